@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PKGS="build-essential cmake pkg-config git libfox-1.6-dev libicu-dev libpng-dev zlib1g-dev
       libgtest-dev googletest libgmock-dev libbenchmark-dev
-      xvfb xauth fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils"
+      xvfb xauth fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -20,5 +20,21 @@ fi
 JOBS=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
-cd build
-ctest --output-on-failure -j"$JOBS" --timeout 600
+(cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
+
+# The platform tests once more under AddressSanitizer, which catches any read
+# outside its buffer while the archive and catalog readers take crafted
+# input.  Only platform_tests is built there; ctest leaves out the
+# placeholders of the test programs not built.  Allocations that system
+# libraries keep until exit are not counted as leaks (tools/lsan.supp).
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address
+cmake --build build-asan --target platform_tests -j"$JOBS"
+(cd build-asan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" ctest --output-on-failure -j"$JOBS" --timeout 600 -E '_NOT_BUILT$')
+
+# The data mover's I/O pipeline and copy writer once more under
+# ThreadSanitizer: their workers share the ring, the stored error and the
+# progress counts with the copying thread. Only engine_tests is built there,
+# and only those tests run; a reported race fails the run.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
+cmake --build build-tsan --target engine_tests -j"$JOBS"
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/engine_tests --gtest_filter='WorkPipeline.*:CopyWriter.*'

@@ -1,0 +1,293 @@
+// Holders: the regions of a disk. A bare holder is a free region, a
+// partition_holder a partition, a table_holder a partition-table sector (the
+// MBR or an EBR). A disk keeps them twice: in its region list (sorted by first
+// sector, rebuilt by every re-layout) and in its table tree (the MBR's
+// table_holder, whose slot records point at the partitions and at the EBRs
+// below it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/ptable/mbr.h"
+
+class stddisk;
+class holder;
+class table_holder;
+class partition_holder;
+class vol_handler;
+class da_computer;
+
+// The data mover's record about a partition. Whoever fills the slot hands
+// over its deleter with it.
+struct partition_info;
+using partition_info_deleter = void (*)(partition_info*);
+using partition_info_ptr = std::unique_ptr<partition_info, partition_info_deleter>;
+
+// Holder flag bits. Table flags share the word with the overlap mark.
+enum : uint32_t {
+  HOLDER_OVERLAP = 1,           // overlaps another region
+  TABLE_READ_ERROR = 2,
+  TABLE_NO_SIGNATURE = 4,
+  TABLE_WRITE_ERROR = 8,
+};
+
+// Removal marks.
+enum : uint32_t {
+  REMOVAL_NONE = 0,
+  REMOVAL_PARTLY = 1,   // an EBR some of whose entries are removed
+  REMOVAL_REMOVED = 2,  // kept for undo, treated as free space
+};
+
+// Hidden states of a partition entry.
+enum : uint32_t {
+  HIDDEN_VISIBLE = 0,
+  HIDDEN_BY_TYPE = 1,       // FAT/NTFS type with bit 0x10, or 0xBB + saved type
+  HIDDEN_BY_ZERO_TYPE = 2,  // type 0 + saved type; start and count stay
+};
+
+inline constexpr int letter_scheme_count = 8;
+inline constexpr int numbering_scheme_count = 3;
+inline constexpr uint8_t no_letter = 0x7F;
+inline constexpr uint8_t blank_letter = 0x20;
+inline constexpr uint32_t no_number = 0xFFFF;
+inline constexpr uint8_t table_slot_count = 4;
+// The slot of holders that sit in no table.
+inline constexpr uint8_t no_slot = 4;
+// Lock mode in which a partition's volume is taken before it is deleted.
+inline constexpr uint32_t delete_lock_mode = 2;
+
+// One entry of a table as the engine holds it: the entry as in the sector
+// (with the real type of a hidden partition), its hidden state and the holder
+// of the region it describes (a partition, or the child table of an extended
+// entry).
+struct slot_record {
+  partition_entry entry{};
+  uint32_t hidden_state = HIDDEN_VISIBLE;
+  uint32_t reserved = 0;
+  holder* region = nullptr;
+
+  bool is_empty() const { return entry.type == 0; }
+  void clear() { *this = slot_record{}; }
+};
+
+// What is kept of a partition deleted to be created again in its new form.
+struct partition_request {
+  partition_request() = default;
+  partition_request(const partition_request&) = delete;
+  partition_request& operator=(const partition_request&) = delete;
+  ~partition_request();
+
+  // Everything back to 0; a handler still held is destroyed.
+  void clear();
+  // Destroys the handler.
+  void release();
+  // Hands the handler over to the caller.
+  vol_handler* take_handler();
+
+  uint32_t unique_id = 0;
+  uint8_t letter = 0;
+  uint8_t keep_volume = 0;
+  vol_handler* handler = nullptr;  // owned
+};
+
+class holder {
+ public:
+  holder(stddisk* disk, uint32_t first_sector, uint32_t sector_count, uint8_t slot = no_slot,
+         table_holder* parent = nullptr);
+  holder(const holder&) = delete;
+  holder& operator=(const holder&) = delete;
+  virtual ~holder();
+
+  // --- virtual operations; a holder of the wrong kind does nothing and
+  // answers the neutral value ---
+  // Partitions only: see holder.cpp. The holder is destroyed; false when the
+  // table write failed (the table keeps its write-error flag and stays dirty).
+  virtual bool delete_partition(bool write_now, bool also_delete_volume,
+                                partition_request* request);
+  virtual uint32_t get_batch_mark() const { return 0; }
+  virtual uint32_t unique_id() const { return 0; }
+  virtual uint8_t letter(int scheme) const { return blank_letter; }
+  virtual uint32_t scheme_value(int scheme) const { return 0; }
+  virtual uint8_t fixed_letter() const { return 0; }
+  virtual uint8_t archive_letter() const { return 0; }
+  virtual uint32_t number(int scheme) const;
+  virtual slot_record* slot_records() { return nullptr; }
+  virtual uint8_t type() const;
+  virtual partition_info_ptr* info() { return nullptr; }
+  virtual ::vol_handler* vol_handler() const { return nullptr; }
+  virtual bool is_dirty() const { return false; }
+  virtual bool is_active() const;
+  virtual bool is_free() const { return true; }
+  virtual uint32_t hidden_state() const;
+  virtual bool is_partition() const { return false; }
+  virtual bool is_primary() const;
+  virtual bool is_table() const { return false; }
+  virtual bool was_read() const { return false; }
+  virtual uint32_t volume_state() const { return 0; }
+  virtual bool make_active(bool write_now) { return true; }
+  virtual void set_batch_mark(uint32_t mark) {}
+  virtual void set_unique_id(uint32_t id) {}
+  virtual void take_next_letter(int scheme, uint8_t& counter, uint32_t value) {}
+  virtual void set_letter(int scheme, uint8_t letter, uint32_t value) {}
+  virtual void set_fixed_letter(uint8_t letter) {}
+  virtual void set_archive_letter(uint8_t letter) {}
+  virtual void set_removed(bool removed);
+  // Takes ownership; keeps the first handler, destroys any later one.
+  virtual void attach_vol_handler(::vol_handler* handler);
+  virtual void set_dirty(bool dirty) {}
+  virtual void relayout();
+  virtual void drop_vol_handler() {}
+  virtual void find_vol_handler(bool create_volume, ::vol_handler* handler, uint8_t letter);
+  virtual bool lock_volume(uint32_t mode) { return true; }
+  virtual void assign_os_letter(uint8_t letter, bool apply) {}
+  virtual void unlock_volume(uint32_t mode) {}
+  virtual void reset_letters() {}
+  virtual void take_next_number(int scheme, uint32_t* counters) {}
+  virtual void set_number(int scheme, uint32_t number) {}
+  virtual void mark_read() {}
+
+  // --- plain operations ---
+  bool is_root_table() const { return is_table() && parent == nullptr; }
+  // The parent's record of this holder; null without parent.
+  slot_record* own_record() const;
+  // The sector after the region, in 64 bits.
+  uint64_t end_sector() const { return uint64_t(first_sector) + sector_count; }
+
+  // Stores the hidden state in the parent's entry. With write_now the table is
+  // rewritten and the volume follows (deleted in state 2, created again when
+  // leaving it). False when a table write failed.
+  bool set_hidden_state(uint32_t state, bool write_now);
+  bool set_type(uint8_t type, bool write_now);
+  // Moves this holder's record to another slot of its table, making room.
+  bool move_to_slot(uint8_t slot, bool write_now);
+
+  // Free-region tests of the creation dialogs.
+  bool usable_for_primary() const;
+  bool usable_for_partition() const;
+
+  // --- fields ---
+  holder* next = nullptr;  // region list
+  holder* prev = nullptr;
+  uint32_t first_sector = 0;
+  uint32_t sector_count = 0;
+  uint8_t slot = no_slot;
+  table_holder* parent = nullptr;
+  stddisk* disk = nullptr;
+  uint32_t flags = 0;
+  holder* next_ordered = nullptr;  // the ordered list
+  uint32_t sequence_index = 0;     // position in the last layout walk
+  uint32_t removal_mark = REMOVAL_NONE;
+  uint8_t scratch_mark = 0;
+};
+
+class partition_holder : public holder {
+ public:
+  partition_holder(stddisk* disk, uint32_t first_sector, uint32_t sector_count, uint8_t slot,
+                   table_holder* parent, uint32_t unique_id);
+  ~partition_holder() override;
+
+  bool delete_partition(bool write_now, bool also_delete_volume,
+                        partition_request* request) override;
+  uint32_t get_batch_mark() const override { return batch_mark; }
+  uint32_t unique_id() const override { return id; }
+  uint8_t letter(int scheme) const override;
+  uint32_t scheme_value(int scheme) const override;
+  uint8_t fixed_letter() const override { return fixed; }
+  uint32_t number(int scheme) const override;
+  partition_info_ptr* info() override { return &info_slot; }
+  ::vol_handler* vol_handler() const override { return handler; }
+  bool is_free() const override { return false; }
+  bool is_partition() const override { return true; }
+  uint32_t volume_state() const override;
+  bool make_active(bool write_now) override;
+  void set_batch_mark(uint32_t mark) override { batch_mark = mark; }
+  void set_unique_id(uint32_t new_id) override { id = new_id; }
+  void take_next_letter(int scheme, uint8_t& counter, uint32_t value) override;
+  void set_letter(int scheme, uint8_t letter, uint32_t value) override;
+  void set_fixed_letter(uint8_t letter) override { fixed = letter; }
+  void attach_vol_handler(::vol_handler* new_handler) override;
+  void drop_vol_handler() override;
+  void find_vol_handler(bool create_volume, ::vol_handler* handler, uint8_t letter) override;
+  bool lock_volume(uint32_t mode) override;
+  void assign_os_letter(uint8_t letter, bool apply) override;
+  void unlock_volume(uint32_t mode) override;
+  void reset_letters() override;
+  void take_next_number(int scheme, uint32_t* counters) override;
+  void set_number(int scheme, uint32_t number) override;
+
+  partition_info_ptr info_slot{nullptr, nullptr};
+  uint8_t letters[letter_scheme_count];
+  uint32_t letter_values[letter_scheme_count];
+  uint32_t numbers[numbering_scheme_count];
+  uint32_t batch_mark = 0;
+  uint32_t id = 0;
+  uint8_t fixed = 0;
+  ::vol_handler* handler = nullptr;  // owned
+};
+
+class table_holder : public holder {
+ public:
+  table_holder(stddisk* disk, uint32_t first_sector, uint8_t slot, table_holder* parent);
+
+  uint32_t number(int scheme) const override;
+  slot_record* slot_records() override { return slots; }
+  bool is_dirty() const override { return dirty != 0; }
+  bool is_free() const override { return false; }
+  bool is_table() const override { return true; }
+  bool was_read() const override { return read != 0; }
+  void set_dirty(bool value) override { dirty = value; }
+  void mark_read() override { read = 1; }
+
+  // The slot whose record points at region, or -1.
+  int slot_of(const holder* region) const;
+  // The first slot whose entry is empty, or -1.
+  int first_empty_slot() const;
+  bool has_extended_entry() const;
+
+  uint8_t read = 0;
+  uint8_t dirty = 0;
+  slot_record slots[table_slot_count];
+};
+
+// --- unique ids ---
+// Two counters hand out even ids: partitions made by the engine and copies
+// take the first, the table walker the second. They run in separate halves
+// of the id space, so no id of one ever equals an id of the other.
+uint32_t next_partition_id();
+uint32_t next_walker_id();
+// The first counter, saved and restored around a plan replay.
+uint32_t partition_id_counter();
+void set_partition_id_counter(uint32_t value);
+
+// --- region lists (doubly linked through holder::next/prev) ---
+void append_region(holder*& first, holder*& last, holder* h);
+// Inserts h after the given holder, at the front when after is null.
+void insert_region_after(holder*& first, holder*& last, holder* after, holder* h);
+void unlink_region(holder*& first, holder*& last, holder* h);
+// True when h is linked into the disk's region list.
+bool in_region_list(const stddisk* disk, const holder* h);
+// Inserts h after the last region whose first sector is not greater.
+void insert_region_sorted(stddisk* disk, holder* h);
+
+// Destroys a tree hanging from root (root included); its holders must not be
+// linked into a region list any more.
+void destroy_holder_tree(table_holder* root);
+
+// Creates a partition (see holder.cpp); null when no entry can take it.
+partition_holder* create_partition(uint32_t first_sector, uint32_t relative_start,
+                                   uint32_t sector_count, bool primary, stddisk* disk,
+                                   uint8_t type, partition_request* request, bool write_now,
+                                   uint8_t slot);
+
+// Makes room at slot of table: entries between the nearest empty slot
+// (below first, else above) and slot shift towards it. False when the table
+// is full and slot is taken.
+bool make_room(table_holder* table, uint8_t slot);
+
+// True when the boot manager's start sector, as recorded on the BIOS boot
+// disk (or on the partition's own disk), lies in the partition.
+bool pathvane_in_partition(const holder* partition);
+// Forgets the disk's boot manager so that the next MBR write puts in the
+// engine's boot program and an empty record; rewrites the MBR.
+bool clear_pathvane(stddisk* disk);

@@ -1,0 +1,76 @@
+#include "engine/ptable/relayout.h"
+
+#include "engine/model/computer.h"
+#include "engine/model/disk.h"
+#include "engine/model/holder.h"
+#include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_walk.h"
+
+namespace {
+
+// Logical partitions are numbered from 5 under scheme 0, as DOS and Linux
+// number them.
+constexpr uint32_t first_logical_number = 5;
+
+struct numbering {
+  uint32_t counters[numbering_scheme_count] = {1, 1, 1};
+  uint32_t sequence = 0;
+  const table_holder* last_table = nullptr;
+};
+
+void number_entry(table_walker& w, holder* current, void* argument) {
+  auto& n = *static_cast<numbering*>(argument);
+  current->sequence_index = n.sequence++;
+  if (is_extended_type(w.type) || !w.table) return;
+  current->reset_letters();
+  const bool counted = current->hidden_state() != HIDDEN_BY_ZERO_TYPE;
+  if (w.table->is_root_table()) {
+    current->set_number(0, uint32_t(w.slot) + 1);
+    if (counted) {
+      current->take_next_number(1, n.counters);
+      current->take_next_number(2, n.counters);
+    }
+    return;
+  }
+  if (n.counters[0] < first_logical_number) n.counters[0] = first_logical_number;
+  current->take_next_number(0, n.counters);
+  const bool first_in_table = n.last_table != w.table;
+  n.last_table = w.table;
+  if (counted && first_in_table) {
+    if (w.nest_a == 0) current->take_next_number(1, n.counters);
+    if (w.nest_b == 0) current->take_next_number(2, n.counters);
+  }
+}
+
+}  // namespace
+
+bool relayout_disk(da_computer* computer, uint32_t mode, stddisk* disk) {
+  if (!computer || !computer->is_live()) return false;
+  bool written = true;
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
+    if (!d->present) continue;
+    uint32_t walk_mode = mode & RELAYOUT_READ_ONLY;
+    if (d == disk) walk_mode |= mode & (RELAYOUT_COLLAPSE | RELAYOUT_WRITE);
+    else if (!disk) walk_mode |= mode & RELAYOUT_COLLAPSE;
+    d->release_tables();
+    numbering n;
+    table_walker w;
+    table_walker_init(w, d, walk_mode, nullptr);
+    if (table_walker_step(w)) continue;
+    do {
+      holder** current = table_walker_current(w);
+      if (w.type != 0 && *current) number_entry(w, *current, &n);
+    } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
+    if (w.write_failed) written = false;
+  }
+  return written;
+}
+
+bool relayout_with_flags(da_computer* computer, bool write, stddisk* disk, bool collapse) {
+  return relayout_disk(computer, (write ? uint32_t(RELAYOUT_WRITE) : 0u) | (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u),
+                       disk);
+}
+
+bool relayout_computer(da_computer* computer, bool collapse) {
+  return relayout_disk(computer, collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u, nullptr);
+}

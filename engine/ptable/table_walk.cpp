@@ -1,0 +1,615 @@
+#include "engine/ptable/table_walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/model/disk.h"
+#include "engine/model/holder.h"
+#include "engine/model/volume.h"
+#include "engine/ptable/boot_code.h"
+#include "engine/ptable/chs.h"
+#include "engine/ptable/mbr.h"
+#include "engine/ptable/partition_types.h"
+
+// Nesting counters, raised when the walk descends through an extended entry
+// of a table T and lowered when it comes back up (the re-layout's numbering
+// and lettering read them):
+//   hidden entry: all three rise;
+//   A: T has a visible type-0x05 entry in an earlier slot, or the entry is 0x0F;
+//   B: T has a visible extended entry in an earlier slot;
+//   C: the entry is 0x0F.
+
+namespace {
+
+constexpr uint8_t root_type = 0x05;  // the root is walked as an extended entry
+constexpr uint8_t lba_extended_type = 0x0F;
+constexpr uint8_t chs_extended_type = 0x05;
+
+uint32_t sector_size_of(const stddisk* disk) { return disk->sector_size; }
+
+bool read_sector(stddisk* disk, uint32_t sector, uint8_t* buffer) {
+  return disk->transfer(IO_READ, sector, buffer, 1, nullptr);
+}
+
+bool write_sector(stddisk* disk, uint32_t sector, uint8_t* buffer) {
+  return disk->transfer(IO_WRITE, sector, buffer, 1, nullptr);
+}
+
+table_holder* as_table(holder* h) { return h && h->is_table() ? static_cast<table_holder*>(h) : nullptr; }
+
+// Hidden-partition forms of one entry as read: the real type and the state.
+void decode_hidden(slot_record& rec, const pathvane_fields& record, int slot) {
+  partition_entry& e = rec.entry;
+  const uint8_t saved = record.has_saved_types() ? record.saved_types[slot] : 0;
+  if (saved != 0) {
+    if (e.type == pathvane_hidden_type) {
+      e.type = saved;
+      rec.hidden_state = HIDDEN_BY_TYPE;
+      return;
+    }
+    if (e.type == 0 && e.relative_start() != 0 && e.sector_count() != 0) {
+      e.type = saved;
+      rec.hidden_state = HIDDEN_BY_ZERO_TYPE;
+      return;
+    }
+  }
+  const uint8_t unhidden = uint8_t(e.type & ~hidden_type_bit);
+  if ((e.type & hidden_type_bit) && is_fat_or_ntfs_type(unhidden)) {
+    e.type = unhidden;
+    rec.hidden_state = HIDDEN_BY_TYPE;
+  }
+}
+
+// The boot-manager information of a disk as its MBR records it.
+void take_pathvane_info(stddisk* disk, const pathvane_fields& record) {
+  disk->set_has_pathvane(record.form != pathvane_form::none);
+  pathvane_info* info = disk->pathvane_info();
+  if (!info) return;
+  *info = pathvane_info{};
+  if (record.form == pathvane_form::none || !(record.flags & pathvane_installed)) return;
+  info->flag = record.flags;
+  if (record.form == pathvane_form::c) {
+    chs start;
+    chs_unpack(start, record.start_chs, disk_has_large_heads(disk));
+    chs_to_lba(info->start_sector, start, disk->geometry);
+  } else {
+    info->start_sector = record.start_sector;
+  }
+  if (record.form == pathvane_form::a) {
+    info->patch[0] = record.patch[0];
+    info->patch[1] = record.patch[1];
+  }
+}
+
+// Fills a freshly made table from its sector. False when the read fails.
+bool read_table(table_walker& w, table_holder* t) {
+  stddisk* disk = w.disk;
+  uint8_t* buffer = shared_sector_buffer();
+  if (!read_sector(disk, t->first_sector, buffer)) {
+    t->flags |= TABLE_READ_ERROR;
+    w.error = true;
+    return false;
+  }
+  t->mark_read();
+  const table_sector sector = load_table_sector(buffer);
+  if (!sector.has_signature()) {
+    t->flags |= TABLE_NO_SIGNATURE;
+    return true;
+  }
+  const pathvane_fields record = read_pathvane_record(sector);
+  const bool is_mbr = t->is_root_table();
+  if (is_mbr) take_pathvane_info(disk, record);
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    slot_record& rec = t->slots[i];
+    rec = slot_record{};
+    rec.entry = sector.entries[i];
+    decode_hidden(rec, record, i);
+  }
+  if (is_mbr) disk->set_disk_signature(sector.disk_signature());
+  return true;
+}
+
+bool visited(const table_walker& w, uint32_t sector) {
+  return std::find(w.visited_tables.begin(), w.visited_tables.end(), sector) !=
+         w.visited_tables.end();
+}
+
+// The region of the current entry when it has no holder yet; false when its
+// first sector does not fit 32 bits.
+bool entry_region(const table_walker& w, const slot_record& rec, uint32_t& first,
+                  uint32_t& count) {
+  const partition_entry& e = rec.entry;
+  const bool in_mbr = w.table->is_root_table();
+  uint64_t start;
+  if (is_extended_type(e.type)) {
+    start = in_mbr ? e.relative_start() : uint64_t(e.relative_start()) + w.read_base;
+    count = 1;
+  } else {
+    start = in_mbr ? e.relative_start() : uint64_t(e.relative_start()) + w.table->first_sector;
+    count = e.sector_count();
+  }
+  first = uint32_t(start);
+  return start <= UINT32_MAX;
+}
+
+// Marks the current holder and every region it overlaps; true when one of
+// them is a table (the sector is then not read again).
+bool mark_overlaps(table_walker& w, holder* h) {
+  h->flags &= ~HOLDER_OVERLAP;
+  bool over_table = false;
+  for (holder* r = w.disk->first_holder; r; r = r->next) {
+    if (r == h || !ranges_overlap(r->first_sector, r->sector_count, h->first_sector, h->sector_count))
+      continue;
+    if (!(w.mode & WALK_READ_ONLY)) {
+      r->flags |= HOLDER_OVERLAP;
+      h->flags |= HOLDER_OVERLAP;
+    }
+    if (r->is_table()) over_table = true;
+  }
+  return over_table;
+}
+
+// An EBR that holds no partition: either nothing at all or just the link to
+// the next EBR. It is taken out of the chain; true when it was.
+bool collapse_table(table_walker& w, table_holder* t) {
+  int nonzero = 0, link = -1;
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    const uint8_t type = t->slots[i].entry.type;
+    if (type == 0) continue;
+    if (!is_extended_type(type)) return false;
+    ++nonzero;
+    link = i;
+  }
+  if (nonzero > 1) return false;
+  table_holder* parent = w.table;
+  slot_record& into = parent->slots[w.slot];
+  if (nonzero == 1) {
+    slot_record moved = t->slots[link];
+    t->slots[link].region = nullptr;
+    if (parent->is_root_table() && !moved.region) {
+      // MBR entries are absolute; the link counted from the extended base.
+      const uint64_t absolute = uint64_t(moved.entry.relative_start()) + w.read_base;
+      if (absolute > UINT32_MAX) {
+        moved.clear();
+      } else {
+        moved.entry.set_relative_start(uint32_t(absolute));
+      }
+    }
+    into = moved;
+    if (into.region) {
+      into.region->parent = parent;
+      into.region->slot = uint8_t(w.slot);
+    }
+  } else {
+    into.clear();
+  }
+  parent->set_dirty(true);
+  if (in_region_list(w.disk, t)) unlink_region(w.disk->first_holder, w.disk->last_holder, t);
+  delete t;
+  return true;
+}
+
+// The last sector an EBR's entry in its parent has to cover; false when the
+// EBR covers nothing that tells (no partition below it).
+bool covered_end(const table_walker& w, const table_holder* t, uint32_t& end) {
+  if (t->parent && t->parent->is_root_table()) {
+    if (w.logical_end < t->first_sector) return false;
+    end = w.logical_end;
+    return true;
+  }
+  bool found = false;
+  uint64_t highest = 0;
+  for (const slot_record& rec : t->slots) {
+    if (rec.entry.type == 0 || is_extended_type(rec.entry.type)) continue;
+    uint64_t first, count;
+    if (rec.region) {
+      first = rec.region->first_sector;
+      count = rec.region->sector_count;
+    } else {
+      first = uint64_t(rec.entry.relative_start()) + t->first_sector;
+      count = rec.entry.sector_count();
+    }
+    if (count == 0) continue;
+    highest = std::max(highest, first + count - 1);
+    found = true;
+  }
+  if (!found || highest > UINT32_MAX || highest < t->first_sector) return false;
+  end = uint32_t(highest);
+  return true;
+}
+
+// Brings the parent's entry for the table just left up to date.
+void update_parent_entry(table_walker& w, table_holder* t) {
+  table_holder* parent = t->parent;
+  if (!parent || t->slot >= table_slot_count) return;
+  slot_record& rec = parent->slots[t->slot];
+  if (rec.region != t) return;
+  partition_entry& e = rec.entry;
+  bool changed = false;
+  const uint32_t relative =
+      parent->is_root_table() ? t->first_sector : t->first_sector - w.extended_base;
+  if (e.relative_start() != relative) {
+    e.set_relative_start(relative);
+    changed = true;
+  }
+  if (lba_to_entry_chs(e.start_field(), t->first_sector, w.disk)) changed = true;
+  uint32_t end;
+  if (covered_end(w, t, end)) {
+    if (lba_to_entry_chs(e.end_field(), end, w.disk)) changed = true;
+    const uint32_t count = end + 1 - t->first_sector;
+    if (e.sector_count() != count) {
+      e.set_sector_count(count);
+      changed = true;
+    }
+  }
+  if (changed) parent->set_dirty(true);
+}
+
+// Exactly one active entry in an MBR that has none; none at all in an EBR.
+void settle_boot_flags(table_holder* t) {
+  slot_record* s = t->slots;
+  if (!t->is_root_table()) {
+    for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = 0;
+    return;
+  }
+  auto is_partition_type = [](uint8_t type) { return type != 0 && !is_extended_type(type); };
+  for (int i = 0; i < int(table_slot_count); ++i)
+    if (is_partition_type(s[i].entry.type) && (s[i].entry.boot_flag & boot_flag_active)) return;
+  int chosen = -1;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (is_fat_type(s[i].entry.type)) chosen = i;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (is_partition_type(s[i].entry.type)) chosen = i;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (s[i].entry.type != 0) chosen = i;
+  if (chosen < 0) chosen = 0;
+  for (int i = 0; i < int(table_slot_count); ++i)
+    s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
+}
+
+// Writes a dirty table in the engine's own form. A table whose sector was
+// never read is not written: whatever the disk holds there is unknown, and
+// an empty table written over it would destroy it.
+void write_table(table_walker& w, table_holder* t) {
+  stddisk* disk = w.disk;
+  const bool is_mbr = t->is_root_table();
+  auto fail = [&](uint32_t flag) {
+    t->flags |= flag;
+    w.error = true;
+    w.write_failed = true;
+  };
+  if (!t->was_read()) {
+    fail(TABLE_WRITE_ERROR);
+    return;
+  }
+  uint8_t* buffer = shared_sector_buffer();
+  const uint32_t size = sector_size_of(disk);
+  const bool pathvane = is_mbr && disk->has_pathvane();
+  const pathvane_info* info = is_mbr ? disk->pathvane_info() : nullptr;
+  if (is_mbr) {
+    if (!read_sector(disk, t->first_sector, buffer)) {
+      fail(TABLE_READ_ERROR);
+      return;
+    }
+  } else {
+    std::memset(buffer, 0, size);
+  }
+  table_sector sector = load_table_sector(buffer);
+  if (is_mbr) {
+    if (sector.has_signature()) {
+      if (pathvane && info && info->restore_boot_code)
+        std::memcpy(sector.boot_code, mbr_boot_program, mbr_boot_program_size);
+    } else {
+      std::memset(buffer, 0, size);
+      sector = load_table_sector(buffer);
+      std::memcpy(sector.boot_code, mbr_boot_program, mbr_boot_program_size);
+    }
+  }
+  sector.set_signature();
+  settle_boot_flags(t);
+  uint8_t saved_types[table_slot_count] = {0, 0, 0, 0};
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    const slot_record& rec = t->slots[i];
+    partition_entry stored = rec.entry;
+    if (rec.hidden_state == HIDDEN_BY_TYPE && is_fat_or_ntfs_type(rec.entry.type)) {
+      stored.type = uint8_t(rec.entry.type | hidden_type_bit);
+    } else if (rec.hidden_state != HIDDEN_VISIBLE && (!is_mbr || pathvane)) {
+      saved_types[i] = rec.entry.type;
+      if (stored.type != 0)
+        stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+    }
+    sector.entries[i] = stored;
+  }
+  if (!is_mbr || pathvane) {
+    const uint8_t no_patch[2] = {0, 0};
+    if (is_mbr && info)
+      write_pathvane_record(sector, info->start_sector, info->flag, info->patch, saved_types);
+    else
+      write_pathvane_record(sector, 0, 0, no_patch, saved_types);
+  }
+  store_table_sector(buffer, sector);
+  if (!write_sector(disk, t->first_sector, buffer)) {
+    // The table keeps its dirty mark, so that a later walk tries again.
+    fail(TABLE_WRITE_ERROR);
+    return;
+  }
+  t->flags &= ~(TABLE_NO_SIGNATURE | TABLE_WRITE_ERROR);
+  t->set_dirty(false);
+}
+
+bool entry_in_pass(const slot_record& rec, int pass) {
+  return (pass == 1) == is_extended_type(rec.entry.type);
+}
+
+// Raises the nesting counters for a descent through slot of t.
+table_walker::level nesting_for(const table_holder* t, int slot) {
+  const slot_record& rec = t->slots[slot];
+  if (rec.hidden_state != HIDDEN_VISIBLE) return {1, 1, 1};
+  bool earlier_05 = false, earlier_extended = false;
+  for (int i = 0; i < slot; ++i) {
+    const slot_record& r = t->slots[i];
+    if (r.hidden_state != HIDDEN_VISIBLE) continue;
+    if (r.entry.type == chs_extended_type) earlier_05 = true;
+    if (is_extended_type(r.entry.type)) earlier_extended = true;
+  }
+  const bool lba = rec.entry.type == lba_extended_type;
+  return {uint8_t(earlier_05 || lba), uint8_t(earlier_extended), uint8_t(lba)};
+}
+
+void descend(table_walker& w, table_holder* child) {
+  table_walker::level raised{0, 0, 0};
+  if (w.table) {
+    raised = nesting_for(w.table, w.slot);
+    w.levels.push_back(raised);
+  }
+  w.nest_a += raised.raised_a;
+  w.nest_b += raised.raised_b;
+  w.nest_c += raised.raised_c;
+  w.table = child;
+  w.pass = 0;
+  w.slot = -1;
+}
+
+void ascend(table_walker& w, table_holder* t) {
+  if (!w.levels.empty()) {
+    const table_walker::level raised = w.levels.back();
+    w.levels.pop_back();
+    w.nest_a -= raised.raised_a;
+    w.nest_b -= raised.raised_b;
+    w.nest_c -= raised.raised_c;
+  }
+  if (!(w.mode & WALK_READ_ONLY) && t->was_read()) update_parent_entry(w, t);
+  w.table = t->parent;
+  w.pass = 1;
+  w.slot = t->slot;
+}
+
+}  // namespace
+
+void table_walker_init(table_walker& w, stddisk* disk, uint32_t mode, table_holder** root_slot) {
+  w = table_walker{};
+  w.disk = disk;
+  w.mode = mode;
+  w.root_slot = root_slot ? root_slot : (disk ? disk->root_table_slot() : nullptr);
+}
+
+holder** table_walker_current(table_walker& w) {
+  if (w.at_root || !w.table) return reinterpret_cast<holder**>(w.root_slot);
+  return &w.table->slots[w.slot].region;
+}
+
+bool table_walker_step(table_walker& w) {
+  if (!w.disk || !w.disk->present || !w.root_slot) return true;
+  bool after_collapse = false;
+  for (;;) {
+    holder* h = nullptr;
+    bool made = false;
+    bool readable = true;
+    if (w.at_root) {
+      w.type = root_type;
+      h = *w.root_slot;
+      if (!h) {
+        h = new table_holder(w.disk, 0, no_slot, nullptr);
+        *w.root_slot = static_cast<table_holder*>(h);
+        made = true;
+      }
+    } else {
+      slot_record& rec = w.table->slots[w.slot];
+      w.type = rec.entry.type;
+      w.first_sector = 0;
+      w.sector_count = 0;
+      if (w.type == 0) return false;
+      h = rec.region;
+      if (!h) {
+        uint32_t first = 0, count = 0;
+        readable = entry_region(w, rec, first, count);
+        if (is_extended_type(w.type)) {
+          h = new table_holder(w.disk, first, uint8_t(w.slot), w.table);
+        } else {
+          const uint32_t id = (w.mode & WALK_NO_UNIQUE_ID) ? 0 : next_walker_id();
+          h = new partition_holder(w.disk, first, count, uint8_t(w.slot), w.table, id);
+        }
+        rec.region = h;
+        made = true;
+      }
+    }
+    w.first_sector = h->first_sector;
+    w.sector_count = h->sector_count;
+
+    table_holder* t = as_table(h);
+    if (t && w.table && w.table->is_root_table()) {
+      // The MBR's extended entry: the base of the chain below it.
+      w.extended_base = t->first_sector;
+      if (!after_collapse) w.read_base = t->first_sector;
+      w.logical_end = 0;
+    }
+    if (!t && w.table && !w.table->is_root_table() && h->sector_count != 0) {
+      const uint64_t last = std::min<uint64_t>(h->end_sector() - 1, UINT32_MAX);
+      if (last > w.logical_end) w.logical_end = uint32_t(last);
+    }
+
+    const bool over_table = mark_overlaps(w, h);
+
+    if (t && made) {
+      const bool too_deep = w.levels.size() + 1 >= max_table_depth;
+      const bool seen = visited(w, t->first_sector);
+      if (!readable || too_deep) {
+        // Not a place a table can be: flagged as unreadable, never written.
+        t->flags |= TABLE_READ_ERROR;
+        w.error = true;
+      } else if (seen || over_table) {
+        // A chain that loops back to a table already walked: the copy stays
+        // empty and unread, and the overlap marks show the fault.
+        if (!(w.mode & WALK_READ_ONLY)) t->flags |= HOLDER_OVERLAP;
+      } else if (!(w.at_root && check_overlay(w.disk) != 0)) {
+        read_table(w, t);
+      }
+    }
+    if (t) w.visited_tables.push_back(t->first_sector);
+
+    if (t && !w.at_root && (w.mode & WALK_COLLAPSE) && t->was_read() && collapse_table(w, t)) {
+      w.visited_tables.pop_back();
+      after_collapse = true;
+      continue;  // the entry that took its place is stepped in turn
+    }
+
+    const bool insert = (w.mode & WALK_INSERT_ALL) ||
+                        (!(w.mode & WALK_READ_ONLY) && h->removal_mark == REMOVAL_NONE);
+    if (insert && !in_region_list(w.disk, h)) insert_region_sorted(w.disk, h);
+    return false;
+  }
+}
+
+bool table_walker_advance(table_walker& w, table_walker_ascent_fn on_ascent, void* argument) {
+  if (w.finished || !w.root_slot) return false;
+  if (w.at_root) {
+    table_holder* root = *w.root_slot;
+    w.at_root = false;
+    if (!root) {
+      w.finished = true;
+      return false;
+    }
+    descend(w, root);
+  } else if (w.pass == 1 && w.slot >= 0) {
+    table_holder* child = as_table(w.table->slots[w.slot].region);
+    if (child && is_extended_type(w.table->slots[w.slot].entry.type) &&
+        w.levels.size() + 1 < max_table_depth)
+      descend(w, child);
+  }
+  for (;;) {
+    if (++w.slot < int(table_slot_count)) {
+      if (entry_in_pass(w.table->slots[w.slot], w.pass)) return true;
+      continue;
+    }
+    if (w.pass == 0) {
+      w.pass = 1;
+      w.slot = -1;
+      continue;
+    }
+    table_holder* done = w.table;
+    if ((w.mode & WALK_REWRITE) && done->is_dirty()) write_table(w, done);
+    if (done->is_root_table() || !done->parent) {
+      w.finished = true;
+      return false;
+    }
+    ascend(w, done);
+    if (on_ascent) on_ascent(w, argument);
+  }
+}
+
+bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_walk_visit_fn visit,
+                 void* argument) {
+  table_walker w;
+  table_walker_init(w, disk, mode, root_slot);
+  if (table_walker_step(w)) return false;
+  do {
+    holder** current = table_walker_current(w);
+    if (visit && w.type != 0 && *current) visit(w, *current, argument);
+  } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
+  return !w.error;
+}
+
+uint8_t check_overlay(stddisk* disk) {
+  while (disk->overlay_type() == overlay_type_unwalked) {
+    uint8_t found = 0;
+    if (disk->sector_size == table_sector_size) {
+      uint8_t* buffer = shared_sector_buffer();
+      if (read_sector(disk, 0, buffer)) {
+        const table_sector sector = load_table_sector(buffer);
+        for (const partition_entry& e : sector.entries) {
+          if (is_overlay_type(e.type)) {
+            found = e.type;
+            break;
+          }
+        }
+      }
+    }
+    if (found == 0x55 && !disk->mbr_relocated()) {
+      // The disk manager keeps the real MBR in sector 1: look again there.
+      disk->set_mbr_relocated(true);
+      continue;
+    }
+    disk->set_overlay_type(found);
+  }
+  return disk->overlay_type();
+}
+
+namespace {
+
+partition_holder* copy_partition(stddisk* target, stddisk* source, const holder* from,
+                                 table_holder* parent) {
+  const bool same_disk = target == source;
+  auto* copy = new partition_holder(target, from->first_sector, from->sector_count, from->slot,
+                                    parent, same_disk ? from->unique_id() : next_partition_id());
+  copy->flags = from->flags;
+  if (same_disk && from->vol_handler()) copy->attach_vol_handler(from->vol_handler()->clone());
+  return copy;
+}
+
+table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* from,
+                         table_holder* parent, uint32_t depth) {
+  auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
+  copy->read = from->read;
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    copy->slots[i] = from->slots[i];
+    copy->slots[i].region = nullptr;
+    const holder* region = from->slots[i].region;
+    if (!region) continue;
+    if (region->is_table()) {
+      if (depth + 1 < max_table_depth)
+        copy->slots[i].region = copy_table(target, source, static_cast<const table_holder*>(region),
+                                           copy, depth + 1);
+    } else if (region->is_partition()) {
+      copy->slots[i].region = copy_partition(target, source, region, copy);
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+table_holder* copy_table_tree(stddisk* target, stddisk* source, table_holder** root_slot) {
+  if (!root_slot && source) root_slot = source->root_table_slot();
+  if (!root_slot || !*root_slot) return nullptr;
+  return copy_table(target, source, *root_slot, nullptr, 0);
+}
+
+bool write_boot_code(stddisk* disk, const uint8_t* source, bool keep_record) {
+  uint8_t* buffer = shared_sector_buffer();
+  if (!read_sector(disk, 0, buffer)) return false;
+  // The disk signature and the two bytes after it are never the engine's to
+  // change: a boot area taken from elsewhere must not carry another disk's
+  // identity over this one's.
+  std::memcpy(buffer, source, keep_record ? mbr_boot_code_size : mbr_disk_signature_offset);
+  return write_sector(disk, 0, buffer);
+}
+
+bool read_disk_signature(stddisk* disk) {
+  uint8_t* buffer = shared_sector_buffer();
+  if (!read_sector(disk, 0, buffer)) {
+    disk->set_disk_signature(0);
+    return false;
+  }
+  disk->set_disk_signature(load_table_sector(buffer).disk_signature());
+  return true;
+}

@@ -1,0 +1,113 @@
+// The table walker: the one iterator through which the engine reads a disk's
+// chain of partition tables (the MBR and the EBRs of the extended partition)
+// into its tree of holders and writes changed tables back.
+//
+// Each table is visited in two passes over its slots 0..3: first the entries
+// that are not extended, then the extended ones, each of which is descended
+// into. The walk starts at the root (the MBR, sector 0) and ends after the
+// root's second pass. Changed (dirty) tables are written on the way up, so
+// each EBR is written after the EBRs below it and the MBR last.
+//
+// Typical loop:
+//   table_walker w;
+//   table_walker_init(w, disk, mode, nullptr);
+//   if (!table_walker_step(w)) do {
+//     if (w.type != 0) use(*table_walker_current(w));
+//   } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class stddisk;
+class holder;
+class table_holder;
+
+// Walk modes.
+enum : uint32_t {
+  WALK_COLLAPSE = 1,      // collapse EBRs that hold no partition
+  WALK_REWRITE = 2,       // write dirty tables on the way up
+  WALK_INSERT_ALL = 4,    // insert every holder into the region list
+  WALK_READ_ONLY = 8,     // no overlap marks, no insertion, no entry updates
+  WALK_NO_UNIQUE_ID = 0x10,
+};
+
+// How deep below the MBR a chain of EBRs is followed: a table at this depth
+// (the MBR is at 0) is not read but flagged with a read error, and a link
+// that loops back to a table already walked leaves an empty table that is
+// not read either; so hostile chains end the walk.
+inline constexpr uint32_t max_table_depth = 256;
+
+struct table_walker {
+  stddisk* disk = nullptr;
+  uint32_t mode = 0;
+  // The current entry: its region and type (the real type of a hidden one).
+  uint32_t first_sector = 0;
+  uint32_t sector_count = 0;
+  uint8_t type = 0;
+  // First sector of the MBR's extended partition, the base of the EBRs'
+  // extended entries as the engine writes them now ...
+  uint32_t extended_base = 0;
+  // ... and as they were read from the disk, for entries still without a
+  // holder (they differ once an empty first EBR was collapsed).
+  uint32_t read_base = 0;
+  table_holder* table = nullptr;  // null at the root
+  int slot = 0;
+  int pass = 0;  // 0 partitions, 1 extended entries
+  // Nesting counters A, B and C (see table_walk.cpp).
+  uint32_t nest_a = 0, nest_b = 0, nest_c = 0;
+  // The highest last sector of the logical partitions seen.
+  uint32_t logical_end = 0;
+  bool error = false;
+  // A table write failed in this walk.
+  bool write_failed = false;
+  table_holder** root_slot = nullptr;
+
+  // --- internal state ---
+  bool at_root = true;      // before the first descent
+  bool finished = false;
+  struct level {
+    uint8_t raised_a, raised_b, raised_c;
+  };
+  std::vector<level> levels;             // one per table below the root
+  std::vector<uint32_t> visited_tables;  // sectors of the tables walked
+};
+
+using table_walker_ascent_fn = void (*)(table_walker& walker, void* argument);
+
+// Positions the walker before the root. A null root slot means the disk's
+// own root table.
+void table_walker_init(table_walker& walker, stddisk* disk, uint32_t mode,
+                       table_holder** root_slot);
+// Makes and reads the current holder. True means stop: the disk is not
+// present or there is no root slot.
+bool table_walker_step(table_walker& walker);
+// Moves to the next entry, ascending (and rewriting) through finished
+// tables; false at the end of the walk.
+bool table_walker_advance(table_walker& walker, table_walker_ascent_fn on_ascent, void* argument);
+// The holder pointer of the current entry (the root slot before the first
+// descent).
+holder** table_walker_current(table_walker& walker);
+
+// Runs the whole loop, calling visit (when given) for every entry with a
+// nonzero type. False when the walk met a read or write error.
+using table_walk_visit_fn = void (*)(table_walker& walker, holder* current, void* argument);
+bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot,
+                 table_walk_visit_fn visit, void* argument);
+
+// A new tree of fresh holders shaped like the one in root_slot of source,
+// for target (see table_walk.cpp).
+table_holder* copy_table_tree(stddisk* target, stddisk* source, table_holder** root_slot);
+
+// Puts a boot program into sector 0: 426 bytes of source when keep_record
+// is set (the boot-manager record stays), else the 440 bytes up to the disk
+// signature. False when the read or the write fails.
+bool write_boot_code(stddisk* disk, const uint8_t* source, bool keep_record);
+
+// Reads sector 0 and stores its disk signature in the disk (0 when the read
+// fails). False when the read fails.
+bool read_disk_signature(stddisk* disk);
+
+// The disk-manager type found in the MBR (0x42, 0x44, 0x54, 0x55) or 0;
+// checked once per disk, the result kept as the disk's overlay type.
+uint8_t check_overlay(stddisk* disk);

@@ -1,0 +1,526 @@
+#include "platform/look/FXDCWindow.h"
+
+#include "platform/FXString.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/image_options.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+Display* displayOf(const FX::FXDC* dc) { return static_cast<Display*>(dc->getApp()->getDisplay()); }
+
+// Copies of point lists moved by the origin.  `relative` lists only carry
+// the first point as a position; the rest are steps.
+std::vector<FX::FXPoint> moved(const FX::FXPoint* points, FXuint n, FXint dx, FXint dy,
+                               bool relative = false) {
+  std::vector<FX::FXPoint> out(points, points + n);
+  for (FXuint i = 0; i < n; ++i) {
+    if (relative && i > 0) break;
+    out[i].x = static_cast<FXshort>(out[i].x + dx);
+    out[i].y = static_cast<FXshort>(out[i].y + dy);
+  }
+  return out;
+}
+
+std::vector<FX::FXRectangle> moved(const FX::FXRectangle* rects, FXuint n, FXint dx, FXint dy) {
+  std::vector<FX::FXRectangle> out(rects, rects + n);
+  for (auto& r : out) {
+    r.x = static_cast<FXshort>(r.x + dx);
+    r.y = static_cast<FXshort>(r.y + dy);
+  }
+  return out;
+}
+
+std::vector<FX::FXArc> moved(const FX::FXArc* arcs, FXuint n, FXint dx, FXint dy) {
+  std::vector<FX::FXArc> out(arcs, arcs + n);
+  for (auto& a : out) {
+    a.x = static_cast<FXshort>(a.x + dx);
+    a.y = static_cast<FXshort>(a.y + dy);
+  }
+  return out;
+}
+
+std::vector<FX::FXSegment> moved(const FX::FXSegment* segs, FXuint n, FXint dx, FXint dy) {
+  std::vector<FX::FXSegment> out(segs, segs + n);
+  for (auto& s : out) {
+    s.x1 = static_cast<FXshort>(s.x1 + dx);
+    s.y1 = static_cast<FXshort>(s.y1 + dy);
+    s.x2 = static_cast<FXshort>(s.x2 + dx);
+    s.y2 = static_cast<FXshort>(s.y2 + dy);
+  }
+  return out;
+}
+
+FXint bitsOf(FXuint levels) {
+  FXint bits = 0;
+  while (levels > 1) {
+    levels >>= 1;
+    ++bits;
+  }
+  return bits;
+}
+
+FX::FXRectangle intersect(const FX::FXRectangle& a, const FX::FXRectangle& b) {
+  const FXint x0 = std::max<FXint>(a.x, b.x), y0 = std::max<FXint>(a.y, b.y);
+  const FXint x1 = std::min<FXint>(a.x + a.w, b.x + b.w), y1 = std::min<FXint>(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return FX::FXRectangle(0, 0, 0, 0);
+  return FX::FXRectangle(static_cast<FXshort>(x0), static_cast<FXshort>(y0),
+                         static_cast<FXshort>(x1 - x0), static_cast<FXshort>(y1 - y0));
+}
+
+}  // namespace
+
+FXDCWindow::FXDCWindow(FX::FXDrawable* drawable) : FX::FXDCWindow(drawable) {
+  Display* display = displayOf(this);
+  sharedGC = ctx;
+  GC own = XCreateGC(display, static_cast<Drawable>(surface->id()), 0, nullptr);
+  XCopyGC(display, static_cast<GC>(sharedGC), (1UL << (GCLastBit + 1)) - 1, own);
+  ownGC = own;
+  ctx = own;
+}
+
+FXDCWindow::~FXDCWindow() {
+  // The toolkit's end() puts the components this context changed back to
+  // their defaults; let it do that on its own shared context, which is where
+  // they are expected, and drop ours.
+  ctx = sharedGC;
+  if (ownGC) XFreeGC(displayOf(this), static_cast<GC>(ownGC));
+}
+
+void FXDCWindow::setOrigin(FXint x, FXint y) {
+  ox = x;
+  oy = y;
+}
+
+void FXDCWindow::getOrigin(FXint& x, FXint& y) {
+  x = ox;
+  y = oy;
+}
+
+void FXDCWindow::translateOrigin(FXint dx, FXint dy) {
+  ox += dx;
+  oy += dy;
+}
+
+FX::FXRectangle FXDCWindow::getClipRectangle() const {
+  FX::FXRectangle r = hasRegion ? clipRegion.bounds() : clip;
+  r.x = static_cast<FXshort>(r.x - ox);
+  r.y = static_cast<FXshort>(r.y - oy);
+  return r;
+}
+
+void FXDCWindow::getClipRegion(FX::FXRegion& out) {
+  out = hasRegion ? clipRegion : FX::FXRegion(clip);
+  out.offset(-ox, -oy);
+}
+
+void FXDCWindow::setClipRegion(const FX::FXRegion& region) {
+  FX::FXRegion device(region);
+  device.offset(ox, oy);
+  FX::FXDCWindow::setClipRegion(device);
+  clipRegion = device;
+  hasRegion = true;
+}
+
+void FXDCWindow::setClipRectangle(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::setClipRectangle(x + ox, y + oy, w, h);
+  hasRegion = false;
+}
+
+void FXDCWindow::setClipRectangle(const FX::FXRectangle& r) { setClipRectangle(r.x, r.y, r.w, r.h); }
+
+void FXDCWindow::clearClipRectangle() {
+  FX::FXDCWindow::clearClipRectangle();
+  hasRegion = false;
+}
+
+void FXDCWindow::setClipMask(FX::FXBitmap* bitmap, FXint dx, FXint dy) {
+  FX::FXDCWindow::setClipMask(bitmap, dx + ox, dy + oy);
+}
+
+void FXDCWindow::fillRegion(const FX::FXRegion& region) {
+  FX::FXRegion area(region);
+  area.offset(ox, oy);
+  const FX::FXRegion current = hasRegion ? clipRegion : FX::FXRegion(clip);
+  area *= current;
+  if (area.empty()) return;
+  const FX::FXRectangle savedClip = clip;
+  FX::FXDCWindow::setClipRegion(area);
+  const FX::FXRectangle b = area.bounds();
+  FX::FXDCWindow::fillRectangle(b.x, b.y, b.w, b.h);
+  if (hasRegion)
+    FX::FXDCWindow::setClipRegion(clipRegion);
+  else
+    FX::FXDCWindow::setClipRectangle(savedClip);
+}
+
+FXColor FXDCWindow::readPixel(FXint x, FXint y) { return FX::FXDCWindow::readPixel(x + ox, y + oy); }
+
+FXColor FXDCWindow::readPixelRaw(FXint x, FXint y) { return readPixel(x, y); }
+
+void FXDCWindow::drawHLine(FXint x0, FXint x1, FXint y) {
+  fillRectangle(std::min(x0, x1), y, std::abs(x1 - x0) + 1, 1);
+}
+
+void FXDCWindow::drawVLine(FXint y0, FXint y1, FXint x) {
+  fillRectangle(x, std::min(y0, y1), 1, std::abs(y1 - y0) + 1);
+}
+
+void FXDCWindow::drawPoint(FXint x, FXint y) { FX::FXDCWindow::drawPoint(x + ox, y + oy); }
+
+void FXDCWindow::drawPoints(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy);
+  FX::FXDCWindow::drawPoints(p.data(), n);
+}
+
+void FXDCWindow::drawPointsRel(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy, true);
+  FX::FXDCWindow::drawPointsRel(p.data(), n);
+}
+
+void FXDCWindow::drawLine(FXint x1, FXint y1, FXint x2, FXint y2) {
+  FX::FXDCWindow::drawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy);
+}
+
+void FXDCWindow::drawLines(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy);
+  FX::FXDCWindow::drawLines(p.data(), n);
+}
+
+void FXDCWindow::drawLinesRel(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy, true);
+  FX::FXDCWindow::drawLinesRel(p.data(), n);
+}
+
+void FXDCWindow::drawLineSegments(const FX::FXSegment* segments, FXuint n) {
+  const auto s = moved(segments, n, ox, oy);
+  FX::FXDCWindow::drawLineSegments(s.data(), n);
+}
+
+void FXDCWindow::drawRectangle(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::drawRectangle(x + ox, y + oy, w, h);
+}
+
+void FXDCWindow::drawRectangles(const FX::FXRectangle* rectangles, FXuint n) {
+  const auto r = moved(rectangles, n, ox, oy);
+  FX::FXDCWindow::drawRectangles(r.data(), n);
+}
+
+void FXDCWindow::drawRoundRectangle(FXint x, FXint y, FXint w, FXint h, FXint ew, FXint eh) {
+  FX::FXDCWindow::drawRoundRectangle(x + ox, y + oy, w, h, ew, eh);
+}
+
+void FXDCWindow::drawArc(FXint x, FXint y, FXint w, FXint h, FXint ang1, FXint ang2) {
+  FX::FXDCWindow::drawArc(x + ox, y + oy, w, h, ang1, ang2);
+}
+
+void FXDCWindow::drawArcs(const FX::FXArc* arcs, FXuint n) {
+  const auto a = moved(arcs, n, ox, oy);
+  FX::FXDCWindow::drawArcs(a.data(), n);
+}
+
+void FXDCWindow::drawEllipse(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::drawEllipse(x + ox, y + oy, w, h);
+}
+
+void FXDCWindow::fillRectangle(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::fillRectangle(x + ox, y + oy, w, h);
+}
+
+void FXDCWindow::fillRectangles(const FX::FXRectangle* rectangles, FXuint n) {
+  const auto r = moved(rectangles, n, ox, oy);
+  FX::FXDCWindow::fillRectangles(r.data(), n);
+}
+
+void FXDCWindow::fillRoundRectangle(FXint x, FXint y, FXint w, FXint h, FXint ew, FXint eh) {
+  FX::FXDCWindow::fillRoundRectangle(x + ox, y + oy, w, h, ew, eh);
+}
+
+void FXDCWindow::fillChord(FXint x, FXint y, FXint w, FXint h, FXint ang1, FXint ang2) {
+  FX::FXDCWindow::fillChord(x + ox, y + oy, w, h, ang1, ang2);
+}
+
+void FXDCWindow::fillChords(const FX::FXArc* chords, FXuint n) {
+  const auto a = moved(chords, n, ox, oy);
+  FX::FXDCWindow::fillChords(a.data(), n);
+}
+
+void FXDCWindow::fillArc(FXint x, FXint y, FXint w, FXint h, FXint ang1, FXint ang2) {
+  FX::FXDCWindow::fillArc(x + ox, y + oy, w, h, ang1, ang2);
+}
+
+void FXDCWindow::fillArcs(const FX::FXArc* arcs, FXuint n) {
+  const auto a = moved(arcs, n, ox, oy);
+  FX::FXDCWindow::fillArcs(a.data(), n);
+}
+
+void FXDCWindow::fillEllipse(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::fillEllipse(x + ox, y + oy, w, h);
+}
+
+void FXDCWindow::fillPolygon(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy);
+  FX::FXDCWindow::fillPolygon(p.data(), n);
+}
+
+void FXDCWindow::fillConcavePolygon(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy);
+  FX::FXDCWindow::fillConcavePolygon(p.data(), n);
+}
+
+void FXDCWindow::fillComplexPolygon(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy);
+  FX::FXDCWindow::fillComplexPolygon(p.data(), n);
+}
+
+void FXDCWindow::fillPolygonRel(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy, true);
+  FX::FXDCWindow::fillPolygonRel(p.data(), n);
+}
+
+void FXDCWindow::fillConcavePolygonRel(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy, true);
+  FX::FXDCWindow::fillConcavePolygonRel(p.data(), n);
+}
+
+void FXDCWindow::fillComplexPolygonRel(const FX::FXPoint* points, FXuint n) {
+  const auto p = moved(points, n, ox, oy, true);
+  FX::FXDCWindow::fillComplexPolygonRel(p.data(), n);
+}
+
+void FXDCWindow::drawHashBox(FXint x, FXint y, FXint w, FXint h, FXint b) {
+  FX::FXDCWindow::drawHashBox(x + ox, y + oy, w, h, b);
+}
+
+void FXDCWindow::drawFocusRectangle(FXint x, FXint y, FXint w, FXint h) {
+  FX::FXDCWindow::drawFocusRectangle(x + ox, y + oy, w, h);
+}
+
+void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh,
+                          FXint dx, FXint dy) {
+  FX::FXDCWindow::drawArea(source, sx, sy, sw, sh, dx + ox, dy + oy);
+}
+
+void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh,
+                          FXint dx, FXint dy, FXint dw, FXint dh) {
+  FX::FXDCWindow::drawArea(source, sx, sy, sw, sh, dx + ox, dy + oy, dw, dh);
+}
+
+void FXDCWindow::drawImage(const FX::FXImage* image, FXint dx, FXint dy) {
+  if (!image) {
+    std::fputs("FXDCWindow::drawImage: illegal image specified.\n", stderr);
+    return;
+  }
+  drawImage(FX::FXRectangle(static_cast<FXshort>(dx), static_cast<FXshort>(dy),
+                            static_cast<FXshort>(image->getWidth()),
+                            static_cast<FXshort>(image->getHeight())),
+            image, 0, 0);
+}
+
+void FXDCWindow::drawImage(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy) {
+  if (!surface) {
+    std::fputs("FXDCWindow::drawImage: DC not connected to drawable.\n", stderr);
+    return;
+  }
+  if (!image || !image->id()) {
+    std::fputs("FXDCWindow::drawImage: illegal image specified.\n", stderr);
+    return;
+  }
+  const FXuint options = image->getOptions();
+  if (options & IMAGE_ALPHA) {
+    FXZBlendOptions blend;
+    blend.blend = (options & FX::IMAGE_OPAQUE) ? 0 : 1;
+    blend.constantAlpha = 0;
+    blend.dither = (options & FX::IMAGE_NEAREST) ? 0 : 1;
+    drawImageBlended(dst, image, sx, sy, reinterpret_cast<const FXuchar*>(&blend));
+    return;
+  }
+  if (rop == FX::BLT_DST) return;
+  FX::FXDCWindow::drawArea(image, sx, sy, dst.w, dst.h, dst.x + ox, dst.y + oy);
+}
+
+void FXDCWindow::drawImageBlendedAt(const FX::FXImage* image, FXint x, FXint y, const FXuchar* opts) {
+  if (!image) {
+    std::fputs("FXDCWindow::drawImage: illegal image specified.\n", stderr);
+    return;
+  }
+  drawImageBlended(FX::FXRectangle(static_cast<FXshort>(x), static_cast<FXshort>(y),
+                                   static_cast<FXshort>(image->getWidth()),
+                                   static_cast<FXshort>(image->getHeight())),
+                   image, 0, 0, opts);
+}
+
+void FXDCWindow::drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx,
+                                  FXint sy, const FXuchar* opts) {
+  if (!surface) {
+    std::fputs("FXDCWindow::drawImage: DC not connected to drawable.\n", stderr);
+    return;
+  }
+  if (!image || !image->id()) {
+    std::fputs("FXDCWindow::drawImage: illegal image specified.\n", stderr);
+    return;
+  }
+  FXZBlendOptions options;
+  options.dither = 1;
+  if (opts) {
+    options.blend = opts[0];
+    options.constantAlpha = opts[1];
+    options.dither = opts[2];
+    options.alpha = opts[3];
+  }
+  // The system's alpha blending is done here in every case: the X server
+  // offers no per-pixel alpha copy to a plain window.
+  blendInSoftware(dst, image, sx, sy, options);
+}
+
+void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx,
+                                 FXint sy, const FXZBlendOptions& options) {
+  // Only the part of the source that exists is drawn.
+  FXint dx = dst.x, dy = dst.y, w = dst.w, h = dst.h;
+  if (sx < 0) {
+    dx -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    h += sy;
+    sy = 0;
+  }
+  w = std::min(w, image->getWidth() - sx);
+  h = std::min(h, image->getHeight() - sy);
+  if (w <= 0 || h <= 0) return;
+
+  const FXColor* source = image->getData();
+  if (!source) {
+    // No client-side pixels to blend with: the server copy is all there is.
+    if (rop != FX::BLT_DST) FX::FXDCWindow::drawArea(image, sx, sy, w, h, dx + ox, dy + oy);
+    return;
+  }
+
+  FXColor* pixels = nullptr;
+  if (!FXMALLOC(&pixels, FXColor, static_cast<std::size_t>(w) * h)) return;
+  const FXColor backdrop = bg | FXRGBA(0, 0, 0, 255);
+  std::fill(pixels, pixels + static_cast<std::size_t>(w) * h, backdrop);
+  std::unique_ptr<FX::FXImage> block(new FX::FXImage(
+      getApp(), pixels, FX::IMAGE_OWNED | FX::IMAGE_KEEP | FX::IMAGE_NEAREST, w, h));
+  block->create();
+
+  const FXint devx = dx + ox, devy = dy + oy;
+  if (options.blend) {
+    // What is on the drawable now, where it is on the drawable at all: the
+    // rest stays backdrop and is clipped away when the block goes back.
+    const FX::FXRectangle onSurface = intersect(
+        FX::FXRectangle(static_cast<FXshort>(devx), static_cast<FXshort>(devy),
+                        static_cast<FXshort>(w), static_cast<FXshort>(h)),
+        FX::FXRectangle(0, 0, static_cast<FXshort>(surface->getWidth()),
+                        static_cast<FXshort>(surface->getHeight())));
+    if (onSurface.w > 0 && onSurface.h > 0) {
+      FX::FXDCWindow reader(block.get());
+      reader.drawArea(surface, onSurface.x, onSurface.y, onSurface.w, onSurface.h,
+                      onSurface.x - devx, onSurface.y - devy);
+    }
+    block->restore();
+  }
+
+  FXZBlendInputs inputs;
+  inputs.options = options;
+  inputs.foregroundAlpha = (image->getOptions() & IMAGE_ALPHA_FOREGROUND) != 0;
+  inputs.foreground = fg;
+  inputs.background = backdrop;
+  FXColor* out = block->getData();
+  fxBlendBlock(out, w, source + static_cast<std::ptrdiff_t>(sy) * image->getWidth() + sx,
+               image->getWidth(), w, h, inputs);
+  if (options.dither) reduceForDisplay(out, w, h);
+  block->render();
+  FX::FXDCWindow::drawArea(block.get(), 0, 0, w, h, devx, devy);
+}
+
+void FXDCWindow::reduceForDisplay(FXColor* pixels, FXint w, FXint h) const {
+  if (!visual) return;
+  switch (visual->getType()) {
+    case FX::VISUALTYPE_TRUE:
+      if (visual->getNumRed() < 256 || visual->getNumGreen() < 256 || visual->getNumBlue() < 256)
+        fxDitherTruncate(pixels, w, h, w, bitsOf(visual->getNumRed()), bitsOf(visual->getNumGreen()),
+                         bitsOf(visual->getNumBlue()));
+      break;
+    case FX::VISUALTYPE_INDEX:
+    case FX::VISUALTYPE_GRAY:
+      fxDitherToLevels(pixels, w, h, w, static_cast<FXint>(visual->getNumRed()),
+                       static_cast<FXint>(visual->getNumGreen()),
+                       static_cast<FXint>(visual->getNumBlue()));
+      break;
+    default:
+      break;
+  }
+}
+
+// The toolkit draws masked pictures by swapping its clip for the mask and
+// then sets its clip rectangle again, which would widen a clip region.
+void FXDCWindow::restoreClipRegion() {
+  if (hasRegion) FX::FXDCWindow::setClipRegion(clipRegion);
+}
+
+void FXDCWindow::drawBitmap(const FX::FXBitmap* bitmap, FXint dx, FXint dy) {
+  FX::FXDCWindow::drawBitmap(bitmap, dx + ox, dy + oy);
+  restoreClipRegion();
+}
+
+void FXDCWindow::drawIcon(const FX::FXIcon* icon, FXint dx, FXint dy) {
+  FX::FXDCWindow::drawIcon(icon, dx + ox, dy + oy);
+  restoreClipRegion();
+}
+
+void FXDCWindow::drawIconShaded(const FX::FXIcon* icon, FXint dx, FXint dy) {
+  FX::FXDCWindow::drawIconShaded(icon, dx + ox, dy + oy);
+  restoreClipRegion();
+}
+
+void FXDCWindow::drawIconSunken(const FX::FXIcon* icon, FXint dx, FXint dy) {
+  FX::FXDCWindow::drawIconSunken(icon, dx + ox, dy + oy);
+  restoreClipRegion();
+}
+
+void FXDCWindow::drawText(FXint x, FXint y, const FX::FXString& string) {
+  FX::FXDCWindow::drawText(x + ox, y + oy, string);
+}
+
+void FXDCWindow::drawText(FXint x, FXint y, const FXchar* string, FXuint length) {
+  FX::FXDCWindow::drawText(x + ox, y + oy, string, length);
+}
+
+void FXDCWindow::drawImageText(FXint x, FXint y, const FX::FXString& string) {
+  FX::FXDCWindow::drawImageText(x + ox, y + oy, string);
+}
+
+void FXDCWindow::drawImageText(FXint x, FXint y, const FXchar* string, FXuint length) {
+  FX::FXDCWindow::drawImageText(x + ox, y + oy, string, length);
+}
+
+void FXDCWindow::drawText(FXint x, FXint y, const FXString& string) {
+  const FX::FXString utf8 = toFox(string);
+  FX::FXDCWindow::drawText(x + ox, y + oy, utf8.text(), utf8.length());
+}
+
+void FXDCWindow::drawImageText(FXint x, FXint y, const FXString& string) {
+  const FX::FXString utf8 = toFox(string);
+  FX::FXDCWindow::drawImageText(x + ox, y + oy, utf8.text(), utf8.length());
+}
+
+void FXDCWindow::setTile(FX::FXImage* image, FXint dx, FXint dy) {
+  FX::FXDCWindow::setTile(image, dx + ox, dy + oy);
+}
+
+void FXDCWindow::setStipple(FX::FXBitmap* bitmap, FXint dx, FXint dy) {
+  FX::FXDCWindow::setStipple(bitmap, dx + ox, dy + oy);
+}
+
+void FXDCWindow::setStipple(FX::FXStipplePattern pat, FXint dx, FXint dy) {
+  FX::FXDCWindow::setStipple(pat, dx + ox, dy + oy);
+}

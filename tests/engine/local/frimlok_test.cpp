@@ -1,0 +1,378 @@
+#include "engine/local/frimlok.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/support/image_files.h"
+#include "engine/support/tool_run.h"
+
+namespace {
+
+// Starts the layer over FRIMLOK_DISKS = disks and stops it when done; what
+// the scan printed on stderr is kept.
+class layer_session {
+ public:
+  explicit layer_session(const std::string& disks) : env_("FRIMLOK_DISKS", disks) {
+    testing::internal::CaptureStderr();
+    status_ = fkInitLib(&info_);
+    messages_ = testing::internal::GetCapturedStderr();
+  }
+  ~layer_session() { fkDoneLib(); }
+
+  fk_status status() const { return status_; }
+  const fk_lib_info& info() const { return info_; }
+  const std::string& messages() const { return messages_; }
+
+  uint32_t drive_count() const {
+    uint32_t n = 0;
+    EXPECT_EQ(fkGetDrives(&n), FK_OK);
+    return n;
+  }
+
+  fk_handle open(uint32_t index) const {
+    fk_handle h = nullptr;
+    EXPECT_EQ(fkOpenDrive(index, &h), FK_OK);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+
+  fk_drive_info info_of(uint32_t index) const {
+    fk_handle h = open(index);
+    fk_drive_info info;
+    EXPECT_EQ(fkGetDriveInfo(h, &info), FK_OK);
+    fkClose(h);
+    return info;
+  }
+
+ private:
+  scoped_env env_;
+  fk_lib_info info_;
+  fk_status status_ = FK_ERR_NOT_STARTED;
+  std::string messages_;
+};
+
+std::string utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? char(c) : '?');
+  return out;
+}
+
+class frimlok_images : public testing::Test {
+ protected:
+  void SetUp() override {
+    one_mib = dir.file("one.img");
+    make_image(one_mib, 1 << 20);
+  }
+  tool_temp_dir dir;
+  std::string one_mib;
+};
+
+// ------------------------------------------------------------ enumeration
+
+struct option_case {
+  const char* name;
+  std::string options;  // after '?'
+  uint64_t image_bytes;
+  uint64_t sector_count;
+  uint32_t sector_size;
+  uint32_t heads;
+  uint32_t sectors_per_track;
+  uint32_t bios_number;
+  uint32_t flags;
+  bool writable;
+};
+void PrintTo(const option_case& c, std::ostream* os) { *os << c.name; }
+
+class frimlok_options : public testing::TestWithParam<option_case> {};
+
+TEST_P(frimlok_options, DriveInfoFollowsTheEntry) {
+  const option_case& c = GetParam();
+  tool_temp_dir dir;
+  const std::string image = dir.file("drive.img");
+  make_image(image, c.image_bytes);
+  layer_session s(image + (c.options.empty() ? "" : "?" + c.options));
+  ASSERT_EQ(s.status(), FK_OK);
+  EXPECT_EQ(s.messages(), "");
+  ASSERT_EQ(s.drive_count(), 1u);
+  const fk_drive_info info = s.info_of(1);
+  EXPECT_EQ(info.sector_count, c.sector_count);
+  EXPECT_EQ(info.sector_size, c.sector_size);
+  EXPECT_EQ(info.heads, c.heads);
+  EXPECT_EQ(info.sectors_per_track, c.sectors_per_track);
+  EXPECT_EQ(info.bios_number, c.bios_number);
+  EXPECT_EQ(info.flags, c.flags);
+  EXPECT_EQ(info.writable, c.writable);
+  EXPECT_EQ(info.bus_type, FK_BUS_UNKNOWN);
+  EXPECT_EQ(utf8(info.system_name), image);
+  EXPECT_EQ(utf8(info.drive_text), "drive.img");
+  EXPECT_EQ(info.model, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, frimlok_options,
+    testing::Values(
+        option_case{"Defaults", "", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, true},
+        // A partial last sector is not a sector.
+        option_case{"PartialTail", "", (1 << 20) + 100, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT,
+                    true},
+        option_case{"SectorSize4096", "sector=4096", 1 << 20, 256, 4096, 255, 63, 0,
+                    FK_DRIVE_PRESENT, true},
+        option_case{"Geometry", "heads=16&spt=32", 1 << 20, 2048, 512, 16, 32, 0,
+                    FK_DRIVE_PRESENT, true},
+        option_case{"BiosHex", "bios=0x81", 1 << 20, 2048, 512, 255, 63, 0x81,
+                    FK_DRIVE_PRESENT | FK_DRIVE_BIOS_GEOMETRY, true},
+        option_case{"BiosDecimal", "bios=128", 1 << 20, 2048, 512, 255, 63, 0x80,
+                    FK_DRIVE_PRESENT | FK_DRIVE_BIOS_GEOMETRY, true},
+        option_case{"ReadOnly", "ro", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, false},
+        option_case{"Combined", "ro&sector=1024&bad=1,5-6&heads=64", 1 << 20, 1024, 1024, 64, 63,
+                    0, FK_DRIVE_PRESENT, false}),
+    [](const testing::TestParamInfo<option_case>& i) { return std::string(i.param.name); });
+
+TEST(frimlok_bios, GeometryWordsDescribeTheHighestCylinder) {
+  // 16 heads x 63 sectors, 8 MiB = 16384 sectors = 16 whole cylinders.
+  tool_temp_dir dir;
+  const std::string image = dir.file("bios.img");
+  make_image(image, 8 << 20);
+  layer_session s(image + "?bios=0x80&heads=16&spt=63");
+  const fk_drive_info info = s.info_of(1);
+  EXPECT_EQ(info.bios_geometry.highest_head, 15);
+  EXPECT_EQ(info.bios_geometry.sector_and_cylinder_high, 63);
+  EXPECT_EQ(info.bios_geometry.cylinder_low, 15);
+}
+
+TEST(frimlok_bios, CylindersAbove1023AreCappedAndPackedInTheSectorByte) {
+  // 4 heads x 32 sectors over 128 MiB: 2048 cylinders, BIOS sees 1024.
+  tool_temp_dir dir;
+  const std::string image = dir.file("bios.img");
+  ASSERT_EQ(run_tool({"truncate", "-s", "128M", image}).exit_code, 0);
+  layer_session s(image + "?bios=0x80&heads=4&spt=32");
+  const fk_drive_info info = s.info_of(1);
+  EXPECT_EQ(info.bios_geometry.highest_head, 3);
+  EXPECT_EQ(info.bios_geometry.sector_and_cylinder_high, 32 | 0xC0);
+  EXPECT_EQ(info.bios_geometry.cylinder_low, 0xFF);
+}
+
+TEST_F(frimlok_images, DrivesComeInListOrder) {
+  const std::string second = dir.file("second.img");
+  make_image(second, 2 << 20);
+  layer_session s(second + ":" + one_mib);
+  ASSERT_EQ(s.drive_count(), 2u);
+  EXPECT_EQ(s.info_of(1).sector_count, 4096u);
+  EXPECT_EQ(s.info_of(2).sector_count, 2048u);
+}
+
+TEST_F(frimlok_images, MissingFileIsNamedAndTheOthersStayListed) {
+  const std::string missing = dir.file("missing.img");
+  layer_session s(one_mib + ":" + missing + ":" + one_mib + "?ro");
+  ASSERT_EQ(s.status(), FK_OK);
+  EXPECT_NE(s.messages().find(missing), std::string::npos) << s.messages();
+  EXPECT_NE(s.messages().find(std::strerror(ENOENT)), std::string::npos) << s.messages();
+  ASSERT_EQ(s.drive_count(), 2u);
+  EXPECT_TRUE(s.info_of(1).writable);
+  EXPECT_FALSE(s.info_of(2).writable);
+}
+
+TEST_F(frimlok_images, BadOptionsSkipTheEntryWithAMessage) {
+  const std::vector<std::string> bad_options = {"sector=0", "sector=abc", "heads=", "bios=0x100",
+                                                "bad=9-3", "bad=", "colour=red", "ro=1"};
+  for (const std::string& option : bad_options) {
+    SCOPED_TRACE(option);
+    layer_session s(one_mib + "?" + option + ":" + one_mib);
+    EXPECT_NE(s.messages().find(option), std::string::npos) << s.messages();
+    EXPECT_EQ(s.drive_count(), 1u);
+  }
+}
+
+TEST_F(frimlok_images, InitLibRescansTheListEachTime) {
+  {
+    layer_session s(one_mib);
+    EXPECT_EQ(s.drive_count(), 1u);
+  }
+  layer_session s(one_mib + ":" + one_mib + ":" + one_mib);
+  EXPECT_EQ(s.drive_count(), 3u);
+}
+
+TEST_F(frimlok_images, NothingWorksBeforeStartOrAfterDone) {
+  uint32_t n = 7;
+  fk_handle h = nullptr;
+  fk_handle stale = nullptr;
+  {
+    layer_session s(one_mib);
+    stale = s.open(1);
+  }
+  EXPECT_EQ(fkGetDrives(&n), FK_ERR_NOT_STARTED);
+  EXPECT_EQ(fkOpenDrive(1, &h), FK_ERR_NOT_STARTED);
+  EXPECT_EQ(h, nullptr);
+  fk_drive_info info;
+  EXPECT_EQ(fkGetDriveInfo(stale, &info), FK_ERR_BAD_HANDLE);
+  // A new session's handles are new: the old one stays refused.
+  layer_session s(one_mib);
+  s.open(1);
+  uint8_t sector[512];
+  EXPECT_EQ(fkReadDrive(stale, 0, 0, 1, sector), FK_ERR_BAD_HANDLE);
+}
+
+TEST_F(frimlok_images, OpenDriveRefusesIndexesOutsideTheList) {
+  layer_session s(one_mib);
+  for (uint32_t index : {0u, 2u, 0xFFFFFFFFu}) {
+    fk_handle h = reinterpret_cast<fk_handle>(1);
+    EXPECT_EQ(fkOpenDrive(index, &h), FK_ERR_BAD_INDEX) << index;
+    EXPECT_EQ(h, nullptr);
+  }
+}
+
+TEST_F(frimlok_images, ClosedHandleIsRefused) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  EXPECT_EQ(fkClose(h), FK_OK);
+  EXPECT_EQ(fkClose(h), FK_ERR_BAD_HANDLE);
+  uint8_t sector[512];
+  EXPECT_EQ(fkReadDrive(h, 0, 0, 1, sector), FK_ERR_BAD_HANDLE);
+}
+
+// ------------------------------------------------------------ sector I/O
+
+TEST_F(frimlok_images, ReadsMatchDd) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  struct range {
+    uint32_t first, count;
+  };
+  for (const range r : {range{0, 1}, range{7, 3}, range{2047, 1}, range{100, 300}}) {
+    std::string got(size_t(r.count) * 512, '\0');
+    ASSERT_EQ(fkReadDrive(h, r.first, 0, r.count, got.data()), FK_OK) << r.first;
+    EXPECT_EQ(got, dd_read(one_mib, 512, r.first, r.count)) << r.first;
+  }
+  fkClose(h);
+}
+
+TEST_F(frimlok_images, WritesLandWhereDdFindsThem) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  const std::string before = dd_read(one_mib, 512, 0, 2048);
+  std::string data(3 * 512, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 31 + 7);
+  ASSERT_EQ(fkWriteDrive(h, 10, 0, 3, data.data()), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 10, 3), data);
+  std::string expected = before;
+  expected.replace(10 * 512, data.size(), data);
+  EXPECT_EQ(dd_read(one_mib, 512, 0, 2048), expected);
+  fkClose(h);
+}
+
+TEST_F(frimlok_images, TransfersBeyondTheEndFailWithoutTouchingTheFile) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  std::string buf(2 * 512, 'x');
+  EXPECT_EQ(fkReadDrive(h, 2047, 0, 2, buf.data()), FK_ERR_OUT_OF_RANGE);
+  EXPECT_EQ(fkReadDrive(h, 2048, 0, 1, buf.data()), FK_ERR_OUT_OF_RANGE);
+  // lba_high counts: sector 2^32 + 0 is far beyond this drive.
+  EXPECT_EQ(fkReadDrive(h, 0, 1, 1, buf.data()), FK_ERR_OUT_OF_RANGE);
+  EXPECT_EQ(fkWriteDrive(h, 0, 1, 1, buf.data()), FK_ERR_OUT_OF_RANGE);
+  EXPECT_EQ(fkWriteDrive(h, 2047, 0, 2, buf.data()), FK_ERR_OUT_OF_RANGE);
+  EXPECT_EQ(fkReadDrive(h, 0, 0, 1, nullptr), FK_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(fkClose(h), FK_OK);
+  struct stat st {};
+  ASSERT_EQ(::stat(one_mib.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1 << 20);
+}
+
+TEST_F(frimlok_images, BadSectorsFailReadsAndWritesThatTouchThem) {
+  layer_session s(one_mib + "?bad=5,9-10");
+  fk_handle h = s.open(1);
+  const std::string before = dd_read(one_mib, 512, 0, 16);
+  std::string buf(5 * 512, 'w');
+  struct range {
+    uint32_t first, count;
+    bool fails;
+  };
+  for (const range r : {range{5, 1, true}, range{4, 2, true}, range{0, 5, false},
+                        range{6, 3, false}, range{8, 4, true}, range{10, 1, true},
+                        range{11, 4, false}}) {
+    const fk_status want = r.fails ? FK_ERR_IO : FK_OK;
+    EXPECT_EQ(fkReadDrive(h, r.first, 0, r.count, buf.data()), want) << r.first;
+    if (r.fails) {
+      EXPECT_EQ(fkWriteDrive(h, r.first, 0, r.count, buf.data()), want) << r.first;
+    }
+  }
+  // Failed writes wrote nothing.
+  EXPECT_EQ(dd_read(one_mib, 512, 0, 16), before);
+  fkClose(h);
+}
+
+TEST_F(frimlok_images, ReadOnlyOptionRefusesWrites) {
+  layer_session s(one_mib + "?ro");
+  fk_handle h = s.open(1);
+  const std::string before = dd_read(one_mib, 512, 0, 4);
+  std::string buf(512, 'z');
+  EXPECT_EQ(fkWriteDrive(h, 0, 0, 1, buf.data()), FK_ERR_READ_ONLY);
+  EXPECT_EQ(dd_read(one_mib, 512, 0, 4), before);
+  EXPECT_EQ(fkReadDrive(h, 0, 0, 1, buf.data()), FK_OK);
+  EXPECT_EQ(buf, before.substr(0, 512));
+  fkClose(h);
+}
+
+// Even root cannot open an immutable file for writing: the layer must fall
+// back to reading and say so.
+TEST_F(frimlok_images, FileThatCannotBeOpenedForWritingIsReadOnly) {
+  if (run_tool({"chattr", "+i", one_mib}).exit_code != 0)
+    GTEST_SKIP() << "chattr +i is not available here";
+  struct undo_immutable {
+    std::string path;
+    ~undo_immutable() { run_tool({"chattr", "-i", path}); }
+  } undo{one_mib};
+  layer_session s(one_mib);
+  ASSERT_EQ(s.drive_count(), 1u);
+  EXPECT_FALSE(s.info_of(1).writable);
+  fk_handle h = s.open(1);
+  std::string buf(512, 'z');
+  EXPECT_EQ(fkWriteDrive(h, 0, 0, 1, buf.data()), FK_ERR_READ_ONLY);
+  EXPECT_EQ(fkReadDrive(h, 0, 0, 1, buf.data()), FK_OK);
+  fkClose(h);
+}
+
+TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  EXPECT_EQ(fkInvalidateDrive(h, nullptr), FK_OK);
+  fkClose(h);
+  EXPECT_EQ(fkInvalidateDrive(h, nullptr), FK_ERR_BAD_HANDLE);
+}
+
+// ------------------------------------------------------------ not offered yet
+
+TEST_F(frimlok_images, VolumesSnapshotsAndLettersAreNotOffered) {
+  layer_session s(one_mib);
+  EXPECT_EQ(s.info().flags_a, 0u);
+  uint32_t count = 99;
+  EXPECT_EQ(fkGetVolumes(&count), FK_OK);
+  EXPECT_EQ(count, 0u);
+  fk_handle v = reinterpret_cast<fk_handle>(1);
+  EXPECT_NE(fkOpenVolume(1, &v), FK_OK);
+  EXPECT_EQ(v, nullptr);
+  fk_handle drive = s.open(1);
+  EXPECT_EQ(fkMakeDriveInvisible(drive), FK_ERR_NOT_SUPPORTED);
+  EXPECT_EQ(fkSetVolumeLetterEx(drive, 0, 0, 100, 0, 'D'), FK_ERR_NOT_SUPPORTED);
+  uint32_t number = 5;
+  fk_handle created = reinterpret_cast<fk_handle>(1);
+  EXPECT_NE(fkCreateVolume(drive, 63, 0, 100, 0, &number, 'D', 0, 0, &created), FK_OK);
+  EXPECT_EQ(created, nullptr);
+  EXPECT_NE(fkGetVolumeNumber(1, &number), FK_OK);
+  fk_handle snap = reinterpret_cast<fk_handle>(1);
+  EXPECT_NE(fkCreateSnapshot(drive, &snap), FK_OK);
+  EXPECT_EQ(snap, nullptr);
+  uint32_t size = 9;
+  EXPECT_NE(fkGetVolumeOpenedFiles(drive, &size, nullptr), FK_OK);
+  EXPECT_EQ(size, 0u);
+  // No letter is taken by the operating system: C..Z are free.
+  EXPECT_EQ(fkGetFreeLetters(), 0x03FFFFFCu);
+  fkClose(drive);
+}
+
+}  // namespace

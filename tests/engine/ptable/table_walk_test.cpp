@@ -1,0 +1,322 @@
+#include "engine/ptable/table_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/local/disk_w.h"
+#include "engine/model/computer.h"
+#include "engine/model/holder.h"
+#include "engine/ptable/relayout.h"
+#include "engine/support/image_files.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/walked_image.h"
+#include "engine/support/tool_run.h"
+
+namespace {
+
+class table_walk : public testing::Test {
+ protected:
+  std::string make(const std::string& script, uint32_t mib = 64) {
+    const std::string path = dir.file("disk.img");
+    sfdisk_make(path, mib, script);
+    return path;
+  }
+  tool_temp_dir dir;
+};
+
+// ------------------------------------------------------------------ reading
+
+struct layout_case {
+  const char* name;
+  const char* script;
+  // The extended partition ends with its last logical: the re-layout's view
+  // of the entries is the disk's.
+  bool extended_fits_logicals;
+};
+
+class table_walk_reads : public table_walk, public testing::WithParamInterface<layout_case> {};
+
+TEST_P(table_walk_reads, WhatSfdiskPrints) {
+  const std::string path = make(GetParam().script);
+  const sfdisk_table expected = sfdisk_read(path);
+  ASSERT_TRUE(expected.ok);
+  // The first layout's read: tables as they are on the disk.
+  walked_image image(path, "", RELAYOUT_READ_ONLY);
+  ASSERT_NE(image.disk, nullptr);
+  const sfdisk_table seen = engine_view(image.disk);
+  EXPECT_EQ(seen, expected) << "engine:\n" << describe(seen) << "sfdisk:\n" << describe(expected);
+  EXPECT_EQ(image.disk->first_holder, nullptr);  // nothing inserted yet
+  image.layout(RELAYOUT_COLLAPSE);
+  if (GetParam().extended_fits_logicals) {
+    EXPECT_EQ(engine_view(image.disk), expected);
+  }
+  // No region is flagged on a sound disk.
+  for (holder* h = image.disk->first_holder; h; h = h->next) EXPECT_EQ(h->flags, 0u) << h->first_sector;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, table_walk_reads,
+    testing::Values(
+        layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout, true},
+        // Entries in slots 2 and 4 only, an LBA extended partition, a bootable
+        // logical and a logical of a hidden FAT type.
+        layout_case{"SparseSlotsLbaExtended",
+                    "label-id: 0xdeadbeef\n"
+                    "x2 : start=2048, size=8192, type=c\n"
+                    "x4 : start=10240, size=40960, type=f\n"
+                    "x5 : start=12288, size=8192, type=b, bootable\n"
+                    "x6 : start=22528, size=8192, type=83\n",
+                    false}),
+    [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+
+TEST_F(table_walk, RegionListIsSortedAndHoldsEveryTableAndPartition) {
+  walked_image image(make(standard_layout));
+  std::vector<std::pair<uint32_t, bool>> regions;  // first sector, is table
+  for (holder* h = image.disk->first_holder; h; h = h->next)
+    regions.push_back({h->first_sector, h->is_table()});
+  const std::vector<std::pair<uint32_t, bool>> expected{
+      {0, true},      {2048, false},  {34816, false}, {51200, true},  {53248, false},
+      {69632, true},  {71680, false}, {79872, true},  {81920, false}};
+  EXPECT_EQ(regions, expected);
+  EXPECT_EQ(image.disk->last_holder->first_sector, 81920u);
+}
+
+TEST_F(table_walk, WalkerIdsAreEvenAndDistinct) {
+  walked_image image(make(standard_layout));
+  std::vector<uint32_t> ids;
+  for (holder* h = image.disk->first_holder; h; h = h->next)
+    if (h->is_partition()) ids.push_back(h->unique_id());
+  ASSERT_EQ(ids.size(), 5u);
+  for (uint32_t id : ids) EXPECT_EQ(id % 2, 0u);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+// ------------------------------------------------------------------ rewriting
+
+TEST_F(table_walk, FullRewriteLeavesTablesBootAreaAndFileSystemsAsTheyWere) {
+  const std::string path = make(standard_layout);
+  mkfs_fat_at(path, 2048, 32768, 16);
+  mkfs_fat_at(path, 53248, 16384, 16);
+  const sfdisk_table before = sfdisk_read(path);
+  const std::string boot_area = read_bytes(path, 0, 0x1BE);
+  const std::string fat_primary = read_bytes(path, 2048 * 512ull, 32768 * 512ull);
+  const std::string fat_logical = read_bytes(path, 53248 * 512ull, 16384 * 512ull);
+  {
+    walked_image image(path);
+    ASSERT_TRUE(image.rewrite_all());
+    for (holder* h = image.disk->first_holder; h; h = h->next) {
+      EXPECT_FALSE(h->is_dirty()) << h->first_sector;
+      EXPECT_EQ(h->flags, 0u) << h->first_sector;
+    }
+  }
+  EXPECT_EQ(sfdisk_read(path), before) << describe(sfdisk_read(path));
+  std::string verify;
+  EXPECT_TRUE(sfdisk_verify(path, &verify)) << verify;
+  EXPECT_EQ(read_bytes(path, 0, 0x1BE), boot_area);
+  EXPECT_EQ(read_bytes(path, 2048 * 512ull, 32768 * 512ull), fat_primary);
+  EXPECT_EQ(read_bytes(path, 53248 * 512ull, 16384 * 512ull), fat_logical);
+  std::string fsck;
+  EXPECT_TRUE(fsck_fat_at(path, 2048, 32768, &fsck)) << fsck;
+  EXPECT_TRUE(fsck_fat_at(path, 53248, 16384, &fsck)) << fsck;
+}
+
+TEST_F(table_walk, EbrsAreWrittenInTheEnginesOwnForm) {
+  const std::string path = make(standard_layout);
+  {
+    walked_image image(path);
+    ASSERT_TRUE(image.rewrite_all());
+  }
+  // Zero boot area, an empty boot-manager record of size 14 whose 14 bytes
+  // sum to 0, the two entries and the signature.
+  const std::string ebr = read_bytes(path, 69632 * 512ull, 512);
+  EXPECT_EQ(ebr.substr(0, 0x1AA), std::string(0x1AA, '\0'));
+  EXPECT_EQ(uint8_t(ebr[0x1B6]), 14);
+  uint8_t sum = 0;
+  for (size_t i = 0x1AA; i < 0x1B8; ++i) sum = uint8_t(sum + uint8_t(ebr[i]));
+  EXPECT_EQ(sum, 0);
+  EXPECT_EQ(ebr.substr(0x1DE, 32), std::string(32, '\0'));
+  EXPECT_EQ(uint8_t(ebr[0x1FE]), 0x55);
+  EXPECT_EQ(uint8_t(ebr[0x1FF]), 0xAA);
+}
+
+TEST_F(table_walk, FailedTableWriteIsReportedAndKeptDirty) {
+  const std::string path = make(standard_layout);
+  const std::string before = read_bytes(path, 0, 512);
+  walked_image image(path, "ro");
+  ASSERT_NE(image.disk, nullptr);
+  table_holder* root = image.disk->root_table();
+  root->slots[1].entry.type = 0x82;
+  root->set_dirty(true);
+  EXPECT_FALSE(image.layout(RELAYOUT_WRITE));
+  EXPECT_TRUE(root->is_dirty());
+  EXPECT_NE(root->flags & TABLE_WRITE_ERROR, 0u);
+  EXPECT_EQ(read_bytes(path, 0, 512), before);
+}
+
+TEST_F(table_walk, SuccessfulWriteClearsTheWriteErrorAndTheDirtyMark) {
+  walked_image image(make(standard_layout));
+  table_holder* root = image.disk->root_table();
+  root->flags |= TABLE_WRITE_ERROR | TABLE_NO_SIGNATURE;
+  root->set_dirty(true);
+  EXPECT_TRUE(image.layout(RELAYOUT_WRITE));
+  EXPECT_FALSE(root->is_dirty());
+  EXPECT_EQ(root->flags & (TABLE_WRITE_ERROR | TABLE_NO_SIGNATURE), 0u);
+}
+
+// ------------------------------------------------------------------ active entry
+
+struct active_case {
+  const char* name;
+  const char* script;
+  int active_slot;  // after a rewrite
+};
+
+class table_walk_active : public table_walk, public testing::WithParamInterface<active_case> {};
+
+TEST_P(table_walk_active, RewriteMakesExactlyOneEntryActive) {
+  const std::string path = make(GetParam().script);
+  {
+    walked_image image(path);
+    ASSERT_TRUE(image.rewrite_all());
+  }
+  const std::string mbr = read_bytes(path, 0, 512);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(uint8_t(mbr[0x1BE + 16 * i]), i == GetParam().active_slot ? 0x80 : 0x00) << "slot " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mbrs, table_walk_active,
+    testing::Values(
+        active_case{"FirstFatWins", "start=2048,size=4096,type=83\nstart=6144,size=4096,type=b\n", 1},
+        active_case{"ThenFirstPartition", "start=2048,size=4096,type=5\nstart=6144,size=4096,type=83\n"
+                                          "start=10240,size=4096,type=82\n", 1},
+        active_case{"ActiveOneKept", "start=2048,size=4096,type=6\nstart=6144,size=4096,type=83,bootable\n", 1},
+        active_case{"EmptyTableActivatesEntryZero", "", 0}),
+    [](const testing::TestParamInfo<active_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ empty extended partition
+
+TEST_F(table_walk, EmptyExtendedPartitionIsCollapsedInTheModelOnly) {
+  // sfdisk writes an EBR without entries for a new extended partition.
+  const std::string path = make("start=2048,size=8192,type=6,bootable\nstart=10240,size=20480,type=5\n");
+  const sfdisk_table before = sfdisk_read(path);
+  ASSERT_EQ(before.partitions.size(), 2u);
+  walked_image image(path);
+  table_holder* root = image.disk->root_table();
+  EXPECT_EQ(root->slots[1].entry.type, 0);
+  EXPECT_EQ(root->slots[1].region, nullptr);
+  EXPECT_TRUE(root->is_dirty());
+  // Nothing reaches the disk until the MBR is written for a change.
+  EXPECT_EQ(sfdisk_read(path), before);
+  ASSERT_TRUE(image.layout(RELAYOUT_WRITE));
+  EXPECT_EQ(sfdisk_read(path).partitions.size(), 1u);
+}
+
+TEST_F(table_walk, ReadOnlyWalkKeepsTheEmptyExtendedPartition) {
+  const std::string path = make("start=2048,size=8192,type=6,bootable\nstart=10240,size=20480,type=5\n");
+  walked_image image(path);
+  image.disk->destroy_tables();
+  ASSERT_TRUE(image.layout(RELAYOUT_READ_ONLY));
+  const table_holder* root = image.disk->root_table();
+  EXPECT_EQ(root->slots[1].entry.type, 5);
+  ASSERT_NE(root->slots[1].region, nullptr);
+  EXPECT_EQ(root->slots[1].entry.sector_count(), 20480u);
+  EXPECT_FALSE(root->is_dirty());
+}
+
+// ------------------------------------------------------------------ boot code
+
+TEST_F(table_walk, MbrWithoutSignatureIsRebuiltWithTheEnginesBootProgram) {
+  const std::string path = dir.file("blank.img");
+  ASSERT_EQ(run_tool({"truncate", "-s", "32M", path}).exit_code, 0);
+  write_bytes(path, 0, std::string(512, '\x5A'));  // garbage, no 0xAA55
+  walked_image image(path);
+  table_holder* root = image.disk->root_table();
+  EXPECT_NE(root->flags & TABLE_NO_SIGNATURE, 0u);
+  EXPECT_TRUE(root->was_read());
+  ASSERT_NE(create_partition(2048, 2048, 8192, true, image.disk, 0x06, nullptr, true, 4), nullptr);
+  EXPECT_EQ(root->flags & TABLE_NO_SIGNATURE, 0u);
+  const sfdisk_table t = sfdisk_read(path);
+  ASSERT_EQ(t.partitions.size(), 1u);
+  EXPECT_EQ(t.partitions[0].start, 2048u);
+  EXPECT_EQ(t.partitions[0].size, 8192u);
+  const std::string mbr = read_bytes(path, 0, 512);
+  const std::string program = read_bytes(path, 0, 426);
+  EXPECT_EQ(uint8_t(mbr[0]), 0xFA);  // the program's first instruction, cli
+  EXPECT_NE(program.find("MBR Error "), std::string::npos);
+  EXPECT_EQ(mbr.substr(0x1AA, 0x1BE - 0x1AA), std::string(0x1BE - 0x1AA, '\0'));
+}
+
+TEST_F(table_walk, BootCodeWriteNeverTouchesTheDiskSignature) {
+  const std::string path = make(standard_layout);
+  const std::string before = read_bytes(path, 0, 512);
+  walked_image image(path);
+  const std::vector<uint8_t> source(446, 0xC3);
+  for (bool keep_record : {true, false}) {
+    SCOPED_TRACE(keep_record);
+    ASSERT_TRUE(write_boot_code(image.disk, source.data(), keep_record));
+    const std::string mbr = read_bytes(path, 0, 512);
+    const size_t copied = keep_record ? 426 : 0x1B8;
+    EXPECT_EQ(mbr.substr(0, copied), std::string(copied, '\xC3'));
+    EXPECT_EQ(mbr.substr(copied), before.substr(copied));
+  }
+  ASSERT_TRUE(read_disk_signature(image.disk));
+  EXPECT_EQ(image.disk->disk_signature(), 0x5eed1e55u);
+}
+
+// ------------------------------------------------------------------ tree copy
+
+TEST_F(table_walk, TreeCopyHasTheSameShapeAndKeepsIdsOnTheSameDisk) {
+  const std::string first = make(standard_layout);
+  const std::string second = dir.file("other.img");
+  sfdisk_make(second, 64, "start=2048,size=8192,type=83\n");
+  local_drives drives(first + ":" + second);
+  ASSERT_EQ(drives.count(), 2u);
+  relayout_disk(&drives.computer(), RELAYOUT_COLLAPSE, nullptr);
+  stddisk* disk = drives.disk(1);
+
+  struct shape_entry {
+    uint32_t first, count;
+    bool table;
+    uint32_t id;
+    partition_entry entry;
+    bool operator==(const shape_entry&) const = default;
+  };
+  std::function<void(const table_holder*, std::vector<shape_entry>&)> shape =
+      [&](const table_holder* t, std::vector<shape_entry>& out) {
+        for (const slot_record& rec : t->slots) {
+          if (!rec.region) continue;
+          out.push_back({rec.region->first_sector, rec.region->sector_count, rec.region->is_table(),
+                         rec.region->unique_id(), rec.entry});
+          EXPECT_EQ(rec.region->parent, t);
+          if (rec.region->is_table()) shape(static_cast<const table_holder*>(rec.region), out);
+        }
+      };
+  std::vector<shape_entry> original, same_disk, other_disk;
+  shape(disk->root_table(), original);
+  table_holder* copy = copy_table_tree(disk, disk, nullptr);
+  table_holder* foreign = copy_table_tree(drives.disk(2), disk, nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  shape(copy, same_disk);
+  shape(foreign, other_disk);
+  EXPECT_EQ(same_disk, original);
+  ASSERT_EQ(other_disk.size(), original.size());
+  for (size_t i = 0; i < original.size(); ++i) {
+    EXPECT_EQ(other_disk[i].first, original[i].first);
+    EXPECT_EQ(other_disk[i].entry, original[i].entry);
+    if (!original[i].table) {
+      EXPECT_NE(other_disk[i].id, original[i].id);
+    }
+  }
+  EXPECT_TRUE(copy->was_read());
+  destroy_holder_tree(copy);
+  destroy_holder_tree(foreign);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// A fresh folder per test for the resource tests, with helpers that write
+// files through plain streams, open them through the file-system library
+// and run programs.
+#pragma once
+
+#include "platform/FXString.h"
+#include "platform/files/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+inline FXString wide(const std::string& utf8) {
+  return FXString(icu::UnicodeString::fromUTF8(utf8));
+}
+
+struct program_result {
+  int exit_code = -1;  // -1 when it could not be started or did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path) with argv in the folder cwd, without a shell.
+inline program_result run_program(const std::vector<std::string>& argv, const std::string& cwd) {
+  program_result result;
+  char out_name[] = "/tmp/qv-probe-out-XXXXXX";
+  char err_name[] = "/tmp/qv-probe-err-XXXXXX";
+  const int out_fd = ::mkstemp(out_name);
+  const int err_fd = ::mkstemp(err_name);
+  if (out_fd < 0 || err_fd < 0) return result;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.exit_code = WEXITSTATUS(status);
+  auto slurp = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ::close(out_fd);
+  ::close(err_fd);
+  result.out = slurp(out_name);
+  result.err = slurp(err_name);
+  ::unlink(out_name);
+  ::unlink(err_name);
+  return result;
+}
+
+class ResourcesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-resources-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // Absolute path of a name inside the test folder.
+  std::string at(const std::string& name) const { return root_ + "/" + name; }
+
+  void put(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(at(name)).parent_path());
+    std::ofstream out(at(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.flush()) << name;
+  }
+
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // A file of the test folder opened for reading through the library.
+  fs_ptr<fs_reader> open_file(const std::string& name) const {
+    return fs_ptr<fs_reader>(fs_root()->open_path(wide(at(name))));
+  }
+
+  std::string root_;
+};
+
+// Everything a stream delivers, read in pieces of the given size, with the
+// error it holds afterwards.
+struct read_result {
+  std::string data;
+  file_error error = FE_OK;
+};
+
+inline read_result read_whole(fs_reader* stream, uint32_t piece = 4096) {
+  read_result r;
+  std::string buffer(piece, '\0');
+  for (;;) {
+    const uint32_t got = stream->read(buffer.data(), piece);
+    if (got == 0) break;
+    r.data.append(buffer.data(), got);
+  }
+  r.error = stream->error();
+  return r;
+}

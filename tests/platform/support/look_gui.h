@@ -1,0 +1,58 @@
+// The system's application (FXZApp) for GUI tests of the look layer, on a
+// private virtual X server of the test process with two screens: one of 24
+// bits per pixel and one of 8 (a palette display).
+//
+// The toolkit allows one application per process and one display per
+// application, and tests run in parallel.  So a test process that runs a
+// single test (as ctest runs them) opens the application on the screen the
+// test asks for; a process that runs several tests runs each GUI test in a
+// process of its own (the same test program, filtered to that test), so
+// that no two tests share an application, a screen or another test's
+// windows.
+#pragma once
+
+#include "platform/look/FXZApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lookgui {
+
+enum class Screen { Depth24, Depth8 };
+
+enum class Outcome { Here, ChildPassed, ChildSkipped, ChildFailed, Unavailable };
+
+// The application on `screen`, or what became of the test run elsewhere.
+Outcome acquire(Screen screen, FXZApp*& app, std::string& message);
+
+// Handles everything the server has sent, and the repaints that follow.
+void pump(FX::FXApp* app);
+
+// Simulated input (the server's test extension); false when not available.
+bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y);
+bool pressKey(FX::FXApp* app, unsigned int keysym);
+
+// What the server shows at (x, y) of a window: read back from the screen.
+FX::FXColor screenPixel(FX::FXWindow* window, FXint x, FXint y);
+
+// Stacking order: true when `a` is above `b` (both top-level windows).
+bool isAbove(FX::FXWindow* a, FX::FXWindow* b);
+
+}  // namespace lookgui
+
+// Starts a GUI test body: `appVar` is the application on `screen`.
+#define LOOK_GUI_APP(appVar, screen)                                                  \
+  FXZApp* appVar = nullptr;                                                           \
+  do {                                                                                \
+    std::string lookMessage_;                                                         \
+    switch (::lookgui::acquire(screen, appVar, lookMessage_)) {                       \
+      case ::lookgui::Outcome::Here: break;                                           \
+      case ::lookgui::Outcome::ChildPassed:                                           \
+        GTEST_SKIP() << "passed in a process of its own";                            \
+      case ::lookgui::Outcome::ChildSkipped: GTEST_SKIP() << lookMessage_;            \
+      case ::lookgui::Outcome::ChildFailed:                                           \
+        FAIL() << "failed in a process of its own (its output is above)";             \
+      case ::lookgui::Outcome::Unavailable: GTEST_SKIP() << lookMessage_;             \
+    }                                                                                 \
+  } while (0)
