@@ -38,13 +38,13 @@ da_computer* computer_of(const holder* h) { return h->disk ? h->disk->computer :
 
 // Re-lays out after a change: with write_now the table is marked dirty and
 // the holder's disk is re-laid out in write mode, else the whole computer.
-bool relayout_after_change(holder* h, table_holder* table, bool write_now, bool collapse = false) {
-  const uint32_t collapse_bit = collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u;
+// False when a table write failed.
+bool relayout_after_change(holder* h, table_holder* table, bool write_now) {
   if (write_now) {
     if (table) table->set_dirty(true);
-    return relayout_disk(computer_of(h), RELAYOUT_WRITE | collapse_bit, h->disk);
+    return relayout_disk(computer_of(h), RELAYOUT_WRITE, h->disk);
   }
-  relayout_disk(computer_of(h), collapse_bit, collapse ? h->disk : nullptr);
+  relayout_disk(computer_of(h), 0, nullptr);
   return true;
 }
 
@@ -571,7 +571,7 @@ table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uin
   const uint32_t ebr_sector = first - relative;
   for (table_holder* t : tables) {
     // Tables never read hold unknown data on the disk: they take nothing.
-    if (t->first_sector >= first || !t->was_read() || t->removal_mark != REMOVAL_NONE) continue;
+    if (t->first_sector >= first || !t->was_read()) continue;
     int at = -1;
     slot_record moved{};
     bool chain_moves = false;
@@ -629,6 +629,8 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
     if (at < 0) return nullptr;
     table = root;
   } else {
+    // The EBR sits before its partition, never on it or before the disk.
+    if (relative == 0 || relative > first) return nullptr;
     table = new_ebr_for(disk, root, first, relative, count);
     if (!table) return nullptr;
     at = 0;

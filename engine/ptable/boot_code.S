@@ -42,7 +42,7 @@
         .set entry_start, 8
         .set signature_offset, 0x1fe
         .set hidden_sectors_field, 0x1c
-        .set read_attempts, 4
+        .set read_attempts, 5
 
 _start:
         cli
@@ -150,7 +150,7 @@ sum_record:
         movb    boot_drive, %dl
         movb    %dl, load_address(%bx)
 patch_hidden_sectors:
-        testb   $4, %al
+        testb   $2, %al
         jz      patch_done
         movw    active_entry, %si
         movw    entry_start(%si), %bx

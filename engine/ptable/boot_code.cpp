@@ -40,7 +40,7 @@ const uint8_t mbr_boot_program[mbr_boot_program_size] = {
     0xE9,0xC8,0x00,                          // 643  jmp 70e <fail>
     // found_active:
     0x89,0x36,0x69,0x07,                     // 646  mov %si,0x769
-    0xC6,0x06,0x68,0x07,0x04,                // 64a  movb $0x4,0x768
+    0xC6,0x06,0x68,0x07,0x05,                // 64a  movb $0x5,0x768
     // read_sector:
     0xB4,0x41,                               // 64f  mov $0x41,%ah
     0xBB,0xAA,0x55,                          // 651  mov $0x55aa,%bx
@@ -107,7 +107,7 @@ const uint8_t mbr_boot_program[mbr_boot_program_size] = {
     0x8A,0x16,0x67,0x07,                     // 6ef  mov 0x767,%dl
     0x88,0x97,0x00,0x7C,                     // 6f3  mov %dl,0x7c00(%bx)
     // patch_hidden_sectors:
-    0xA8,0x04,                               // 6f7  test $0x4,%al
+    0xA8,0x02,                               // 6f7  test $0x2,%al
     0x74,0x12,                               // 6f9  je 70d <patch_done>
     0x8B,0x36,0x69,0x07,                     // 6fb  mov 0x769,%si
     0x8B,0x5C,0x08,                          // 6ff  mov 0x8(%si),%bx

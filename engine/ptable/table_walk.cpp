@@ -454,7 +454,8 @@ bool table_walker_step(table_walker& w) {
       const bool too_deep = w.levels.size() + 1 >= max_table_depth;
       const bool seen = visited(w, t->first_sector);
       if (!readable || too_deep) {
-        // Not a place a table can be: flagged as unreadable, never written.
+        // Past 32-bit sectors or too deep in the chain: flagged as
+        // unreadable, so never written either.
         t->flags |= TABLE_READ_ERROR;
         w.error = true;
       } else if (seen || over_table) {

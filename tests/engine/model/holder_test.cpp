@@ -122,6 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                       erase(t, 7);
                       insert_sorted(t, part(6, seventh.start, seventh.size, seventh.type));
                     }},
+        // The first EBR is left with its link only: the extended partition
+        // then starts at the second.
+        change_case{"DeleteFirstLogical",
+                    [](walked_image& im) { return im.partition(5)->delete_partition(true, false, nullptr); },
+                    [](sfdisk_table& t) {
+                      const sfdisk_partition sixth = at(t, 6), seventh = at(t, 7);
+                      erase(t, 5);
+                      erase(t, 6);
+                      erase(t, 7);
+                      at(t, 3).start = 69632;
+                      at(t, 3).size = 90112 - 69632;
+                      insert_sorted(t, part(5, sixth.start, sixth.size, sixth.type));
+                      insert_sorted(t, part(6, seventh.start, seventh.size, seventh.type));
+                    }},
         change_case{"DeleteLastLogical",
                     [](walked_image& im) { return im.partition(7)->delete_partition(true, false, nullptr); },
                     [](sfdisk_table& t) {

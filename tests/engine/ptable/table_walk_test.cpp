@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,51 @@ TEST_F(table_walk, WalkerIdsAreEvenAndDistinct) {
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
+
+struct nesting_case {
+  const char* name;
+  const char* script;
+  uint32_t hidden_state;  // given to the MBR's extended entry before the walk
+  uint32_t a, b, c;       // the counters at each logical partition
+};
+
+class table_walk_nesting : public table_walk, public testing::WithParamInterface<nesting_case> {};
+
+TEST_P(table_walk_nesting, CountersRiseThroughTheExtendedEntry) {
+  const nesting_case& c = GetParam();
+  walked_image image(make(c.script));
+  for (slot_record& rec : image.disk->root_table()->slots)
+    if (rec.entry.type == 0x05 || rec.entry.type == 0x0F) rec.hidden_state = c.hidden_state;
+  struct seen_t {
+    int logicals = 0, primaries = 0;
+    std::vector<std::array<uint32_t, 3>> at_logicals;
+  } seen;
+  walk_tables(image.disk, WALK_READ_ONLY, nullptr,
+              [](table_walker& w, holder* h, void* arg) {
+                auto& s = *static_cast<seen_t*>(arg);
+                if (!h->is_partition()) return;
+                if (w.table->is_root_table()) {
+                  ++s.primaries;
+                  EXPECT_EQ(w.nest_a + w.nest_b + w.nest_c, 0u);
+                } else {
+                  s.at_logicals.push_back({w.nest_a, w.nest_b, w.nest_c});
+                }
+              },
+              &seen);
+  ASSERT_EQ(seen.at_logicals.size(), 2u);
+  for (const auto& counters : seen.at_logicals) EXPECT_EQ(counters, (std::array<uint32_t, 3>{c.a, c.b, c.c}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, table_walk_nesting,
+    testing::Values(
+        nesting_case{"ChsExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
+                                    "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 0, 0, 0, 0},
+        nesting_case{"LbaExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=f\n"
+                                    "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 0, 1, 0, 1},
+        nesting_case{"HiddenExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
+                                       "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 1, 1, 1, 1}),
+    [](const testing::TestParamInfo<nesting_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ rewriting
 
@@ -227,6 +273,26 @@ TEST_F(table_walk, ReadOnlyWalkKeepsTheEmptyExtendedPartition) {
   ASSERT_NE(root->slots[1].region, nullptr);
   EXPECT_EQ(root->slots[1].entry.sector_count(), 20480u);
   EXPECT_FALSE(root->is_dirty());
+}
+
+TEST_F(table_walk, FirstEbrWithOnlyItsLinkCollapsesIntoTheMbrAsItIsRead) {
+  // The deeper links still count from the first EBR as they were written:
+  // the walk must find them there although the MBR's entry moves on.
+  const std::string path = make(standard_layout);
+  write_bytes(path, 51200 * 512ull + 0x1BE, std::string(16, '\0'));
+  sfdisk_table expected = sfdisk_read(path);
+  ASSERT_EQ(expected.partitions.size(), 5u);  // 1, 2, 3 and the two logicals left
+  expected.partitions[2].start = 69632;
+  expected.partitions[2].size = 90112 - 69632;
+  {
+    walked_image image(path);
+    EXPECT_EQ(engine_view(image.disk), expected) << describe(engine_view(image.disk));
+    EXPECT_TRUE(image.disk->root_table()->is_dirty());
+    ASSERT_TRUE(image.layout(RELAYOUT_WRITE));
+  }
+  EXPECT_EQ(sfdisk_read(path), expected) << describe(sfdisk_read(path));
+  std::string verify;
+  EXPECT_TRUE(sfdisk_verify(path, &verify)) << verify;
 }
 
 // ------------------------------------------------------------------ boot code

@@ -128,8 +128,12 @@ sfdisk_table sfdisk_read(const std::string& path) {
   sfdisk_table table;
   const tool_result r = run_tool({"sfdisk", "-J", path});
   if (r.exit_code != 0) return table;
+  // Warnings such as "omitting empty partition" may come before the JSON.
+  const size_t brace = r.out.find('{');
+  if (brace == std::string::npos) return table;
+  const std::string json = r.out.substr(brace);
   json_value root;
-  if (!json_parser(r.out).parse(root)) return table;
+  if (!json_parser(json).parse(root)) return table;
   const json_value* pt = root.get("partitiontable");
   if (!pt || !pt->get("label") || pt->get("label")->text != "dos") return table;
   table.ok = true;

@@ -41,15 +41,16 @@ bool isAbove(FX::FXWindow* a, FX::FXWindow* b);
 
 }  // namespace lookgui
 
-// Starts a GUI test body: `appVar` is the application on `screen`.
+// Starts a GUI test body (of a TEST, not of a fixture): `appVar` is the
+// application on `screen`.  When the test ran in a process of its own, its
+// outcome there is this test's.
 #define LOOK_GUI_APP(appVar, screen)                                                  \
   FXZApp* appVar = nullptr;                                                           \
   do {                                                                                \
     std::string lookMessage_;                                                         \
     switch (::lookgui::acquire(screen, appVar, lookMessage_)) {                       \
       case ::lookgui::Outcome::Here: break;                                           \
-      case ::lookgui::Outcome::ChildPassed:                                           \
-        GTEST_SKIP() << "passed in a process of its own";                            \
+      case ::lookgui::Outcome::ChildPassed: return;                                   \
       case ::lookgui::Outcome::ChildSkipped: GTEST_SKIP() << lookMessage_;            \
       case ::lookgui::Outcome::ChildFailed:                                           \
         FAIL() << "failed in a process of its own (its output is above)";             \

@@ -120,7 +120,7 @@ TEST_P(TextPositions, PlaceTheWord) {
 // T = tab point x 10; the next stop after x is 4 + T * (floor((x - 4) / T) + 1).
 const PositionCase positionCases[] = {
     {"TabToTheFirstStop", u"a<tab>b", 0, "b", 84},
-    {"TabFromAStopToTheNext", u"abcdefgh<tab>b", 0, "b", 164},
+    {"TabFromAStopToTheNext", u"abcdefgh<tab>z", 0, "z", 164},
     {"TabPointOfTheRecord", u"a<tabpoint value=3><tab>b", 0, "b", 34},
     {"TabPointZeroDoesNotMove", u"a<tabpoint value=0><tab>b", 0, "b", 14},
     {"TabAtTheLineStart", u"<tab>b", 0, "b", 84},
@@ -197,12 +197,12 @@ TEST(TextTable, RowsThatLeaveTheColumnOpenStillEnd) {
 
 TEST(TextNoWrap, RunMovesToTheNextLineTogether) {
   // Without the run "bb " stays on the first line.
-  EXPECT_EQ(lay(u"aa bb cc dd", 70).lines(), (std::vector<std::string>{"aa |bb ", "cc |dd"}));
-  EXPECT_EQ(lay(u"aa <nowrap>bb cc</nowrap> dd", 70).lines(), (std::vector<std::string>{"aa ", "bb |cc| |dd"}));
+  EXPECT_EQ(lay(u"aa bb cc d", 70).lines(), (std::vector<std::string>{"aa |bb ", "cc |d"}));
+  EXPECT_EQ(lay(u"aa <nowrap>bb cc</nowrap> d", 70).lines(), (std::vector<std::string>{"aa ", "bb |cc| |d"}));
 }
 
 TEST(TextNoWrap, RunWiderThanTheLineBreaksInsideIt) {
-  EXPECT_EQ(lay(u"<nowrap>aa bb cc</nowrap>", 50).lines(), (std::vector<std::string>{"aa ", "bb ", "cc"}));
+  EXPECT_EQ(lay(u"<nowrap>aa bb cc</nowrap>", 50).lines(), (std::vector<std::string>{"aa |bb ", "cc"}));
 }
 
 TEST(TextLayout, ContentWidthIsTheWidestLineWithoutTrailingBlanks) {

@@ -1,0 +1,42 @@
+// The editor's process-wide lists and the sector-buffer cache on them: one
+// reference-counted sector_buffer per (disk, sector) that some view or
+// command has needed, found again first-come, and the live views, in the
+// order they were selected, so that an edit, a save or an undo in one window
+// can redraw every window.
+//
+// The lists are made on first use; the last command dispatcher to go
+// deletes them with qv_closeEditorLists. Everything runs on the GUI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/core/ptr_list.h"
+
+class stddisk;
+class sector_buffer;
+struct disk_position;
+
+// The owning list of sector_buffer.
+ptr_list& qv_sectorBuffers();
+// The non-owning list of sector_view.
+ptr_list& qv_liveViews();
+// Deletes every cached buffer, with whatever edits it holds, and forgets
+// every view.
+void qv_closeEditorLists();
+
+// A new buffer for pos's disk and current sector, appended to list; with
+// addReference its count is raised by one.
+sector_buffer* qv_createSectorBuffer(ptr_list& list, const disk_position& pos, bool addReference);
+// The first buffer of that disk and sector on list, or null.
+sector_buffer* qv_findSectorBuffer(ptr_list& list, const stddisk* disk, uint32_t sector);
+sector_buffer* qv_findSectorBuffer(ptr_list& list, const disk_position& pos);
+// The same on the process-wide list.
+sector_buffer* qv_bufferAt(const disk_position& pos);
+sector_buffer* qv_bufferAt(const stddisk* disk, uint32_t sector);
+// The cached buffer of pos, or a new one (with a reference).
+sector_buffer* qv_bufferForPosition(const disk_position& pos);
+// Finds the buffer of pos's disk and current sector; with release lowers its
+// count and deletes it when the count reaches zero, without release deletes
+// it at once. A buffer with unsaved edits is never deleted here: true when
+// the buffer was deleted, false when it is kept (or was not found).
+bool qv_releaseSectorBuffer(ptr_list& list, const disk_position& pos, bool release);

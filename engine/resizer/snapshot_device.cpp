@@ -1,0 +1,25 @@
+#include "engine/resizer/snapshot_device.h"
+
+#include <atomic>
+
+#include "engine/resizer/error.h"
+
+namespace resizer {
+
+namespace {
+std::atomic<snapshot_device_factory> installed_factory{nullptr};
+}  // namespace
+
+snapshot_device_factory set_snapshot_device_factory(snapshot_device_factory factory) {
+  return installed_factory.exchange(factory);
+}
+
+std::unique_ptr<snapshot_device> make_snapshot_device(fk_handle volume) {
+  const snapshot_device_factory factory = installed_factory.load();
+  if (!factory) throw Error(text_snapshot);
+  std::unique_ptr<snapshot_device> device = factory(volume);
+  if (!device) throw Error(text_snapshot);
+  return device;
+}
+
+}  // namespace resizer

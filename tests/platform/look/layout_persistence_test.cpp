@@ -1,0 +1,247 @@
+// Window layouts kept in the application's settings: read when a window is
+// made, written when it goes, only while it has a layout section; top-level
+// windows keep their normal rectangle and state.
+#include "platform/look/FXZApp.h"
+#include "platform/look/FXZWindow.h"
+#include "../support/look_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <fx.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using lookgui::Screen;
+using lookgui::pump;
+
+constexpr FXuint Fixed = FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
+
+bool has(FX::FXSettings& s, const char* section, const char* key) { return s.existingEntry(section, key); }
+FXint value(FX::FXSettings& s, const char* section, const char* key) { return s.readIntEntry(section, key, -9999); }
+
+// A parent that keeps its children where they are put.
+struct Holder {
+  std::unique_ptr<FXZMainWindow> top;
+  FX::FXComposite* box = nullptr;
+  explicit Holder(FX::FXApp* app) {
+    top = std::make_unique<FXZMainWindow>(app, "holder", nullptr, nullptr, FX::DECOR_NONE, 0, 0, 300, 200);
+    box = new FX::FXComposite(top.get(), Fixed, 0, 0, 300, 200);
+    box->show();  // the toolkit's bare composite starts hidden and disabled
+    box->enable();
+    top->create();
+    top->show(FX::PLACEMENT_DEFAULT);
+  }
+};
+
+TEST(LayoutPersistence, WindowWithoutSectionReadsAndWritesNothing) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  s.writeIntEntry("NOSECTION", "X", 5);
+  const FXint sections = s.no();
+  Holder h(app);
+  auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 10, 20, 30, 40);
+  EXPECT_FALSE(w->loadLayout());
+  w->create();
+  w->destroy();
+  delete w;
+  EXPECT_EQ(s.no(), sections);
+  EXPECT_EQ(value(s, "NOSECTION", "X"), 5);
+}
+
+TEST(LayoutPersistence, ChildReadsItsLayoutWhenCreated) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  s.writeIntEntry("CHILDREAD", "X", 33);
+  s.writeIntEntry("CHILDREAD", "Y", 44);
+  s.writeIntEntry("CHILDREAD", "Width", 70);
+  s.writeIntEntry("CHILDREAD", "Height", 31);
+  s.writeIntEntry("CHILDREAD", "Shown", 0);
+  Holder h(app);
+  auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 1, 2, 3, 4);
+  w->layoutSection = FXString(u"CHILDREAD");
+  w->create();
+  EXPECT_EQ(w->getX(), 33);
+  EXPECT_EQ(w->getY(), 44);
+  EXPECT_EQ(w->getWidth(), 70);
+  EXPECT_EQ(w->getHeight(), 31);
+  EXPECT_FALSE(w->shown());
+  // Read once per creation: a second create reads nothing again.
+  s.writeIntEntry("CHILDREAD", "X", 99);
+  w->create();
+  EXPECT_EQ(w->getX(), 33);
+  delete w;
+}
+
+TEST(LayoutPersistence, ChildWritesPlaceAndOnlyASizeOfItsOwn) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  Holder h(app);
+  auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 12, 14, 3, 4);
+  w->layoutSection = FXString(u"CHILDWRITE");
+  w->create();
+  w->position(12, 14, 80, w->getHeightForWidth(80));  // height at its default
+  w->destroy();
+  EXPECT_EQ(value(s, "CHILDWRITE", "X"), 12);
+  EXPECT_EQ(value(s, "CHILDWRITE", "Y"), 14);
+  EXPECT_EQ(value(s, "CHILDWRITE", "Width"), 80);
+  EXPECT_FALSE(has(s, "CHILDWRITE", "Height"));
+  EXPECT_EQ(value(s, "CHILDWRITE", "Shown"), 1);
+  delete w;
+}
+
+// A child at its default size writes no size, so a size stored before stays
+// and comes back at the next creation.
+TEST(LayoutPersistence, DefaultSizeKeepsTheStoredSize) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  s.writeIntEntry("KEEPSIZE", "Width", 123);
+  s.writeIntEntry("KEEPSIZE", "Height", 45);
+  Holder h(app);
+  auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 0, 0, 10, 10);
+  w->layoutSection = FXString(u"KEEPSIZE");
+  w->create();
+  EXPECT_EQ(w->getWidth(), 123);
+  const FXint dw = w->getDefaultWidth();
+  w->position(5, 6, dw, w->getHeightForWidth(dw));
+  w->destroy();
+  EXPECT_EQ(value(s, "KEEPSIZE", "Width"), 123);
+  EXPECT_EQ(value(s, "KEEPSIZE", "Height"), 45);
+  EXPECT_EQ(value(s, "KEEPSIZE", "X"), 5);
+  w->create();
+  EXPECT_EQ(w->getWidth(), 123);
+  EXPECT_EQ(w->getHeight(), 45);
+  delete w;
+}
+
+TEST(LayoutPersistence, WindowDeletedWhileMadeStillSavesItsLayout) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  Holder h(app);
+  auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 17, 18, 20, 20);
+  w->layoutSection = FXString(u"DELETED");
+  w->create();
+  delete w;
+  EXPECT_EQ(value(s, "DELETED", "X"), 17);
+  EXPECT_EQ(value(s, "DELETED", "Y"), 18);
+}
+
+std::unique_ptr<FXZMainWindow> topWindow(FX::FXApp* app, const char16_t* section) {
+  auto w = std::make_unique<FXZMainWindow>(app, "top", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 120, 90);
+  w->layoutSection = FXString(section);
+  return w;
+}
+
+// Closing the last main window would end the toolkit's application.
+struct Keeper {
+  std::unique_ptr<FXZMainWindow> w;
+  explicit Keeper(FX::FXApp* app) {
+    w = std::make_unique<FXZMainWindow>(app, "keeper", nullptr, nullptr, FX::DECOR_NONE, 500, 400, 20, 20);
+    w->create();
+  }
+};
+
+TEST(LayoutPersistence, TopLevelWindowClosedAndReopenedComesBackAtItsPlace) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  Keeper keeper(app);
+  FX::FXSettings& s = app->settings();
+  auto first = topWindow(app, u"REOPEN");
+  first->create();
+  first->show(FX::PLACEMENT_SCREEN);
+  first->position(40, 30, 220, 160);
+  pump(app);
+  first.release()->close();  // deletes the window
+  pump(app);
+  EXPECT_EQ(value(s, "REOPEN", "Xnormal"), 40);
+  EXPECT_EQ(value(s, "REOPEN", "Ynormal"), 30);
+  EXPECT_EQ(value(s, "REOPEN", "Widthnormal"), 220);
+  EXPECT_EQ(value(s, "REOPEN", "Heightnormal"), 160);
+  EXPECT_EQ(value(s, "REOPEN", "TopState"), 0);
+
+  auto second = topWindow(app, u"REOPEN");
+  second->create();
+  second->show(FX::PLACEMENT_SCREEN);
+  pump(app);
+  EXPECT_EQ(second->getX(), 40);
+  EXPECT_EQ(second->getY(), 30);
+  EXPECT_EQ(second->getWidth(), 220);
+  EXPECT_EQ(second->getHeight(), 160);
+  EXPECT_EQ(second->getPendingPlacement().state, FXZWindowPlacement::Unset);
+  // The stored placement is applied once: hidden and shown again, the
+  // window is placed by the code.
+  second->hide();
+  second->position(1, 2, 220, 160);
+  second->show(FX::PLACEMENT_DEFAULT);
+  EXPECT_EQ(second->getX(), 1);
+}
+
+TEST(LayoutPersistence, WithoutStoredStateThePlacementCodeDecides) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  s.writeIntEntry("NOSTATE", "Xnormal", 7);
+  s.writeIntEntry("NOSTATE", "Ynormal", 8);
+  auto placed = topWindow(app, u"NOSTATE");
+  auto reference = topWindow(app, u"");
+  placed->create();
+  reference->create();
+  placed->show(FX::PLACEMENT_SCREEN);
+  reference->show(FX::PLACEMENT_SCREEN);
+  pump(app);
+  EXPECT_EQ(placed->getX(), reference->getX());
+  EXPECT_EQ(placed->getY(), reference->getY());
+  EXPECT_NE(placed->getX(), 7);
+}
+
+TEST(LayoutPersistence, MaximisedWindowReopensMaximisedWithItsNormalRectangle) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  auto first = topWindow(app, u"MAXIMISED");
+  first->create();
+  first->show(FX::PLACEMENT_DEFAULT);
+  first->position(20, 25, 150, 100);
+  first->maximize();
+  pump(app);
+  first->destroy();
+  EXPECT_EQ(value(s, "MAXIMISED", "TopState"), FXZWindowPlacement::Maximized);
+  EXPECT_EQ(value(s, "MAXIMISED", "Xnormal"), 20);
+  EXPECT_EQ(value(s, "MAXIMISED", "Widthnormal"), 150);
+  first.reset();
+
+  auto second = topWindow(app, u"MAXIMISED");
+  second->create();
+  second->show(FX::PLACEMENT_DEFAULT);
+  pump(app);
+  FXZWindowPlacement p;
+  second->getPlacement(&p);
+  EXPECT_EQ(p.state, FXZWindowPlacement::Maximized);
+  EXPECT_EQ(p.x, 20);
+  EXPECT_EQ(p.y, 25);
+  EXPECT_EQ(p.w, 150);
+  EXPECT_EQ(p.h, 100);
+}
+
+TEST(LayoutPersistence, MinimisedWindowIsStoredRestored) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  FX::FXSettings& s = app->settings();
+  auto w = topWindow(app, u"MINIMISED");
+  w->create();
+  w->show(FX::PLACEMENT_DEFAULT);
+  w->position(30, 35, 140, 90);
+  w->minimize();
+  pump(app);
+  w->destroy();
+  EXPECT_EQ(value(s, "MINIMISED", "TopState"), 0);
+  EXPECT_EQ(value(s, "MINIMISED", "Xnormal"), 30);
+  EXPECT_EQ(value(s, "MINIMISED", "Heightnormal"), 90);
+}
+
+TEST(LayoutPersistence, TopLevelWindowWithoutSectionLoadsNothing) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto w = topWindow(app, u"");
+  EXPECT_FALSE(w->loadLayout());
+  EXPECT_EQ(w->getPendingPlacement().state, FXZWindowPlacement::Unset);
+}
+
+}  // namespace
