@@ -63,7 +63,7 @@ bool sector_view::autoScrollChorePending() const {
   return app && autoscrollTarget && app->hasChore(autoscrollTarget, FX::FXWindow::ID_AUTOSCROLL);
 }
 
-void sector_view::startAutoScroll(FXuint delay, FX::FXObject* target, FX::FXSelector message) {
+void sector_view::startAutoScroll(FXuint delay, FX::FXObject* target, FXuint message) {
   FX::FXApp* app = FX::FXApp::instance();
   if (!app || !target || autoScrollTimerPending() || autoScrollChorePending()) return;
   autoscrollTarget = target;

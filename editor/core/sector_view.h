@@ -125,9 +125,9 @@ class sector_view : public qv_object {
   bool hasBlock() const { return blockMarked || markingStarted; }
   bool canCopyBlock();
   bool canCopyText();
-  // A toolkit timeout of delay ms sending message to target, and a chore
-  // sending ID_AUTOSCROLL; nothing while either is pending.
-  void startAutoScroll(FXuint delay, FX::FXObject* target, FX::FXSelector message);
+  // A toolkit timeout of delay ms sending message (an id) to target, and a
+  // chore sending ID_AUTOSCROLL; nothing while either is pending.
+  void startAutoScroll(FXuint delay, FX::FXObject* target, FXuint message);
   void stopAutoScroll();
   bool autoScrollTimerPending() const;
   bool autoScrollChorePending() const;
@@ -147,9 +147,11 @@ class sector_view : public qv_object {
   bool markingStarted = false;
   bool shiftHeld = false;
   sector_view_host* switcher;
+  // The toolkit keys timeouts and chores by target and message, so these
+  // stand for the timer and chore handles: pending is asked of the toolkit.
   FX::FXObject* autoscrollTarget = nullptr;
-  FX::FXSelector autoscrollTimer = 0;    // message id of the pending timeout
-  FX::FXSelector autoscrollMessage = 0;  // FXSEL(SEL_TIMEOUT, that id)
+  FXuint autoscrollTimer = 0;    // the timeout's message id
+  FXuint autoscrollMessage = 0;  // FXSEL(SEL_TIMEOUT, that id): what the chore sends
   bool cursorUpdating = false;
   bool savePrompting = false;
 

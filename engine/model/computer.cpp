@@ -2,14 +2,47 @@
 
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/ptable/ordered_list.h"
 
 namespace {
+
 uint32_t computer_id_counter = 0;
+
+// The global list. Plain pointers: it is in place before any static
+// constructor that could build a computer runs.
+da_computer* first_in_list = nullptr;
+da_computer* last_in_list = nullptr;
+
+void link_computer(da_computer* c) {
+  c->next = nullptr;
+  c->prev = last_in_list;
+  if (last_in_list)
+    last_in_list->next = c;
+  else
+    first_in_list = c;
+  last_in_list = c;
+}
+
+void unlink_computer(da_computer* c) {
+  if (c->prev)
+    c->prev->next = c->next;
+  else if (first_in_list == c)
+    first_in_list = c->next;
+  if (c->next)
+    c->next->prev = c->prev;
+  else if (last_in_list == c)
+    last_in_list = c->prev;
+  c->next = c->prev = nullptr;
+}
+
 }  // namespace
 
-da_computer::da_computer() : id(computer_id_counter++) {}
+da_computer::da_computer() : id(computer_id_counter++) { link_computer(this); }
 
 da_computer::~da_computer() {
+  // Out of the list first: nothing that walks the computers while the disks
+  // go may reach this one half torn down.
+  unlink_computer(this);
   // The table trees first: their holders are also in the disks' region lists.
   for (stddisk* disk = first_disk; disk; disk = disk->next_disk) {
     disk->destroy_tables();
@@ -19,6 +52,7 @@ da_computer::~da_computer() {
     }
   }
   destroy_all_disks();
+  rebuild_ordered_list();
 }
 
 void da_computer::append_disk(stddisk* disk) {
@@ -66,6 +100,8 @@ void da_computer::unlink_disk(stddisk* disk) {
   else
     last_disk = disk->prev_disk;
   disk->next_disk = disk->prev_disk = nullptr;
+  // The ordered list may link holders of this disk, which is about to go.
+  rebuild_ordered_list();
 }
 
 void da_computer::destroy_all_disks() {
@@ -93,4 +129,41 @@ uint32_t da_computer::position_of(const stddisk* disk) const {
   for (const stddisk* d = first_disk; d; d = d->next_disk, ++n)
     if (d == disk) return n;
   return 0;
+}
+
+// ---------------------------------------------------------------- the global list
+
+da_computer* next_computer(const da_computer* after, computer_filter_fn filter) {
+  da_computer* c = after ? after->next : first_in_list;
+  while (c && filter && !filter(c)) c = c->next;
+  return c;
+}
+
+da_computer* find_computer_by_id(uint32_t id) {
+  for (da_computer* c = first_in_list; c; c = c->next)
+    if (c->id == id) return c;
+  return nullptr;
+}
+
+void destroy_computers(computer_filter_fn filter) {
+  da_computer* c = next_computer(nullptr, filter);
+  while (c) {
+    da_computer* following = next_computer(c, filter);
+    delete c;
+    c = following;
+  }
+}
+
+da_computer* computer_that_can_create() {
+  for (da_computer* c = first_in_list; c; c = c->next)
+    if (c->can_create) return c;
+  return nullptr;
+}
+
+void save_free_letter_masks() {
+  for (da_computer* c = first_in_list; c; c = c->next) c->saved_free_letters = c->free_letters;
+}
+
+void restore_free_letter_masks() {
+  for (da_computer* c = first_in_list; c; c = c->next) c->free_letters = c->saved_free_letters;
 }

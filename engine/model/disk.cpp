@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/model/computer.h"
+#include "engine/model/holder.h"
 #include "engine/model/holder_fwd.h"
 
 namespace {
@@ -235,6 +236,16 @@ bool stddisk::sample_read_speed(bool stop) {
 }
 
 // ---------------------------------------------------------------- plain_disk
+
+plain_disk::~plain_disk() {
+  // Partitions whose removal is pending, and EBRs kept for them, are in the
+  // tree only: the region list alone would leave them behind.
+  destroy_tables();
+  if (saved_root) {
+    destroy_holder_tree(saved_root);
+    saved_root = nullptr;
+  }
+}
 
 void plain_disk::save_flag_pair() {
   saved_overlay_type = overlay_type_value;

@@ -174,7 +174,8 @@ class stddisk : public simpledisk {
 class plain_disk : public stddisk {
  public:
   plain_disk() = default;
-  ~plain_disk() override = default;
+  // Destroys the table tree and the baseline tree with the region list.
+  ~plain_disk() override;
 
   void save_flag_pair() override;
   void release_tables() override;

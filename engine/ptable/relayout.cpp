@@ -3,14 +3,13 @@
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/ptable/free_regions.h"
+#include "engine/ptable/letters.h"
+#include "engine/ptable/ordered_list.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_walk.h"
 
 namespace {
-
-// Logical partitions are numbered from 5 under scheme 0, as DOS and Linux
-// number them.
-constexpr uint32_t first_logical_number = 5;
 
 struct numbering {
   uint32_t counters[numbering_scheme_count] = {1, 1, 1};
@@ -18,8 +17,7 @@ struct numbering {
   const table_holder* last_table = nullptr;
 };
 
-void number_entry(table_walker& w, holder* current, void* argument) {
-  auto& n = *static_cast<numbering*>(argument);
+void number_entry(table_walker& w, holder* current, numbering& n) {
   current->sequence_index = n.sequence++;
   if (is_extended_type(w.type) || !w.table) return;
   current->reset_letters();
@@ -42,32 +40,51 @@ void number_entry(table_walker& w, holder* current, void* argument) {
   }
 }
 
+// Rebuilds one disk's region list from its tree and numbers its partitions;
+// false when a table write failed.
+bool walk_and_number(stddisk* d, uint32_t walk_mode) {
+  d->release_tables();
+  numbering n;
+  table_walker w;
+  table_walker_init(w, d, walk_mode, nullptr);
+  if (table_walker_step(w)) return true;
+  do {
+    holder** current = table_walker_current(w);
+    if (w.type != 0 && *current) number_entry(w, *current, n);
+  } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
+  return !w.write_failed;
+}
+
 }  // namespace
 
 bool relayout_disk(da_computer* computer, uint32_t mode, stddisk* disk) {
-  if (!computer || !computer->is_live()) return false;
+  if (!computer || !computer->is_live()) {
+    rebuild_ordered_list();
+    return false;
+  }
+  computer->can_create = 0;
   bool written = true;
   for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
     if (!d->present) continue;
     uint32_t walk_mode = mode & RELAYOUT_READ_ONLY;
-    if (d == disk) walk_mode |= mode & (RELAYOUT_COLLAPSE | RELAYOUT_WRITE);
-    else if (!disk) walk_mode |= mode & RELAYOUT_COLLAPSE;
-    d->release_tables();
-    numbering n;
-    table_walker w;
-    table_walker_init(w, d, walk_mode, nullptr);
-    if (table_walker_step(w)) continue;
-    do {
-      holder** current = table_walker_current(w);
-      if (w.type != 0 && *current) number_entry(w, *current, &n);
-    } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
-    if (w.write_failed) written = false;
+    if (d == disk)
+      walk_mode |= mode & (RELAYOUT_COLLAPSE | RELAYOUT_WRITE);
+    else if (!disk)
+      walk_mode |= mode & RELAYOUT_COLLAPSE;
+    if (!walk_and_number(d, walk_mode)) written = false;
+    set_summary_flags(d, add_free_regions(d));
+    if (d->has_empty_entry() || d->has_free_slot()) computer->can_create = 1;
   }
+  assign_walk_letters(computer);
+  assign_pass_letters(computer);
+  assign_os_letters(computer);
+  rebuild_ordered_list();
   return written;
 }
 
 bool relayout_with_flags(da_computer* computer, bool write, stddisk* disk, bool collapse) {
-  return relayout_disk(computer, (write ? uint32_t(RELAYOUT_WRITE) : 0u) | (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u),
+  return relayout_disk(computer,
+                       (write ? uint32_t(RELAYOUT_WRITE) : 0u) | (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u),
                        disk);
 }
 

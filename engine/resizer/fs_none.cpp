@@ -6,6 +6,8 @@
 #include <deque>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "engine/model/disk.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/resizer/bit_array.h"
@@ -37,6 +39,10 @@ constexpr uint32_t wipe_head_bytes = 69632;
 constexpr uint32_t wipe_tail_bytes = 512;
 
 constexpr uint32_t min_chunk_sectors = 64;
+// Past this a copy gains nothing from a larger buffer: the disks bind it, and
+// on data the system holds in its cache a buffer far beyond the processor's
+// caches, filled afresh for every copy, makes it several times slower.
+constexpr uint32_t copy_buffer_cap = 32u << 20;
 
 void put_le16(uint8_t* at, uint16_t v) {
   at[0] = uint8_t(v);
@@ -52,19 +58,26 @@ struct free_deleter {
 };
 using aligned_buffer = std::unique_ptr<uint8_t[], free_deleter>;
 
+// Copy buffers of this size or more are laid on huge pages where the system
+// offers them: a fresh buffer of many MiB would otherwise take one page fault
+// per 4 KiB on its first fill, each copy anew.
+constexpr size_t huge_page_bytes = size_t{2} << 20;
+
 // bytes (a multiple of alignment, a power of two) aligned to alignment.
 aligned_buffer make_aligned(size_t bytes, uint32_t alignment) {
-  const size_t align = std::max<size_t>(alignment, alignof(std::max_align_t));
+  size_t align = std::max<size_t>(alignment, alignof(std::max_align_t));
+  if (bytes >= huge_page_bytes) align = std::max(align, huge_page_bytes);
   const size_t rounded = (bytes + align - 1) / align * align;
   auto* p = static_cast<uint8_t*>(std::aligned_alloc(align, rounded));
   if (!p) throw Error(text_no_memory);
+  if (rounded >= huge_page_bytes) ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint only
   return aligned_buffer(p);
 }
 
-// Sectors of unit bytes per copy chunk: as many as the memory budget allows,
-// at least 64, and no more than the copy needs.
+// Sectors of unit bytes per copy chunk: as many as the memory budget allows
+// up to the cap, at least 64, and no more than the copy needs.
 uint32_t chunk_units(uint32_t unit, uint64_t units_needed) {
-  uint64_t chunk = memory_budget() / unit;
+  uint64_t chunk = std::min(memory_budget(), copy_buffer_cap) / unit;
   chunk = std::min(chunk, units_needed);
   return uint32_t(std::max<uint64_t>(chunk, min_chunk_sectors));
 }
@@ -367,8 +380,10 @@ void fs_none::copy_through_snapshot(fs_base& target, pipeline_lock* lock) {
   if (sector_size_ == 0) throw Error(text_fs_none_invalid_info);
   const uint32_t chunk = chunk_units(sector_size_, size_);
   aligned_buffer buffer = make_aligned(size_t{chunk} * sector_size_, sector_size_);
+  // The target carries the caller's progress function; this object was
+  // opened without one.
   progress_total_ = size_;
-  report_progress(0, size_);
+  target.report_progress(0, size_);
   for (uint32_t at = 0; at < size_;) {
     const uint32_t count = std::min(chunk, size_ - at);
     if (lock) lock->lock();
@@ -380,7 +395,7 @@ void fs_none::copy_through_snapshot(fs_base& target, pipeline_lock* lock) {
     }
     if (lock) lock->unlock();
     target.write_sectors(at, count, buffer.get());
-    report_progress(target.sectors_written(), progress_total_);
+    target.report_progress(target.sectors_written(), progress_total_);
     at += count;
   }
 }

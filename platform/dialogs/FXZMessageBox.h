@@ -91,9 +91,9 @@ public:
     ID_DONTSHOW = FX::FXDialogBox::ID_LAST,
     // A button's command id is ID_BUTTON + its flag.
     ID_BUTTON,
-    ID_LAST = ID_BUTTON + MSGBOX_CUSTOM4 + 1,
+    ID_LAST = FXuint(ID_BUTTON) + MSGBOX_CUSTOM4 + 1,
   };
-  static constexpr FXuint commandOf(FXuint flag) { return ID_BUTTON + flag; }
+  static constexpr FXuint commandOf(FXuint flag) { return FXuint(ID_BUTTON) + flag; }
 
   // A box for the request's fields, not yet created on the display: the
   // type's icon, title and buttons (for flags 0), the check for type 4.

@@ -109,10 +109,11 @@ void FXDCWindow::translateOrigin(FXint dx, FXint dy) {
 }
 
 FX::FXRectangle FXDCWindow::getClipRectangle() const {
-  FX::FXRectangle r = hasRegion ? clipRegion.bounds() : clip;
-  r.x = static_cast<FXshort>(r.x - ox);
-  r.y = static_cast<FXshort>(r.y - oy);
-  return r;
+  if (hasRegion) {
+    const FX::FXRectangle b = clipRegion.bounds();
+    return FX::FXRectangle(static_cast<FXshort>(b.x - ox), static_cast<FXshort>(b.y - oy), b.w, b.h);
+  }
+  return FX::FXRectangle(static_cast<FXshort>(clip.x - ox), static_cast<FXshort>(clip.y - oy), clip.w, clip.h);
 }
 
 void FXDCWindow::getClipRegion(FX::FXRegion& out) {
@@ -150,7 +151,7 @@ void FXDCWindow::fillRegion(const FX::FXRegion& region) {
   const FX::FXRegion current = hasRegion ? clipRegion : FX::FXRegion(clip);
   area *= current;
   if (area.empty()) return;
-  const FX::FXRectangle savedClip = clip;
+  const FX::FXRectangle savedClip(clip.x, clip.y, clip.w, clip.h);
   FX::FXDCWindow::setClipRegion(area);
   const FX::FXRectangle b = area.bounds();
   FX::FXDCWindow::fillRectangle(b.x, b.y, b.w, b.h);

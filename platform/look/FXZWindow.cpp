@@ -592,13 +592,19 @@ long FXZShellHooks::onModalChanged(FX::FXObject*, FX::FXSelector, void* ptr) {
     app->setInputBlocked(top, true);
     return 1;
   }
+  // The owner takes input again unless a modal window outside it still
+  // runs.  (This block stands beside the toolkit's own enabled state, which
+  // stays in force by itself; the toolkit does not count its top-level
+  // windows as enabled, so that state is not asked here.)
   FX::FXWindow* modal = app->getModalWindow();
-  if (top->isEnabled() && top->shown() && (!modal || topLevelOf(modal) == top)) {
+  if (!modal || topLevelOf(modal) == top) {
     app->setInputBlocked(top, false);
-    // To the top of the stacking order, without taking the focus.
-    Display* d = displayOf(top);
-    XRaiseWindow(d, static_cast<Window>(top->id()));
-    XFlush(d);
+    if (top->shown()) {
+      // To the top of the stacking order, without taking the focus.
+      Display* d = displayOf(top);
+      XRaiseWindow(d, static_cast<Window>(top->id()));
+      XFlush(d);
+    }
   }
   return 1;
 }
@@ -631,6 +637,18 @@ bool FXZTopWindowHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, vo
   }
   if (id == ID_HOTKEY && type == FX::SEL_KEYRELEASE) {
     result = 1;
+    return true;
+  }
+  if (type == FX::SEL_KEYPRESS && id == 0 && ptr) {
+    // The keyboard's context-menu keys, when nothing in the window took
+    // them, ask the focus for its context menu (position unknown: -1).
+    result = toolkitHandle(sender, sel, ptr);
+    const auto* event = static_cast<const FX::FXEvent*>(ptr);
+    const bool menuKey = event->code == FX::KEY_Menu ||
+                         (event->code == FX::KEY_F10 && (event->state & FX::SHIFTMASK));
+    if (!result && menuKey)
+      result = window()->handle(window()->getApp(), FXSEL(FX::SEL_COMMAND, ID_CONTEXTMENU),
+                                reinterpret_cast<void*>(static_cast<FXival>(-1)));
     return true;
   }
   if (type == FX::SEL_COMMAND && id == ID_WINDOWHELP) {

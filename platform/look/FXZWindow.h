@@ -20,6 +20,22 @@
 // - answer the added messages: context help, context menu, parent
 //   visibility, deferred document notifications, display changes.
 //
+// A class with a message map of its own uses the toolkit's macros with the
+// wrapper as its base (through an alias when the wrapper has two arguments,
+// which a macro argument cannot hold):
+//
+//   class FXZSomething : public FXZWindow<FX::FXFrame> {
+//     FXDECLARE(FXZSomething)
+//     ...
+//   };
+//   FXIMPLEMENT(FXZSomething, FXZWindow<FX::FXFrame>, map, ARRAYNUMBER(map))
+//
+// The generated handle() passes what the map does not take to the
+// wrapper's, which takes the paint message and the added messages before
+// the toolkit class sees them.  Such a class does not write handle() itself.
+// The added messages' handlers (onCmdHelp, ...) are virtual functions of the
+// hooks classes below: override them, do not map them.
+//
 // The toolkit's update() is not virtual.  Code of the system calls the
 // wrapper's update(), which also keeps back images and windowless children
 // right; what the toolkit itself invalidates reaches native windows only.
@@ -455,12 +471,12 @@ public:
     this->applyMinimumSize();
   }
 
-  void show() override { show(FXUINT_MAX_PLACEMENT); }
+  void show() override { show(NoPlacement); }
 
   // Places the window by `placement` unless a stored placement waits; a
   // stored placement is applied at the first show after creation.
   void show(FXuint placement) override {
-    if (placement != FXUINT_MAX_PLACEMENT && this->pending.state == FXZWindowPlacement::Unset)
+    if (placement != NoPlacement && this->pending.state == FXZWindowPlacement::Unset)
       this->place(placement);
     this->applyPendingPlacement();
     toolkitShow();
@@ -515,7 +531,7 @@ public:
 
 protected:
   // show() without a placement code.
-  static constexpr FXuint FXUINT_MAX_PLACEMENT = ~0u;
+  static constexpr FXuint NoPlacement = ~0u;
 
   void toolkitMaximize() override { Base::maximize(false); }
   void toolkitMinimize() override { Base::minimize(false); }

@@ -9,13 +9,13 @@
 
 const char16_t fxLabelEllipsis[4] = u"...";
 
-FXZTextMeasurer::~FXZTextMeasurer() = default;
+FXZLabelMeasurer::~FXZLabelMeasurer() = default;
 
-FXint FXZTextMeasurer::textWidth(const FXString& text) const {
+FXint FXZLabelMeasurer::textWidth(const FXString& text) const {
   return textWidth(text.getBuffer(), text.length());
 }
 
-FXint FXZTextMeasurer::textWidth(const FXString& text, FXint start, FXint end) const {
+FXint FXZLabelMeasurer::textWidth(const FXString& text, FXint start, FXint end) const {
   if (end <= start) return 0;
   return textWidth(text.getBuffer() + start, end - start);
 }
@@ -29,7 +29,7 @@ bool insidePair(const char16_t* s, FXint length, FXint offset) {
   return offset > 0 && offset < length && U16_IS_LEAD(s[offset - 1]) && U16_IS_TRAIL(s[offset]);
 }
 
-FXint ellipsisWidth(const FXZTextMeasurer& font) { return font.textWidth(fxLabelEllipsis, 3); }
+FXint ellipsisWidth(const FXZLabelMeasurer& font) { return font.textWidth(fxLabelEllipsis, 3); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ FXint fxCharLength(const FXString& text, FXint offset) {
 // ---------------------------------------------------------------------------
 // Single line
 
-FXint fitTextLength(const FXZTextMeasurer& font, const char16_t* text, FXint length, FXint* width,
+FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width,
                     FXint maxWidth, FXbool reserveEllipsis) {
   if (maxWidth >= *width) return length;
   if (reserveEllipsis) maxWidth -= ellipsisWidth(font);
@@ -114,7 +114,7 @@ bool fxLabelWraps(const FXString& text, FXuint style) {
   return text.indexOf(u'\n') >= 0;
 }
 
-FXZSingleLine fxLayoutSingleLine(const FXZTextMeasurer& font, const FXString& text, FXint areaWidth,
+FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth,
                                  FXuint style) {
   FXZSingleLine out;
   const FXint tw = font.textWidth(text);
@@ -137,7 +137,7 @@ FXZSingleLine fxLayoutSingleLine(const FXZTextMeasurer& font, const FXString& te
 // ---------------------------------------------------------------------------
 // Wrapped text
 
-FXZLabelLayout::FXZLabelLayout(const FXZTextMeasurer* m, std::function<icu::BreakIterator*()> b)
+FXZLabelLayout::FXZLabelLayout(const FXZLabelMeasurer* m, std::function<icu::BreakIterator*()> b)
     : measurer(m), breaks(std::move(b)) {}
 
 FXZLabelLayout::~FXZLabelLayout() = default;
@@ -184,7 +184,7 @@ void FXZLabelLayout::setText(const FXString& t) {
   measure();
 }
 
-void FXZLabelLayout::setMeasurer(const FXZTextMeasurer* m) {
+void FXZLabelLayout::setMeasurer(const FXZLabelMeasurer* m) {
   measurer = m;
   measure();
 }
@@ -366,7 +366,7 @@ FXint fxLabelDefaultHeight(const FXZLabelBox& b, FXint ih, FXint th) {
 // ---------------------------------------------------------------------------
 // Drawing the text
 
-FXZLabelTextPlan fxPlanLabelText(const FXZTextMeasurer& font, const FXString& text, FXint hotoff,
+FXZLabelTextPlan fxPlanLabelText(const FXZLabelMeasurer& font, const FXString& text, FXint hotoff,
                                  const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout,
                                  FXint visible, bool cut, FXint clipBottom, bool transparent) {
   FXZLabelTextPlan plan;

@@ -4,7 +4,7 @@
 // label's default size, and what drawing the text means (runs of
 // characters, fills behind them, the ellipsis and the hot-key underline).
 //
-// Text is measured through FXZTextMeasurer, so that all of it can be worked
+// Text is measured through FXZLabelMeasurer, so that all of it can be worked
 // out with a fake font.  Offsets and lengths count UTF-16 units; nothing
 // here ever splits a surrogate pair.
 #pragma once
@@ -22,9 +22,9 @@ class BreakIterator;
 U_NAMESPACE_END
 
 // How wide a piece of text is in the font a label draws with.
-class FXZTextMeasurer {
+class FXZLabelMeasurer {
 public:
-  virtual ~FXZTextMeasurer();
+  virtual ~FXZLabelMeasurer();
   // Width of `length` units of `text`; `length` never ends inside a
   // surrogate pair.
   virtual FXint textWidth(const char16_t* text, FXint length) const = 0;
@@ -70,7 +70,7 @@ FXint fxCharLength(const FXString& text, FXint offset);
 // narrower than `maxWidth`, less the width of "..." with `reserveEllipsis`.
 // `width` comes in as the width of the whole text and goes out as the
 // width of the prefix.  When the whole text fits, its whole length.
-FXint fitTextLength(const FXZTextMeasurer& font, const char16_t* text, FXint length, FXint* width,
+FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width,
                     FXint maxWidth, FXbool reserveEllipsis);
 
 // The ellipsis a cut single line ends with.
@@ -103,7 +103,7 @@ public:
   };
 
   // `breaks` answers the line-break iterator to segment with (null: none).
-  FXZLabelLayout(const FXZTextMeasurer* measurer, std::function<icu::BreakIterator*()> breaks);
+  FXZLabelLayout(const FXZLabelMeasurer* measurer, std::function<icu::BreakIterator*()> breaks);
   virtual ~FXZLabelLayout();
   FXZLabelLayout(const FXZLabelLayout&) = delete;
   FXZLabelLayout& operator=(const FXZLabelLayout&) = delete;
@@ -121,7 +121,7 @@ public:
   // measured again.
   void setText(const FXString& text);
   // Measures the segments again (the font changed).
-  void setMeasurer(const FXZTextMeasurer* measurer);
+  void setMeasurer(const FXZLabelMeasurer* measurer);
   // Fills the lines for a text area `width` wide.
   void breakLines(FXint width);
   // Sets each line's x for an area `width` wide.
@@ -136,7 +136,7 @@ private:
   void measure();
   void breakInto(FXint width, std::vector<Line>& out) const;
 
-  const FXZTextMeasurer* measurer;
+  const FXZLabelMeasurer* measurer;
   std::function<icu::BreakIterator*()> breaks;
   FXString text;
   std::vector<Segment> segments;
@@ -203,7 +203,7 @@ struct FXZSingleLine {
   FXint width = 0;     // text rectangle width (with "..." when cut)
   bool cut = false;    // "..." is shown
 };
-FXZSingleLine fxLayoutSingleLine(const FXZTextMeasurer& font, const FXString& text, FXint areaWidth,
+FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth,
                                  FXuint style);
 
 // What drawing a label's text does, in order.
@@ -228,6 +228,6 @@ struct FXZLabelTextPlan {
 // The text's drawing: `wrapped` with `layout`'s lines, else the first
 // `visible` units on one line (ending with "..." when `cut`), in the text
 // rectangle `rect`, for lines whose top is above `clipBottom`.
-FXZLabelTextPlan fxPlanLabelText(const FXZTextMeasurer& font, const FXString& text, FXint hotoff,
+FXZLabelTextPlan fxPlanLabelText(const FXZLabelMeasurer& font, const FXString& text, FXint hotoff,
                                  const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout,
                                  FXint visible, bool cut, FXint clipBottom, bool transparent);

@@ -66,6 +66,9 @@ FXZTextView::FXZTextView() = default;
 FXZTextView::FXZTextView(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector sel, FXuint opts,
                          FXint x, FXint y, FXint w, FXint h)
     : FXZTextViewBase(parent, opts, x, y, w, h) {
+  // Scroll areas take no input of their own; the view follows links and
+  // keys.
+  flags |= FLAG_ENABLED;
   this->target = target;
   this->message = sel;
   FX::FXApp* app = getApp();
@@ -164,7 +167,7 @@ FXint FXZTextView::lineHeight() const {
 
 void FXZTextView::layoutAt(FXint w) {
   if (!fontsReady()) return;
-  FXZFontMeasurer measurer(normalFont, boldFont);
+  FXZTextFontMeasurer measurer(normalFont, boldFont);
   if (!measured) {
     measureTextRecords(content.text, content.styles, measurer, records);
     measured = true;
@@ -258,7 +261,7 @@ void FXZTextView::paintLine(FXDCWindow& dc, FXint line, FXint top, bool transpar
   const FXint h = lineHeight();
   const FXint baseline = top + normalFont->getFontAscent();
   const FX::FXColor back = getBackColor();
-  FXZFontMeasurer measurer(normalFont, boldFont);
+  FXZTextFontMeasurer measurer(normalFont, boldFont);
   const char16_t* units = content.text.getBuffer();
   FXint drawnTo = 0;  // right end of what the line shows so far
   bool underlineOpen = false;
@@ -284,13 +287,17 @@ void FXZTextView::paintLine(FXDCWindow& dc, FXint line, FXint top, bool transpar
       const FX::FXColor fg = style.textColor == -1 ? textColor : static_cast<FX::FXColor>(style.textColor);
       const FX::FXColor bg = style.backColor == -1 ? back : static_cast<FX::FXColor>(style.backColor);
       const FXString piece(content.text.tempSubStringBetween(runStart, runEnd));
+      if (!transparent) {
+        // Opaque text fills its whole cell: the toolkit's image text fills
+        // only the glyphs' ink box under Xft, which leaves blanks and
+        // descenders unpainted.
+        dc.setForeground(bg);
+        dc.fillRectangle(x, top, runWidth, h);
+      }
       dc.setFont(bold ? boldFont : normalFont);
       dc.setForeground(fg);
       dc.setBackground(bg);
-      if (transparent)
-        dc.drawText(x, baseline, piece);
-      else
-        dc.drawImageText(x, baseline, piece);
+      dc.drawText(x, baseline, piece);
       const bool underlined = (style.flags & TEXTSTYLE_UNDERLINE) != 0;
       if (underlined) {
         // A link of several words has one underline, across the gaps

@@ -69,6 +69,9 @@ public:
   FXint getMarginLeft() const { return marginLeft; }
   FXint getMarginTop() const { return marginTop; }
   FXint getLineCount() const { return lineCount; }
+  // Lines are drawn through a line image (sub-pixel smoothing, as read at
+  // construction and at the last display change).
+  bool drawsThroughLineImage() const { return clearType; }
 
   // The record at a point of the window, or -1.
   FXint recordAt(FXint x, FXint y);

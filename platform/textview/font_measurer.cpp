@@ -4,7 +4,7 @@
 
 #include <fx.h>
 
-FXint FXZFontMeasurer::textWidth(const char16_t* text, FXint length, bool useBold) {
+FXint FXZTextFontMeasurer::textWidth(const char16_t* text, FXint length, bool useBold) {
   if (length <= 0) return 0;
   FX::FXFont* font = useBold && bold ? bold : normal;
   if (!font || !font->id()) return 0;
@@ -12,7 +12,7 @@ FXint FXZFontMeasurer::textWidth(const char16_t* text, FXint length, bool useBol
   return font->getTextWidth(utf8.text(), utf8.length());
 }
 
-FXint FXZFontMeasurer::xWidth() {
+FXint FXZTextFontMeasurer::xWidth() {
   if (!normal || !normal->id()) return 0;
   return normal->getTextWidth("x", 1);
 }

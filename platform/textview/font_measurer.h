@@ -7,10 +7,10 @@ namespace FX {
 class FXFont;
 }
 
-class FXZFontMeasurer : public FXZTextMeasurer {
+class FXZTextFontMeasurer : public FXZTextMeasurer {
 public:
   // Neither font is owned; both must be created before measuring.
-  FXZFontMeasurer(FX::FXFont* normal, FX::FXFont* bold) : normal(normal), bold(bold) {}
+  FXZTextFontMeasurer(FX::FXFont* normal, FX::FXFont* bold) : normal(normal), bold(bold) {}
 
   FXint textWidth(const char16_t* text, FXint length, bool bold) override;
   FXint xWidth() override;

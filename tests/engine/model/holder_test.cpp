@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ sfdisk_partition& at(sfdisk_table& t, uint32_t number) {
   ADD_FAILURE() << "no partition " << number;
   return t.partitions.front();
 }
+
+void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 
 class holders_change : public holders, public testing::WithParamInterface<change_case> {};
 
@@ -383,6 +386,10 @@ struct room_case {
   const char* after;
 };
 
+// What ctest shows beside each case's name: the case, not the bytes of its
+// pointers.
+void PrintTo(const room_case& c, std::ostream* os) { *os << c.before << " at " << int(c.slot); }
+
 class holders_make_room : public testing::TestWithParam<room_case> {};
 
 TEST_P(holders_make_room, ShiftsTowardsTheNearestEmptySlot) {
@@ -401,7 +408,13 @@ INSTANTIATE_TEST_SUITE_P(Tables, holders_make_room,
                                          room_case{"AB.C", 0, true, ".ABC"},
                                          room_case{"A.B.", 0, true, ".AB."},
                                          room_case{"A.B.", 1, true, "A.B."},
-                                         room_case{"ABCD", 2, false, "ABCD"}));
+                                         room_case{"ABCD", 2, false, "ABCD"}),
+                         [](const testing::TestParamInfo<room_case>& info) {
+                           // "A.BC" at slot 3 -> A_BC_at3: empty slots as '_'.
+                           std::string name = info.param.before;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name + "_at" + std::to_string(info.param.slot);
+                         });
 
 TEST(holder_ids, CountersNeverMeetAndStayEven) {
   std::vector<uint32_t> seen;

@@ -307,7 +307,10 @@ TEST_F(table_forms, TableWithoutSignatureIsEmpty) {
   EXPECT_NE(root->flags & TABLE_NO_SIGNATURE, 0u);
   for (const slot_record& rec : root->slots) EXPECT_EQ(rec.entry.type, 0);
   EXPECT_EQ(image.disk->first_holder, root);
-  EXPECT_EQ(image.disk->first_holder->next, nullptr);
+  // Everything after the MBR is one free region.
+  ASSERT_NE(image.disk->first_holder->next, nullptr);
+  EXPECT_TRUE(image.disk->first_holder->next->is_free());
+  EXPECT_EQ(image.disk->first_holder->next->next, nullptr);
   EXPECT_EQ(image.disk->disk_signature(), 0u);
 }
 

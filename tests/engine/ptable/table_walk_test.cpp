@@ -77,13 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(table_walk, RegionListIsSortedAndHoldsEveryTableAndPartition) {
   walked_image image(make(standard_layout));
   std::vector<std::pair<uint32_t, bool>> regions;  // first sector, is table
+  // The re-layout adds the free regions between them.
   for (holder* h = image.disk->first_holder; h; h = h->next)
-    regions.push_back({h->first_sector, h->is_table()});
+    if (!h->is_free()) regions.push_back({h->first_sector, h->is_table()});
   const std::vector<std::pair<uint32_t, bool>> expected{
       {0, true},      {2048, false},  {34816, false}, {51200, true},  {53248, false},
       {69632, true},  {71680, false}, {79872, true},  {81920, false}};
   EXPECT_EQ(regions, expected);
-  EXPECT_EQ(image.disk->last_holder->first_sector, 81920u);
+  EXPECT_TRUE(image.disk->last_holder->is_free());
+  EXPECT_EQ(image.disk->last_holder->prev->first_sector, 81920u);
 }
 
 TEST_F(table_walk, WalkerIdsAreEvenAndDistinct) {

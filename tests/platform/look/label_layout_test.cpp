@@ -13,6 +13,7 @@
 #include <unicode/utf16.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ namespace {
 // Widths per character: blank 3, '.' 2, any character outside the basic
 // plane 11, everything else 7.  A length that ends inside a surrogate pair
 // is recorded: no caller may ever ask for one.
-class FakeFont : public FXZTextMeasurer {
+class FakeFont : public FXZLabelMeasurer {
 public:
-  using FXZTextMeasurer::textWidth;
+  using FXZLabelMeasurer::textWidth;
   FXint textWidth(const char16_t* s, FXint n) const override {
     FXint w = 0;
     for (FXint i = 0; i < n; ++i) {
@@ -306,6 +307,9 @@ struct UnderlineCase {
   FXZLabelRect rect;  // in a text rectangle at (5, 2)
 };
 
+// Test names and failure messages show the case's name (not its bytes).
+void PrintTo(const UnderlineCase& c, std::ostream* os) { *os << c.name; }
+
 class LabelHotKeyUnderline : public ::testing::TestWithParam<UnderlineCase> {};
 
 TEST_P(LabelHotKeyUnderline, IsDrawnOnlyWhenTheCharacterIsVisible) {
@@ -386,6 +390,8 @@ struct PlacementCase {
   FXZLabelRect icon;
   FXZLabelRect text;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class LabelPlacement : public ::testing::TestWithParam<PlacementCase> {};
 

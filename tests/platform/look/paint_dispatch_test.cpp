@@ -256,6 +256,26 @@ TEST(PaintDispatch, WindowlessUpdateRepaintsTheRightPartOfTheParent) {
   EXPECT_EQ(screenPixel(c.parent, 111, 29), Green);
 }
 
+// A window made with its own X window can be turned windowless later (the
+// status bar does so when the skinned look comes): its X window goes and its
+// parent paints it from then on.
+TEST(PaintDispatch, AWindowTurnedWindowlessLosesItsXWindowAndIsPaintedByItsParent) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  Composited c(app, 0);
+  showAndPaint(app, c.top.get());
+  ASSERT_NE(c.second->id(), 0u);
+  c.parent->setLookFlags(FXZWindowHooks::FLAG_COMPOSITE);
+  for (FX::FXWindow* w = c.parent->getFirst(); w; w = w->getNext()) FXZWindowHooks::of(w)->setCompositedTree();
+  EXPECT_EQ(c.second->id(), 0u);
+  EXPECT_EQ(c.inner->id(), 0u);
+  EXPECT_TRUE(c.inner->hasLookFlag(FXZWindowHooks::FLAG_WINDOWLESS));
+  c.parent->update();
+  pump(app);
+  EXPECT_EQ(screenPixel(c.parent, 60, 60), Blue);
+  EXPECT_EQ(screenPixel(c.parent, 35, 35), Red);
+  EXPECT_EQ(screenPixel(c.parent, 115, 30), Green);
+}
+
 TEST(PaintDispatch, BufferedCompositePaintsItsChildrenOnceIntoTheBackImage) {
   LOOK_GUI_APP(app, Screen::Depth24);
   Composited c(app, FXZWindowHooks::FLAG_COMPOSITE | FXZWindowHooks::FLAG_BUFFERED);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -20,7 +21,9 @@ struct BlendCase {
   FXColor expected;
 };
 
-// Background 0x101010-ish, foreground pure blue.
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.what; }
+
+// A dark background and a blue foreground.
 constexpr FXColor Background = FXRGBA(16, 32, 48, 255);
 constexpr FXColor Foreground = FXRGBA(0, 0, 200, 255);
 

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,11 +64,15 @@ bool startServer(std::string& message) {
     return false;
   }
   if (pid == 0) {
+    // The server goes with this process, also when it dies of a fault.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(ready[0]);
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (quiet >= 0) ::dup2(quiet, 2);
     const std::string fd = std::to_string(ready[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+    // -noreset: the server would reset when our depth probe disconnects, and
+    // refuse the toolkit meanwhile.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24",
              "-screen", "1", "640x480x8", static_cast<char*>(nullptr));
     ::_exit(127);
   }

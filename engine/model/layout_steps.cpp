@@ -1,0 +1,87 @@
+#include "engine/model/layout_steps.h"
+
+#include "engine/model/computer.h"
+#include "engine/model/disk.h"
+#include "engine/model/holder.h"
+#include "engine/model/holder_fwd.h"
+#include "engine/ptable/relayout.h"
+#include "engine/ptable/table_walk.h"
+
+namespace {
+
+bool has_both_trees(stddisk* disk) {
+  table_holder** saved = disk->saved_root_table_slot();
+  return disk->root_table() && saved && *saved;
+}
+
+void destroy_baseline(stddisk* disk) {
+  table_holder** saved = disk->saved_root_table_slot();
+  if (!saved || !*saved) return;
+  destroy_holder_tree(*saved);
+  *saved = nullptr;
+}
+
+template <typename Fn>
+void for_each_computer(Fn fn) {
+  for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr)) fn(c);
+}
+
+}  // namespace
+
+void take_baseline(stddisk* disk) {
+  if (!disk) return;
+  disk->save_flag_pair();
+  table_holder** saved = disk->saved_root_table_slot();
+  if (!disk->root_table() || !saved || *saved) return;
+  *saved = copy_table_tree(disk, disk, disk->root_table_slot());
+}
+
+void rebuild_free_region_copies(da_computer* computer) {
+  if (!computer) return;
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
+    destroy_holder_list(d->first_free_copy);
+    d->first_free_copy = d->last_free_copy = nullptr;
+    for (holder* h = d->first_holder; h; h = h->next) {
+      if (!h->is_free()) continue;
+      append_region(d->first_free_copy, d->last_free_copy,
+                    new holder(d, h->first_sector, h->sector_count, h->slot, nullptr));
+    }
+  }
+}
+
+void first_layout(da_computer* computer) {
+  if (!computer) return;
+  relayout_disk(computer, RELAYOUT_READ_ONLY, nullptr);
+  if (computer->status == COMPUTER_STATUS_OK) computer->attach_volumes();
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk)
+    if (d->present) take_baseline(d);
+  relayout_computer(computer, true);
+  rebuild_free_region_copies(computer);
+}
+
+void commit_baseline() {
+  for_each_computer([](da_computer* c) {
+    for (stddisk* d = c->first_disk; d; d = d->next_disk) {
+      if (!d->present || !has_both_trees(d)) continue;
+      d->release_tables();
+      destroy_baseline(d);
+      take_baseline(d);
+    }
+    relayout_computer(c, true);
+    rebuild_free_region_copies(c);
+  });
+}
+
+void revert_to_baseline() {
+  for_each_computer([](da_computer* c) {
+    for (stddisk* d = c->first_disk; d; d = d->next_disk) {
+      if (!d->present) continue;
+      d->restore_flag_pair();
+      if (!has_both_trees(d)) continue;
+      d->destroy_tables();
+      d->set_root_table(copy_table_tree(d, d, d->saved_root_table_slot()));
+    }
+    relayout_computer(c, true);
+    rebuild_free_region_copies(c);
+  });
+}

@@ -1,0 +1,47 @@
+// The one table of command codes: for each code, the cursor object it needs
+// (engine_command answers API_ERR_NO_COMPUTER, API_ERR_NO_DISK or
+// API_ERR_NO_HOLDER without it) and the function that carries it out. Codes
+// whose work belongs to the operation executor, the journal view and the
+// batch run have a row without a function until those are built: they
+// answer API_ERR_BAD_ID like unknown codes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/ops/engine.h"
+
+class da_computer;
+class stddisk;
+class holder;
+
+enum class command_needs : uint8_t { nothing, computer, disk, holder };
+
+// Which part of the engine carries the command out.
+enum class command_owner : uint8_t {
+  interface,  // the cursor, the switches, the state stack, the list settings
+  executor,   // operations, prepared or single
+  journal,    // plan replay and the journal view
+  batch,      // batch marks and runs
+};
+
+struct command_context {
+  da_computer* computer = nullptr;
+  stddisk* disk = nullptr;
+  holder* h = nullptr;
+};
+
+using command_fn = engine_word (*)(const command_context& c, engine_word argument);
+
+struct command_row {
+  uint32_t code;
+  const char* name;
+  command_owner owner;
+  command_needs needs;
+  command_fn run;  // null: not built yet
+};
+
+// Every row, ordered by code.
+std::span<const command_row> command_rows();
+// The row of code, or null.
+const command_row* find_command_row(uint32_t code);

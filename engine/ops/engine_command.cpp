@@ -1,0 +1,116 @@
+#include "engine/model/computer.h"
+#include "engine/model/holder.h"
+#include "engine/model/volume_locks.h"
+#include "engine/ops/cancel_flag.h"
+#include "engine/ops/command_table.h"
+#include "engine/ops/cursor.h"
+#include "engine/ops/engine.h"
+#include "engine/ops/engine_state.h"
+#include "engine/ops/journal.h"
+
+namespace {
+
+bool returns_at_once(uint32_t code) { return (code >= 16 && code <= 23) || (code >= 78 && code <= 117); }
+
+bool is_recorded_code(uint32_t code) { return code >= first_recorded_code && code <= last_recorded_code; }
+
+// Record mode keeps the argument of each parameter code; choosing a new
+// target forgets what was recorded for the old one.
+void record_option(uint32_t code, engine_word argument) {
+  recorded_options& rec = engine_recorded_options();
+  auto forget = [&rec](std::initializer_list<uint32_t> codes) {
+    for (uint32_t c : codes) rec.recorded[c - first_recorded_code] = 0;
+  };
+  if (code == CMD_OP_DISK) forget({CMD_SET_SLOT, CMD_OP_START, CMD_OP_PRIMARY});
+  if (code == CMD_OP_HOLDER) forget({CMD_SET_SLOT, CMD_OP_DISK, CMD_OP_START, CMD_OP_PRIMARY, CMD_OP_SECTORS});
+  if (code == CMD_OP_PRIMARY) forget({CMD_SET_SLOT});
+  rec.arguments[code - first_recorded_code] = argument;
+  rec.recorded[code - first_recorded_code] = 1;
+}
+
+bool journaling(uint32_t code, engine_word argument) {
+  if (returns_at_once(code)) return false;
+  const engine_state& s = engine_record();
+  if (s.plan_mode || s.journal_off || s.for_real || s.journal_view || engine_batch().active) return false;
+  // Saving and restoring a switch changes nothing worth replaying.
+  if ((code == CMD_PUSH_STATE || code == CMD_POP_STATE) && returns_at_once(uint32_t(argument)) &&
+      argument >= 78)
+    return false;
+  return true;
+}
+
+// Selections by pointer or number are journaled as selections by id, so that
+// a replay over rebuilt tables finds the same objects.
+void journal_form(uint32_t& code, engine_word& argument) {
+  switch (code) {
+    case CMD_SELECT_HOLDER_BY_NUMBER:
+    case CMD_SELECT_HOLDER_BY_VOLUME:
+    case CMD_SELECT_HOLDER:
+      if (const holder* h = cursor_holder(); h && h->unique_id()) {
+        code = CMD_SELECT_HOLDER_BY_ID;
+        argument = h->unique_id();
+      }
+      break;
+    case CMD_CREATE_LOCAL_COMPUTER:
+    case CMD_OPEN_ARCHIVE:
+      if (const da_computer* c = cursor_computer()) {
+        code = CMD_SELECT_COMPUTER;
+        argument = c->id;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool has_needed_object(command_needs needs, const command_context& c) {
+  uint32_t error = API_ERR_NONE;
+  switch (needs) {
+    case command_needs::nothing:
+      break;
+    case command_needs::computer:
+      if (!c.computer) error = API_ERR_NO_COMPUTER;
+      break;
+    case command_needs::disk:
+      if (!c.disk) error = API_ERR_NO_DISK;
+      break;
+    case command_needs::holder:
+      if (!c.h) error = API_ERR_NO_HOLDER;
+      break;
+  }
+  if (error != API_ERR_NONE) engine_record().api_error = error;
+  return error == API_ERR_NONE;
+}
+
+}  // namespace
+
+engine_word engine_command(uint32_t code, engine_word argument) {
+  engine_state& s = engine_record();
+  if (code != CMD_CANCEL) s.api_error = API_ERR_NONE;
+  set_cancel_requested(false);
+
+  if (s.check_mode && code != CMD_CHECK_MODE) {
+    if (engine_query(code) != argument) s.api_error = API_ERR_CHECK_MISMATCH;
+    return 0;
+  }
+
+  if (engine_recorded_options().record_mode && is_recorded_code(code)) record_option(code, argument);
+
+  const command_row* row = find_command_row(code);
+  if (!row || !row->run) {
+    // Nothing was done, so there is nothing to journal either.
+    s.api_error = API_ERR_BAD_ID;
+    return 0;
+  }
+  const command_context context{cursor_computer(), cursor_disk(), cursor_holder()};
+  if (!has_needed_object(row->needs, context)) return 0;
+  const engine_word result = row->run(context, argument);
+
+  if (!journaling(code, argument)) return result;
+  journal_cut();
+  if (!s.no_volume_unlock && journal_count() == 0) unlock_all_volumes(VOLUME_LOCK_SHARED_2, nullptr);
+  uint32_t journal_code = code;
+  engine_word journal_argument = argument;
+  journal_form(journal_code, journal_argument);
+  return journal_append(journal_code, journal_argument);
+}

@@ -1,0 +1,94 @@
+// The engine's state: one process-wide record with the switches of the
+// command interface, the API error, the open-error text and the start flags,
+// and beside it the records with the same lifetime (the batch state, what
+// the operating system can mount, the recorded options, the saved counters).
+// The cursor is in engine/ops/cursor.h, the cancel flag in cancel_flag.h.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ops/engine.h"
+#include "engine/resizer/partition_info.h"
+
+// The operation being prepared (commands 6-11 and 55-74). Only its reset is
+// here; the executor keeps the rest.
+struct prepared_operation {
+  uint32_t code = 0;  // 0: nothing prepared
+  // The computer whose free letters the operation's letter comes from.
+  bool has_letter_computer = false;
+  uint32_t letter_computer_id = 0;
+};
+
+struct engine_state {
+  fs_options target_options{};
+  uint32_t plan_mode = 0;
+  uint8_t journal_off = 1;
+  uint8_t for_real = 0;
+  uint32_t api_error = API_ERR_NONE;
+  const char* open_error = nullptr;  // the data mover's text of the last command 17
+  uint32_t plugin_value = 0;
+  uint32_t start_flags = 0;
+  uint8_t check_mode = 0;
+  uint8_t journal_view = 0;
+  const void* current_view_entry = nullptr;
+  uint8_t view_after = 0;
+  uint8_t use_recorded_values = 0;
+  prepared_operation operation;
+  uint32_t stored_116 = 0;
+  uint32_t stored_117 = 0;
+  uint8_t no_volume_unlock = 0;   // command 98
+  uint8_t no_commit_refresh = 0;  // command 99
+};
+
+struct batch_state {
+  uint32_t target = 0;
+  uint32_t value = 1;
+  uint32_t holder_id = 0;
+  const void* data = nullptr;
+  uint8_t active = 0;
+};
+
+// What the operating system can mount. This system is of the family that
+// reads both NTFS and FAT32.
+struct os_mount_abilities {
+  uint8_t ntfs_readable = 1;
+  uint8_t fat32_readable = 1;
+};
+
+// Record mode: each parameter code of the recorded range keeps its last
+// argument until command 21 replays them.
+struct recorded_options {
+  uint8_t record_mode = 0;
+  engine_word arguments[recorded_code_count] = {};
+  uint8_t recorded[recorded_code_count] = {};
+};
+
+// Values kept from the start so that a replay or a commit can go back to it.
+struct engine_start_values {
+  bool started = false;
+  uint8_t journal_off = 1;
+  uint32_t partition_id_counter = 0;
+  bool has_local_computer = false;
+  uint32_t local_computer_id = 0;
+  uint8_t plan_current = 0;
+  // The estimates' count of volume locks (QUERY_VOLUME_LOCK_COUNT).
+  uint32_t volume_lock_count = 0;
+};
+
+engine_state& engine_record();
+batch_state& engine_batch();
+os_mount_abilities& os_mounts();
+recorded_options& engine_recorded_options();
+engine_start_values& engine_start_record();
+
+// Whether the operating system can mount a partition of that type, or a file
+// system of that kind.
+bool os_mounts_type(uint8_t type);
+bool os_mounts_kind(uint32_t kind);
+
+// The local computer, or null.
+da_computer* local_computer_now();
+void set_local_computer(da_computer* computer);
+
+// Back to nothing prepared; the letter computer is the local computer.
+void reset_prepared_operation(bool for_real);

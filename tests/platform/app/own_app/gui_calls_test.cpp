@@ -1,0 +1,282 @@
+// Calls into the GUI thread from other threads, and work on worker threads
+// while the GUI thread keeps dispatching.
+#include "own_app.h"
+
+#include "platform/look/FXZWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::thread::id guiThreadId() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+
+// A log of what ran where, in order.
+struct CallLog {
+  std::mutex lock;
+  std::vector<std::string> entries;
+  void add(const std::string& e) {
+    std::lock_guard<std::mutex> hold(lock);
+    entries.push_back(e);
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> hold(lock);
+    return entries;
+  }
+};
+
+struct SlowCall {
+  CallLog* log;
+  std::string name;
+  std::chrono::milliseconds busy;
+  std::atomic<bool>* started;
+  bool onGuiThread = false;
+};
+
+// Ends a nested event loop at a deadline, ticking until then so that no
+// loop waits for events that never come.
+class LoopEnd : public FX::FXObject {
+  FXDECLARE(LoopEnd)
+public:
+  LoopEnd() = default;
+  explicit LoopEnd(std::chrono::milliseconds length) : deadline(std::chrono::steady_clock::now() + length) {}
+  ~LoopEnd() override { FX::FXApp::instance()->removeTimeout(this, 1); }
+  long onTimeout(FX::FXObject*, FX::FXSelector, void*) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      done = 1;
+    else
+      FX::FXApp::instance()->addTimeout(this, 1, 5);
+    return 1;
+  }
+  std::chrono::steady_clock::time_point deadline;
+  FXuint done = 0;
+};
+
+FXDEFMAP(LoopEnd) LoopEndMap[] = {FXMAPFUNC(FX::SEL_TIMEOUT, 1, LoopEnd::onTimeout)};
+FXIMPLEMENT(LoopEnd, FX::FXObject, LoopEndMap, ARRAYNUMBER(LoopEndMap))
+
+// Runs on the GUI thread and runs a nested event loop for a while, as a
+// function that shows a modal box does.
+FXint slowCall(void* argument) {
+  auto* call = static_cast<SlowCall*>(argument);
+  call->onGuiThread = std::this_thread::get_id() == guiThreadId();
+  call->log->add(call->name + "+");
+  if (call->started) call->started->store(true);
+  LoopEnd end(call->busy);
+  FX::FXApp* app = ownapp::app();
+  app->addTimeout(&end, 1, 5);
+  app->runUntil(end.done);
+  call->log->add(call->name + "-");
+  return static_cast<FXint>(call->name.size());
+}
+
+}  // namespace
+
+TEST(GuiCalls, RunAtOnceOnTheGuiThreadAlsoFromInsideAQueuedCall) {
+  OWN_APP(app);
+  guiThreadId();
+  // A queued call that itself asks for the GUI thread runs the inner call
+  // directly: waiting in the queue behind itself would never end.
+  struct Nested {
+    OwnTestApp* app;
+    int inner = 0;
+  } nested{app};
+  auto inner = [](void* a) -> FXint {
+    static_cast<Nested*>(a)->inner = std::this_thread::get_id() == guiThreadId() ? 1 : -1;
+    return 5;
+  };
+  static FXZGuiFunction innerCall = inner;
+  auto outer = [](void* a) -> FXint { return 10 + static_cast<Nested*>(a)->app->runOnGuiThread(innerCall, a); };
+  EXPECT_EQ(app->runOnGuiThread(inner, &nested), 5);
+  EXPECT_EQ(nested.inner, 1);
+  nested.inner = 0;
+  std::atomic<FXint> result{0};
+  std::thread worker([&] { result = app->runOnGuiThread(outer, &nested); });
+  EXPECT_TRUE(ownapp::pumpUntil([&] { return result.load() != 0; }));
+  worker.join();
+  EXPECT_EQ(result.load(), 15);
+  EXPECT_EQ(nested.inner, 1);
+}
+
+TEST(GuiCalls, WorkersAreServedOneAtATimeInTheOrderTheyCame) {
+  OWN_APP(app);
+  guiThreadId();
+  CallLog log;
+  std::atomic<bool> firstStarted{false};
+  SlowCall first{&log, "first", 300ms, &firstStarted};
+  SlowCall second{&log, "second", 20ms, nullptr};
+  SlowCall third{&log, "third", 20ms, nullptr};
+  std::atomic<int> finished{0};
+  std::vector<FXint> results(3, 0);
+
+  std::thread a([&] {
+    results[0] = app->runOnGuiThread(slowCall, &first);
+    ++finished;
+  });
+  // The second caller comes while the first call runs (and processes
+  // events), the third after the second.
+  ASSERT_TRUE(ownapp::pumpUntil([&] { return firstStarted.load(); }));
+  std::thread b([&] {
+    results[1] = app->runOnGuiThread(slowCall, &second);
+    ++finished;
+  });
+  ownapp::pumpUntil([] { return false; }, 50ms);
+  std::thread c([&] {
+    results[2] = app->runOnGuiThread(slowCall, &third);
+    ++finished;
+  });
+  EXPECT_TRUE(ownapp::pumpUntil([&] { return finished.load() == 3; }));
+  a.join();
+  b.join();
+  c.join();
+
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"first+", "first-", "second+", "second-", "third+", "third-"}));
+  EXPECT_EQ(results, (std::vector<FXint>{5, 6, 5}));
+  EXPECT_TRUE(first.onGuiThread);
+  EXPECT_TRUE(second.onGuiThread);
+  EXPECT_TRUE(third.onGuiThread);
+}
+
+TEST(GuiCalls, CallFromAWorkerIsServedWhileAModalDialogRuns) {
+  OWN_APP(app);
+  guiThreadId();
+  auto* dialog = new FXZDialog(app, "modal", FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 120, 60);
+  struct Seen {
+    FX::FXWindow* dialog;
+    FX::FXWindow* modalWindow = nullptr;
+    bool onGuiThread = false;
+  } seen{dialog};
+  std::thread worker([&] {
+    std::this_thread::sleep_for(100ms);
+    app->runOnGuiThread(
+        [](void* s) -> FXint {
+          auto* seen = static_cast<Seen*>(s);
+          seen->onGuiThread = std::this_thread::get_id() == guiThreadId();
+          FX::FXApp* a = ownapp::app();
+          seen->modalWindow = a->getModalWindow();
+          a->stopModal(seen->dialog, 7);
+          return 0;
+        },
+        &seen);
+  });
+  // Ends only when the worker's call ran inside the modal loop.
+  const FXuint code = dialog->execute(FX::PLACEMENT_SCREEN);
+  worker.join();
+  EXPECT_EQ(code, 7u);
+  EXPECT_TRUE(seen.onGuiThread);
+  EXPECT_EQ(seen.modalWindow, dialog);
+  delete dialog;
+}
+
+namespace {
+
+std::atomic<bool> guiTimerFired{false};
+std::atomic<bool> workerThreadWasOther{false};
+
+FXint addOne(FXint v) {
+  workerThreadWasOther = std::this_thread::get_id() != guiThreadId();
+  return v + 1;
+}
+
+// Returns only after the GUI thread handled a timer: the GUI kept going.
+FXint waitForGuiTimer(FXint v) {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!guiTimerFired && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+  return guiTimerFired ? v * 2 : -1;
+}
+
+// Asks the GUI thread for part of the answer.
+FXint askTheGuiThread(FXint v) {
+  const FXint fromGui = ownapp::app()->runOnGuiThread(
+      [](void*) -> FXint { return std::this_thread::get_id() == guiThreadId() ? 100 : -100; }, nullptr);
+  // From a worker this only wakes the GUI thread.
+  const FXint pumped = ownapp::app()->runWhileEvents();
+  return fromGui + v + pumped;
+}
+
+class TimerTarget : public FX::FXObject {
+  FXDECLARE(TimerTarget)
+public:
+  long onTimeout(FX::FXObject*, FX::FXSelector, void*) {
+    guiTimerFired = true;
+    return 1;
+  }
+};
+
+FXDEFMAP(TimerTarget) TimerTargetMap[] = {FXMAPFUNC(FX::SEL_TIMEOUT, 1, TimerTarget::onTimeout)};
+FXIMPLEMENT(TimerTarget, FX::FXObject, TimerTargetMap, ARRAYNUMBER(TimerTargetMap))
+
+struct WorkerCase {
+  const char* name;
+  FXZWorkerFunction function;
+  FXint argument;
+  FXint expected;
+};
+
+class RunInWorkerThread : public ::testing::TestWithParam<WorkerCase> {};
+
+}  // namespace
+
+TEST_P(RunInWorkerThread, ReturnsTheWorkersResult) {
+  OWN_APP(app);
+  guiThreadId();
+  TimerTarget target;
+  guiTimerFired = false;
+  workerThreadWasOther = false;
+  app->addTimeout(&target, 1, 30);
+  EXPECT_EQ(app->runInWorkerThread(GetParam().function, GetParam().argument), GetParam().expected);
+  app->removeTimeout(&target, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RunInWorkerThread,
+                         ::testing::Values(WorkerCase{"ReturnsAtOnce", addOne, 41, 42},
+                                           WorkerCase{"WhileTheGuiHandlesATimer", waitForGuiTimer, 21, 42},
+                                           WorkerCase{"CallingTheGuiThread", askTheGuiThread, 3, 103}),
+                         [](const ::testing::TestParamInfo<WorkerCase>& info) { return info.param.name; });
+
+TEST(GuiCalls, WorkerRunsOnAThreadOfItsOwn) {
+  OWN_APP(app);
+  guiThreadId();
+  workerThreadWasOther = false;
+  EXPECT_EQ(app->runInWorkerThread(addOne, 1), 2);
+  EXPECT_TRUE(workerThreadWasOther.load());
+}
+
+TEST(GuiCalls, WaitForObjectDispatchesUntilTheObjectIsReady) {
+  OWN_APP(app);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TimerTarget target;
+  guiTimerFired = false;
+  app->addTimeout(&target, 1, 20);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(150ms);
+    [[maybe_unused]] auto w = ::write(fds[1], "x", 1);
+  });
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(app->waitForObject(fds[0], 5000), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_TRUE(guiTimerFired.load());
+  writer.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  // A time-out looks the same.
+  int idle[2];
+  ASSERT_EQ(::pipe(idle), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app->waitForObject(idle[0], 50), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
+  ::close(idle[0]);
+  ::close(idle[1]);
+}

@@ -1,0 +1,193 @@
+// Two real starts of a program of the system's application class on the
+// test display: the second one hands over to the first, which brings its
+// window to the front, and ends with exit code 1.
+#include "platform/support/test_app.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A probe process with its standard output read line by line.
+class Probe {
+public:
+  Probe(const std::string& home, const std::vector<std::string>& arguments) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(out[0]);
+      ::dup2(out[1], 1);
+      ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+      ::setenv("HOME", home.c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+      ::setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(QV_SINGLE_INSTANCE_PROBE));
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(QV_SINGLE_INSTANCE_PROBE, argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    fd = out[0];
+  }
+  ~Probe() {
+    if (pid > 0 && !ended) {
+      ::kill(pid, SIGCONT);
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+
+  // The next line starting with `prefix`, within `limit`; false otherwise.
+  bool waitForLine(const std::string& prefix, std::string& line, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (std::size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+        line = buffer.substr(0, end);
+        buffer.erase(0, end + 1);
+        if (line.rfind(prefix, 0) == 0) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || fd < 0) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char chunk[256];
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  // The exit code, or -1 when the process did not end within `limit`.
+  int waitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  pid_t pid = -1;
+
+private:
+  int fd = -1;
+  bool ended = false;
+  std::string buffer;
+};
+
+class SecondCopyTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!startTestDisplay()) GTEST_SKIP() << "no test display";
+    display = XOpenDisplay(nullptr);
+    if (!display) GTEST_SKIP() << "cannot open the test display";
+    std::string pattern = (fs::temp_directory_path() / "qv-second-copy-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    fs::create_directories(home + "/runtime");
+    fs::permissions(home + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    // Each test its own key: tests run side by side on one display.
+    key = "PROBE" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+    std::error_code ignored;
+    if (!home.empty()) fs::remove_all(home, ignored);
+  }
+
+  // A window of the test's own, mapped over everything else.
+  Window coveringWindow() {
+    Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0);
+    XMapRaised(display, w);
+    XSync(display, False);
+    return w;
+  }
+
+  // Stacking position among the root's children (higher is more on top).
+  int stackIndex(Window w) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    XSync(display, False);
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == w) index = static_cast<int>(i);
+      if (children) XFree(children);
+    }
+    return index;
+  }
+
+  static Window windowOf(const std::string& readyLine) {
+    return static_cast<Window>(std::stoul(readyLine.substr(std::string("ready ").size())));
+  }
+
+  Display* display = nullptr;
+  std::string home;
+  std::string key;
+};
+
+}  // namespace
+
+TEST_F(SecondCopyTest, SecondStartHandsOverAndEndsWithCodeOne) {
+  Probe first(home, {key});
+  std::string line;
+  ASSERT_TRUE(first.waitForLine("ready", line, 20s));
+  const Window firstWindow = windowOf(line);
+  const Window cover = coveringWindow();
+  ASSERT_GT(stackIndex(cover), stackIndex(firstWindow));
+
+  Probe second(home, {key});
+  EXPECT_EQ(second.waitForExit(20s), 1);
+  EXPECT_FALSE(second.waitForLine("ready", line, 0ms));
+  ASSERT_TRUE(first.waitForLine("asked", line, 5s));
+  // The running copy's window came to the front.
+  EXPECT_GT(stackIndex(firstWindow), stackIndex(cover));
+  XDestroyWindow(display, cover);
+}
+
+TEST_F(SecondCopyTest, AnswerZeroLetsTheSecondStartRun) {
+  Probe first(home, {key, "--answer-zero"});
+  std::string line;
+  ASSERT_TRUE(first.waitForLine("ready", line, 20s));
+  Probe second(home, {key});
+  EXPECT_TRUE(second.waitForLine("ready", line, 20s));
+  EXPECT_TRUE(first.waitForLine("asked", line, 5s));
+  EXPECT_EQ(second.waitForExit(0ms), -1);
+}
+
+TEST_F(SecondCopyTest, HungFirstCopyDoesNotKeepTheSecondWaiting) {
+  Probe first(home, {key});
+  std::string line;
+  ASSERT_TRUE(first.waitForLine("ready", line, 20s));
+  // Its GUI thread stops answering.
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  Probe second(home, {key, "--reply-wait", "300", "--lock-wait", "300"});
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(second.waitForLine("ready", line, 15s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);
+  ::kill(first.pid, SIGCONT);
+}
