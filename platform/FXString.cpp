@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 #include <fxver.h>
@@ -799,30 +800,39 @@ UConverter* openAnsiConverter() {
   return fxOpenConverter(osAnsiConverterName().c_str(), status);
 }
 
-}  // namespace
-
-FXint fxwidetonarrow(char* out, FXint outSize, const char16_t* in, FXint inSize) {
-  if (!in || outSize < 0) return 0;
+// The units of `in` to convert: up to its first NUL, the NUL going along,
+// within inSize units (the whole NUL-terminated text when inSize < 0).
+template <class Unit>
+int32_t unitsWithTerminator(const Unit* in, FXint inSize) {
+  if (inSize < 0) return static_cast<int32_t>(std::char_traits<Unit>::length(in)) + 1;
   int32_t n = 0;
-  if (inSize < 0) {
-    n = u_strlen(in) + 1;
-  } else {
-    while (n < inSize && in[n] != 0) ++n;
-    if (n < inSize) ++n;  // the NUL goes along
-  }
+  while (n < inSize && in[n] != 0) ++n;
+  if (n < inSize) ++n;
+  return n;
+}
+
+// Converts between UTF-16 and the ANSI code page through `convert`
+// (ucnv_fromUChars or ucnv_toUChars): with outSize 0 it tells how many
+// units the result needs; else it writes the result when it fits and tells
+// how many units it wrote; 0 when it cannot.
+template <class Out, class In>
+FXint convertWithAnsi(int32_t (*convert)(UConverter*, Out*, int32_t, const In*, int32_t, UErrorCode*),
+                      Out* out, FXint outSize, const In* in, FXint inSize) {
+  if (!in || outSize < 0) return 0;
+  const int32_t n = unitsWithTerminator(in, inSize);
   if (n == 0) return 0;
   UConverter* cnv = openAnsiConverter();
   if (!cnv) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = ucnv_fromUChars(cnv, nullptr, 0, in, n, &status);
+  int32_t needed = convert(cnv, nullptr, 0, in, n, &status);
   FXint result = 0;
   if (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) {
     if (outSize == 0) {
       result = needed;
     } else if (out && needed <= outSize) {
       status = U_ZERO_ERROR;
-      // Exactly the bytes needed: nothing is written past the converted text.
-      int32_t written = ucnv_fromUChars(cnv, out, needed, in, n, &status);
+      // Exactly the units needed: nothing is written past the converted text.
+      int32_t written = convert(cnv, out, needed, in, n, &status);
       if (U_SUCCESS(status)) result = written;
     }
   }
@@ -830,32 +840,14 @@ FXint fxwidetonarrow(char* out, FXint outSize, const char16_t* in, FXint inSize)
   return result;
 }
 
+}  // namespace
+
+FXint fxwidetonarrow(char* out, FXint outSize, const char16_t* in, FXint inSize) {
+  return convertWithAnsi(ucnv_fromUChars, out, outSize, in, inSize);
+}
+
 FXint fxnarrowtowide(char16_t* out, FXint outSize, const char* in, FXint inSize) {
-  if (!in || outSize < 0) return 0;
-  int32_t n = 0;
-  if (inSize < 0) {
-    n = static_cast<int32_t>(std::strlen(in)) + 1;
-  } else {
-    while (n < inSize && in[n] != 0) ++n;
-    if (n < inSize) ++n;
-  }
-  if (n == 0) return 0;
-  UConverter* cnv = openAnsiConverter();
-  if (!cnv) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = ucnv_toUChars(cnv, nullptr, 0, in, n, &status);
-  FXint result = 0;
-  if (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) {
-    if (outSize == 0) {
-      result = needed;
-    } else if (out && needed <= outSize) {
-      status = U_ZERO_ERROR;
-      int32_t written = ucnv_toUChars(cnv, out, needed, in, n, &status);
-      if (U_SUCCESS(status)) result = written;
-    }
-  }
-  ucnv_close(cnv);
-  return result;
+  return convertWithAnsi(ucnv_toUChars, out, outSize, in, inSize);
 }
 
 void fxnarrowdup(char** out, const char16_t* in) {

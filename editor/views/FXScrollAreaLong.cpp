@@ -225,7 +225,9 @@ long FXScrollAreaLong::onAutoScroll(FX::FXObject*, FX::FXSelector, void*) {
   scrollTimer = false;
   FXint x = 0, y = 0;
   FXuint buttons = 0;
-  getCursorPosition(x, y, buttons);
+  // Without a pointer position (no window of its own) there is no edge to
+  // scroll toward.
+  if (!getCursorPosition(x, y, buttons)) return 0;
   const bool insideOnly = (flags & FLAG_SCROLLINSIDE) != 0;
   const bool inside = 0 <= x && x < viewport_w && 0 <= y && y < viewport_h;
   if (insideOnly && !inside) return 0;

@@ -2,8 +2,8 @@
 
 #include "editor/views/scroll_arithmetic.h"
 #include "platform/look/FXDCWindow.h"
-#include "platform/look/FXZApp.h"
 #include "platform/look/FXZPainter.h"
+#include "platform/look/look_access.h"
 
 #include <algorithm>
 
@@ -148,10 +148,7 @@ FXScrollbarLong::~FXScrollbarLong() {
   stopChore();
 }
 
-FXZPainter* FXScrollbarLong::lookPainter() const {
-  FXZApp* app = FXZApp::of(getApp());
-  return app ? app->getPainter() : nullptr;
-}
+FXZPainter* FXScrollbarLong::lookPainter() const { return fxPainterOf(this); }
 
 FXint FXScrollbarLong::getDefaultWidth() {
   FXint size = ClassicThickness;

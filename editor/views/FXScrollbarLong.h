@@ -15,6 +15,7 @@
 // single positions on the arrows, lines in the trough, and drags finely.
 #pragma once
 
+#include "platform/look/FXScrollbar.h"
 #include "platform/look/FXZWindow.h"
 
 #include <fx.h>
@@ -37,15 +38,16 @@ public:
     ID_LAST,
   };
 
-  // What the pressed button is doing; the painter gets the same bits.
+  // What the pressed button is doing: the pressed part's bits, as the look
+  // is told them for every scrollbar.
   enum : FXuchar {
     MODE_NONE = 0,
-    MODE_INC_LINE = 1,
-    MODE_DEC_LINE = 2,
-    MODE_INC_PAGE = 4,
-    MODE_DEC_PAGE = 8,
-    MODE_DRAG = 16,
-    MODE_FINE_DRAG = 32,
+    MODE_INC_LINE = SCROLLBAR_MODE_INC,
+    MODE_DEC_LINE = SCROLLBAR_MODE_DEC,
+    MODE_INC_PAGE = SCROLLBAR_MODE_PAGE_INC,
+    MODE_DEC_PAGE = SCROLLBAR_MODE_PAGE_DEC,
+    MODE_DRAG = SCROLLBAR_MODE_DRAG,
+    MODE_FINE_DRAG = SCROLLBAR_MODE_FINE_DRAG,
   };
 
   // opts: FX::SCROLLBAR_HORIZONTAL, else vertical, with the layout hints.
@@ -113,8 +115,8 @@ protected:
   // For loading: save and load fill in the rest.
   FXScrollbarLong();
 
-  // The look this scrollbar draws and sizes itself with; null: the
-  // classic look.
+  // The look this scrollbar draws and sizes itself with: the
+  // application's.
   virtual FXZPainter* lookPainter() const;
 
 private:

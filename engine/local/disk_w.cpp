@@ -45,11 +45,13 @@ disk_w::~disk_w() {
 bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   fk_drive_info info;
   if (fkGetDriveInfo(drive_handle, &info) != FK_OK) return false;
-  if (info.sectors_per_track == 0 || !(info.flags & FK_DRIVE_PRESENT) || info.sector_count == 0 ||
-      (info.flags & FK_DRIVE_UNAVAILABLE))
+  // A drive that reports no heads has no geometry to address it by; taking
+  // 0 - 1 as the highest head would invent a 255-head drive.
+  if (info.sectors_per_track == 0 || info.heads == 0 || !(info.flags & FK_DRIVE_PRESENT) ||
+      info.sector_count == 0 || (info.flags & FK_DRIVE_UNAVAILABLE))
     return false;
 
-  geometry.head = uint8_t(info.heads == 0 ? 0 : std::min(info.heads - 1, max_highest_head));
+  geometry.head = uint8_t(std::min(info.heads - 1, max_highest_head));
   geometry.sector = uint8_t(std::min(info.sectors_per_track, max_sectors_per_track));
   const uint32_t library_last = capped_last_sector(info.sector_count);
 
@@ -98,6 +100,8 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   if (!set_sector_size(info.sector_size)) return false;
   set_interface(info.bus_type, info.adapter, info.bus, info.device);
   set_model(info.model.data(), info.model.size());
+  // The access flag opens the editing paths: a drive the layer could open
+  // only for reading must not offer them, or every save would fail.
   exclusive = exclusive_access && info.writable;
   drive_text = info.drive_text;
   system_name = info.system_name;
@@ -122,8 +126,11 @@ bool disk_w::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t 
 
 bool disk_w::synchronize() {
   if (!written) return true;
-  // The layout hand-over is not offered: the kernel reads the tables the
-  // engine wrote from the disk itself.
+  // The kernel is told to read the tables from the disk itself. Handing it a
+  // layout built from the engine's model, and then writing every table of
+  // the model back (what the computer's layout-update flag asks for), would
+  // put back the sectors that the editor has just written: the model does not
+  // follow raw sector edits. So neither is done, whatever that flag says.
   const fk_status result = fkInvalidateDrive(drive_handle, nullptr);
   if (result == FK_OK_RESTART_NEEDED && computer) computer->restart_needed = 1;
   if (result != FK_OK && result != FK_OK_RESTART_NEEDED) return false;

@@ -1,5 +1,6 @@
-// The disk-access layer: enumerates this machine's drives and performs raw
-// sector I/O on them. Every function returns FK_OK (0) on success.
+// The disk-access layer: enumerates this machine's drives and their volumes
+// and performs raw sector I/O on them. Every function returns FK_OK (0) on
+// success.
 //
 // Drives. When the environment variable FRIMLOK_DISKS is set, the files or
 // block devices it lists, separated by ':', are the drives, in that order.
@@ -20,17 +21,42 @@
 // A drive that cannot be opened for writing is opened read-only: its
 // fk_drive_info::writable is false and fkWriteDrive fails on it.
 //
+// Volumes are the kernel's partitions of the drives that are block devices
+// (/sys/dev/block/M:m/<partition>/start, size, partition), in drive order and
+// then by partition number; image files have none. Each volume is one extent
+// on its drive. A volume's number is its device number in the kernel's form
+// (major << 20 | minor); fkGetVolumeNumber takes such a device number.
+//   lock       exclusive open of the partition device (O_EXCL), whatever the
+//              mode: it fails while the volume is mounted or otherwise in
+//              use; the lock is held until fkUnlockVolume or fkClose
+//   dismount   umount(2) of each of its mount points (/proc/self/mountinfo),
+//              never forced; a volume mounted at "/" is refused
+//   usage      bytes in use (statvfs of a mount point); for a volume that is
+//              not mounted, the bytes the kernel has written to it (/sys)
+//   open files the processes whose open files, current or root folder or
+//              mapped files lie on the volume or are its device (/proc)
+//   letters    exist only in the engine's model: fkSetVolumeLetter succeeds
+//              without effect, every letter is free, a volume has none;
+//              fkSetVolumeLetterEx (a letter for a region without a volume)
+//              has nothing to attach the letter to and is refused
+//   create, extend: refused (the kernel makes and sizes its partitions when
+//              it re-reads a drive's table); delete succeeds without effect
+//              (the partition goes when the kernel re-reads the table)
+// Snapshots are not supported: fkCreateSnapshot and fkReadVolume answer
+// FK_ERR_NOT_SUPPORTED.
+//
 // Lifecycle. fkInitLib reads FRIMLOK_DISKS (or /sys/block) afresh on every
 // call, releasing whatever an earlier call had found; fkDoneLib releases
-// every drive and handle. Tests rescan by calling fkInitLib again after
-// changing the variable. Handles are never reused, so a stale one is refused.
-//
-// Volumes, locks, open files, snapshots and drive letters are not offered
-// by this layer yet: fkGetVolumes reports 0 volumes and the other volume and
-// snapshot functions answer FK_ERR_NOT_SUPPORTED.
+// every drive, volume and handle (and the locks they hold). Tests rescan by
+// calling fkInitLib again after changing the variable. Handles are never
+// reused, so a stale one is refused.
 //
 // The functions may be called from any thread; the tables are guarded, and
 // I/O on one handle from one thread at a time is what the engine does.
+//
+// Tests give image drives volumes of their own and reshape the drive
+// information through the fk_test_* hooks at the end of this file; those
+// never touch a device.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +80,10 @@ enum : fk_status {
   FK_ERR_READ_ONLY = 6,      // a write to a drive opened read-only
   FK_ERR_OUT_OF_RANGE = 7,   // sectors beyond the end of the drive
   FK_ERR_NOT_SUPPORTED = 8,  // this layer does not offer the function
+  FK_ERR_BUSY = 9,           // the volume is in use (mounted, held open)
+  FK_ERR_REFUSED = 10,       // the root file system is never dismounted
+  FK_ERR_NOT_LOCKED = 11,    // an unlock without a lock
+  FK_ERR_BUFFER_TOO_SMALL = 12,
   // Success: the operating system needs a restart to take the new layout.
   FK_OK_RESTART_NEEDED = 3010,
 };
@@ -142,13 +172,20 @@ struct fk_volume_extent {
   uint64_t sector_count = 0;
 };
 
+// fk_volume_info::flags
+enum : uint32_t {
+  FK_VOLUME_CAN_DISMOUNT = 0x1,  // mounted, and not at "/"
+  FK_VOLUME_MOUNTED = 0x2,
+};
+
 struct fk_volume_info {
   uint32_t volume_number = 0;
   uint32_t sector_size = 0;
   uint64_t sector_count = 0;
   char16_t label[256] = {};
-  // The caller's extent buffer and its size in bytes; with too small a buffer
-  // the call reports the size it needs in extents_size.
+  // The caller's extent buffer and its size in bytes. The call sets
+  // extents_size to the size all the extents need, and copies them only when
+  // they fit.
   fk_volume_extent* extents = nullptr;
   uint32_t extents_size = 0;
   uint8_t letter = 0;
@@ -209,6 +246,7 @@ fk_status fkSetVolumeLetterEx(fk_handle drive, uint32_t start_low, uint32_t star
 
 // --- volumes ---
 fk_status fkGetVolumes(uint32_t* count);
+// index 1..count.
 fk_status fkOpenVolume(uint32_t index, fk_handle* handle);
 // Bit 2 = letter C. Letters exist only in the engine's model: all are free.
 uint32_t fkGetFreeLetters();
@@ -219,6 +257,12 @@ fk_status fkUnlockVolume(fk_handle volume);
 fk_status fkDismountVolume(fk_handle volume);
 fk_status fkSetVolumeLetter(fk_handle volume, uint8_t letter);
 fk_status fkGetVolumeStat(fk_handle volume, fk_volume_stat* stat);
+// The open files as the engine's opened_files_list record (u32 process
+// count; per process a u32 id, its file names as zero-ended UTF-16 strings,
+// an empty name). With a null buffer: *size = the bytes needed, and the list
+// is kept for the next call on that handle; with a buffer of *size bytes: the
+// list is copied into it and *size = its length (FK_ERR_BUFFER_TOO_SMALL with
+// the size needed when it does not fit).
 fk_status fkGetVolumeOpenedFiles(fk_handle volume, uint32_t* size, void* buffer);
 fk_status fkCreateVolume(fk_handle drive, uint32_t start_low, uint32_t start_high,
                          uint32_t count_low, uint32_t count_high, uint32_t* number,
@@ -237,3 +281,64 @@ fk_status fkGetReadInfo(fk_handle snapshot, fk_snapshot_read_info* info);
 fk_status fkRead(fk_handle snapshot, fk_snapshot_read* request);
 fk_status fkReadVolume(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count,
                        void* buffer);
+
+// --- test hooks ---
+// Volumes of image drives, for the engine's tests. A test volume is listed
+// after the kernel's volumes by every later fkInitLib, until
+// fk_test_clear_volumes; it answers like a real one: a lock fails while it
+// is mounted or held through another handle, a dismount unmounts it unless
+// it is the root file system.
+struct fk_test_process {
+  uint32_t pid = 0;
+  std::vector<std::u16string> files;
+};
+
+struct fk_test_volume {
+  uint32_t drive_index = 1;  // as given to fkOpenDrive
+  uint64_t first_sector = 0;
+  uint64_t sector_count = 0;
+  std::u16string label;
+  uint32_t number = 0;        // 0: the layer gives one
+  uint32_t extent_count = 1;  // 2: a second piece follows the first
+  bool mounted = false;
+  bool root = false;  // mounted at "/": never dismounted
+  uint64_t usage = 0;
+  std::vector<fk_test_process> open_files;
+};
+
+// What a test volume went through.
+struct fk_test_volume_state {
+  uint32_t number = 0;
+  uint32_t open_handles = 0;
+  uint32_t lock_calls = 0;
+  uint32_t unlock_calls = 0;
+  uint32_t dismount_calls = 0;
+  bool locked = false;
+  bool mounted = false;
+};
+
+// The new volume's id (from 1).
+uint32_t fk_test_add_volume(const fk_test_volume& volume);
+void fk_test_clear_volumes();
+fk_test_volume_state fk_test_volume_state_of(uint32_t id);
+void fk_test_set_volume_mounted(uint32_t id, bool mounted);
+void fk_test_set_volume_label(uint32_t id, const std::u16string& label);
+
+// Called at the end of every fkGetDriveInfo that succeeds, to reshape what
+// the drive reports. Returns the previous hook; null removes it.
+using fk_test_drive_info_fn = void (*)(uint32_t drive_index, fk_drive_info* info);
+fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook);
+
+// Called at the end of every fkInitLib with its answer; its result becomes
+// fkInitLib's (a failure leaves the layer stopped). Null removes it.
+using fk_test_lib_info_fn = fk_status (*)(fk_lib_info* info);
+fk_test_lib_info_fn fk_test_set_lib_info_hook(fk_test_lib_info_fn hook);
+
+// Every fk* call made so far (the hooks not counted).
+uint64_t fk_test_call_count();
+// Drive and volume handles open now, and when fkDoneLib last stopped the
+// layer (a call while it is stopped changes nothing).
+uint32_t fk_test_open_handle_count();
+uint32_t fk_test_handles_left_at_done();
+// The flags of the last fkSetGlobalFlags since fkInitLib.
+uint32_t fk_test_global_flags();

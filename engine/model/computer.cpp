@@ -2,6 +2,7 @@
 
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/model/linked_list.h"
 #include "engine/ptable/ordered_list.h"
 
 namespace {
@@ -14,25 +15,11 @@ da_computer* first_in_list = nullptr;
 da_computer* last_in_list = nullptr;
 
 void link_computer(da_computer* c) {
-  c->next = nullptr;
-  c->prev = last_in_list;
-  if (last_in_list)
-    last_in_list->next = c;
-  else
-    first_in_list = c;
-  last_in_list = c;
+  linked_list::append<&da_computer::next, &da_computer::prev>(first_in_list, last_in_list, c);
 }
 
 void unlink_computer(da_computer* c) {
-  if (c->prev)
-    c->prev->next = c->next;
-  else if (first_in_list == c)
-    first_in_list = c->next;
-  if (c->next)
-    c->next->prev = c->prev;
-  else if (last_in_list == c)
-    last_in_list = c->prev;
-  c->next = c->prev = nullptr;
+  linked_list::unlink<&da_computer::next, &da_computer::prev>(first_in_list, last_in_list, c);
 }
 
 }  // namespace
@@ -57,49 +44,18 @@ da_computer::~da_computer() {
 
 void da_computer::append_disk(stddisk* disk) {
   disk->computer = this;
-  disk->next_disk = nullptr;
-  disk->prev_disk = last_disk;
-  if (last_disk)
-    last_disk->next_disk = disk;
-  else
-    first_disk = disk;
-  last_disk = disk;
+  linked_list::append<&stddisk::next_disk, &stddisk::prev_disk>(first_disk, last_disk, disk);
 }
 
 void da_computer::insert_disk_after(stddisk* after, stddisk* disk) {
-  if (!after) {
-    disk->computer = this;
-    disk->prev_disk = nullptr;
-    disk->next_disk = first_disk;
-    if (first_disk)
-      first_disk->prev_disk = disk;
-    else
-      last_disk = disk;
-    first_disk = disk;
-    return;
-  }
-  if (after == last_disk) {
-    append_disk(disk);
-    return;
-  }
   disk->computer = this;
-  disk->prev_disk = after;
-  disk->next_disk = after->next_disk;
-  after->next_disk->prev_disk = disk;
-  after->next_disk = disk;
+  linked_list::insert_after<&stddisk::next_disk, &stddisk::prev_disk>(first_disk, last_disk, after,
+                                                                      disk);
 }
 
 void da_computer::unlink_disk(stddisk* disk) {
   if (!disk || disk->computer != this || (disk->prev_disk == nullptr && first_disk != disk)) return;
-  if (disk->prev_disk)
-    disk->prev_disk->next_disk = disk->next_disk;
-  else
-    first_disk = disk->next_disk;
-  if (disk->next_disk)
-    disk->next_disk->prev_disk = disk->prev_disk;
-  else
-    last_disk = disk->prev_disk;
-  disk->next_disk = disk->prev_disk = nullptr;
+  linked_list::unlink<&stddisk::next_disk, &stddisk::prev_disk>(first_disk, last_disk, disk);
   // The ordered list may link holders of this disk, which is about to go.
   rebuild_ordered_list();
 }

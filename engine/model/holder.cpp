@@ -8,6 +8,7 @@
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder_fwd.h"
+#include "engine/model/linked_list.h"
 #include "engine/model/volume.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
@@ -86,6 +87,20 @@ void collect_tree(table_holder* t, std::unordered_set<holder*>& into, uint32_t d
   }
 }
 
+// Empties the disk's region list, clearing every holder's links, and
+// deletes the holders that drop picks.
+template <class Drop>
+void dissolve_region_list(stddisk* disk, Drop drop) {
+  holder* h = disk->first_holder;
+  disk->first_holder = disk->last_holder = nullptr;
+  while (h) {
+    holder* next = h->next;
+    h->next = h->prev = nullptr;
+    if (drop(h)) delete h;
+    h = next;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ids
@@ -98,45 +113,15 @@ void set_partition_id_counter(uint32_t value) { partition_counter = value & id_h
 // ---------------------------------------------------------------- lists
 
 void append_region(holder*& first, holder*& last, holder* h) {
-  h->next = nullptr;
-  h->prev = last;
-  if (last)
-    last->next = h;
-  else
-    first = h;
-  last = h;
+  linked_list::append<&holder::next, &holder::prev>(first, last, h);
 }
 
 void insert_region_after(holder*& first, holder*& last, holder* after, holder* h) {
-  if (!after) {
-    h->prev = nullptr;
-    h->next = first;
-    if (first)
-      first->prev = h;
-    else
-      last = h;
-    first = h;
-    return;
-  }
-  h->prev = after;
-  h->next = after->next;
-  if (after->next)
-    after->next->prev = h;
-  else
-    last = h;
-  after->next = h;
+  linked_list::insert_after<&holder::next, &holder::prev>(first, last, after, h);
 }
 
 void unlink_region(holder*& first, holder*& last, holder* h) {
-  if (h->prev)
-    h->prev->next = h->next;
-  else if (first == h)
-    first = h->next;
-  if (h->next)
-    h->next->prev = h->prev;
-  else if (last == h)
-    last = h->prev;
-  h->next = h->prev = nullptr;
+  linked_list::unlink<&holder::next, &holder::prev>(first, last, h);
 }
 
 bool in_region_list(const stddisk* disk, const holder* h) {
@@ -163,14 +148,7 @@ void destroy_holder_list(holder* first) {
 
 void release_region_list(stddisk* disk) {
   if (!disk) return;
-  holder* h = disk->first_holder;
-  disk->first_holder = disk->last_holder = nullptr;
-  while (h) {
-    holder* next = h->next;
-    h->next = h->prev = nullptr;
-    if (h->is_free()) delete h;
-    h = next;
-  }
+  dissolve_region_list(disk, [](const holder* h) { return h->is_free(); });
 }
 
 void destroy_holder_tree(table_holder* root) {
@@ -185,14 +163,7 @@ void destroy_table_tree(plain_disk* disk) {
   collect_tree(disk->root, tree, 0);
   // The region list holds most of the tree besides the free regions: take it
   // apart first, so that nothing is destroyed twice.
-  holder* h = disk->first_holder;
-  disk->first_holder = disk->last_holder = nullptr;
-  while (h) {
-    holder* next = h->next;
-    h->next = h->prev = nullptr;
-    if (!tree.count(h)) delete h;
-    h = next;
-  }
+  dissolve_region_list(disk, [&tree](holder* h) { return !tree.count(h); });
   for (holder* t : tree) delete t;
   disk->root = nullptr;
 }

@@ -58,6 +58,11 @@ void vol_handler::share_lock_state() {
   linked->mode2_requested = mode2_requested;
 }
 
+void vol_handler::reset_with_linked() {
+  reset();
+  if (linked) linked->reset();
+}
+
 bool vol_handler::lock_volume(uint32_t mode, uint32_t partition_id, bool quiet) {
   if (mode & VOLUME_LOCK_EXCLUSIVE) {
     if (mode != VOLUME_LOCK_EXCLUSIVE) return false;

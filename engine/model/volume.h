@@ -102,6 +102,9 @@ class vol_handler {
  protected:
   // Copies the lock state to the linked handler.
   void share_lock_state();
+  // A deleted volume is gone for both: this handler and its linked one
+  // forget it (reset).
+  void reset_with_linked();
 };
 
 // --- engine-wide lock bookkeeping ---

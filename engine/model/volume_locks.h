@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/model/volume.h"  // the lock modes
 #include "engine/ops/cancel_flag.h"
 
 class stddisk;

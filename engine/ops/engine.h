@@ -40,8 +40,8 @@ engine_word engine_command(uint32_t code, engine_word argument);
 // Builds the local computer with the start flags, or returns null. The engine
 // calls it when it starts (unless START_NO_LOCAL_COMPUTER) and for
 // CMD_CREATE_LOCAL_COMPUTER while no local computer exists; the computer it
-// returns is the local computer until it is destroyed. Tests build computers
-// over image files with one of their own. Returns the previous factory; null
-// restores the default, which builds no computer.
+// returns is the local computer until it is destroyed. The default builds the
+// machine's own (make_local_computer); tests may build computers of their
+// own. Returns the previous factory; null restores the default.
 using local_computer_factory = da_computer* (*)(uint32_t start_flags);
 local_computer_factory engine_set_computer_factory(local_computer_factory factory);

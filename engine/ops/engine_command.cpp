@@ -1,3 +1,7 @@
+// engine_command: the API error and the cancel flag cleared, check mode and
+// record mode, the code's row of the command table run, then the journal.
+#include <initializer_list>
+
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/model/volume_locks.h"
@@ -33,9 +37,7 @@ bool journaling(uint32_t code, engine_word argument) {
   const engine_state& s = engine_record();
   if (s.plan_mode || s.journal_off || s.for_real || s.journal_view || engine_batch().active) return false;
   // Saving and restoring a switch changes nothing worth replaying.
-  if ((code == CMD_PUSH_STATE || code == CMD_POP_STATE) && returns_at_once(uint32_t(argument)) &&
-      argument >= 78)
-    return false;
+  if ((code == CMD_PUSH_STATE || code == CMD_POP_STATE) && argument >= 78 && argument <= 117) return false;
   return true;
 }
 
@@ -103,8 +105,7 @@ engine_word engine_command(uint32_t code, engine_word argument) {
     return 0;
   }
   const command_context context{cursor_computer(), cursor_disk(), cursor_holder()};
-  if (!has_needed_object(row->needs, context)) return 0;
-  const engine_word result = row->run(context, argument);
+  const engine_word result = has_needed_object(row->needs, context) ? row->run(context, argument) : 0;
 
   if (!journaling(code, argument)) return result;
   journal_cut();

@@ -1,3 +1,5 @@
+// engine_query: the cursor resolved once, the id's row found in the query
+// table, the row's object checked, the row's answer.
 #include "engine/model/holder.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
@@ -24,10 +26,6 @@ query_context resolve_context() {
 engine_word fail(uint32_t error) {
   engine_record().api_error = error;
   return 0;
-}
-
-bool holder_row(answerer who) {
-  return who == answerer::holder || who == answerer::partition || who == answerer::volume;
 }
 
 engine_word answer_row(const query_row& row, const query_context& c) {
@@ -69,6 +67,5 @@ engine_word engine_query(uint32_t id) {
   if (id != QUERY_API_ERROR) s.api_error = API_ERR_NONE;
   const query_row* row = find_query_row(id);
   if (!row) return fail(API_ERR_BAD_ID);
-  (void)holder_row;
   return answer_row(*row, resolve_context());
 }

@@ -90,5 +90,9 @@ bool os_mounts_kind(uint32_t kind);
 da_computer* local_computer_now();
 void set_local_computer(da_computer* computer);
 
+// The local computer with the start flags: the existing one, else one built
+// by the factory (engine_set_computer_factory); null when none is built.
+da_computer* create_local_computer(uint32_t start_flags);
+
 // Back to nothing prepared; the letter computer is the local computer.
 void reset_prepared_operation(bool for_real);

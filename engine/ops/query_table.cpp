@@ -14,6 +14,7 @@
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/journal.h"
 #include "engine/ops/partition_record.h"
+#include "engine/ops/pending_ops.h"
 #include "engine/ops/state_stack.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/chs_entry.h"
@@ -343,7 +344,7 @@ const query_row rows[] = {
     // Without a current entry of the journal view (nothing else builds one).
     {QUERY_VIEW_CODE, "QUERY_VIEW_CODE", A::engine, 0, [](C) { return word(0); }},
     {QUERY_VIEW_COST, "QUERY_VIEW_COST", A::engine, 0, [](C) { return word(0); }},
-    {QUERY_PENDING_COUNT, "QUERY_PENDING_COUNT", A::engine, 0, [](C) { return word(0); }},
+    {QUERY_PENDING_COUNT, "QUERY_PENDING_COUNT", A::engine, 0, [](C) { return word(pending_op_count()); }},
     {QUERY_COMPUTER_MODE, "QUERY_COMPUTER_MODE", A::computer, 0,
      [](C c) { return word(c.computer->os_letter_scheme); }},
     // The disk-access layer reports no free-space figure of a volume.

@@ -57,8 +57,6 @@ bool visit_table(table_holder* t, nesting n, uint32_t depth,
 
 }  // namespace
 
-bool tree_entry::in_mbr() const { return table && table->is_root_table(); }
-
 bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry&)>& visit,
                         table_holder* root) {
   if (!root && disk) root = disk->root_table();

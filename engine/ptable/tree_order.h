@@ -21,7 +21,6 @@ struct tree_entry {
   holder* region = nullptr;  // never null
   // The walker's nesting counters at this entry (engine/ptable/table_walk.cpp).
   uint32_t nest_a = 0, nest_b = 0, nest_c = 0;
-  bool in_mbr() const;
 };
 
 // Calls visit for every entry of a nonzero type that has a holder, from the

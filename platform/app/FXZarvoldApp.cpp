@@ -390,11 +390,11 @@ FXint FXZarvoldApp::runInWorkerThread(FXZWorkerFunction function, FXint argument
     FXint result = 0;
     std::exception_ptr failure;
   } record;
-  bool dispatch = isGuiThread();
-  if (dispatch) {
-    std::lock_guard<std::mutex> hold(callMutex);
-    dispatch = callPortOpen;
-  }
+  // A wake-up of its own: the toolkit does not enter an input's handler
+  // again while it runs, so a worker started from inside a queued call
+  // could not wake the GUI thread through the call port's signal.
+  std::unique_ptr<FX::FXGUISignal> finished;
+  if (isGuiThread() && getDisplay()) finished = std::make_unique<FX::FXGUISignal>(this);
   std::thread worker([&] {
     try {
       record.result = function(argument);
@@ -402,9 +402,11 @@ FXint FXZarvoldApp::runInWorkerThread(FXZWorkerFunction function, FXint argument
       record.failure = std::current_exception();
     }
     record.done.store(true);
-    wakeGuiThread();
+    if (finished) finished->signal();
   });
-  while (dispatch && !record.done.load()) runOneEvent(true);
+  // Timers are handled inside the toolkit's wait; only window events and
+  // inputs (the signal above) end one step.
+  while (finished && !record.done.load()) runOneEvent(true);
   worker.join();
   if (record.failure) std::rethrow_exception(record.failure);
   return record.result;
@@ -413,19 +415,16 @@ FXint FXZarvoldApp::runInWorkerThread(FXZWorkerFunction function, FXint argument
 FXint FXZarvoldApp::waitForObject(int fd, FXint timeoutMs) {
   beginWaitCursor();
   std::atomic<bool> done{false};
-  bool dispatch;
-  {
-    std::lock_guard<std::mutex> hold(callMutex);
-    dispatch = callPortOpen && isGuiThread();
-  }
+  std::unique_ptr<FX::FXGUISignal> finished;
+  if (isGuiThread() && getDisplay()) finished = std::make_unique<FX::FXGUISignal>(this);
   std::thread waiter([&] {
     pollfd p{fd, POLLIN, 0};
     while (::poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
     }
     done.store(true);
-    wakeGuiThread();
+    if (finished) finished->signal();
   });
-  while (dispatch && !done.load()) runOneEvent(true);
+  while (finished && !done.load()) runOneEvent(true);
   waiter.join();
   endWaitCursor();
   return 0;

@@ -9,7 +9,11 @@ FXDEFMAP(FXZIconAnimation) FXZIconAnimationMap[] = {
 FXIMPLEMENT(FXZIconAnimation, FXZPlainWindow, FXZIconAnimationMap, ARRAYNUMBER(FXZIconAnimationMap))
 
 FXZIconAnimation::FXZIconAnimation(FX::FXComposite* parent, FXuint opts, FXint x, FXint y, FXint w, FXint h)
-    : FXZPlainWindow(parent, opts, x, y, w, h) {}
+    : FXZPlainWindow(parent, opts, x, y, w, h) {
+  // Shown from the start, as the toolkit's widgets are (its bare window
+  // class is not).
+  flags |= FLAG_SHOWN;
+}
 
 FXZIconAnimation::~FXZIconAnimation() {
   cancelTimer();
@@ -18,7 +22,7 @@ FXZIconAnimation::~FXZIconAnimation() {
 }
 
 bool FXZIconAnimation::isTimerPending() const {
-  return getApp()->hasTimeout(const_cast<FXZIconAnimation*>(this), FXSEL(FX::SEL_TIMEOUT, ID_TIMER));
+  return getApp()->hasTimeout(const_cast<FXZIconAnimation*>(this), ID_TIMER);
 }
 
 void FXZIconAnimation::armTimer() {

@@ -30,8 +30,12 @@ void FXZProgressDialog::build() {
                                      0, 0, 0, 0, 0, 0, 4, 4);
   animation = new FXZIconAnimation(row, FX::LAYOUT_CENTER_Y);
   animation->hide();
+  // The toolkit's frames give a child its one-line default height; filling
+  // the row's height instead, which recalc makes as tall as the wrapped text
+  // needs, the label shows all of its lines, centred as its text is.
   label = new FXZProgressLabel(row, FXString(), nullptr,
-                               FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X | FX::LAYOUT_CENTER_Y, 0, 0, 0, 0, 2, 2, 2, 2);
+                               FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 2, 2, 2,
+                               2);
   bar = new FXZProgressBar(content, nullptr, 0, FXuint(FX::FRAME_SUNKEN) | FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0, 0,
                            0, 20, 2, 2, 2, 2);
   bar->hide();

@@ -167,6 +167,12 @@ public:
     return iconRect;
   }
 
+  // What drawing the text at its place does (transparently).
+  FXZLabelTextPlan planLabelText() {
+    ensurePlaced();
+    return planLabelTextAt(textRect, INT_MAX, TRUE);
+  }
+
   // Draws the text in the context's foreground colour, over its
   // background colour unless `transparent`.
   void drawLabelText(FXDCWindow* dc, const FX::FXRectangle& clip, FXbool transparent) {
@@ -192,7 +198,23 @@ public:
   }
   FXint getDefaultWidth() override {
     FXint tw = 0;
-    if (!label.isEmpty()) tw = (labelState & LABEL_STATE_WRAPPED) ? wrapLayout().getWidth() : measurer.textWidth(label);
+    if (!label.isEmpty()) {
+      if (labelState & LABEL_STATE_WRAPPED) {
+        // A line is drawn in one piece, which smoothed fonts may make
+        // wider than its words measured one by one: the default width
+        // holds each hard line whole.
+        tw = wrapLayout().getWidth();
+        FXint start = 0;
+        while (start <= label.length()) {
+          FXint end = label.indexOf(u'\n', start);
+          if (end < 0) end = label.length();
+          tw = std::max(tw, measurer.textWidth(label, start, end));
+          start = end + 1;
+        }
+      } else {
+        tw = measurer.textWidth(label);
+      }
+    }
     return fxLabelDefaultWidth(box(0, 0), getIconWidth(), tw, getMaxWidth());
   }
   // The height at the width the label will have: its fixed width, else its
@@ -264,31 +286,32 @@ protected:
     FX::FXRegion rest(clip);
     dc->setForeground(this->textColor);
     dc->setBackground(this->backColor);
-    if (this->icon) {
-      drawIconAt(dc, iconRect.x, iconRect.y, !this->isEnabled());
-      rest -= FX::FXRegion(fxRect(iconRect));
+    // The text is drawn over its own background; everything else, the
+    // icon's place too, is filled first, so that the transparent parts of
+    // an icon show the label's background.
+    const bool enabled = this->isEnabled();
+    if (!label.isEmpty()) {
+      FXZLabelRect covered = textRect;
+      if (!enabled) {
+        ++covered.x;
+        ++covered.y;
+      }
+      rest -= FX::FXRegion(fxRect(covered));
     }
+    fillRest(dc, rest, windowless);
+    if (this->icon) drawIconAt(dc, iconRect.x, iconRect.y, !enabled);
     if (!label.isEmpty()) {
       dc->setFont(this->font);
-      if (this->isEnabled()) {
+      if (enabled) {
         dc->setForeground(this->textColor);
         drawLabelTextAt(dc, clip, windowless, 0, 0);
-        rest -= FX::FXRegion(fxRect(textRect));
       } else {
-        FXZLabelRect moved = textRect;
-        ++moved.x;
-        ++moved.y;
-        rest -= FX::FXRegion(fxRect(moved));
-        fillRest(dc, rest, windowless);
         dc->setForeground(this->hiliteColor);
         drawLabelTextAt(dc, clip, windowless, 1, 1);
         dc->setForeground(this->shadowColor);
         drawLabelTextAt(dc, clip, true, 0, 0);
-        drawWidgetFrame(dc, 0, 0, this->getWidth(), this->getHeight());
-        return;
       }
     }
-    fillRest(dc, rest, windowless);
     drawWidgetFrame(dc, 0, 0, this->getWidth(), this->getHeight());
   }
 
@@ -323,10 +346,7 @@ protected:
     FXZLabelRect r = textRect;
     r.x += dx;
     r.y += dy;
-    const bool wrapped = (labelState & LABEL_STATE_WRAPPED) != 0;
-    const FXZLabelTextPlan plan =
-        fxPlanLabelText(measurer, label, this->hotoff, r, wrapped, wrapped ? &wrapLayout() : nullptr, visibleLength,
-                        (labelState & LABEL_STATE_CUT) != 0, clip.y + clip.h, transparent);
+    const FXZLabelTextPlan plan = planLabelTextAt(r, clip.y + clip.h, transparent);
     const FXColor fg = dc->getForeground();
     if (!plan.fills.empty()) {
       dc->setForeground(dc->getBackground());
@@ -349,6 +369,13 @@ protected:
     if (plan.ellipsis) draw(plan.ellipsisX, plan.ellipsisBaseline, FXString(fxLabelEllipsis));
     if (plan.underline)
       dc->fillRectangle(plan.underlineRect.x, plan.underlineRect.y, plan.underlineRect.w, plan.underlineRect.h);
+  }
+
+  // What drawing the text in `r` does, for lines above `clipBottom`.
+  FXZLabelTextPlan planLabelTextAt(const FXZLabelRect& r, FXint clipBottom, FXbool transparent) {
+    const bool wrapped = (labelState & LABEL_STATE_WRAPPED) != 0;
+    return fxPlanLabelText(measurer, label, this->hotoff, r, wrapped, wrapped ? &wrapLayout() : nullptr,
+                           visibleLength, (labelState & LABEL_STATE_CUT) != 0, clipBottom, transparent);
   }
 
   void ensurePlaced() {

@@ -20,7 +20,14 @@ public:
                FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, icon, popup, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
 
-  // The toolkit's drawing of the button (its frame, arrow, icon and text).
+  // Without an icon the arrow takes the icon's place.
+  FXint getIconWidth() override;
+  FXint getIconHeight() override;
+  // The arrow is shown (no icon, and arrows not turned off).
+  bool showsArrow() const;
+
+  // The toolkit's look of the button (frame, arrow or icon, text and focus),
+  // with the text drawn by the label.
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
   void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 

@@ -40,7 +40,12 @@ FXZApp::~FXZApp() {
   delete registry;
 }
 
-FXZApp* FXZApp::of(FX::FXApp* app) { return app ? dynamic_cast<FXZApp*>(app) : nullptr; }
+// A window made by its class record's default constructor holds
+// (FXApp*)-1 until it is loaded: that is no application either.
+FXZApp* FXZApp::of(FX::FXApp* app) {
+  if (!app || app == reinterpret_cast<FX::FXApp*>(-1)) return nullptr;
+  return dynamic_cast<FXZApp*>(app);
+}
 
 FXint FXZApp::screenDepth() const {
   Display* d = static_cast<Display*>(getDisplay());

@@ -8,6 +8,7 @@
 namespace {
 
 struct ExtractCase {
+  const char* name;
   const char16_t* text;
   FXint field;
   const char* expected;
@@ -26,17 +27,18 @@ TEST_P(ExtractTest, PicksTheFieldBetweenTabs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ExtractTest,
-                         ::testing::Values(ExtractCase{u"label", 0, "label"},            // no delimiter
-                                           ExtractCase{u"label", 1, ""},                 // too few delimiters
-                                           ExtractCase{u"a\tbb\tccc", 0, "a"},
-                                           ExtractCase{u"a\tbb\tccc", 1, "bb"},
-                                           ExtractCase{u"a\tbb\tccc", 2, "ccc"},
-                                           ExtractCase{u"a\tbb\tccc", 3, ""},
-                                           ExtractCase{u"only\t", 1, ""},                // ends with its tab
-                                           ExtractCase{u"\t\tx", 1, ""},                 // empty inner field
-                                           ExtractCase{u"\t\tx", 2, "x"},
-                                           ExtractCase{u"", 0, ""},
-                                           ExtractCase{u"a\tb", -1, ""}));
+                         ::testing::Values(ExtractCase{"NoDelimiterField0", u"label", 0, "label"},  // no delimiter
+                                           ExtractCase{"NoDelimiterField1", u"label", 1, ""},  // too few delimiters
+                                           ExtractCase{"ThreeFieldsField0", u"a\tbb\tccc", 0, "a"},
+                                           ExtractCase{"ThreeFieldsField1", u"a\tbb\tccc", 1, "bb"},
+                                           ExtractCase{"ThreeFieldsField2", u"a\tbb\tccc", 2, "ccc"},
+                                           ExtractCase{"ThreeFieldsField3", u"a\tbb\tccc", 3, ""},
+                                           ExtractCase{"EndsWithItsTabField1", u"only\t", 1, ""},  // ends with its tab
+                                           ExtractCase{"LeadingTabsField1", u"\t\tx", 1, ""},  // empty inner field
+                                           ExtractCase{"LeadingTabsField2", u"\t\tx", 2, "x"},
+                                           ExtractCase{"EmptyTextField0", u"", 0, ""},
+                                           ExtractCase{"NegativeField", u"a\tb", -1, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractStripped, DropsTheHotKeyMarkerFromTheLabel) {
   FXString text(u"&Open...\tOpen a disk\tOpens a disk or a partition");

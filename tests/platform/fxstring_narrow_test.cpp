@@ -12,6 +12,7 @@
 namespace {
 
 struct NarrowCase {
+  const char* name;
   const char* codepage;
   std::string bytes;
   std::u16string expected;
@@ -30,17 +31,20 @@ TEST_P(AssignNarrow, DecodesWithTheNamedCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodePages, AssignNarrow,
-    ::testing::Values(NarrowCase{"cp1252", "\x80 caf\xe9", u"\u20ac caf\u00e9"},
-                      NarrowCase{"iso-8859-1", "\x80\xe9", u"\u0080\u00e9"},
-                      NarrowCase{"cp437", "\xb3\xc4\x82", u"\u2502\u2500\u00e9"},
-                      NarrowCase{"cp866", "\x84\xa8\xe1\xaa", u"\u0414\u0438\u0441\u043a"},
-                      NarrowCase{"koi8-r", "\xe4\xc9\xd3\xcb", u"\u0414\u0438\u0441\u043a"},
+    ::testing::Values(NarrowCase{"Cp1252EuroAndAccent", "cp1252", "\x80 caf\xe9", u"\u20ac caf\u00e9"},
+                      NarrowCase{"Latin1ControlAndAccent", "iso-8859-1", "\x80\xe9", u"\u0080\u00e9"},
+                      NarrowCase{"Cp437BoxDrawing", "cp437", "\xb3\xc4\x82", u"\u2502\u2500\u00e9"},
+                      NarrowCase{"Cp866Cyrillic", "cp866", "\x84\xa8\xe1\xaa", u"\u0414\u0438\u0441\u043a"},
+                      NarrowCase{"Koi8rCyrillic", "koi8-r", "\xe4\xc9\xd3\xcb", u"\u0414\u0438\u0441\u043a"},
                       // "utf-16" is little-endian without a mark.
-                      NarrowCase{"utf-16", std::string("A\0\x14\x04", 4), u"A\u0414"},
-                      NarrowCase{"UTF-16", std::string("\x14\x04", 2), u"\u0414"},
-                      NarrowCase{"UTF-8", "\xd0\x94\xe2\x82\xac", u"\u0414\u20ac"},
-                      NarrowCase{"no-such-codepage", "abc", u""},
-                      NarrowCase{"cp1252", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}));
+                      NarrowCase{"Utf16LittleEndianWithoutMark", "utf-16", std::string("A\0\x14\x04", 4),
+                                 u"A\u0414"},
+                      NarrowCase{"Utf16UpperCaseName", "UTF-16", std::string("\x14\x04", 2), u"\u0414"},
+                      NarrowCase{"Utf8", "UTF-8", "\xd0\x94\xe2\x82\xac", u"\u0414\u20ac"},
+                      NarrowCase{"UnknownCodePageGivesEmpty", "no-such-codepage", "abc", u""},
+                      NarrowCase{"Cp1252EmbeddedNul", "cp1252", std::string("a\0b", 3),
+                                 std::u16string(u"a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AssignNarrow, LengthsAndNullText) {
   FXString s;

@@ -66,14 +66,14 @@ void warpPointer(FX::FXWindow* window, FXint x, FXint y) {
   XSync(d, False);
 }
 
-long fireTimer(FX::FXObject* target, FXuint id) {
-  FX::FXApp* app = FX::FXApp::instance();
+long fireTimer(FX::FXWindow* target, FXuint id) {
+  FX::FXApp* app = target->getApp();
   app->removeTimeout(target, id);
   return target->handle(app, FXSEL(FX::SEL_TIMEOUT, id), nullptr);
 }
 
-long runChore(FX::FXObject* target, FXuint id) {
-  FX::FXApp* app = FX::FXApp::instance();
+long runChore(FX::FXWindow* target, FXuint id) {
+  FX::FXApp* app = target->getApp();
   app->removeChore(target, id);
   return target->handle(app, FXSEL(FX::SEL_CHORE, id), nullptr);
 }

@@ -38,8 +38,8 @@ void warpPointer(FX::FXWindow* window, FXint x, FXint y);
 
 // A timer or idle task of `target` coming due: it is taken off the event
 // loop's list and its message handled, as the loop does.
-long fireTimer(FX::FXObject* target, FXuint id);
-long runChore(FX::FXObject* target, FXuint id);
+long fireTimer(FX::FXWindow* target, FXuint id);
+long runChore(FX::FXWindow* target, FXuint id);
 
 // A mouse event at (x, y) of a window, with `state` for keys and buttons.
 FX::FXEvent mouseEvent(FXuint type, FXint x, FXint y, FXuint state = 0);

@@ -8,6 +8,7 @@
 #include <fxdefs.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -27,21 +28,22 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 
 struct ThumbSizeCase {
   const char* name;
+  friend void PrintTo(const ThumbSizeCase& c, std::ostream* os) { *os << c.name; }
   FXint page;
   FXint trough;
   FXlong range;
   FXint expected;
 };
 
-class ThumbSize : public testing::TestWithParam<ThumbSizeCase> {};
+class ScrollThumbSize : public testing::TestWithParam<ThumbSizeCase> {};
 
-TEST_P(ThumbSize, IsThePageShareOfTheTroughButNeverUnderEight) {
+TEST_P(ScrollThumbSize, IsThePageShareOfTheTroughButNeverUnderEight) {
   const ThumbSizeCase& c = GetParam();
   EXPECT_EQ(sa::thumbSize(c.page, c.trough, c.range), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ThumbSize,
+    Cases, ScrollThumbSize,
     testing::Values(ThumbSizeCase{"HalfThePage", 50, 200, 100, 100},
                     ThumbSizeCase{"PageCoversRange", 100, 170, 100, 170},
                     ThumbSizeCase{"TinyPageOfHugeRange", 1, 170, TwoTo40, 8},
@@ -54,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Thumb position and the position a thumb stands for
 
-TEST(ThumbPosition, SitsAfterTheNearButtonWhenThePageCoversTheRange) {
+TEST(ScrollThumbPosition, SitsAfterTheNearButtonWhenThePageCoversTheRange) {
   EXPECT_EQ(sa::thumbPosition(15, 170, 170, 0, 100, 100), 15);
   EXPECT_EQ(sa::thumbPosition(15, 170, 170, 0, 50, 100), 15);
 }
 
-TEST(ThumbPosition, SpansTheTravelFromFirstToLastPosition) {
+TEST(ScrollThumbPosition, SpansTheTravelFromFirstToLastPosition) {
   const FXint breadth = 15, trough = 170, thumb = 8;
   EXPECT_EQ(sa::thumbPosition(breadth, trough, thumb, 0, TwoTo40, 100), breadth);
   EXPECT_EQ(sa::thumbPosition(breadth, trough, thumb, TwoTo40 - 100, TwoTo40, 100), breadth + trough - thumb);
@@ -67,11 +69,11 @@ TEST(ThumbPosition, SpansTheTravelFromFirstToLastPosition) {
   const FXlong last = std::numeric_limits<FXlong>::max() - 100;
   EXPECT_EQ(sa::thumbPosition(breadth, trough, thumb, last, std::numeric_limits<FXlong>::max(), 100),
             breadth + trough - thumb);
-  EXPECT_EQ(sa::thumbPosition(breadth, trough, thumb, last / 2, std::numeric_limits<FXlong>::max(), 100),
+  EXPECT_EQ(sa::thumbPosition(breadth, trough, thumb, last - last / 2, std::numeric_limits<FXlong>::max(), 100),
             breadth + (trough - thumb) / 2);
 }
 
-TEST(ThumbPosition, IsKeptBetweenTheArrowButtons) {
+TEST(ScrollThumbPosition, IsKeptBetweenTheArrowButtons) {
   EXPECT_EQ(sa::clampThumbPosition(-40, 15, 200, 8), 15);
   EXPECT_EQ(sa::clampThumbPosition(500, 15, 200, 8), 177);
   EXPECT_EQ(sa::clampThumbPosition(100, 15, 200, 8), 100);
@@ -81,21 +83,22 @@ TEST(ThumbPosition, IsKeptBetweenTheArrowButtons) {
 
 struct DragCase {
   const char* name;
+  friend void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
   FXlong range;
   FXint page;
   FXint travel;
 };
 
-class DragToEnd : public testing::TestWithParam<DragCase> {};
+class ScrollDragToEnd : public testing::TestWithParam<DragCase> {};
 
-TEST_P(DragToEnd, GivesExactlyTheLastPosition) {
+TEST_P(ScrollDragToEnd, GivesExactlyTheLastPosition) {
   const DragCase& c = GetParam();
   EXPECT_EQ(sa::positionForThumb(c.travel, c.travel, c.range, c.page, true), c.range - c.page);
   EXPECT_EQ(sa::positionForThumb(c.travel, c.travel, c.range, c.page, false), c.range - c.page);
   EXPECT_EQ(sa::positionForThumb(0, c.travel, c.range, c.page, true), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DragToEnd,
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollDragToEnd,
                          testing::Values(DragCase{"Range2To40Travel162", TwoTo40, 100, 162},
                                          DragCase{"Range2To40TravelOne", TwoTo40, 100, 1},
                                          DragCase{"Range2To40WideScreen", TwoTo40, 100, 32000},
@@ -103,18 +106,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragToEnd,
                                          DragCase{"SmallRange", 1000, 100, 153}),
                          caseName<DragCase>);
 
-TEST(PositionForThumb, RoundsWhileDraggingAndTruncatesOnAJump) {
+TEST(ScrollPositionForThumb, RoundsWhileDraggingAndTruncatesOnAJump) {
   // 900 positions over a travel of 153: 77 pixels in stand for 452.94...
   EXPECT_EQ(sa::positionForThumb(77, 153, 1000, 100, true), 453);
   EXPECT_EQ(sa::positionForThumb(77, 153, 1000, 100, false), 452);
 }
 
-TEST(PositionForThumb, IsZeroWhenTheThumbCannotTravel) {
+TEST(ScrollPositionForThumb, IsZeroWhenTheThumbCannotTravel) {
   EXPECT_EQ(sa::positionForThumb(10, 0, TwoTo40, 100, true), 0);
   EXPECT_EQ(sa::positionForThumb(10, -20, TwoTo40, 100, false), 0);
 }
 
-TEST(ClampPosition, KeepsZeroWhenTheRangeIsNotAboveThePage) {
+TEST(ScrollClampPosition, KeepsZeroWhenTheRangeIsNotAboveThePage) {
   EXPECT_EQ(sa::clampPosition(50, 100, 100), 0);
   EXPECT_EQ(sa::clampPosition(50, 60, 100), 0);
   EXPECT_EQ(sa::clampPosition(-5, TwoTo40, 100), 0);
@@ -126,6 +129,7 @@ TEST(ClampPosition, KeepsZeroWhenTheRangeIsNotAboveThePage) {
 
 struct NotchCase {
   const char* name;
+  friend void PrintTo(const NotchCase& c, std::ostream* os) { *os << c.name; }
   FXuint state;
   FXint page;
   FXint line;
@@ -133,15 +137,15 @@ struct NotchCase {
   FXint expected;
 };
 
-class WheelNotch : public testing::TestWithParam<NotchCase> {};
+class ScrollWheelNotch : public testing::TestWithParam<NotchCase> {};
 
-TEST_P(WheelNotch, StepsByTheModifiersChoice) {
+TEST_P(ScrollWheelNotch, StepsByTheModifiersChoice) {
   const NotchCase& c = GetParam();
   EXPECT_EQ(sa::wheelNotchStep(c.state, c.page, c.line, c.wheelLines), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WheelNotch,
+    Cases, ScrollWheelNotch,
     testing::Values(NotchCase{"PlainIsWheelLines", 0, 500, 16, 3, 48},
                     NotchCase{"PlainNeverBeyondAPage", 0, 100, 16, 10, 100},
                     NotchCase{"AltIsOnePixel", FX::ALTMASK, 500, 16, 3, 1},
@@ -149,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NotchCase{"LinesTimesLinesPast32Bits", 0, 1000, 1 << 30, 10, 1000}),
     caseName<NotchCase>);
 
-TEST(WheelTarget, MovesAgainstTheNotchAndStaysInRange) {
+TEST(ScrollWheelTarget, MovesAgainstTheNotchAndStaysInRange) {
   EXPECT_EQ(sa::wheelTarget(1000, 48, -120, 10000, 100), 1048);
   EXPECT_EQ(sa::wheelTarget(1000, 48, 120, 10000, 100), 952);
   EXPECT_EQ(sa::wheelTarget(1000, 48, -360, 10000, 100), 1144);
@@ -157,7 +161,7 @@ TEST(WheelTarget, MovesAgainstTheNotchAndStaysInRange) {
   EXPECT_EQ(sa::wheelTarget(9890, 48, -120, 10000, 100), 9900);
 }
 
-TEST(WheelTick, TakesShortWaysAtOnceAndLongOnesInSixteenths) {
+TEST(ScrollWheelTick, TakesShortWaysAtOnceAndLongOnesInSixteenths) {
   EXPECT_EQ(sa::wheelTick(1016, 1000), 16);
   EXPECT_EQ(sa::wheelTick(984, 1000), -16);
   EXPECT_EQ(sa::wheelTick(1320, 1000), 20);
@@ -165,7 +169,7 @@ TEST(WheelTick, TakesShortWaysAtOnceAndLongOnesInSixteenths) {
   EXPECT_EQ(sa::wheelTick(1017, 1000), 1);
 }
 
-TEST(WheelTick, KeepsItsDirectionOnWaysBeyond32Bits) {
+TEST(ScrollWheelTick, KeepsItsDirectionOnWaysBeyond32Bits) {
   const FXlong far = FXlong(1) << 45;
   EXPECT_EQ(sa::wheelTick(far, 0), std::numeric_limits<FXint>::max());
   EXPECT_EQ(sa::wheelTick(0, far), -std::numeric_limits<FXint>::max());
@@ -173,7 +177,7 @@ TEST(WheelTick, KeepsItsDirectionOnWaysBeyond32Bits) {
   EXPECT_EQ(sa::wheelTick(3 * (FXlong(1) << 31), 0), 3 * (FXlong(1) << 27));
 }
 
-TEST(WheelTick, ArrivesWhenReachingOrPassingTheTarget) {
+TEST(ScrollWheelTick, ArrivesWhenReachingOrPassingTheTarget) {
   EXPECT_FALSE(sa::wheelTickArrives(1000, 20, 1040));
   EXPECT_TRUE(sa::wheelTickArrives(1020, 20, 1040));
   EXPECT_TRUE(sa::wheelTickArrives(1030, 20, 1040));
@@ -188,19 +192,20 @@ TEST(WheelTick, ArrivesWhenReachingOrPassingTheTarget) {
 
 struct AutoScrollCase {
   const char* name;
+  friend void PrintTo(const AutoScrollCase& c, std::ostream* os) { *os << c.name; }
   FXint c;
   FXint extent;
   FXint expected;
 };
 
-class AutoScrollStep : public testing::TestWithParam<AutoScrollCase> {};
+class ScrollAutoScrollStep : public testing::TestWithParam<AutoScrollCase> {};
 
-TEST_P(AutoScrollStep, GrowsTowardAndPastTheEdges) {
+TEST_P(ScrollAutoScrollStep, GrowsTowardAndPastTheEdges) {
   const AutoScrollCase& c = GetParam();
   EXPECT_EQ(sa::autoScrollDelta(c.c, c.extent), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AutoScrollStep,
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollAutoScrollStep,
                          testing::Values(AutoScrollCase{"ThreeBelowTheTop", 3, 400, 7},
                                          AutoScrollCase{"OnTheTopEdge", 0, 400, 10},
                                          AutoScrollCase{"LastOfTheNearBand", 9, 400, 1},
@@ -211,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoScrollStep,
                                          AutoScrollCase{"BelowTheViewport", 450, 400, -60}),
                          caseName<AutoScrollCase>);
 
-TEST(AutoScrollAcceleration, FollowsTheTableAndKeepsItsLastEntryBeyond) {
+TEST(ScrollAutoScrollAcceleration, FollowsTheTableAndKeepsItsLastEntryBeyond) {
   const FXint table[] = {1, 1, 1, 2, 3, 4, 6, 7, 8, 16, 32};
   for (FXint i = 0; i <= 10; ++i) EXPECT_EQ(sa::autoScrollAcceleration(i), table[i]) << i;
   EXPECT_EQ(sa::autoScrollAcceleration(11), 32);
@@ -225,6 +230,7 @@ TEST(AutoScrollAcceleration, FollowsTheTableAndKeepsItsLastEntryBeyond) {
 
 struct LayoutCase {
   const char* name;
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
   sa::ScrollOptions options;
   FXint contentWidth;
   FXlong contentHeight;

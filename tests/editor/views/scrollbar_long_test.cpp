@@ -4,6 +4,7 @@
 #include "editor/views/FXScrollbarLong.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZPainter.h"
+#include "platform/look/FXZSkinPainter.h"
 #include "platform/support/test_app.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fx.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,11 +95,27 @@ public:
   FXint thumbPos = 0;
 };
 
-// A scrollbar drawn by the probe look; and one made as a stream makes it.
+// Passes everything a scrollbar asks on to another look and keeps its
+// drawing answers.
+class ForwardingLook : public FXZPainter {
+public:
+  explicit ForwardingLook(FXZPainter* inner) : inner(inner) {}
+  FXbool getScrollbarSize(FXint* size) override { return inner->getScrollbarSize(size); }
+  FXbool wantsHoverRepaint(FXint i) override { return inner->wantsHoverRepaint(i); }
+  FXbool drawScrollbar(FXDCWindow* dc, FX::FXWindow* bar, FXuint m, FXint size, FXint start) override {
+    answers.push_back(inner->drawScrollbar(dc, bar, m, size, start));
+    return answers.back();
+  }
+  FXZPainter* inner;
+  std::vector<bool> answers;
+};
+
+// A scrollbar drawn by a look of the test's; and one made as a stream
+// makes it.
 class LookedScrollbar : public FXScrollbarLong {
 public:
   using FXScrollbarLong::FXScrollbarLong;
-  ProbeLook* look = nullptr;
+  FXZPainter* look = nullptr;
 
 protected:
   FXZPainter* lookPainter() const override { return look; }
@@ -116,6 +134,13 @@ protected:
   }
 
   void TearDown() override {
+    // No timer or idle task outlives what started it.
+    if (lastBar) {
+      for (FXuint id = FXScrollbarLong::ID_TIMEWHEEL; id < FXScrollbarLong::ID_LAST; ++id) {
+        EXPECT_FALSE(app->hasTimeout(lastBar, id)) << "timer " << id - FXScrollbarLong::ID_TIMEWHEEL;
+        EXPECT_FALSE(app->hasChore(lastBar, id)) << "idle task " << id - FXScrollbarLong::ID_TIMEWHEEL;
+      }
+    }
     shell.reset();
     if (app) pump(app);
   }
@@ -130,6 +155,7 @@ protected:
     shell->create();
     shell->show();
     pump(app);
+    lastBar = bar;
     return bar;
   }
 
@@ -151,6 +177,7 @@ protected:
   bool chorePending(FXScrollbarLong* bar, FXuint id) const { return app->hasChore(bar, id); }
 
   FX::FXApp* app = nullptr;
+  FXScrollbarLong* lastBar = nullptr;
   ScrollbarProbe probe;
   std::unique_ptr<FX::FXMainWindow> shell;
 };
@@ -392,6 +419,24 @@ TEST_F(ScrollbarLongTest, PageRepeatEndsAtTheLastPosition) {
   bar->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), nullptr);
 }
 
+TEST_F(ScrollbarLongTest, LosingTheGrabEndsThePressWithoutACommand) {
+  FXScrollbarLong* bar = make();
+  bar->setRange(100000);
+  bar->setPage(100);
+  constexpr FXuint Page = FXScrollbarLong::ID_AUTOINC_PAGE;
+  press(bar, FX::SEL_LEFTBUTTONPRESS, Length - Breadth - 5);
+  ASSERT_EQ(bar->getPosition(), 100);
+  bar->handle(app, FXSEL(FX::SEL_UNGRABBED, 0), nullptr);
+  EXPECT_EQ(bar->getMode(), FXScrollbarLong::MODE_NONE);
+  EXPECT_FALSE(timerPending(bar, Page));
+  EXPECT_FALSE(chorePending(bar, Page));
+  EXPECT_TRUE(probe.positions(FX::SEL_COMMAND).empty());
+  // A release after that has nothing left to report.
+  bar->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), nullptr);
+  EXPECT_TRUE(probe.positions(FX::SEL_COMMAND).empty());
+  EXPECT_EQ(bar->getPosition(), 100);
+}
+
 // ---------------------------------------------------------------------------
 // The gliding wheel
 
@@ -486,20 +531,6 @@ TEST_F(ScrollbarLongTest, AnswersTheValueAndRangeCommandsIn64Bits) {
   EXPECT_EQ(answer[1], 3 * TwoTo40);
 }
 
-TEST_F(ScrollbarLongTest, AScrollbarMadeForLoadingHasEveryFieldSet) {
-  LoadedScrollbar bar;
-  EXPECT_EQ(bar.getRange(), 100);
-  EXPECT_EQ(bar.getPage(), 1);
-  EXPECT_EQ(bar.getLine(), 1);
-  EXPECT_EQ(bar.getPosition(), 0);
-  EXPECT_EQ(bar.getThumbSize(), 8);
-  EXPECT_EQ(bar.getThumbPosition(), 15);
-  EXPECT_EQ(bar.getMode(), 0u);
-  EXPECT_EQ(bar.getHiliteColor(), 0u);
-  EXPECT_TRUE(bar.shown());
-  EXPECT_TRUE(bar.isEnabled());
-}
-
 TEST_F(ScrollbarLongTest, SaveAndLoadKeepColoursRangeAndPosition) {
   FXScrollbarLong* bar = make();
   bar->setRange(3 * TwoTo40 + 11);
@@ -507,7 +538,9 @@ TEST_F(ScrollbarLongTest, SaveAndLoadKeepColoursRangeAndPosition) {
   bar->setLine(16);
   bar->setPosition(2 * TwoTo40 + 5);
 
-  FX::FXMemoryStream out(shell.get());
+  // The application is the stream's container: the window part refers to
+  // it, and a stream without it would make an application of its own.
+  FX::FXMemoryStream out(app);
   ASSERT_TRUE(out.open(FX::FXStreamSave, nullptr));
   bar->save(out);
   FXuchar* data = nullptr;
@@ -515,12 +548,28 @@ TEST_F(ScrollbarLongTest, SaveAndLoadKeepColoursRangeAndPosition) {
   out.takeBuffer(data, size);
   out.close();
 
-  FX::FXMemoryStream in(shell.get());
+  FX::FXMemoryStream in(app);
   ASSERT_TRUE(in.open(FX::FXStreamLoad, size, data));
+  // Made as a stream makes it: every field has a value before load fills
+  // it in.  (A window is only deleted once loaded: before that it has no
+  // application.)
   LoadedScrollbar copy;
+  EXPECT_EQ(copy.getRange(), 100);
+  EXPECT_EQ(copy.getPage(), 1);
+  EXPECT_EQ(copy.getLine(), 1);
+  EXPECT_EQ(copy.getPosition(), 0);
+  EXPECT_EQ(copy.getThumbSize(), 8);
+  EXPECT_EQ(copy.getThumbPosition(), 15);
+  EXPECT_EQ(copy.getMode(), 0u);
+  EXPECT_EQ(copy.getHiliteColor(), 0u);
+  EXPECT_TRUE(copy.shown());
+  EXPECT_TRUE(copy.isEnabled());
   copy.load(in);
   in.close();
   FX::fxfree(reinterpret_cast<void**>(&data));
+  EXPECT_EQ(copy.getApp(), app);
+  // The target came back as an object of its own.
+  if (copy.getTarget() != &probe) delete copy.getTarget();
 
   EXPECT_EQ(copy.getRange(), 3 * TwoTo40 + 11);
   EXPECT_EQ(copy.getPage(), 250);
@@ -583,6 +632,7 @@ TEST_F(ScrollbarLongTest, TheClassicLookIsFifteenPixelsAcross) {
 
 struct LookCase {
   const char* name;
+  friend void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
   bool lookDraws;
 };
 
@@ -622,5 +672,31 @@ TEST_P(ScrollbarLook, IsAskedFirstAndTheClassicDrawingIsTheFallback) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollbarLook,
                          testing::Values(LookCase{"LookDraws", true}, LookCase{"LookDeclines", false}),
                          [](const testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScrollbarLongTest, TheSkinnedLookDrawsBothOrientations) {
+  FXZSkinPainter skin(app);
+  skin.createResources();
+  ForwardingLook look(&skin);
+  for (const bool horizontal : {false, true}) {
+    LookedScrollbar* bar = nullptr;
+    shell = std::make_unique<FX::FXMainWindow>(app, "skinned", nullptr, nullptr, FX::DECOR_NONE, 40, 40,
+                                               horizontal ? Length : 17, horizontal ? 17 : Length);
+    bar = new LookedScrollbar(shell.get(), &probe, ScrollbarProbe::ID_BAR,
+                              FXuint(horizontal ? FX::SCROLLBAR_HORIZONTAL : FX::SCROLLBAR_VERTICAL) | FillBoth);
+    bar->look = &look;
+    EXPECT_EQ(horizontal ? bar->getDefaultHeight() : bar->getDefaultWidth(), 17);
+    shell->create();
+    shell->show();
+    bar->setRange(1000);
+    bar->setPage(100);
+    bar->setPosition(300);
+    look.answers.clear();
+    pump(app);
+    ASSERT_FALSE(look.answers.empty()) << (horizontal ? "horizontal" : "vertical");
+    for (const bool drew : look.answers) EXPECT_TRUE(drew);
+    shell.reset();
+  }
+  skin.destroyResources();
+}
 
 }  // namespace

@@ -6,8 +6,14 @@
 #include <string>
 
 #include "engine/model/computer.h"
+#include "engine/model/holder.h"
+#include "engine/support/image_computer.h"
 #include "engine/support/image_files.h"
+#include "engine/support/layer_hooks.h"
+#include "engine/support/loop_device.h"
+#include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+#include "engine/support/walked_image.h"
 
 namespace {
 
@@ -75,7 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
                       2047, true, 0x81, 1024 * 4 * 32 - 1, 1024 * 4 * 32 - 1},
         // 0x1_0000_0005 sectors: the last sector stops at 0xFFFFFFFF.
         geometry_case{"MoreThan32BitSectors", std::to_string(0x100000005ull * 512), "",
-                      0xFFFFFFFFu, 63, 254, 0xFFFFFFFFu / 255 / 63, false, 0, 0, 0}),
+                      0xFFFFFFFFu, 63, 254, 0xFFFFFFFFu / 255 / 63, false, 0, 0, 0},
+        // 1 MiB of 4096-byte sectors.
+        geometry_case{"SectorSize4096", "1M", "sector=4096", 255, 63, 254, 0, false, 0, 0, 0},
+        // The highest BIOS number: 16 cylinders of 4 x 32, all within the
+        // BIOS's reach.
+        geometry_case{"BiosNumber0xFF", "1M", "bios=0xFF&heads=4&spt=32", 2047, 32, 3, 15, true,
+                      0xFF, 2047, 2047}),
     [](const testing::TestParamInfo<geometry_case>& i) { return std::string(i.param.name); });
 
 TEST(disk_w, IdentityAndAccessComeFromTheDrive) {
@@ -174,5 +186,206 @@ TEST(disk_w, HideAndLettersAreRefusedByTheLayer) {
   EXPECT_FALSE(drives.disk(1)->hide_from_os());
   EXPECT_FALSE(drives.disk(1)->set_volume_letter(63, 100, 'D'));
 }
+
+// ------------------------------------------------------------ reshaped drive information
+
+// What the drive reports, changed for drive 1 by the case under test.
+using reshape_fn = void (*)(fk_drive_info* info);
+reshape_fn current_reshape = nullptr;
+void reshape_drive_1(uint32_t index, fk_drive_info* info) {
+  if (index == 1 && current_reshape) current_reshape(info);
+}
+
+struct unusable_case {
+  const char* name;
+  reshape_fn reshape;
+};
+void PrintTo(const unusable_case& c, std::ostream* os) { *os << c.name; }
+
+class disk_w_unusable : public testing::TestWithParam<unusable_case> {};
+
+TEST_P(disk_w_unusable, DriveIsLeftOutAndItsHandleClosed) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("u.img");
+  make_image(image, 1 << 20);
+  layer_hooks hooks;
+  current_reshape = GetParam().reshape;
+  hooks.on_drive_info(reshape_drive_1);
+  local_drives drives(image + ":" + image);
+  ASSERT_EQ(drives.count(), 1u);
+  EXPECT_EQ(drives.disk(1)->drive_index, 2u);
+  EXPECT_EQ(fk_test_open_handle_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, disk_w_unusable,
+    testing::Values(
+        // No heads: not a drive of 255 heads.
+        unusable_case{"NoHeads", [](fk_drive_info* i) { i->heads = 0; }},
+        unusable_case{"NoSectorsPerTrack", [](fk_drive_info* i) { i->sectors_per_track = 0; }},
+        unusable_case{"NoSectors", [](fk_drive_info* i) { i->sector_count = 0; }},
+        unusable_case{"NotPresent", [](fk_drive_info* i) { i->flags &= ~FK_DRIVE_PRESENT; }},
+        unusable_case{"Unavailable", [](fk_drive_info* i) { i->flags |= FK_DRIVE_UNAVAILABLE; }},
+        unusable_case{"SectorSizeNotAPowerOfTwo", [](fk_drive_info* i) { i->sector_size = 1000; }}),
+    [](const testing::TestParamInfo<unusable_case>& i) { return std::string(i.param.name); });
+
+// The BIOS's extended drive parameters: a 64-bit sector count and the bytes
+// per sector, after 3 bytes of their own.
+void put_extensions(fk_drive_info* info, uint64_t count, uint16_t bytes_per_sector) {
+  info->flags |= FK_DRIVE_BIOS_EXTENSIONS;
+  for (unsigned i = 0; i < 8; ++i) info->extra[19 + i] = uint8_t(count >> (8 * i));
+  info->extra[27] = uint8_t(bytes_per_sector);
+  info->extra[28] = uint8_t(bytes_per_sector >> 8);
+}
+
+struct extension_case {
+  const char* name;
+  reshape_fn reshape;
+  uint32_t bios_limit_sector;
+};
+void PrintTo(const extension_case& c, std::ostream* os) { *os << c.name; }
+
+class disk_w_bios_extensions : public testing::TestWithParam<extension_case> {};
+
+// 8 MiB under 16 heads x 63 sectors: the CHS form reaches sector 16127.
+TEST_P(disk_w_bios_extensions, RecordIsKeptAndItsCountLimitsTheBios) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("e.img");
+  ASSERT_EQ(run_tool({"truncate", "-s", "8M", image}).exit_code, 0);
+  layer_hooks hooks;
+  current_reshape = GetParam().reshape;
+  hooks.on_drive_info(reshape_drive_1);
+  local_drives drives(image + "?bios=0x80&heads=16");
+  ASSERT_EQ(drives.count(), 1u);
+  const disk_w* d = drives.disk(1);
+  ASSERT_NE(d->get_drive_extra(), nullptr);
+  EXPECT_EQ(d->chs_sector_limit(), 16127u);
+  EXPECT_EQ(d->bios_limit_sector, GetParam().bios_limit_sector);
+  // Whatever the BIOS says, the drive is used to its last sector.
+  EXPECT_EQ(d->last_sector, 16383u);
+  EXPECT_EQ(d->geometry.cylinder, 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, disk_w_bios_extensions,
+    testing::Values(
+        extension_case{"CountBeyondTheChsLimit",
+                       [](fk_drive_info* i) { put_extensions(i, 16384, 512); }, 16383},
+        extension_case{"CountBeyond32Bits",
+                       [](fk_drive_info* i) { put_extensions(i, 0x100000005ull, 512); },
+                       0xFFFFFFFFu},
+        extension_case{"CountWithinTheChsLimit",
+                       [](fk_drive_info* i) { put_extensions(i, 1000, 512); }, 16127},
+        // A count in other units than 512-byte sectors is not taken.
+        extension_case{"SectorsOf4096Bytes",
+                       [](fk_drive_info* i) { put_extensions(i, 16384, 4096); }, 16127}),
+    [](const testing::TestParamInfo<extension_case>& i) { return std::string(i.param.name); });
+
+// ------------------------------------------------------------ transfer and synchronize
+
+TEST(disk_w, SectorsOf4096BytesTransferWhole) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("big.img");
+  make_image(image, 1 << 20);
+  local_drives drives(image + "?sector=4096");
+  disk_w* d = drives.disk(1);
+  ASSERT_EQ(d->sector_size, 4096u);
+  EXPECT_GE(shared_sector_buffer_size(), 4096u);
+  std::string got(2 * 4096, '\0');
+  ASSERT_TRUE(d->transfer(IO_READ, 5, got.data(), 2, nullptr));
+  EXPECT_EQ(got, dd_read(image, 4096, 5, 2));
+  std::string data(4096, '\x5A');
+  ASSERT_TRUE(d->transfer(IO_WRITE, 255, data.data(), 1, nullptr));
+  EXPECT_EQ(dd_read(image, 4096, 255, 1), data);
+  EXPECT_FALSE(d->transfer(IO_READ, 256, got.data(), 1, nullptr));
+}
+
+TEST(disk_w, SynchronizeAfterNoWriteDoesNotCallTheLayer) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("a.img");
+  make_image(image, 1 << 20);
+  local_drives drives(image);
+  disk_w* d = drives.disk(1);
+  std::string sector(512, '\0');
+  ASSERT_TRUE(d->transfer(IO_READ, 0, sector.data(), 1, nullptr));
+  const uint64_t calls = fk_test_call_count();
+  uint32_t done = 0;
+  EXPECT_TRUE(d->transfer(IO_SYNC, 0, nullptr, 1, &done));
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(fk_test_call_count(), calls);
+  // After a write it does call the layer, once.
+  ASSERT_TRUE(d->transfer(IO_WRITE, 1, sector.data(), 1, nullptr));
+  const uint64_t after_write = fk_test_call_count();
+  EXPECT_TRUE(d->transfer(IO_SYNC, 0, nullptr, 1, nullptr));
+  EXPECT_EQ(fk_test_call_count(), after_write + 1);
+}
+
+// The editor writes a table sector raw; the engine's model still holds the
+// old table. Handing the model's layout over and rewriting the tables from
+// it would put the old sector back.
+TEST(disk_w, SynchronizeKeepsSectorsTheEditorWroteEvenWithLayoutUpdate) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("t.img");
+  sfdisk_make(image, 64, standard_layout);
+  image_machine machine(image);
+  ASSERT_EQ(machine.count(), 1u);
+  disk_w* d = machine.disk(1);
+  machine.computer().layout_update = 1;
+  std::string mbr(512, '\0');
+  ASSERT_TRUE(d->transfer(IO_READ, 0, mbr.data(), 1, nullptr));
+  mbr[0x1BE + 4] = char(0x0C);  // the first partition becomes FAT32 LBA
+  ASSERT_TRUE(d->transfer(IO_WRITE, 0, mbr.data(), 1, nullptr));
+  ASSERT_TRUE(d->transfer(IO_SYNC, 0, nullptr, 1, nullptr));
+  EXPECT_EQ(d->written, 0);
+  EXPECT_EQ(read_bytes(image, 0, 512), mbr);
+  EXPECT_EQ(sfdisk_read(image).find(1)->type, 0x0Cu);
+  // Nothing was marked for writing either.
+  EXPECT_FALSE(d->root_table()->is_dirty());
+}
+
+// ------------------------------------------------------------ block devices
+
+struct loop_case {
+  const char* name;
+  bool read_only;
+  uint32_t sector_size;  // for losetup; 0: its default
+};
+void PrintTo(const loop_case& c, std::ostream* os) { *os << c.name; }
+
+class disk_w_loop : public testing::TestWithParam<loop_case> {};
+
+TEST_P(disk_w_loop, SizeAndAccessAreTheKernels) {
+  const loop_case& c = GetParam();
+  tool_temp_dir dir;
+  const std::string image = dir.file("loop.img");
+  make_image(image, 3 << 20);
+  loop_device loop(image, c.read_only, c.sector_size);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+  const tool_result bytes = run_tool({"blockdev", "--getsize64", loop.path()});
+  const tool_result logical = run_tool({"blockdev", "--getss", loop.path()});
+  ASSERT_EQ(bytes.exit_code, 0) << bytes.err;
+  ASSERT_EQ(logical.exit_code, 0) << logical.err;
+
+  local_drives drives(loop.path());
+  ASSERT_EQ(drives.count(), 1u) << drives.scan_messages();
+  disk_w* d = drives.disk(1);
+  EXPECT_EQ(d->sector_size, std::stoul(logical.out));
+  EXPECT_EQ((uint64_t(d->last_sector) + 1) * d->sector_size, std::stoull(bytes.out));
+  EXPECT_EQ(utf8(d->system_name), loop.path());
+  EXPECT_EQ(d->exclusive, c.read_only ? 0 : 1);
+  std::string sector(d->sector_size, '\0');
+  ASSERT_TRUE(d->transfer(IO_READ, 1, sector.data(), 1, nullptr));
+  EXPECT_EQ(sector, dd_read(image, d->sector_size, 1, 1));
+  std::string data(d->sector_size, '\x42');
+  EXPECT_EQ(d->transfer(IO_WRITE, 1, data.data(), 1, nullptr), !c.read_only);
+  ASSERT_TRUE(d->transfer(IO_SYNC, 0, nullptr, 1, nullptr) || c.read_only);
+  EXPECT_EQ(dd_read(image, d->sector_size, 1, 1), c.read_only ? sector : data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, disk_w_loop,
+    testing::Values(loop_case{"Writable", false, 0}, loop_case{"ReadOnly", true, 0},
+                    loop_case{"Sectors4096", false, 4096}),
+    [](const testing::TestParamInfo<loop_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

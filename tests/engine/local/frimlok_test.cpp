@@ -345,7 +345,7 @@ TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {
   EXPECT_EQ(fkInvalidateDrive(h, nullptr), FK_ERR_BAD_HANDLE);
 }
 
-// ------------------------------------------------------------ not offered yet
+// ------------------------------------------------------------ image drives: no volumes
 
 TEST_F(frimlok_images, VolumesSnapshotsAndLettersAreNotOffered) {
   layer_session s(one_mib);

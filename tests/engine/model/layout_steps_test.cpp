@@ -60,8 +60,9 @@ TEST_F(layout_steps, FirstLayoutReadsTakesTheBaselineAndLaysOut) {
     holder* now = disk->root_table()->slots[i].region;
     holder* then = saved->slots[i].region;
     ASSERT_EQ(now == nullptr, then == nullptr) << i;
-    if (now) EXPECT_EQ(now->unique_id(), then->unique_id()) << i;
-    if (now) EXPECT_NE(now, then);
+    if (!now) continue;
+    EXPECT_EQ(now->unique_id(), then->unique_id()) << i;
+    EXPECT_NE(now, then) << i;
   }
   // Free regions in the region list, and their copies beside it.
   const std::vector<region> free = free_regions(disk->first_holder);

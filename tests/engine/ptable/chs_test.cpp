@@ -21,6 +21,17 @@ constexpr chs position(uint32_t cylinder, uint8_t head, uint8_t sector) {
   return chs{sector, head, cylinder};
 }
 
+// A geometry as a test name: sectors per track, highest head, highest cylinder.
+std::string geometry_name(const chs& g) {
+  return "spt" + std::to_string(g.sector) + "_heads0to" + std::to_string(g.head) + "_cyls0to" +
+         std::to_string(g.cylinder);
+}
+
+// A position as part of a test name.
+std::string position_name(const chs& c) {
+  return "C" + std::to_string(c.cylinder) + "H" + std::to_string(c.head) + "S" + std::to_string(c.sector);
+}
+
 std::string describe(const chs& c) {
   return "C" + std::to_string(c.cylinder) + "/H" + std::to_string(c.head) + "/S" +
          std::to_string(c.sector);
@@ -105,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ChsRoundTrip,
                          ::testing::Values(geometry_of(63, 254, 1023), geometry_of(63, 15, 4095),
                                            geometry_of(32, 63, 2000), geometry_of(1, 0, 70000),
                                            geometry_of(17, 3, 977), geometry_of(255, 255, 65000),
-                                           geometry_of(63, 254, 267349)));
+                                           geometry_of(63, 254, 267349)),
+                         [](const testing::TestParamInfo<chs>& info) { return geometry_name(info.param); });
 
 TEST(ChsConversion, ZeroSectorsPerTrackGivesAPositionThatFitsNothing) {
   const chs out = to_chs(1234, geometry_of(0, 254, 1023));
@@ -340,7 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
         goes(10, position(2, 2, 4), position(3, 0, 1)), fails(10, position(5, 2, 4)),
         goes(11, position(2, 0, 1), position(1, 0, 1)), goes(11, position(2, 1, 3), position(2, 0, 1)),
         goes(11, position(0, 0, 2), position(0, 0, 1)), fails(11, position(0, 0, 1)),
-        fails(12, position(2, 1, 3)), fails(-1, position(2, 1, 3))));
+        fails(12, position(2, 1, 3)), fails(-1, position(2, 1, 3))),
+    [](const testing::TestParamInfo<step_case>& info) {
+      const step_case& c = info.param;
+      const std::string mode = c.mode < 0 ? "Minus" + std::to_string(-c.mode) : std::to_string(c.mode);
+      return "mode" + mode + "_" + position_name(c.from) +
+             (c.ok ? "_to_" + position_name(c.to) : std::string("_fails"));
+    });
 
 TEST(LbaStep, NextHeadFromSectorOneOnStandardGeometry) {
   const chs g = geometry_of(63, 254, 1023);

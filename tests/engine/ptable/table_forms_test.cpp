@@ -3,6 +3,7 @@
 // disks come about.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ TEST_P(table_forms_type_bit, ReadsRealTypeAndWritesTheStoredFormBack) {
   EXPECT_EQ(disk_type(path, 1), c.stored);
 }
 
+// "stored17_reads07_hidden": the type byte on disk, the type read, the hidden state.
+std::string type_bit_name(const testing::TestParamInfo<type_bit_case>& info) {
+  const type_bit_case& c = info.param;
+  const char* state = c.state == HIDDEN_BY_TYPE ? "hidden" : c.state == HIDDEN_VISIBLE ? "visible" : "other";
+  char name[48];
+  std::snprintf(name, sizeof name, "stored%02X_reads%02X_%s", c.stored, c.read_type, state);
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, table_forms_type_bit,
                          testing::Values(type_bit_case{0x17, 0x07, HIDDEN_BY_TYPE},
                                          type_bit_case{0x16, 0x06, HIDDEN_BY_TYPE},
@@ -78,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Types, table_forms_type_bit,
                                          type_bit_case{0x11, 0x01, HIDDEN_BY_TYPE},
                                          // Not FAT or NTFS without the bit: as stored.
                                          type_bit_case{0x93, 0x93, HIDDEN_VISIBLE},
-                                         type_bit_case{0x12, 0x12, HIDDEN_VISIBLE}));
+                                         type_bit_case{0x12, 0x12, HIDDEN_VISIBLE}),
+                         type_bit_name);
 
 // ------------------------------------------------------------------ boot-manager record
 

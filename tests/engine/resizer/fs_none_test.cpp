@@ -354,10 +354,16 @@ TEST_P(read_error_copy, StopsWithReadErrorAndReportsPartlyWritten) {
     EXPECT_EQ(partly, 1);  // the first chunk reached the target
   }
   if (GetParam().other_disk) {
-    // The chunk before the failing one is on the target (between disks it
-    // goes in four parts, and the part with the bad sector is the fifth);
-    // nothing after it is.
-    EXPECT_TRUE(same_bytes(a, 2048 * 512, b, 24000 * 512, 8192 * 512));
+    // Between disks the chunk before the failing one goes in four parts and
+    // the part with the bad sector is the fifth. The abort may discard parts
+    // still queued for the writer, so each of the four is either a true copy
+    // or untouched; nothing after them is written.
+    for (uint64_t part = 0; part < 4; ++part) {
+      const uint64_t from = (2048 + part * 2048) * 512, to = (24000 + part * 2048) * 512;
+      EXPECT_TRUE(same_bytes(a, from, b, to, 2048 * 512) ||
+                  same_bytes(b_before, to, b, to, 2048 * 512))
+          << "part " << part;
+    }
     const uint64_t unwritten = (24000 + 8192) * 512;
     EXPECT_TRUE(same_bytes(b_before, unwritten, b, unwritten, 32 * mib - unwritten));
   }

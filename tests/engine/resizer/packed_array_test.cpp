@@ -98,7 +98,10 @@ TEST_P(PackedArrayWidth, ElementsReadBackAcrossWordBoundaries) {
   for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(a.get(i), 0u) << "element " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths1To32, PackedArrayWidth, ::testing::Range(1u, 33u));
+INSTANTIATE_TEST_SUITE_P(Widths1To32, PackedArrayWidth, ::testing::Range(1u, 33u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                           return "width" + std::to_string(info.param);
+                         });
 
 TEST(PackedArray, ValuesUpTo255Take8BitsAndUpTo256Take9) {
   packed_array a;

@@ -274,7 +274,8 @@ TEST_F(SingleInstanceTest, GarbageFromTheRunningCopyIsNoAnswer) {
 struct KeyCase {
   const char* name;
   std::string key;
-  bool valid;
+  bool valid;   // names a file in the folder
+  bool usable;  // and its socket path fits an address
 };
 
 class InstanceKeyTest : public ::testing::TestWithParam<KeyCase> {};
@@ -282,14 +283,20 @@ class InstanceKeyTest : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(InstanceKeyTest, KeysThatWouldLeaveTheFolderAreRefused) {
   EXPECT_EQ(single_instance::valid_key(GetParam().key), GetParam().valid);
   single_instance start(GetParam().key, "/tmp");
-  EXPECT_EQ(start.usable(), GetParam().valid);
+  EXPECT_EQ(start.usable(), GetParam().usable);
+  if (!start.usable()) {
+    EXPECT_FALSE(start.lock());
+    std::uint64_t window = 0;
+    EXPECT_EQ(start.ask(window), answer::none);
+    EXPECT_FALSE(start.listen());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, InstanceKeyTest,
-                         ::testing::Values(KeyCase{"Plain", "KELVANDRIX", true}, KeyCase{"Empty", "", false},
-                                           KeyCase{"Dot", ".", false}, KeyCase{"DotDot", "..", false},
-                                           KeyCase{"Slash", "a/b", false},
-                                           KeyCase{"TooLongForAnAddress", std::string(120, 'k'), false}),
+                         ::testing::Values(KeyCase{"Plain", "KELVANDRIX", true, true},
+                                           KeyCase{"Empty", "", false, false}, KeyCase{"Dot", ".", false, false},
+                                           KeyCase{"DotDot", "..", false, false}, KeyCase{"Slash", "a/b", false, false},
+                                           KeyCase{"TooLongForAnAddress", std::string(120, 'k'), true, false}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(SingleInstanceTest, RuntimeFolderIsPrivate) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
+#include <string>
 
 #include <unicode/ucnv.h>
 
@@ -36,7 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"fr_FR.iso885915@euro", 1252, 850}, LocaleCase{"en_GB.UTF-8", 65001, 850},
                       LocaleCase{"ru_RU.KOI8-R", 1251, 866}, LocaleCase{"ru_RU.UTF-8", 65001, 866},
                       LocaleCase{"pl_PL.ISO-8859-2", 1250, 852}, LocaleCase{"el_GR.ISO-8859-7", 1253, 737},
-                      LocaleCase{"tr_TR.ISO-8859-9", 1254, 857}, LocaleCase{"lt_LT.ISO-8859-13", 1257, 775}));
+                      LocaleCase{"tr_TR.ISO-8859-9", 1254, 857}, LocaleCase{"lt_LT.ISO-8859-13", 1257, 775}),
+    [](const testing::TestParamInfo<LocaleCase>& info) {
+      // "de_DE@euro" becomes "de_DE_euro".
+      std::string name = info.param.locale;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 TEST(CodePages, LcAllWinsOverLang) {
   ScopedEnv all("LC_ALL", nullptr);

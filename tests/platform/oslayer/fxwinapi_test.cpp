@@ -141,6 +141,7 @@ TEST(DefaultLauncher, ReportsProgramsThatCannotStart) {
 }
 
 struct PathCase {
+  const char* name;
   const char16_t* input;
   const char* expected;
   const char* filePart;  // null: none
@@ -165,13 +166,16 @@ TEST_P(FullPathName, ResolvesDotsLexically) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullPathName,
-                         ::testing::Values(PathCase{u"/a/b/../c", "/a/c", "c"},
-                                           PathCase{u"/a/./b//c/", "/a/b/c/", nullptr},
-                                           PathCase{u"/..", "/", nullptr}, PathCase{u"/", "/", nullptr},
-                                           PathCase{u"/a/b/..", "/a", "a"},
-                                           PathCase{u"/proc/1/exe", "/proc/1/exe", "exe"},
-                                           PathCase{u"/d/\u00e9t\u00e9.txt", "/d/\u00e9t\u00e9.txt",
-                                                    "\u00e9t\u00e9.txt"}));
+                         ::testing::Values(PathCase{"ParentStepRemoved", u"/a/b/../c", "/a/c", "c"},
+                                           PathCase{"DotsAndDoubleSlashesDropped", u"/a/./b//c/", "/a/b/c/",
+                                                    nullptr},
+                                           PathCase{"ParentOfTheRootIsTheRoot", u"/..", "/", nullptr},
+                                           PathCase{"Root", u"/", "/", nullptr},
+                                           PathCase{"EndsWithParentStep", u"/a/b/..", "/a", "a"},
+                                           PathCase{"PlainPathUnchanged", u"/proc/1/exe", "/proc/1/exe", "exe"},
+                                           PathCase{"NonAsciiFileName", u"/d/\u00e9t\u00e9.txt", "/d/\u00e9t\u00e9.txt",
+                                                    "\u00e9t\u00e9.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FullPathName, RelativePathsStartAtTheCurrentFolderAndSmallBuffersGetTheSize) {
   FXWinAPI api;

@@ -1,37 +1,12 @@
-// A small ZIP writer for tests: builds well-formed archives over zlib, and
-// tells where each record landed so that a test can damage exactly one field.
+// The ZIP writer of the build for tests, with the field offsets and the
+// byte access a test needs to damage exactly one field of what it wrote.
 #pragma once
+
+#include "resources/tools/zip_writer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
-
-struct zip_member {
-  zip_member(std::string member_name, std::string member_data, bool deflated = true)
-      : name(std::move(member_name)), data(std::move(member_data)), deflate(deflated) {}
-
-  std::string name;
-  std::string data;
-  bool deflate = true;
-  // Flag bit 3: the local header's CRC and sizes are zero and a data
-  // descriptor with the real values follows the data.
-  bool data_descriptor = false;
-  // Stored in the central record instead of the data's real CRC-32.
-  std::optional<std::uint32_t> central_crc;
-  std::string extra;    // extra field, in both headers
-  std::string comment;  // comment of the central record
-};
-
-// Positions of the records inside the bytes write_zip returned.
-struct zip_layout {
-  std::vector<std::size_t> local_headers;
-  std::vector<std::size_t> central_records;
-  std::size_t central_directory = 0;
-  std::size_t end_record = 0;
-};
 
 // Field offsets inside the records, for tests that damage them.
 namespace zip_field {
@@ -62,16 +37,9 @@ inline constexpr std::size_t local_name_length = 26;
 inline constexpr std::size_t local_extra_length = 28;
 }  // namespace zip_field
 
-// The archive's bytes: local headers and data in member order, then the
-// central directory, then the end record with the comment.
-std::string write_zip(const std::vector<zip_member>& members, const std::string& comment = {},
-                      zip_layout* layout = nullptr);
-
 void put_le16(std::string& bytes, std::size_t at, std::uint16_t value);
 void put_le32(std::string& bytes, std::size_t at, std::uint32_t value);
 std::uint32_t get_le32(const std::string& bytes, std::size_t at);
-
-std::uint32_t crc32_of(const std::string& data);
 
 // Writes bytes to a file, replacing it; false when that fails.
 bool write_bytes(const std::string& path, const std::string& bytes);

@@ -44,26 +44,41 @@ struct SlowCall {
   bool onGuiThread = false;
 };
 
-// Ends a nested event loop at a deadline, ticking until then so that no
-// loop waits for events that never come.
+// Ends a nested event loop after a while.  The toolkit's blocking wait
+// returns for window events and watched inputs, not for timers: the end
+// comes as an input, as a click would.
 class LoopEnd : public FX::FXObject {
   FXDECLARE(LoopEnd)
 public:
   LoopEnd() = default;
-  explicit LoopEnd(std::chrono::milliseconds length) : deadline(std::chrono::steady_clock::now() + length) {}
-  ~LoopEnd() override { FX::FXApp::instance()->removeTimeout(this, 1); }
-  long onTimeout(FX::FXObject*, FX::FXSelector, void*) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      done = 1;
-    else
-      FX::FXApp::instance()->addTimeout(this, 1, 5);
+  explicit LoopEnd(std::chrono::milliseconds length) {
+    if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
+    FX::FXApp::instance()->addInput(fds[0], FX::INPUT_READ, this, 1);
+    ender = std::thread([this, length] {
+      std::this_thread::sleep_for(length);
+      [[maybe_unused]] auto w = ::write(fds[1], "x", 1);
+    });
+  }
+  ~LoopEnd() override {
+    if (ender.joinable()) ender.join();
+    FX::FXApp::instance()->removeInput(fds[0], FX::INPUT_READ);
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  long onInput(FX::FXObject*, FX::FXSelector, void*) {
+    char c;
+    [[maybe_unused]] auto r = ::read(fds[0], &c, 1);
+    done = true;
     return 1;
   }
-  std::chrono::steady_clock::time_point deadline;
-  FXuint done = 0;
+  bool done = false;
+
+private:
+  int fds[2] = {-1, -1};
+  std::thread ender;
 };
 
-FXDEFMAP(LoopEnd) LoopEndMap[] = {FXMAPFUNC(FX::SEL_TIMEOUT, 1, LoopEnd::onTimeout)};
+FXDEFMAP(LoopEnd) LoopEndMap[] = {FXMAPFUNC(FX::SEL_IO_READ, 1, LoopEnd::onInput)};
 FXIMPLEMENT(LoopEnd, FX::FXObject, LoopEndMap, ARRAYNUMBER(LoopEndMap))
 
 // Runs on the GUI thread and runs a nested event loop for a while, as a
@@ -74,9 +89,7 @@ FXint slowCall(void* argument) {
   call->log->add(call->name + "+");
   if (call->started) call->started->store(true);
   LoopEnd end(call->busy);
-  FX::FXApp* app = ownapp::app();
-  app->addTimeout(&end, 1, 5);
-  app->runUntil(end.done);
+  while (!end.done) ownapp::app()->runOneEvent(true);
   call->log->add(call->name + "-");
   return static_cast<FXint>(call->name.size());
 }
@@ -279,4 +292,21 @@ TEST(GuiCalls, WaitForObjectDispatchesUntilTheObjectIsReady) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 40ms);
   ::close(idle[0]);
   ::close(idle[1]);
+}
+
+TEST(GuiCalls, WorkerStartedFromInsideAQueuedCallFinishes) {
+  OWN_APP(app);
+  guiThreadId();
+  std::atomic<FXint> result{0};
+  std::thread caller([&] {
+    result = app->runOnGuiThread(
+        [](void*) -> FXint {
+          // The GUI thread is inside the call port's handler here.
+          return ownapp::app()->runInWorkerThread(addOne, 5);
+        },
+        nullptr);
+  });
+  EXPECT_TRUE(ownapp::pumpUntil([&] { return result.load() != 0; }));
+  caller.join();
+  EXPECT_EQ(result.load(), 6);
 }

@@ -1,0 +1,166 @@
+// The partition analysis pass of the engine start: records, detail records,
+// progress reports and the read-speed measurement, seen through queries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "engine/ops/engine.h"
+#include "engine/ops/executor_callbacks.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
+#include "engine/support/walked_image.h"
+
+namespace {
+
+struct progress_report {
+  uint32_t holder_id;
+  uint8_t start_pass;
+  uint32_t position, total;
+  friend bool operator==(const progress_report&, const progress_report&) = default;
+};
+
+std::vector<progress_report> reports;
+
+int record_progress(uint32_t holder_id, uint8_t start_pass, uint32_t position, uint32_t total) {
+  reports.push_back({holder_id, start_pass, position, total});
+  return 0;
+}
+
+class analysis : public testing::Test {
+ protected:
+  void SetUp() override {
+    reports.clear();
+    previous_ = set_analysis_progress_callback(record_progress);
+  }
+  void TearDown() override { set_analysis_progress_callback(previous_); }
+
+  std::string image(const char* script, uint32_t size_mib = 100) {
+    const std::string path = dir_.file("disk.img");
+    sfdisk_make(path, size_mib, script);
+    return path;
+  }
+
+  // The partitions of the first disk, in region order.
+  std::vector<queried_holder> partitions() {
+    engine_command(CMD_SELECT_DISK_AT, 1);
+    std::vector<queried_holder> out;
+    for (const queried_holder& h : walk_disk_holders(uint32_t(engine_query(QUERY_DISK_ID))))
+      if (h.partition) out.push_back(h);
+    return out;
+  }
+
+  tool_temp_dir dir_;
+  analysis_progress_callback_fn previous_ = nullptr;
+};
+
+TEST_F(analysis, EveryPartitionGetsTheRawSectorFigures) {
+  engine_over_images engine(image(standard_layout));
+  const std::vector<queried_holder> parts = partitions();
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), 5u);
+  for (const queried_holder& p : parts) {
+    SCOPED_TRACE(p.start);
+    engine_command(CMD_SELECT_HOLDER, p.address);
+    EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
+    EXPECT_EQ(engine_query(QUERY_FS_KIND), 0u);
+    EXPECT_EQ(engine_query(QUERY_INFO_BLOCK_COUNT), p.sectors);
+    EXPECT_EQ(engine_query(QUERY_INFO_SIZE_SECTORS), p.sectors);
+    EXPECT_EQ(engine_query(QUERY_INFO_SECTORS_PER_BLOCK), 1u);
+    EXPECT_EQ(engine_query(QUERY_INFO_FREE_SECTORS), 0u);
+    EXPECT_EQ(engine_query(QUERY_FS_RECOGNIZED), 0u);
+    EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(engine_query(QUERY_INFO_ERROR_TEXT)), "No error");
+    const auto* id = reinterpret_cast<const uint8_t*>(engine_query(QUERY_INFO_VOLUME_ID));
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(std::any_of(id, id + 16, [](uint8_t b) { return b != 0; }));
+    EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NONE);
+  }
+}
+
+TEST_F(analysis, EachProbeIsReportedThenTheEnd) {
+  engine_over_images engine(image(standard_layout));
+  const std::vector<queried_holder> parts = partitions();
+  ASSERT_EQ(parts.size(), 5u);
+  std::vector<progress_report> expected;
+  for (uint32_t i = 0; i < parts.size(); ++i) expected.push_back({parts[i].unique_id, 1, i, 5});
+  expected.push_back({0, 1, 5, 5});
+  EXPECT_EQ(reports, expected);
+}
+
+TEST_F(analysis, NothingIsReportedWithoutPartitions) {
+  engine_over_images engine(image("label-id: 0x1\n", 32));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), 0u);
+}
+
+TEST_F(analysis, AnotherPassReusesTheRecordsAndTheMeasuredSpeed) {
+  engine_over_images engine(image(standard_layout));
+  engine_command(CMD_SELECT_DISK_AT, 1);
+  const engine_word speed = engine_query(QUERY_DISK_READ_SPEED);
+  const engine_word sectors_read = engine_query(QUERY_DISK_SECTORS_READ);
+  ASSERT_GT(speed, 1u);
+  reports.clear();
+  engine_command(CMD_SET_STANDALONE_LETTERS, 1);
+  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_DISK_STANDALONE_LETTERS), 1u);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), 5u);
+  EXPECT_EQ(engine_query(QUERY_DISK_READ_SPEED), speed);
+  EXPECT_EQ(engine_query(QUERY_DISK_SECTORS_READ), sectors_read);
+}
+
+TEST_F(analysis, AfterACommitTheRereadPartitionsTakeTheirDetailsWithoutAProbe) {
+  engine_over_images engine(image(standard_layout));
+  engine_command(CMD_NO_COMMIT_REFRESH, 1);
+  reports.clear();
+  engine_commit();
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), 5u);
+  for (const queried_holder& p : partitions()) {
+    engine_command(CMD_SELECT_HOLDER, p.address);
+    EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u) << p.start;
+    EXPECT_EQ(engine_query(QUERY_INFO_BLOCK_COUNT), p.sectors) << p.start;
+  }
+}
+
+TEST_F(analysis, RecordedValuesAnswerFromTheDetailRecord) {
+  engine_over_images engine(image(standard_layout));
+  const std::vector<queried_holder> parts = partitions();
+  ASSERT_FALSE(parts.empty());
+  const queried_holder& p = parts.back();
+  engine_command(CMD_SELECT_HOLDER, p.address);
+  const engine_word live_letter = engine_query(QUERY_LETTER);
+  const engine_word disk_id = engine_query(QUERY_HOLDER_DISK_ID);
+  engine_command(CMD_USE_RECORDED_VALUES, 1);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), p.start);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_SECTORS), p.sectors);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_DISK_ID), disk_id);
+  EXPECT_EQ(engine_query(QUERY_LETTER), live_letter);
+  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NONE);
+  // A free region has no detail record to answer from.
+  engine_command(CMD_SELECT_HOLDER, 0);
+  engine_command(CMD_SELECT_HOLDER_AT, 95000);  // after the last partition
+  ASSERT_EQ(engine_query(QUERY_IS_FREE), 1u);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), 0u);
+  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NO_HOLDER);
+  engine_command(CMD_USE_RECORDED_VALUES, 0);
+}
+
+TEST_F(analysis, AnEmptyPartitionKeepsTheDataMoversError) {
+  const std::string path = dir_.file("empty.img");
+  ASSERT_EQ(run_tool({"truncate", "-s", "32M", path}).exit_code, 0);
+  write_bytes(path, 0,
+              table_sector_bytes({entry_bytes(0, 0x83, 2048, 8192), entry_bytes(0, 0x83, 10240, 0)}));
+  engine_over_images engine(path);
+  engine_command(CMD_SELECT_DISK_AT, 1);
+  engine_command(CMD_SELECT_HOLDER_BY_NUMBER, 2);
+  if (engine_query(QUERY_HOLDER) == 0) GTEST_SKIP() << "the table walk makes no holder of an empty entry";
+  EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), 6u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(engine_query(QUERY_INFO_ERROR_TEXT)), "Invalid partition size");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Loop devices over test images, for the tests that need the kernel's view
+// of a drive (its size, its partitions, mounted file systems). Each object
+// makes its own device with losetup and detaches it when it goes; no other
+// device is ever touched. Where the machine allows no loop device, ok() is
+// false and why() says what failed, so that the test can skip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class loop_device {
+ public:
+  // read_only: losetup --read-only; sector_size: losetup --sector-size (0:
+  // the default). The kernel's partitions of the image are added.
+  explicit loop_device(const std::string& image, bool read_only = false, uint32_t sector_size = 0);
+  ~loop_device();
+  loop_device(const loop_device&) = delete;
+  loop_device& operator=(const loop_device&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return path_; }
+  // The node of partition n ("/dev/loop3p1").
+  std::string partition(uint32_t n) const { return path_ + "p" + std::to_string(n); }
+
+ private:
+  std::string path_;
+  std::string why_;
+};
+
+// A file system mounted on a fresh folder for the object's lifetime (it is
+// unmounted when it goes, unless something unmounted it first).
+class scoped_mount {
+ public:
+  scoped_mount(const std::string& device, const std::string& folder, const std::string& type);
+  ~scoped_mount();
+  scoped_mount(const scoped_mount&) = delete;
+  scoped_mount& operator=(const scoped_mount&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& why() const { return why_; }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  bool ok_ = false;
+  std::string why_;
+};
