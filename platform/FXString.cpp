@@ -599,20 +599,28 @@ FXString& FXString::formatMessage(const icu::UnicodeString& pattern, const FXFor
 // ---------------------------------------------------------------------------
 // Numbers to text
 
-FXString FXStringValUnsigned(FXuint value, FXuint base) {
-  if (base == 10 || base < 2 || base > 16) {
-    // Bases no caller uses (0, 1, above 16) would never end the digit loop
-    // or index past the digit set; they get decimal digits.
-    FXString out;
-    if (const icu::NumberFormat* f = numberFormat()) {
-      f->format(static_cast<int64_t>(value), out);
-    } else {
-      char buf[16];
-      int n = std::snprintf(buf, sizeof buf, "%u", value);
-      for (int i = 0; i < n; ++i) out.append(static_cast<char16_t>(buf[i]));
-    }
-    return out;
+namespace {
+
+// The value in decimal, through the process's number format, or in plain
+// ASCII digits when there is none.
+FXString decimalText(int64_t value) {
+  FXString out;
+  if (const icu::NumberFormat* f = numberFormat()) {
+    f->format(value, out);
+  } else {
+    char buf[24];
+    int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
+    for (int i = 0; i < n; ++i) out.append(static_cast<char16_t>(buf[i]));
   }
+  return out;
+}
+
+}  // namespace
+
+FXString FXStringValUnsigned(FXuint value, FXuint base) {
+  // Bases no caller uses (0, 1, above 16) would never end the digit loop
+  // or index past the digit set; they get decimal digits.
+  if (base == 10 || base < 2 || base > 16) return decimalText(value);
   static const char16_t digits[] = u"0123456789ABCDEF";
   char16_t buf[33];
   int pos = 33;
@@ -625,15 +633,7 @@ FXString FXStringValUnsigned(FXuint value, FXuint base) {
 
 FXString FXStringValInt(FXint value, FXint base) {
   if (base != 10) return FXStringValUnsigned(static_cast<FXuint>(value), static_cast<FXuint>(base));
-  FXString out;
-  if (const icu::NumberFormat* f = numberFormat()) {
-    f->format(static_cast<int32_t>(value), out);
-  } else {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%d", value);
-    for (int i = 0; i < n; ++i) out.append(static_cast<char16_t>(buf[i]));
-  }
-  return out;
+  return decimalText(value);
 }
 
 FXString FXStringValReal(FXdouble value, FXint precision, FXuchar style) {

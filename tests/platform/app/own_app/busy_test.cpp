@@ -6,6 +6,7 @@
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/dialogs/FXZSplashDialog.h"
 #include "platform/fxstring_convert.h"
+#include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
 #include "platform/support/look_gui.h"
 
@@ -346,6 +347,9 @@ TEST(Busy, SplashWithItsImage) {
     std::ofstream out(pattern + "/splash.png", std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
+  // The catalog comes from the program's own resources: loaded before the
+  // store is swapped for the test's.
+  initMessageCatalog();
   static resource_store* store = nullptr;
   resource_store own(fromFox((pattern + "/program").c_str()));
   store = &own;
