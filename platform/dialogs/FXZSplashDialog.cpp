@@ -7,7 +7,17 @@
 #include "platform/look/image_options.h"
 
 namespace {
+
 constexpr const char* splashResource = "splash.png";
+
+// The toolkit lays a window out when it is placed only when it has a window
+// of its own; the splash's children have none.
+void layoutWindowless(FX::FXWindow* window) {
+  window->layout();
+  for (FX::FXWindow* child = window->getFirst(); child; child = child->getNext())
+    if (!child->id()) layoutWindowless(child);
+}
+
 }  // namespace
 
 FXIMPLEMENT(FXZSplashDialog, FXZProgressDialog, nullptr, 0)
@@ -60,6 +70,7 @@ void FXZSplashDialog::layout() {
     const FXint w = getWidth();
     const FXint h = body->getHeightForWidth(w);
     body->position(0, getHeight() - h, w, h);
+    if (!body->id()) layoutWindowless(body);
   }
   flags &= ~static_cast<FXuint>(FLAG_DIRTY);
   applyMinimumSize();

@@ -204,6 +204,7 @@ TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
   // No default animation of its own.
   EXPECT_EQ(splash->getAnimation()->getImage(), nullptr);
   splash->setText(text(u"Loading"));
+  splash->setProgress(50);
   splash->resize(300, 180);
   splash->show(FX::PLACEMENT_SCREEN);
   lookgui::pump(app);
@@ -212,9 +213,18 @@ TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
   EXPECT_EQ(content->getWidth(), splash->getWidth());
   EXPECT_LT(content->getY(), splash->getHeight());
   EXPECT_GT(content->getY(), 0);
-  // The children have no windows of their own: the dialog paints them.
+  // The children have no windows of their own: the dialog lays them out
+  // and paints them over its image.
   EXPECT_EQ(splash->getLabel()->id(), 0u);
+  EXPECT_EQ(splash->getLabel()->getWidth(), 300 - 2 * 10);
   EXPECT_EQ(lookgui::screenPixel(splash, 5, 5), backgroundColour);
+  FX::FXWindow* bar = splash->getProgressBar();
+  FXint barX = bar->getWidth() / 2, barY = bar->getHeight() / 2;
+  for (FX::FXWindow* w = bar; w != splash; w = w->getParent()) {
+    barX += w->getX();
+    barY += w->getY();
+  }
+  EXPECT_NE(lookgui::screenPixel(splash, barX, barY), backgroundColour);
   splash->destroy();
   EXPECT_EQ(splash->getBackground(), nullptr);
   delete splash;
