@@ -175,7 +175,6 @@ void FXZarvoldApp::create() {
   if (created) return;
   bool locked = false;
   checkForRunningCopy(locked);
-  // (The apartment set-up of the Windows original has no counterpart here.)
   initLocaleServices(nullptr, nullptr);
   FXZApp::create();
   makeCurrent();
