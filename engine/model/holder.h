@@ -247,6 +247,10 @@ class table_holder : public holder {
 
   uint8_t read = 0;
   uint8_t dirty = 0;
+  // Set once an entry of this table was found whose first sector lies past
+  // the 32-bit sector numbers: the model leaves that entry out, so the table
+  // is never written from the model and the entry's bytes stay on the disk.
+  uint8_t holds_unmodelled = 0;
   slot_record slots[table_slot_count];
 };
 

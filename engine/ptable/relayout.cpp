@@ -17,26 +17,37 @@ struct numbering {
   const table_holder* last_table = nullptr;
 };
 
+// current is null for a partition the walk left out (its first sector lies
+// past the 32-bit sector numbers): it takes up its number all the same, so
+// that the partitions after it keep the numbers the disk's other readers
+// give them.
 void number_entry(table_walker& w, holder* current, numbering& n) {
-  current->sequence_index = n.sequence++;
+  if (current) current->sequence_index = n.sequence++;
   if (is_extended_type(w.type) || !w.table) return;
-  current->reset_letters();
-  const bool counted = current->hidden_state() != HIDDEN_BY_ZERO_TYPE;
+  if (current) current->reset_letters();
+  auto take_number = [&](int scheme) {
+    if (current)
+      current->take_next_number(scheme, n.counters);
+    else
+      ++n.counters[scheme];
+  };
+  const uint32_t hidden = current ? current->hidden_state() : w.table->slots[w.slot].hidden_state;
+  const bool counted = hidden != HIDDEN_BY_ZERO_TYPE;
   if (w.table->is_root_table()) {
-    current->set_number(0, uint32_t(w.slot) + 1);
+    if (current) current->set_number(0, uint32_t(w.slot) + 1);
     if (counted) {
-      current->take_next_number(1, n.counters);
-      current->take_next_number(2, n.counters);
+      take_number(1);
+      take_number(2);
     }
     return;
   }
   if (n.counters[0] < first_logical_number) n.counters[0] = first_logical_number;
-  current->take_next_number(0, n.counters);
+  take_number(0);
   const bool first_in_table = n.last_table != w.table;
   n.last_table = w.table;
   if (counted && first_in_table) {
-    if (w.nest_a == 0) current->take_next_number(1, n.counters);
-    if (w.nest_b == 0) current->take_next_number(2, n.counters);
+    if (w.nest_a == 0) take_number(1);
+    if (w.nest_b == 0) take_number(2);
   }
 }
 
@@ -50,7 +61,7 @@ bool walk_and_number(stddisk* d, uint32_t walk_mode) {
   if (table_walker_step(w)) return true;
   do {
     holder** current = table_walker_current(w);
-    if (w.type != 0 && *current) number_entry(w, *current, n);
+    if (w.type != 0) number_entry(w, *current, n);
   } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
   return !w.write_failed;
 }

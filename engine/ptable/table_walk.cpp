@@ -114,20 +114,22 @@ bool visited(const table_walker& w, uint32_t sector) {
          w.visited_tables.end();
 }
 
+// The absolute first sector of an entry of t as it was read, in 64 bits:
+// in an EBR a partition counts from the EBR's own sector and a link from the
+// extended base as read.
+uint64_t entry_start(const table_walker& w, const table_holder* t, const slot_record& rec) {
+  const partition_entry& e = rec.entry;
+  if (t->is_root_table()) return e.relative_start();
+  const uint64_t base = is_extended_type(e.type) ? w.read_base : t->first_sector;
+  return e.relative_start() + base;
+}
+
 // The region of the current entry when it has no holder yet; false when its
-// first sector does not fit 32 bits.
+// first sector lies past the 32-bit sector numbers.
 bool entry_region(const table_walker& w, const slot_record& rec, uint32_t& first,
                   uint32_t& count) {
-  const partition_entry& e = rec.entry;
-  const bool in_mbr = w.table->is_root_table();
-  uint64_t start;
-  if (is_extended_type(e.type)) {
-    start = in_mbr ? e.relative_start() : uint64_t(e.relative_start()) + w.read_base;
-    count = 1;
-  } else {
-    start = in_mbr ? e.relative_start() : uint64_t(e.relative_start()) + w.table->first_sector;
-    count = e.sector_count();
-  }
+  const uint64_t start = entry_start(w, w.table, rec);
+  count = is_extended_type(rec.entry.type) ? 1 : rec.entry.sector_count();
   first = uint32_t(start);
   return start <= UINT32_MAX;
 }
@@ -161,19 +163,21 @@ bool collapse_table(table_walker& w, table_holder* t) {
     link = i;
   }
   if (nonzero > 1) return false;
+  // A link past the 32-bit sector numbers has no place in the model: the EBR
+  // that holds it stays in the chain as it is on the disk.
+  if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX)
+    return false;
   table_holder* parent = w.table;
   slot_record& into = parent->slots[w.slot];
   if (nonzero == 1) {
     slot_record moved = t->slots[link];
     t->slots[link].region = nullptr;
-    if (parent->is_root_table() && !moved.region) {
+    if (parent->is_root_table()) {
       // MBR entries are absolute; the link counted from the extended base.
-      const uint64_t absolute = uint64_t(moved.entry.relative_start()) + w.read_base;
-      if (absolute > UINT32_MAX) {
-        moved.clear();
-      } else {
-        moved.entry.set_relative_start(uint32_t(absolute));
-      }
+      // A table below it that was not read is never brought up to date on
+      // the way up, so its entry takes the absolute sector here.
+      moved.entry.set_relative_start(moved.region ? moved.region->first_sector
+                                                  : uint32_t(entry_start(w, t, moved)));
     }
     into = moved;
     if (into.region) {
@@ -193,8 +197,16 @@ bool collapse_table(table_walker& w, table_holder* t) {
 // EBR covers nothing that tells (no partition below it).
 bool covered_end(const table_walker& w, const table_holder* t, uint32_t& end) {
   if (t->parent && t->parent->is_root_table()) {
-    if (w.logical_end < t->first_sector) return false;
-    end = w.logical_end;
+    uint64_t highest = w.logical_end;
+    if (w.chain_partly_unknown) {
+      // The model does not hold the whole chain: the extended partition
+      // keeps at least the end it has, so that what lies beyond stays in it.
+      const partition_entry& e = t->parent->slots[t->slot].entry;
+      if (e.sector_count() != 0)
+        highest = std::max(highest, uint64_t(e.relative_start()) + e.sector_count() - 1);
+    }
+    if (highest < t->first_sector || highest > UINT32_MAX) return false;
+    end = uint32_t(highest);
     return true;
   }
   bool found = false;
@@ -226,6 +238,8 @@ void update_parent_entry(table_walker& w, table_holder* t) {
   if (rec.region != t) return;
   partition_entry& e = rec.entry;
   bool changed = false;
+  uint32_t end;
+  const bool end_known = covered_end(w, t, end);
   const uint32_t relative =
       parent->is_root_table() ? t->first_sector : t->first_sector - w.extended_base;
   if (e.relative_start() != relative) {
@@ -233,8 +247,7 @@ void update_parent_entry(table_walker& w, table_holder* t) {
     changed = true;
   }
   if (lba_to_entry_chs(e.start_field(), t->first_sector, w.disk)) changed = true;
-  uint32_t end;
-  if (covered_end(w, t, end)) {
+  if (end_known) {
     if (lba_to_entry_chs(e.end_field(), end, w.disk)) changed = true;
     const uint32_t count = end + 1 - t->first_sector;
     if (e.sector_count() != count) {
@@ -269,7 +282,8 @@ void settle_boot_flags(table_holder* t) {
 
 // Writes a dirty table in the engine's own form. A table whose sector was
 // never read is not written: whatever the disk holds there is unknown, and
-// an empty table written over it would destroy it.
+// an empty table written over it would destroy it. Nor is a table holding an
+// entry the model leaves out: the engine could not write it back as it is.
 void write_table(table_walker& w, table_holder* t) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
@@ -278,7 +292,7 @@ void write_table(table_walker& w, table_holder* t) {
     w.error = true;
     w.write_failed = true;
   };
-  if (!t->was_read()) {
+  if (!t->was_read() || t->holds_unmodelled) {
     fail(TABLE_WRITE_ERROR);
     return;
   }
@@ -404,7 +418,6 @@ bool table_walker_step(table_walker& w) {
   for (;;) {
     holder* h = nullptr;
     bool made = false;
-    bool readable = true;
     if (w.at_root) {
       w.type = root_type;
       h = *w.root_slot;
@@ -422,7 +435,14 @@ bool table_walker_step(table_walker& w) {
       h = rec.region;
       if (!h) {
         uint32_t first = 0, count = 0;
-        readable = entry_region(w, rec, first, count);
+        if (!entry_region(w, rec, first, count)) {
+          // Past the 32-bit sector numbers: a holder would stand at the
+          // wrapped sector, on top of other regions. The entry gets none and
+          // its table keeps it on the disk as it is.
+          w.table->holds_unmodelled = 1;
+          w.chain_partly_unknown = true;
+          return false;
+        }
         if (is_extended_type(w.type)) {
           h = new table_holder(w.disk, first, uint8_t(w.slot), w.table);
         } else {
@@ -442,20 +462,30 @@ bool table_walker_step(table_walker& w) {
       w.extended_base = t->first_sector;
       if (!after_collapse) w.read_base = t->first_sector;
       w.logical_end = 0;
+      w.chain_partly_unknown = false;
     }
     if (!t && w.table && !w.table->is_root_table() && h->sector_count != 0) {
       const uint64_t last = std::min<uint64_t>(h->end_sector() - 1, UINT32_MAX);
       if (last > w.logical_end) w.logical_end = uint32_t(last);
     }
 
-    const bool over_table = mark_overlaps(w, h);
+    // A table past the disk's last sector is no region of the disk: it
+    // overlaps nothing there and is not listed.
+    const bool beyond_end = t && t->first_sector > w.disk->last_sector;
+    bool over_table = false;
+    if (beyond_end) {
+      h->flags &= ~HOLDER_OVERLAP;
+      w.chain_partly_unknown = true;
+    } else {
+      over_table = mark_overlaps(w, h);
+    }
 
     if (t && made) {
       const bool too_deep = w.levels.size() + 1 >= max_table_depth;
       const bool seen = visited(w, t->first_sector);
-      if (!readable || too_deep) {
-        // Past 32-bit sectors or too deep in the chain: flagged as
-        // unreadable, so never written either.
+      if (too_deep || beyond_end) {
+        // Too deep in the chain or past the disk's end: flagged as
+        // unreadable and not read, so never written either.
         t->flags |= TABLE_READ_ERROR;
         w.error = true;
       } else if (seen || over_table) {
@@ -476,7 +506,7 @@ bool table_walker_step(table_walker& w) {
 
     const bool insert = (w.mode & WALK_INSERT_ALL) ||
                         (!(w.mode & WALK_READ_ONLY) && h->removal_mark == REMOVAL_NONE);
-    if (insert && !in_region_list(w.disk, h)) insert_region_sorted(w.disk, h);
+    if (insert && !beyond_end && !in_region_list(w.disk, h)) insert_region_sorted(w.disk, h);
     return false;
   }
 }
@@ -571,6 +601,7 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
                          table_holder* parent, uint32_t depth) {
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
+  copy->holds_unmodelled = from->holds_unmodelled;
   for (int i = 0; i < int(table_slot_count); ++i) {
     copy->slots[i] = from->slots[i];
     copy->slots[i].region = nullptr;

@@ -8,11 +8,19 @@
 // root's second pass. Changed (dirty) tables are written on the way up, so
 // each EBR is written after the EBRs below it and the MBR last.
 //
+// An entry of an EBR whose first sector lies past the 32-bit sector numbers
+// gets no holder: sectors are 32-bit numbers here, and the wrapped sector
+// would put it on top of other regions. Its table is never written from the
+// model, so that the entry stays on the disk as it is. A link to a sector
+// past the disk's end leaves a table that is not read and is not listed
+// among the disk's regions.
+//
 // Typical loop:
 //   table_walker w;
 //   table_walker_init(w, disk, mode, nullptr);
 //   if (!table_walker_step(w)) do {
-//     if (w.type != 0) use(*table_walker_current(w));
+//     holder* h = *table_walker_current(w);
+//     if (w.type != 0 && h) use(h);
 //   } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
 #pragma once
 
@@ -58,6 +66,10 @@ struct table_walker {
   uint32_t nest_a = 0, nest_b = 0, nest_c = 0;
   // The highest last sector of the logical partitions seen.
   uint32_t logical_end = 0;
+  // The chain below the MBR's extended entry holds an entry the model left
+  // out or a table past the disk's end: the logical partitions seen are not
+  // all there are.
+  bool chain_partly_unknown = false;
   bool error = false;
   // A table write failed in this walk.
   bool write_failed = false;

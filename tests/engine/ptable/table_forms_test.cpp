@@ -295,14 +295,25 @@ TEST_F(table_forms, EbrPastTheEndOfTheDiskIsAReadError) {
   // 64 MiB hold 131072 sectors; the link names sector 200000.
   write_bytes(path, last_ebr * 512ull + 0x1BE + 16, entry_bytes(0, 0x05, 200000 - extended_base, 2048));
   walked_image image(path);
-  table_holder* beyond = nullptr;
   uint32_t partitions = 0;
   for (holder* h = image.disk->first_holder; h; h = h->next) {
     partitions += h->is_partition();
-    if (h->is_table() && h->first_sector == 200000) beyond = static_cast<table_holder*>(h);
+    EXPECT_LE(h->end_sector(), uint64_t(image.disk->last_sector) + 1) << h->first_sector;
   }
   EXPECT_EQ(partitions, 5u);
+  // The table stays in the tree, below the last EBR, but is no region of
+  // the disk.
+  table_holder* last = nullptr;
+  walk_tables(image.disk, WALK_READ_ONLY, nullptr,
+              [](table_walker&, holder* h, void* arg) {
+                if (h->is_table() && h->first_sector == last_ebr)
+                  *static_cast<table_holder**>(arg) = static_cast<table_holder*>(h);
+              },
+              &last);
+  ASSERT_NE(last, nullptr);
+  holder* beyond = last->slots[1].region;
   ASSERT_NE(beyond, nullptr);
+  EXPECT_EQ(beyond->first_sector, 200000u);
   EXPECT_NE(beyond->flags & TABLE_READ_ERROR, 0u);
   EXPECT_FALSE(beyond->was_read());
   image.disk->destroy_tables();

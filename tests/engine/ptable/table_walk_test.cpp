@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/local/disk_w.h"
+#include "engine/model/callbacks.h"
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/relayout.h"
@@ -295,6 +297,176 @@ TEST_F(table_walk, FirstEbrWithOnlyItsLinkCollapsesIntoTheMbrAsItIsRead) {
   EXPECT_EQ(sfdisk_read(path), expected) << describe(sfdisk_read(path));
   std::string verify;
   EXPECT_TRUE(sfdisk_verify(path, &verify)) << verify;
+}
+
+// ------------------------------------------------------------------ entries the model cannot hold
+
+// Sectors are 32-bit numbers in the engine. An EBR entry whose absolute first
+// sector lies past them would wrap onto other regions; a link past the disk's
+// end names no sector of the disk.
+struct beyond_case {
+  const char* name;
+  uint32_t table;  // the EBR whose entry is patched
+  int slot;
+  uint64_t first;           // the entry's new absolute first sector
+  bool clear_partition;     // the EBR's partition entry is cleared as well
+  std::vector<uint32_t> listed_tables;
+  uint32_t refused_table;   // the table a full rewrite leaves alone
+  uint32_t tables_written;  // by a full rewrite
+
+  friend void PrintTo(const beyond_case& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr uint32_t first_ebr = 51200;  // also the extended base
+
+void patch_entry(const std::string& path, const beyond_case& c) {
+  const uint64_t entry = c.table * 512ull + 0x1BE;
+  if (c.clear_partition) write_bytes(path, entry, std::string(16, '\0'));
+  const std::string at = read_bytes(path, entry + 16 * c.slot, 16);
+  const bool link = at[4] == 0x05 || at[4] == 0x0F;
+  const uint32_t relative = uint32_t(c.first - (link ? first_ebr : c.table));
+  write_bytes(path, entry + 16 * c.slot + 8,
+              {char(relative), char(relative >> 8), char(relative >> 16), char(relative >> 24)});
+}
+
+table_holder* table_at(stddisk* disk, uint32_t sector) {
+  std::pair<uint32_t, table_holder*> found{sector, nullptr};
+  walk_tables(disk, WALK_READ_ONLY, nullptr,
+              [](table_walker&, holder* h, void* arg) {
+                auto& f = *static_cast<std::pair<uint32_t, table_holder*>*>(arg);
+                if (h->is_table() && h->first_sector == f.first) f.second = static_cast<table_holder*>(h);
+              },
+              &found);
+  return found.second;
+}
+
+// Counts the I/O error questions about one sector: a drive with that sector
+// bad asks about every transfer that touches it.
+class io_error_watch {
+ public:
+  explicit io_error_watch(uint32_t sector) {
+    watched = sector;
+    asked = 0;
+    old_ = set_io_error_callback([](uint32_t, int, uint32_t s) {
+      if (s == watched) ++asked;
+      return int(IO_DECISION_ABORT);
+    });
+  }
+  ~io_error_watch() { set_io_error_callback(old_); }
+  uint32_t asks() const { return asked; }
+
+ private:
+  static inline uint32_t watched = 0;
+  static inline uint32_t asked = 0;
+  io_error_callback_fn old_;
+};
+
+std::string bad_option(const beyond_case& c) { return "bad=" + std::to_string(uint32_t(c.first)); }
+
+class table_walk_beyond : public table_walk, public testing::WithParamInterface<beyond_case> {};
+
+TEST_P(table_walk_beyond, TheRestReadsAsSfdiskShowsItAndNothingOverlaps) {
+  const beyond_case& c = GetParam();
+  const std::string path = make(standard_layout);
+  patch_entry(path, c);
+  sfdisk_table expected = sfdisk_read(path);
+  ASSERT_TRUE(expected.ok);
+  // sfdisk shows a logical past the 32-bit sectors where it is; the engine
+  // leaves it out.
+  std::erase_if(expected.partitions, [&](const sfdisk_partition& p) { return p.start == c.first; });
+  io_error_watch watch(uint32_t(c.first));
+  walked_image image(path, bad_option(c));
+  ASSERT_NE(image.disk, nullptr);
+  EXPECT_EQ(engine_view(image.disk), expected) << "engine:\n" << describe(engine_view(image.disk))
+                                               << "sfdisk:\n" << describe(expected);
+  std::vector<std::pair<uint32_t, bool>> regions, wanted;  // first sector, is table
+  for (holder* h = image.disk->first_holder; h; h = h->next) {
+    EXPECT_EQ(h->flags & HOLDER_OVERLAP, 0u) << h->first_sector;
+    EXPECT_LE(h->end_sector(), uint64_t(image.disk->last_sector) + 1) << h->first_sector;
+    if (!h->is_free()) regions.push_back({h->first_sector, h->is_table()});
+  }
+  for (uint32_t t : c.listed_tables) wanted.push_back({t, true});
+  for (const sfdisk_partition& p : expected.partitions)
+    if (p.type != 0x05 && p.type != 0x0F) wanted.push_back({uint32_t(p.start), false});
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(regions, wanted);
+  const table_holder* holding = table_at(image.disk, c.table);
+  ASSERT_NE(holding, nullptr);
+  const holder* named = holding->slots[c.slot].region;
+  if (c.first > UINT32_MAX) {
+    EXPECT_EQ(named, nullptr);
+  } else {
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->first_sector, c.first);
+    EXPECT_FALSE(named->was_read());
+    EXPECT_NE(named->flags & TABLE_READ_ERROR, 0u);
+  }
+  EXPECT_EQ(watch.asks(), 0u);
+}
+
+TEST_P(table_walk_beyond, FullRewriteLeavesEveryOtherTableByteForByte) {
+  const beyond_case& c = GetParam();
+  const std::string path = make(standard_layout);
+  {
+    // The tables in the engine's own form first, so that a table rewritten
+    // from the model reads back byte for byte.
+    walked_image image(path);
+    ASSERT_TRUE(image.rewrite_all());
+  }
+  patch_entry(path, c);
+  const sfdisk_table before = sfdisk_read(path);
+  const std::vector<uint32_t> table_sectors{0, first_ebr, 69632, 79872};
+  std::vector<std::string> tables_before;
+  for (uint32_t sector : table_sectors) tables_before.push_back(read_bytes(path, sector * 512ull, 512));
+  io_error_watch watch(uint32_t(c.first));
+  {
+    walked_image image(path, bad_option(c));
+    ASSERT_NE(image.disk, nullptr);
+    const uint32_t written = image.disk->sectors_written;
+    EXPECT_FALSE(image.rewrite_all());
+    EXPECT_EQ(image.disk->sectors_written - written, c.tables_written);
+    const table_holder* refused = table_at(image.disk, c.refused_table);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->is_dirty());
+    EXPECT_NE(refused->flags & TABLE_WRITE_ERROR, 0u);
+  }
+  for (size_t i = 0; i < table_sectors.size(); ++i)
+    EXPECT_EQ(read_bytes(path, table_sectors[i] * 512ull, 512), tables_before[i]) << table_sectors[i];
+  EXPECT_EQ(sfdisk_read(path), before) << describe(sfdisk_read(path));
+  EXPECT_EQ(watch.asks(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, table_walk_beyond,
+    testing::Values(
+        // The second logical's start wraps to 40000, inside partition 2.
+        beyond_case{"LogicalPast32BitSectors", 69632, 0, 4295007296ull, false,
+                    {0, first_ebr, 69632, 79872}, 69632, 3},
+        // The first EBR's link wraps to 50904, inside partition 2.
+        beyond_case{"LinkPast32BitSectors", first_ebr, 1, 4295018200ull, false, {0, first_ebr}, first_ebr, 1},
+        // An EBR with nothing but that link is not collapsed away.
+        beyond_case{"LinkPast32BitSectorsAloneInItsEbr", first_ebr, 1, 4295018200ull, true,
+                    {0, first_ebr}, first_ebr, 1},
+        // 64 MiB hold 131072 sectors.
+        beyond_case{"LinkPastTheDiskEnd", first_ebr, 1, 200000, false, {0, first_ebr}, 200000, 2}),
+    [](const testing::TestParamInfo<beyond_case>& info) { return std::string(info.param.name); });
+
+TEST_F(table_walk, EbrLeftWithALinkPastTheDiskEndGivesTheMbrItsAbsoluteSector) {
+  const std::string path = make(standard_layout);
+  patch_entry(path, {"", first_ebr, 1, 200000, false, {}, 0, 0});
+  walked_image image(path);
+  partition_holder* fifth = image.partition(5);
+  ASSERT_NE(fifth, nullptr);
+  // The first EBR holds nothing but the link then and is taken out of the
+  // chain: the MBR's entry names the unread table below it.
+  EXPECT_TRUE(fifth->delete_partition(true, false, nullptr));
+  const holder* extended = image.disk->root_table()->slots[2].region;
+  ASSERT_NE(extended, nullptr);
+  EXPECT_EQ(extended->first_sector, 200000u);
+  const std::string entry = read_bytes(path, 0x1BE + 2 * 16, 16);
+  EXPECT_EQ(uint8_t(entry[4]), 0x05);
+  EXPECT_EQ(uint8_t(entry[8]) | uint8_t(entry[9]) << 8 | uint8_t(entry[10]) << 16 | uint32_t(uint8_t(entry[11])) << 24,
+            200000u);
 }
 
 // ------------------------------------------------------------------ boot code
