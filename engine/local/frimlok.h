@@ -55,8 +55,8 @@
 // I/O on one handle from one thread at a time is what the engine does.
 //
 // Tests give image drives volumes of their own and reshape the drive
-// information through the fk_test_* hooks at the end of this file; those
-// never touch a device.
+// information through the fk_test_* hooks of frimlok_test_hooks.h; those
+// never touch a device, and only test programs link them.
 #pragma once
 
 #include <cstddef>
@@ -281,64 +281,3 @@ fk_status fkGetReadInfo(fk_handle snapshot, fk_snapshot_read_info* info);
 fk_status fkRead(fk_handle snapshot, fk_snapshot_read* request);
 fk_status fkReadVolume(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count,
                        void* buffer);
-
-// --- test hooks ---
-// Volumes of image drives, for the engine's tests. A test volume is listed
-// after the kernel's volumes by every later fkInitLib, until
-// fk_test_clear_volumes; it answers like a real one: a lock fails while it
-// is mounted or held through another handle, a dismount unmounts it unless
-// it is the root file system.
-struct fk_test_process {
-  uint32_t pid = 0;
-  std::vector<std::u16string> files;
-};
-
-struct fk_test_volume {
-  uint32_t drive_index = 1;  // as given to fkOpenDrive
-  uint64_t first_sector = 0;
-  uint64_t sector_count = 0;
-  std::u16string label;
-  uint32_t number = 0;        // 0: the layer gives one
-  uint32_t extent_count = 1;  // 2: a second piece follows the first
-  bool mounted = false;
-  bool root = false;  // mounted at "/": never dismounted
-  uint64_t usage = 0;
-  std::vector<fk_test_process> open_files;
-};
-
-// What a test volume went through.
-struct fk_test_volume_state {
-  uint32_t number = 0;
-  uint32_t open_handles = 0;
-  uint32_t lock_calls = 0;
-  uint32_t unlock_calls = 0;
-  uint32_t dismount_calls = 0;
-  bool locked = false;
-  bool mounted = false;
-};
-
-// The new volume's id (from 1).
-uint32_t fk_test_add_volume(const fk_test_volume& volume);
-void fk_test_clear_volumes();
-fk_test_volume_state fk_test_volume_state_of(uint32_t id);
-void fk_test_set_volume_mounted(uint32_t id, bool mounted);
-void fk_test_set_volume_label(uint32_t id, const std::u16string& label);
-
-// Called at the end of every fkGetDriveInfo that succeeds, to reshape what
-// the drive reports. Returns the previous hook; null removes it.
-using fk_test_drive_info_fn = void (*)(uint32_t drive_index, fk_drive_info* info);
-fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook);
-
-// Called at the end of every fkInitLib with its answer; its result becomes
-// fkInitLib's (a failure leaves the layer stopped). Null removes it.
-using fk_test_lib_info_fn = fk_status (*)(fk_lib_info* info);
-fk_test_lib_info_fn fk_test_set_lib_info_hook(fk_test_lib_info_fn hook);
-
-// Every fk* call made so far (the hooks not counted).
-uint64_t fk_test_call_count();
-// Drive and volume handles open now, and when fkDoneLib last stopped the
-// layer (a call while it is stopped changes nothing).
-uint32_t fk_test_open_handle_count();
-uint32_t fk_test_handles_left_at_done();
-// The flags of the last fkSetGlobalFlags since fkInitLib.
-uint32_t fk_test_global_flags();

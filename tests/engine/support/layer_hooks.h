@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/local/frimlok.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/image_files.h"
 
 class layer_hooks {

@@ -1,0 +1,202 @@
+// The drives named by FRIMLOK_DISKS, with the options an entry may carry
+// after '?', and the opening of one drive (an image file or a block device).
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "engine/local/frimlok_internal.h"
+
+namespace frimlok_internal {
+
+namespace {
+
+constexpr uint32_t highest_bios_number = 0xFF;
+
+void complain(const std::string& entry, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s: %s\n", disks_variable, entry.c_str(), reason.c_str());
+}
+
+std::optional<uint32_t> parse_u32(std::string_view text, uint32_t low, uint32_t high) {
+  const auto v = parse_number(text);
+  if (!v || *v < low || *v > high) return std::nullopt;
+  return uint32_t(*v);
+}
+
+bool parse_bad_list(std::string_view text, std::vector<sector_range>& out) {
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    const std::size_t dash = item.find('-');
+    const auto first = parse_number(item.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : parse_number(item.substr(dash + 1));
+    if (!first || !last || *last < *first) return false;
+    out.push_back({*first, *last});
+  }
+  return !out.empty();
+}
+
+// Parses "a=1&b&c=2"; on a bad option names it in error.
+bool parse_options(std::string_view text, entry_options& options, std::string& error) {
+  while (!text.empty()) {
+    const std::size_t amp = text.find('&');
+    const std::string_view option = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
+    if (option.empty()) continue;
+    const std::size_t eq = option.find('=');
+    const std::string_view key = option.substr(0, eq);
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1);
+    bool ok = true;
+    if (key == "ro" && eq == std::string_view::npos) {
+      options.read_only = true;
+    } else if (key == "sector") {
+      ok = bool(options.sector_size = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
+    } else if (key == "heads") {
+      ok = bool(options.heads = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
+    } else if (key == "spt") {
+      ok = bool(options.sectors_per_track =
+                    parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
+    } else if (key == "bios") {
+      ok = bool(options.bios_number = parse_u32(value, 0, highest_bios_number));
+    } else if (key == "bad") {
+      ok = parse_bad_list(value, options.bad);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = "bad option '" + std::string(option) + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string last_component(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens path for reading and writing, or only for reading when that fails or
+// read_only is asked. Returns the descriptor or -1 with errno set.
+int open_drive(const std::string& path, bool read_only, bool& writable) {
+  writable = false;
+  if (!read_only) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      writable = true;
+      return fd;
+    }
+  }
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::optional<uint64_t> parse_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  uint64_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
+    if (value > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
+      return std::nullopt;
+    value = value * uint64_t(base) + uint64_t(digit);
+  }
+  return value;
+}
+
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
+                                        std::string& reason) {
+  auto drive = std::make_shared<drive_entry>();
+  drive->path = path;
+  drive->name = last_component(path);
+  drive->fd = open_drive(path, options.read_only, drive->writable);
+  if (drive->fd < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(drive->fd, &st) != 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  uint64_t bytes = 0;
+  if (S_ISBLK(st.st_mode)) {
+    drive->block_device = true;
+    drive->device = st.st_rdev;
+    if (::ioctl(drive->fd, BLKGETSIZE64, &bytes) != 0) {
+      reason = std::strerror(errno);
+      return nullptr;
+    }
+    // The kernel lets a read-only device (a write-protected medium, a loop
+    // device set up read-only) be opened for writing and fails each write:
+    // such a drive is read-only all the same.
+    int read_only_device = 0;
+    if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device)
+      drive->writable = false;
+    int logical = 0;
+    if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0)
+      drive->sector_size = uint32_t(logical);
+    drive->model = read_first_line(std::string(sys_block_dir) + "/" + drive->name + "/device/model");
+  } else if (S_ISREG(st.st_mode)) {
+    bytes = uint64_t(st.st_size);
+  } else {
+    reason = "not a file or block device";
+    return nullptr;
+  }
+  if (options.sector_size) drive->sector_size = *options.sector_size;
+  if (options.heads) drive->heads = *options.heads;
+  if (options.sectors_per_track) drive->sectors_per_track = *options.sectors_per_track;
+  if (options.bios_number) drive->bios_number = *options.bios_number;
+  drive->bad = options.bad;
+  drive->sector_count = bytes / drive->sector_size;
+  return drive;
+}
+
+std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& list) {
+  std::vector<std::shared_ptr<drive_entry>> drives;
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    std::size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(begin, end - begin);
+    begin = end + 1;
+    if (entry.empty()) continue;
+    const std::size_t question = entry.find('?');
+    const std::string path = entry.substr(0, question);
+    entry_options options;
+    std::string reason;
+    if (question != std::string::npos &&
+        !parse_options(std::string_view(entry).substr(question + 1), options, reason)) {
+      complain(entry, reason);
+      continue;
+    }
+    if (auto drive = make_drive(path, options, reason))
+      drives.push_back(std::move(drive));
+    else
+      complain(path, reason);
+  }
+  return drives;
+}
+
+}  // namespace frimlok_internal

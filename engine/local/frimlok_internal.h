@@ -1,0 +1,218 @@
+// Inside the disk-access layer: the records its source files share and what
+// each file offers the others. The layer is split by concern:
+//   frimlok_drive_list.cpp  FRIMLOK_DISKS and its options; opening a drive
+//   frimlok_sys.cpp         /sys: the machine's whole disks, the kernel's
+//                           partitions of a drive, device numbers
+//   frimlok_mounts.cpp      mount points and labels, usage, and the processes
+//                           with files open on a partition (/proc)
+//   frimlok.cpp             the library's start and stop, handles, drive
+//                           information and sector transfers
+//   frimlok_volumes.cpp     volumes (and the snapshots the layer refuses)
+// The test hooks (frimlok_test_hooks.h) are built apart, for test programs
+// only; the volumes they add to image drives live in the state below.
+// Nothing here is for the engine: it includes frimlok.h alone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/local/frimlok.h"
+
+namespace frimlok_internal {
+
+inline constexpr const char* disks_variable = "FRIMLOK_DISKS";
+inline constexpr const char* sys_block_dir = "/sys/block";
+// The unit of a partition's start and size under /sys, whatever the drive's
+// sector size.
+inline constexpr uint64_t sys_sector_bytes = 512;
+inline constexpr uint32_t default_sector_size = 512;
+inline constexpr uint32_t default_heads = 255;
+inline constexpr uint32_t default_sectors_per_track = 63;
+
+struct sector_range {
+  uint64_t first;
+  uint64_t last;
+};
+
+// What one FRIMLOK_DISKS entry asks for beyond its path.
+struct entry_options {
+  std::optional<uint32_t> sector_size;
+  std::optional<uint32_t> heads;
+  std::optional<uint32_t> sectors_per_track;
+  std::optional<uint32_t> bios_number;
+  std::vector<sector_range> bad;
+  bool read_only = false;
+};
+
+// An open drive. Handles share it; the descriptor closes with the last one.
+struct drive_entry {
+  std::string path;
+  std::string name;  // last path component
+  uint32_t index = 0;  // 1-based, as fkOpenDrive takes it
+  int fd = -1;
+  bool writable = false;
+  bool block_device = false;
+  dev_t device = 0;  // a block device's own number
+  uint32_t sector_size = default_sector_size;
+  uint64_t sector_count = 0;
+  uint32_t heads = default_heads;
+  uint32_t sectors_per_track = default_sectors_per_track;
+  uint32_t bios_number = 0;
+  std::string model;
+  std::vector<sector_range> bad;
+
+  drive_entry() = default;
+  drive_entry(const drive_entry&) = delete;
+  drive_entry& operator=(const drive_entry&) = delete;
+  ~drive_entry();
+
+  bool hits_bad_sector(uint64_t first, uint64_t count) const {
+    const uint64_t last = first + count - 1;
+    for (const sector_range& r : bad)
+      if (first <= r.last && r.first <= last) return true;
+    return false;
+  }
+};
+
+// One process and its files on a volume.
+struct process_files {
+  uint32_t pid = 0;
+  std::vector<std::u16string> files;
+};
+
+// A volume that the test hooks gave an image drive, and what happened to it.
+// Its shape (label, usage, open files) is read and changed under the state's
+// lock; the counters are atomic because handles release it from their
+// destructors, under that lock.
+struct image_volume {
+  uint32_t drive_index = 1;
+  uint64_t first_sector = 0;
+  uint64_t sector_count = 0;
+  uint32_t extent_count = 1;  // 2: a second piece follows the first
+  bool root = false;          // mounted at "/": never dismounted
+  std::u16string label;
+  uint64_t usage = 0;
+  std::vector<process_files> open_files;
+
+  uint32_t number = 0;
+  std::atomic<uint32_t> open_handles{0};
+  std::atomic<uint32_t> lock_calls{0};
+  std::atomic<uint32_t> unlock_calls{0};
+  std::atomic<uint32_t> dismount_calls{0};
+  std::atomic<bool> locked{false};
+  std::atomic<bool> mounted{false};
+};
+
+// One volume: a kernel partition of a drive, or an image volume.
+struct volume_entry {
+  uint32_t drive_index = 0;
+  uint32_t sector_size = default_sector_size;
+  uint64_t first_sector = 0;  // in the drive's sectors
+  uint64_t sector_count = 0;
+  uint32_t number = 0;
+  // A kernel partition:
+  std::string device_path;  // /dev/<name>
+  std::string sys_dir;      // its folder under /sys
+  dev_t device = 0;
+  // An image volume (null for a kernel partition):
+  std::shared_ptr<image_volume> image;
+};
+
+// What a handle names. A volume handle holds the volume's lock while it has
+// it: the exclusive descriptor of the partition device, or the image volume.
+struct handle_entry {
+  std::shared_ptr<drive_entry> drive;
+  std::shared_ptr<volume_entry> volume;
+  int lock_fd = -1;
+  bool image_locked = false;
+  std::optional<std::vector<uint8_t>> opened_files;  // measured by the last size call
+
+  handle_entry() = default;
+  handle_entry(const handle_entry&) = delete;
+  handle_entry& operator=(const handle_entry&) = delete;
+  ~handle_entry();
+};
+
+// Reshapes what fkGetDriveInfo and fkInitLib answer (set by the test hooks).
+using drive_info_reshaper = void (*)(uint32_t drive_index, fk_drive_info* info);
+using lib_info_reshaper = fk_status (*)(fk_lib_info* info);
+
+struct library_state {
+  std::mutex lock;
+  bool started = false;
+  uint32_t global_flags = 0;
+  std::vector<std::shared_ptr<drive_entry>> drives;
+  std::vector<std::shared_ptr<volume_entry>> volumes;
+  std::unordered_map<uintptr_t, std::shared_ptr<handle_entry>> handles;
+  uintptr_t last_handle = 0;
+  // Set by the test hooks only.
+  std::vector<std::shared_ptr<image_volume>> image_volumes;
+  drive_info_reshaper drive_info_hook = nullptr;
+  lib_info_reshaper lib_info_hook = nullptr;
+  uint32_t handles_left_at_done = 0;
+};
+
+// --- frimlok.cpp ---
+library_state& state();
+// Every entry point counts itself, so that a test can tell that the engine
+// did not call the layer at all.
+void count_call();
+uint64_t call_count();
+std::shared_ptr<handle_entry> handle_of(fk_handle handle);
+std::shared_ptr<drive_entry> drive_of(fk_handle handle);
+// Null unless the handle names a volume.
+std::shared_ptr<handle_entry> volume_handle_of(fk_handle handle);
+// Enters a new handle in the table; the caller holds the state's lock.
+fk_handle new_handle(library_state& s, std::shared_ptr<handle_entry> entry);
+std::u16string utf16_from_utf8(const std::string& text);
+
+// --- frimlok_drive_list.cpp ---
+// Decimal, or hexadecimal after "0x"; nothing on anything else or overflow.
+std::optional<uint64_t> parse_number(std::string_view text);
+// Opens one drive; on failure reason says why and null is returned.
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
+                                        std::string& reason);
+// The drives of a FRIMLOK_DISKS list, in its order; an entry that cannot be
+// used is skipped with a message on stderr.
+std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& list);
+
+// --- frimlok_sys.cpp ---
+std::string read_first_line(const std::string& path);
+// "8:1" as a device number.
+std::optional<dev_t> parse_device(std::string_view text);
+// The whole disks under /sys/block that this process can open.
+std::vector<std::shared_ptr<drive_entry>> drives_of_machine();
+// The kernel's partitions of a block-device drive, by partition number.
+std::vector<std::shared_ptr<volume_entry>> kernel_partitions(const drive_entry& drive);
+// The bytes the kernel has written to a partition since it started.
+uint64_t kernel_written_bytes(const volume_entry& v);
+
+// --- frimlok_mounts.cpp ---
+// The mount points of a kernel partition, in the order they were mounted.
+std::vector<std::string> mount_points_of(const volume_entry& v);
+std::string label_of(const volume_entry& v, const std::vector<std::string>& points);
+// Bytes in use on a mounted partition; for one that is not mounted, the bytes
+// written to it.
+uint64_t kernel_usage(const volume_entry& v, const std::vector<std::string>& points);
+// Every process with files on the kernel partition, by process id.
+std::vector<process_files> kernel_opened_files(const volume_entry& v);
+// The engine's opened_files_list record of the processes.
+std::vector<uint8_t> opened_files_record(const std::vector<process_files>& processes);
+
+// --- frimlok_volumes.cpp ---
+// The volumes of the drives: the kernel's partitions of the block devices,
+// then the image volumes.
+std::vector<std::shared_ptr<volume_entry>> volumes_of(
+    const std::vector<std::shared_ptr<drive_entry>>& drives,
+    const std::vector<std::shared_ptr<image_volume>>& images);
+
+}  // namespace frimlok_internal

@@ -1,0 +1,125 @@
+// What /sys tells of the machine's disks: the whole disks (when FRIMLOK_DISKS
+// is unset), the kernel's partitions of a drive and what was written to them.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "engine/local/frimlok_internal.h"
+
+namespace frimlok_internal {
+
+namespace {
+
+constexpr const char* sys_dev_block_dir = "/sys/dev/block";
+
+std::optional<uint64_t> read_number_file(const std::string& path) {
+  const std::string line = read_first_line(path);
+  return parse_number(line);
+}
+
+// The kernel's own 32-bit form of a device number.
+uint32_t kernel_device_number(dev_t device) {
+  return (uint32_t(major(device)) << 20) | (uint32_t(minor(device)) & 0xFFFFF);
+}
+
+std::string sys_dir_of(dev_t device) {
+  const std::string link = std::string(sys_dev_block_dir) + "/" + std::to_string(major(device)) +
+                           ":" + std::to_string(minor(device));
+  char resolved[PATH_MAX];
+  if (!::realpath(link.c_str(), resolved)) return {};
+  return resolved;
+}
+
+}  // namespace
+
+std::string read_first_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (in) std::getline(in, line);
+  return line;
+}
+
+std::optional<dev_t> parse_device(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto major_part = parse_number(text.substr(0, colon));
+  const auto minor_part = parse_number(text.substr(colon + 1));
+  if (!major_part || !minor_part || *major_part > 0xFFFFFFFFu || *minor_part > 0xFFFFFFFFu)
+    return std::nullopt;
+  return makedev(unsigned(*major_part), unsigned(*minor_part));
+}
+
+std::vector<std::shared_ptr<drive_entry>> drives_of_machine() {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(sys_block_dir)) {
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::shared_ptr<drive_entry>> drives;
+  for (const std::string& name : names) {
+    std::string reason;
+    auto drive = make_drive("/dev/" + name, entry_options{}, reason);
+    // Empty loop and RAM devices, drives without a medium: nothing to edit.
+    if (drive && drive->sector_count > 0) drives.push_back(std::move(drive));
+  }
+  return drives;
+}
+
+std::vector<std::shared_ptr<volume_entry>> kernel_partitions(const drive_entry& drive) {
+  std::vector<std::pair<uint64_t, std::shared_ptr<volume_entry>>> found;
+  const std::string dir = sys_dir_of(drive.device);
+  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
+  if (!d) return {};
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string sub = dir + "/" + e->d_name;
+    const auto number = read_number_file(sub + "/partition");
+    if (!number) continue;
+    const auto start = read_number_file(sub + "/start");
+    const auto size = read_number_file(sub + "/size");
+    const auto device = parse_device(read_first_line(sub + "/dev"));
+    if (!start || !size || !device) continue;
+    auto v = std::make_shared<volume_entry>();
+    v->drive_index = drive.index;
+    v->sector_size = drive.sector_size;
+    v->first_sector = *start * sys_sector_bytes / drive.sector_size;
+    v->sector_count = *size * sys_sector_bytes / drive.sector_size;
+    v->device_path = std::string("/dev/") + e->d_name;
+    v->sys_dir = sub;
+    v->device = *device;
+    v->number = kernel_device_number(*device);
+    // The node must be the partition itself: a lock on anything else would
+    // prove nothing.
+    struct stat st {};
+    if (::stat(v->device_path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != *device)
+      continue;
+    found.emplace_back(*number, std::move(v));
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::shared_ptr<volume_entry>> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
+}
+
+uint64_t kernel_written_bytes(const volume_entry& v) {
+  // It changes whenever the partition's content does. The seventh field of
+  // the partition's stat counts the sectors written.
+  std::istringstream fields(read_first_line(v.sys_dir + "/stat"));
+  uint64_t value = 0;
+  for (int i = 0; i < 7 && (fields >> value); ++i) {
+  }
+  return fields ? value * sys_sector_bytes : 0;
+}
+
+}  // namespace frimlok_internal

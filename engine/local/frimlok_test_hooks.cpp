@@ -1,0 +1,99 @@
+#include "engine/local/frimlok_test_hooks.h"
+
+#include <utility>
+
+#include "engine/local/frimlok_internal.h"
+
+using namespace frimlok_internal;
+
+namespace {
+
+// The numbers given to test volumes that do not bring their own.
+constexpr uint32_t first_test_volume_number = 0xFFF00001;
+
+}  // namespace
+
+uint32_t fk_test_add_volume(const fk_test_volume& volume) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  auto t = std::make_shared<image_volume>();
+  t->drive_index = volume.drive_index;
+  t->first_sector = volume.first_sector;
+  t->sector_count = volume.sector_count;
+  t->extent_count = volume.extent_count;
+  t->root = volume.root;
+  t->label = volume.label;
+  t->usage = volume.usage;
+  for (const fk_test_process& p : volume.open_files) t->open_files.push_back({p.pid, p.files});
+  t->mounted = volume.mounted;
+  const uint32_t id = uint32_t(s.image_volumes.size() + 1);
+  t->number = volume.number ? volume.number : first_test_volume_number + id - 1;
+  s.image_volumes.push_back(std::move(t));
+  return id;
+}
+
+void fk_test_clear_volumes() {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.image_volumes.clear();
+}
+
+fk_test_volume_state fk_test_volume_state_of(uint32_t id) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  fk_test_volume_state out;
+  if (id == 0 || id > s.image_volumes.size()) return out;
+  const image_volume& t = *s.image_volumes[id - 1];
+  out.number = t.number;
+  out.open_handles = t.open_handles;
+  out.lock_calls = t.lock_calls;
+  out.unlock_calls = t.unlock_calls;
+  out.dismount_calls = t.dismount_calls;
+  out.locked = t.locked;
+  out.mounted = t.mounted;
+  return out;
+}
+
+void fk_test_set_volume_mounted(uint32_t id, bool mounted) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (id >= 1 && id <= s.image_volumes.size()) s.image_volumes[id - 1]->mounted = mounted;
+}
+
+void fk_test_set_volume_label(uint32_t id, const std::u16string& label) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (id >= 1 && id <= s.image_volumes.size()) s.image_volumes[id - 1]->label = label;
+}
+
+fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return std::exchange(s.drive_info_hook, hook);
+}
+
+fk_test_lib_info_fn fk_test_set_lib_info_hook(fk_test_lib_info_fn hook) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return std::exchange(s.lib_info_hook, hook);
+}
+
+uint64_t fk_test_call_count() { return call_count(); }
+
+uint32_t fk_test_open_handle_count() {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return uint32_t(s.handles.size());
+}
+
+uint32_t fk_test_handles_left_at_done() {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.handles_left_at_done;
+}
+
+uint32_t fk_test_global_flags() {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.global_flags;
+}
