@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
@@ -120,7 +121,7 @@ bool sector_buffer::storeValue(const disk_position& cursor, uint32_t offset, uin
                                unsigned width, bool force) {
   if (!editable(offset, width)) return false;
   uint8_t* at = copy_.get() + offset;
-  const uint64_t old = qv_loadLE(at, width);
+  const uint64_t old = read_le(at, width);
   if (!force && old == value) return false;
   undo_record* record = nullptr;
   switch (width) {
@@ -130,7 +131,7 @@ bool sector_buffer::storeValue(const disk_position& cursor, uint32_t offset, uin
     default: record = new undo_qword(cursor, offset, uint32_t(old), uint32_t(old >> 32)); break;
   }
   undo_.append(record);
-  qv_storeLE(at, value, width);
+  write_le(at, value, width);
   return true;
 }
 

@@ -2,18 +2,9 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
-
-void qv_storeLE(uint8_t* at, uint64_t value, unsigned bytes) {
-  for (unsigned i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
-uint64_t qv_loadLE(const uint8_t* at, unsigned bytes) {
-  uint64_t v = 0;
-  for (unsigned i = 0; i < bytes; ++i) v |= uint64_t(at[i]) << (8 * i);
-  return v;
-}
 
 undo_record::undo_record(const disk_position& cursor, uint32_t at)
     : offset(at), cursorOffset(cursor.offset), cursorPane(cursor.pane), cursorNibble(cursor.nibble) {}
@@ -34,7 +25,7 @@ undo_word::undo_word(const disk_position& cursor, uint32_t at, uint16_t value)
 
 void undo_word::apply(sector_buffer* buffer) const {
   uint8_t bytes[2];
-  qv_storeLE(bytes, old, 2);
+  write_le16(bytes, old);
   restore(buffer, bytes, 2);
 }
 
@@ -43,7 +34,7 @@ undo_dword::undo_dword(const disk_position& cursor, uint32_t at, uint32_t value)
 
 void undo_dword::apply(sector_buffer* buffer) const {
   uint8_t bytes[4];
-  qv_storeLE(bytes, old, 4);
+  write_le32(bytes, old);
   restore(buffer, bytes, 4);
 }
 
@@ -52,8 +43,8 @@ undo_qword::undo_qword(const disk_position& cursor, uint32_t at, uint32_t low, u
 
 void undo_qword::apply(sector_buffer* buffer) const {
   uint8_t bytes[8];
-  qv_storeLE(bytes, oldLow, 4);
-  qv_storeLE(bytes + 4, oldHigh, 4);
+  write_le32(bytes, oldLow);
+  write_le32(bytes + 4, oldHigh);
   restore(buffer, bytes, 8);
 }
 

@@ -66,7 +66,3 @@ class undo_bytes : public undo_record {
   std::unique_ptr<uint8_t[]> old;
   uint32_t length;
 };
-
-// Little-endian stores and loads of the sector's multi-byte values.
-void qv_storeLE(uint8_t* at, uint64_t value, unsigned bytes);
-uint64_t qv_loadLE(const uint8_t* at, unsigned bytes);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/little_endian.h"
 #include "engine/model/computer.h"
 
 namespace {
@@ -18,12 +19,6 @@ bool has_flags(uint32_t flags, uint32_t bits) { return (flags & bits) == bits; }
 
 uint32_t cylinders_for(uint32_t last, const chs& g) {
   return g.sector == 0 ? 0 : last / (uint32_t(g.head) + 1) / g.sector;
-}
-
-uint64_t read_le(const uint8_t* p, unsigned bytes) {
-  uint64_t v = 0;
-  for (unsigned i = bytes; i-- > 0;) v = (v << 8) | p[i];
-  return v;
 }
 
 uint32_t capped_last_sector(uint64_t count) {
@@ -78,9 +73,9 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
       chs_limit = highest_chs_lba;
       if (drive_extra) {
         const uint64_t bytes_per_sector =
-            read_le(drive_extra.get() + drive_extra_bytes_per_sector_offset, 2);
+            read_le16(drive_extra.get() + drive_extra_bytes_per_sector_offset);
         const uint64_t extension_count =
-            read_le(drive_extra.get() + drive_extra_sector_count_offset, 8);
+            read_le64(drive_extra.get() + drive_extra_sector_count_offset);
         if (bytes_per_sector == bios_extension_bytes_per_sector && extension_count > last_sector) {
           last_sector = capped_last_sector(extension_count);
           geometry.cylinder = cylinders_for(last_sector, geometry);

@@ -1,6 +1,7 @@
 // The on-disk partition table sector (MBR and EBR) and its 16-byte entries.
 // Every multi-byte field is little-endian and read or written through the
-// helpers below; code never reaches into a table sector by a bare offset.
+// helpers of common/little_endian.h; code never reaches into a table sector
+// by a bare offset.
 // Sectors larger than 512 bytes carry the same layout in their first 512.
 #pragma once
 
@@ -8,20 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-inline uint16_t read_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t read_le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void write_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void write_le32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+#include "common/little_endian.h"
 
 // --- table sector layout ---
 inline constexpr size_t table_sector_size = 512;

@@ -36,19 +36,6 @@ fs_base& need(const std::unique_ptr<fs_base>& opened) {
   return *opened;
 }
 
-// The error text of the exception being handled.
-const char* text_of_current_exception() {
-  try {
-    throw;
-  } catch (const Error& e) {
-    return e.text() ? e.text() : text_unhandled_exception;
-  } catch (const std::bad_alloc&) {
-    return text_no_memory;
-  } catch (...) {
-    return text_unhandled_exception;
-  }
-}
-
 }  // namespace
 
 void data_mover_run(uint32_t flags, const fs_options* options_given, partition_info& source,

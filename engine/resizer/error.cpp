@@ -1,5 +1,7 @@
 #include "engine/resizer/error.h"
 
+#include <new>
+
 namespace resizer {
 
 const char* error_text_of_code(uint8_t code) {
@@ -42,6 +44,18 @@ const char* error_text_of_code(uint8_t code) {
       text_bad_blocks,            // 35
   };
   return code < sizeof(by_code) / sizeof(by_code[0]) ? by_code[code] : nullptr;
+}
+
+const char* text_of_current_exception() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e.text() ? e.text() : text_unhandled_exception;
+  } catch (const std::bad_alloc&) {
+    return text_no_memory;
+  } catch (...) {
+    return text_unhandled_exception;
+  }
 }
 
 }  // namespace resizer

@@ -175,4 +175,10 @@ class ErrorInSuperblock : public Error {
 // text: the interface answers it by copying, or reports it as unexpected.
 class ResizeRequired {};
 
+// The error text of the exception being handled (call it only inside a catch
+// block): an Error's own text, "Not enough memory" for a failed allocation,
+// "Internal error: unhandled exception" for anything else and for an Error
+// without a text, which would read as success and lose the failure.
+const char* text_of_current_exception();
+
 }  // namespace resizer

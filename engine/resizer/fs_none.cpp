@@ -8,6 +8,7 @@
 
 #include <sys/mman.h>
 
+#include "common/little_endian.h"
 #include "engine/model/disk.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/resizer/bit_array.h"
@@ -43,15 +44,6 @@ constexpr uint32_t min_chunk_sectors = 64;
 // on data the system holds in its cache a buffer far beyond the processor's
 // caches, filled afresh for every copy, makes it several times slower.
 constexpr uint32_t copy_buffer_cap = 32u << 20;
-
-void put_le16(uint8_t* at, uint16_t v) {
-  at[0] = uint8_t(v);
-  at[1] = uint8_t(v >> 8);
-}
-void put_le32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
-}
-uint16_t get_le16(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
 
 struct free_deleter {
   void operator()(uint8_t* p) const { std::free(p); }
@@ -240,9 +232,9 @@ void fs_none::prepare_target(const fs_options& options, fs_base* source) {
 
 void fs_none::repair_boot_buffer(uint8_t* boot_sector) const {
   if (!boot_repair_ || !device_) return;
-  put_le16(boot_sector + bpb_heads, uint16_t(uint32_t{device_->geometry.head} + 1));
-  put_le16(boot_sector + bpb_sectors_per_track, device_->geometry.sector);
-  put_le32(boot_sector + bpb_hidden_sectors, hidden_sectors_);
+  write_le16(boot_sector + bpb_heads, uint16_t(uint32_t{device_->geometry.head} + 1));
+  write_le16(boot_sector + bpb_sectors_per_track, device_->geometry.sector);
+  write_le32(boot_sector + bpb_hidden_sectors, hidden_sectors_);
 }
 
 void fs_none::copy_from(fs_base& source) {
@@ -349,16 +341,16 @@ void fs_none::repair_located_boot_sector() {
   aligned_buffer boot = make_aligned(boot_sector_bytes, boot_sector_bytes);
   read_sectors(location - first_sector_, 1, boot.get());
   const bool is_boot_sector =
-      get_le16(boot.get() + boot_signature_offset) == boot_signature &&
+      read_le16(boot.get() + boot_signature_offset) == boot_signature &&
       (boot[0] == jump_near || boot[0] == jump_short);
   if (!is_boot_sector) {
     boot_locations_[0] = 0;
     return;
   }
   if (!boot_repair_) return;
-  put_le16(boot.get() + bpb_heads, uint16_t(uint32_t{device_->geometry.head} + 1));
-  put_le16(boot.get() + bpb_sectors_per_track, device_->geometry.sector);
-  put_le32(boot.get() + bpb_hidden_sectors, first_sector_);
+  write_le16(boot.get() + bpb_heads, uint16_t(uint32_t{device_->geometry.head} + 1));
+  write_le16(boot.get() + bpb_sectors_per_track, device_->geometry.sector);
+  write_le32(boot.get() + bpb_hidden_sectors, first_sector_);
   write_sectors(location - first_sector_, 1, boot.get());
 }
 

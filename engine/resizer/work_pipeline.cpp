@@ -25,20 +25,6 @@ class locked {
   pipeline_lock& lock_;
 };
 
-// The error text of whatever a worker caught.
-const char* text_of_current_exception() {
-  try {
-    throw;
-  } catch (const Error& e) {
-    // A null text would read as success and lose the failure.
-    return e.text() ? e.text() : text_unhandled_exception;
-  } catch (const std::bad_alloc&) {
-    return text_no_memory;
-  } catch (...) {
-    return text_unhandled_exception;
-  }
-}
-
 }  // namespace
 
 uint32_t processor_count() {

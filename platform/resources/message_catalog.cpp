@@ -1,5 +1,6 @@
 #include "platform/resources/message_catalog.h"
 
+#include "common/little_endian.h"
 #include "platform/files/fs_object.h"
 #include "platform/resources/resource_store.h"
 
@@ -18,10 +19,6 @@ message_catalog messageCatalog;
 const void* (&catalogMessages)[catalogMessageCount] = messageCatalog.messages;
 
 namespace {
-
-uint32_t le32(const unsigned char* p) {
-  return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool read_all(fs_reader* stream, void* buffer, uint32_t count) {
   return fs_read_exact(stream, buffer, count) == count && !stream->failed();
@@ -67,8 +64,8 @@ bool loadMessageCatalog(message_catalog& catalog, fs_reader* stream) {
   if (!stream || catalog.data) return false;
   unsigned char header[catalogHeaderSize];
   if (!read_all(stream, header, catalogHeaderSize)) return false;
-  if (le32(header) != catalogMessageCount) return false;
-  const uint32_t size = le32(header + 4);
+  if (read_le32(header) != catalogMessageCount) return false;
+  const uint32_t size = read_le32(header + 4);
   // A stream that knows its size bounds the data block before anything is
   // allocated for it.
   if (fs_sized* sized = fs_as<fs_sized>(stream)) {
@@ -88,7 +85,7 @@ bool loadMessageCatalog(message_catalog& catalog, fs_reader* stream) {
 
   const terminators ends = find_terminators(data.get(), size);
   for (uint32_t id = 0; id < catalogMessageCount; ++id) {
-    const uint32_t offset = le32(offsets.get() + 4 * id);
+    const uint32_t offset = read_le32(offsets.get() + 4 * id);
     const bool fits = catalogMessageIs8Bit(id)
                           ? int64_t(offset) <= ends.last8
                           : (offset & 1) == 0 && int64_t(offset) <= ends.last16;
@@ -98,7 +95,7 @@ bool loadMessageCatalog(message_catalog& catalog, fs_reader* stream) {
   catalog.data = data.release();
   catalog.dataSize = size;
   for (uint32_t id = 0; id < catalogMessageCount; ++id)
-    catalog.messages[id] = catalog.data + le32(offsets.get() + 4 * id);
+    catalog.messages[id] = catalog.data + read_le32(offsets.get() + 4 * id);
   return true;
 }
 

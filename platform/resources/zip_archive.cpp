@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include "common/little_endian.h"
+
 namespace {
 
 // Record layouts (little-endian; offsets from each record's start).
@@ -58,14 +60,10 @@ constexpr uint64_t search_reach = 65517;
 
 constexpr uint32_t inflate_input_size = 0x8000;
 
-uint32_t le16(const unsigned char* p) { return p[0] | (uint32_t(p[1]) << 8); }
-
-uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
-
 uint32_t central_record_length(const unsigned char* record) {
-  return central_record::fixed_size + le16(record + central_record::name_length) +
-         le16(record + central_record::extra_length) +
-         le16(record + central_record::comment_length);
+  return central_record::fixed_size + read_le16(record + central_record::name_length) +
+         read_le16(record + central_record::extra_length) +
+         read_le16(record + central_record::comment_length);
 }
 
 char16_t fold_name_unit(char16_t unit) {
@@ -133,7 +131,7 @@ bool zip_archive::find_end_record(uint64_t stream_size, uint64_t& position) {
       return false;
     }
     for (int64_t k = int64_t(got) - 4; k >= 0; --k) {
-      if (le32(window.get() + k) == end_record::signature) {
+      if (read_le32(window.get() + k) == end_record::signature) {
         position = search_end - distance + uint64_t(k);
         return true;
       }
@@ -152,11 +150,11 @@ void zip_archive::read_central_directory(uint64_t end_position) {
     set_error(FE_READ);
     return;
   }
-  const uint32_t total = le16(end + end_record::total_entries);
-  const uint32_t size = le32(end + end_record::directory_size);
-  const uint32_t offset = le32(end + end_record::directory_offset);
-  if (le16(end + end_record::this_disk) != 0 || le16(end + end_record::directory_disk) != 0 ||
-      le16(end + end_record::entries_on_disk) != total || total == 0 ||
+  const uint32_t total = read_le16(end + end_record::total_entries);
+  const uint32_t size = read_le32(end + end_record::directory_size);
+  const uint32_t offset = read_le32(end + end_record::directory_offset);
+  if (read_le16(end + end_record::this_disk) != 0 || read_le16(end + end_record::directory_disk) != 0 ||
+      read_le16(end + end_record::entries_on_disk) != total || total == 0 ||
       uint64_t(size) + offset > end_position ||
       uint64_t(size) < uint64_t(total) * central_record::fixed_size) {
     set_error(FE_BAD_FORMAT);
@@ -261,7 +259,7 @@ zip_entry_iterator::zip_entry_iterator(zip_archive* archive, const unsigned char
 }
 
 void zip_entry_iterator::read_name() {
-  const uint32_t length = le16(record_ + central_record::name_length);
+  const uint32_t length = read_le16(record_ + central_record::name_length);
   name_.remove();
   for (uint32_t i = 0; i < length; ++i) name_.append(char16_t(record_[central_record::name + i]));
 }
@@ -282,11 +280,11 @@ void zip_entry_iterator::next() {
 FXString zip_entry_iterator::name() { return failed() ? FXString() : name_; }
 
 uint64_t zip_entry_iterator::size() {
-  return failed() ? 0 : le32(record_ + central_record::size);
+  return failed() ? 0 : read_le32(record_ + central_record::size);
 }
 
 uint64_t zip_entry_iterator::packed_size() {
-  return failed() ? 0 : le32(record_ + central_record::packed_size);
+  return failed() ? 0 : read_le32(record_ + central_record::packed_size);
 }
 
 fs_entry_kind zip_entry_iterator::kind() { return FS_KIND_FILE; }
@@ -305,9 +303,9 @@ struct zip_entry_stream::inflater {
 
 zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* record)
     : archive_(archive), record_(record) {
-  const uint32_t method = le16(record + central_record::method);
-  position_ = archive->base() + le32(record + central_record::local_offset);
-  size_ = le32(record + central_record::size);
+  const uint32_t method = read_le16(record + central_record::method);
+  position_ = archive->base() + read_le32(record + central_record::local_offset);
+  size_ = read_le32(record + central_record::size);
   if (method != method_stored && method != method_deflated) {
     record_error(FE_UNSUPPORTED);
     return;
@@ -323,18 +321,18 @@ zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* re
     record_error(FE_END);
     return;
   }
-  const bool sizes_follow = le16(local + local_header::flags) & local_header::flag_sizes_follow_data;
-  if (le32(local) != local_header::signature || le16(local + local_header::method) != method ||
+  const bool sizes_follow = read_le16(local + local_header::flags) & local_header::flag_sizes_follow_data;
+  if (read_le32(local) != local_header::signature || read_le16(local + local_header::method) != method ||
       (!sizes_follow &&
-       (le32(local + local_header::crc) != le32(record + central_record::crc) ||
-        le32(local + local_header::packed_size) != le32(record + central_record::packed_size) ||
-        le32(local + local_header::unpacked_size) != le32(record + central_record::size)))) {
+       (read_le32(local + local_header::crc) != read_le32(record + central_record::crc) ||
+        read_le32(local + local_header::packed_size) != read_le32(record + central_record::packed_size) ||
+        read_le32(local + local_header::unpacked_size) != read_le32(record + central_record::size)))) {
     record_error(FE_BAD_FORMAT);
     return;
   }
-  const uint64_t data = position_ + local_header::size + le16(local + local_header::name_length) +
-                        le16(local + local_header::extra_length);
-  const uint32_t packed = le32(record + central_record::packed_size);
+  const uint64_t data = position_ + local_header::size + read_le16(local + local_header::name_length) +
+                        read_le16(local + local_header::extra_length);
+  const uint32_t packed = read_le32(record + central_record::packed_size);
   if (data + packed > archive->stream_size_) {
     record_error(FE_BAD_FORMAT);
     return;
@@ -352,7 +350,7 @@ zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* re
   }
   crc_ = 0;
   packed_left_ = packed;
-  left_ = le32(record + central_record::size);
+  left_ = read_le32(record + central_record::size);
 }
 
 zip_entry_stream::~zip_entry_stream() = default;
@@ -364,7 +362,7 @@ bool zip_entry_stream::read_at(uint64_t position, void* buffer, uint32_t count, 
 uint32_t zip_entry_stream::read(void* buffer, uint32_t count) {
   if (count == 0 || failed()) return 0;
   if (left_ == 0) {
-    if (crc_ != le32(record_ + central_record::crc)) record_error(FE_BAD_FORMAT);
+    if (crc_ != read_le32(record_ + central_record::crc)) record_error(FE_BAD_FORMAT);
     return 0;
   }
   count = std::min(count, left_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
 #include "editor/support/editor_fixture.h"
@@ -158,12 +159,12 @@ TEST(sector_buffer, ForceRecordsAnUnchangedValueWithoutForceNothingIsRecorded) {
     const uint8_t* now = b.data();
     const disk_position cursor = at(d, 3, 40);
     const uint8_t same[4] = {now[40], now[41], now[42], now[43]};
-    const uint32_t dword = uint32_t(qv_loadLE(same, 4));
+    const uint32_t dword = read_le32(same);
     const unsigned stored = unsigned(b.setByte(cursor, 40, same[0], force)) +
                             b.setWord(cursor, 40, uint16_t(dword), force) +
                             b.setDword(cursor, 40, dword, force) +
-                            b.setQword(cursor, 40, uint32_t(qv_loadLE(now + 40, 4)),
-                                       uint32_t(qv_loadLE(now + 44, 4)), force) +
+                            b.setQword(cursor, 40, read_le32(now + 40),
+                                       read_le32(now + 44), force) +
                             b.setBytes(same, 4, cursor, 40, force);
     EXPECT_EQ(stored, force ? 5u : 0u);
     EXPECT_EQ(b.undoCount(), force ? 5u : 0u);
@@ -358,7 +359,7 @@ TEST(sector_buffer, ClassifiesTheEntriesOfARealFatFolder) {
   disk_w* d = drives.disk(1);
   sector_buffer boot(d, 0);
   const uint8_t* bs = boot.data();
-  const uint32_t root = uint32_t(qv_loadLE(bs + 14, 2)) + bs[16] * uint32_t(qv_loadLE(bs + 22, 2));
+  const uint32_t root = uint32_t(read_le16(bs + 14)) + bs[16] * uint32_t(read_le16(bs + 22));
   sector_buffer folder(d, root);
   folder.classifyFatEntries();
   // "A long file name.txt" takes two long-name entries before its short one.
