@@ -14,7 +14,9 @@
 
 namespace {
 
-bool returns_at_once(uint32_t code) { return (code >= 16 && code <= 23) || (code >= 78 && code <= 117); }
+bool returns_at_once(uint32_t code) {
+  return (code >= first_immediate_code && code <= last_immediate_code) || is_switch_code(code);
+}
 
 bool is_recorded_code(uint32_t code) { return code >= first_recorded_code && code <= last_recorded_code; }
 
@@ -37,7 +39,7 @@ bool journaling(uint32_t code, engine_word argument) {
   const engine_state& s = engine_record();
   if (s.plan_mode || s.journal_off || s.for_real || s.journal_view || engine_batch().active) return false;
   // Saving and restoring a switch changes nothing worth replaying.
-  if ((code == CMD_PUSH_STATE || code == CMD_POP_STATE) && argument >= 78 && argument <= 117) return false;
+  if ((code == CMD_PUSH_STATE || code == CMD_POP_STATE) && is_switch_code(argument)) return false;
   return true;
 }
 

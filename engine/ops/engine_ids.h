@@ -1,7 +1,16 @@
 // The numbers of the engine's query and command interface: query ids, command
 // codes, the frame mark of the state stack and the API error codes. Where a
 // query and a command share a number, the query reads what the command sets
-// (command 32 selects the disk whose id query 32 returns).
+// (CMD_SELECT_DISK selects the disk whose id QUERY_DISK_ID returns).
+//
+// The figures and options of file systems with structure (none of which
+// this system contains, so they read 0) have no meaning beyond where they
+// are kept: QUERY_INFO_FORMAT_WORD, _BYTE and _VALUE read a partition's own
+// values of the target parameters that CMD_OPTION_FORMAT_WORD, _BYTE and
+// _VALUE set; QUERY_INFO_EXTRA_FIGURE_A to _O read the extra figures of
+// partition_info, lettered in the order of the record; CMD_OPTION_SWITCH_A
+// and _B set two switches of the target options. The _BIT_n ids stand for
+// bit n of the file-system option bits (bit 0 selects FAT12).
 #pragma once
 
 #include <cstdint>
@@ -35,17 +44,19 @@ enum : uint32_t {
   QUERY_NO_FS_DETAILS = 56,
   QUERY_HOLDER_DISK_ID = 57,
   QUERY_HOLDER_START = 59,
-  QUERY_OP_FLAG_60 = 60,
+  // The partition may end past the largest size its FAT12/16 layout can use.
+  QUERY_OP_PAST_FAT16_LIMIT = 60,
   QUERY_INFO_SECTORS_PER_BLOCK = 61,
-  QUERY_OP_FLAG_62 = 62,
-  QUERY_INFO_FIGURE_63 = 63,
-  QUERY_INFO_FIGURE_64 = 64,
+  QUERY_OPTION_SWITCH_A = 62,
+  QUERY_INFO_FORMAT_WORD = 63,
+  QUERY_INFO_FORMAT_BYTE = 64,
   QUERY_FS_KIND = 65,
-  QUERY_INFO_FIGURE_66 = 66,
-  QUERY_OP_FLAG_67 = 67,
-  QUERY_INFO_OPTION_68 = 68,
-  QUERY_INFO_OPTION_69 = 69,
-  QUERY_INFO_OPTION_70 = 70,
+  QUERY_INFO_FORMAT_VALUE = 66,
+  QUERY_OPTION_SWITCH_B = 67,
+  // 1 the bit is off, 2 it is on.
+  QUERY_INFO_OPTION_BIT_2 = 68,
+  QUERY_INFO_OPTION_BIT_3 = 69,
+  QUERY_INFO_OPTION_BIT_1 = 70,
   QUERY_IS_PRIMARY = 71,
   QUERY_INFO_CLUSTER_BYTES = 72,
   QUERY_HOLDER_SECTORS = 73,
@@ -81,12 +92,14 @@ enum : uint32_t {
   QUERY_NUMBER_SCHEME = 111,
   QUERY_LIST_EXCLUDE_FREE = 112,
   QUERY_JOURNAL_OFF = 115,
-  QUERY_STORED_116 = 116,
-  QUERY_STORED_117 = 117,
+  // The disk and the second boot-sector location of the last partition an
+  // operation wrote.
+  QUERY_LAST_WRITTEN_DISK = 116,
+  QUERY_LAST_WRITTEN_BOOT_LOCATION = 117,
   QUERY_HOLDER_BOOT_MANAGER = 121,
   QUERY_HOLDER_PLUGIN = 122,
   QUERY_INFO_BLOCK_COUNT = 123,
-  QUERY_INFO_FIGURE_124 = 124,
+  QUERY_INFO_RESERVED_BLOCKS = 124,
   QUERY_INFO_FREE_BLOCKS = 125,
   QUERY_ANY_COMPUTER_FLAGGED = 126,
   QUERY_OS_MOUNTS_KIND = 127,
@@ -94,20 +107,22 @@ enum : uint32_t {
   QUERY_COMPUTER_STATUS = 129,
   QUERY_PENDING_OP_TYPE = 130,
   QUERY_OP_START = 131,
-  QUERY_OPTION_132 = 132,
-  QUERY_OPTION_133 = 133,
-  QUERY_OPTION_134 = 134,
-  QUERY_OPTION_135 = 135,
-  QUERY_OPTION_BIT_136 = 136,
-  QUERY_OPTION_BIT_137 = 137,
-  QUERY_OPTION_BIT_138 = 138,
+  // The target options of the operation being prepared, as the commands of
+  // the same names set them; the bits answer 0 not set, 1 off, 2 on.
+  QUERY_OPTION_FORMAT_LEVEL = 132,
+  QUERY_OPTION_FORMAT_WORD = 133,
+  QUERY_OPTION_FORMAT_BYTE = 134,
+  QUERY_OPTION_FORMAT_VALUE = 135,
+  QUERY_OPTION_BIT_2 = 136,
+  QUERY_OPTION_BIT_3 = 137,
+  QUERY_OPTION_BIT_1 = 138,
   QUERY_OPTION_CLUSTER_BYTES = 139,
-  QUERY_INFO_FIGURE_140 = 140,
-  QUERY_INFO_FIGURE_141 = 141,
-  QUERY_INFO_FIGURE_142 = 142,
+  QUERY_INFO_EXTRA_FIGURE_J = 140,
+  QUERY_INFO_EXTRA_FIGURE_K = 141,
+  QUERY_INFO_EXTRA_FIGURE_G = 142,
   QUERY_DISK_ARCHIVE_VALUE = 143,
   QUERY_DISK_DRIVE_EXTRA = 144,
-  QUERY_DISK_RESERVED_145 = 145,
+  QUERY_DISK_RESERVED_VALUE = 145,  // always 0
   QUERY_DISK_BIOS_NUMBER = 146,
   QUERY_DISK_DRIVE_TEXT = 147,
   QUERY_DISK_SECTORS_READ = 148,
@@ -131,10 +146,10 @@ enum : uint32_t {
   QUERY_DISK_SYSTEM_NAME = 166,
   QUERY_DISK_OVERLAY_TYPE = 167,
   QUERY_DISK_COUNT = 168,
-  QUERY_INFO_FIGURE_169 = 169,
+  QUERY_INFO_EXTRA_FIGURE_A = 169,
   QUERY_INFO_FAT_BITS = 170,
-  QUERY_INFO_FIGURE_171 = 171,
-  QUERY_INFO_FIGURE_172 = 172,
+  QUERY_INFO_EXTRA_FIGURE_M = 171,
+  QUERY_INFO_EXTRA_FIGURE_F = 172,
   QUERY_INFO_FREE_SECTORS = 173,
   QUERY_REGION_START = 174,
   QUERY_COMPUTER_FREE_LETTERS = 175,
@@ -143,13 +158,13 @@ enum : uint32_t {
   QUERY_INFO_ERROR_TEXT = 178,
   QUERY_FS_DETAIL_COUNT = 179,
   QUERY_INFO_SIZE_SECTORS = 180,
-  QUERY_INFO_FIGURE_181 = 181,
+  QUERY_INFO_FS_FIGURE = 181,
   QUERY_PLAN_START = 182,
   QUERY_PLAN_SECTORS = 183,
   QUERY_JOURNAL_COUNT = 184,
-  QUERY_INFO_FIGURE_185 = 185,
-  QUERY_INFO_FIGURE_186 = 186,
-  QUERY_INFO_FIGURE_187 = 187,
+  QUERY_INFO_EXTRA_FIGURE_C = 185,
+  QUERY_INFO_EXTRA_FIGURE_D = 186,
+  QUERY_INFO_EXTRA_FIGURE_E = 187,
   QUERY_OP_ON_CURRENT = 188,
   QUERY_PLAN_VALID = 189,
   QUERY_HOLDER_IN_EXTENDED = 190,
@@ -163,16 +178,17 @@ enum : uint32_t {
   QUERY_PLAN_KIND_FORCED = 198,
   QUERY_IS_TABLE = 199,
   QUERY_VOLUME_OPEN = 200,
-  QUERY_INFO_FIGURE_201 = 201,
+  QUERY_INFO_EXTRA_FIGURE_N = 201,
   QUERY_SCHEME_VALUE = 202,
-  QUERY_INFO_FIGURE_203 = 203,
-  QUERY_INFO_FIGURE_204 = 204,
+  QUERY_INFO_EXTRA_FIGURE_H = 203,
+  QUERY_INFO_EXTRA_FIGURE_I = 204,
   QUERY_DISK_MAX_CYLINDER = 206,
   QUERY_DISK_CHS_CYLINDER_LIMIT = 207,
   QUERY_DISK_MAX_HEAD = 208,
   QUERY_DISK_SECTORS_PER_TRACK = 209,
-  QUERY_PLAN_LIMIT_210 = 210,
-  QUERY_PLAN_LIMIT_211 = 211,
+  // The lower and upper limit of the planned region's size.
+  QUERY_PLAN_MIN_SECTORS = 210,
+  QUERY_PLAN_MAX_SECTORS = 211,
   QUERY_COMPUTER_REBOOT_NEEDED = 212,
   QUERY_VOLUME_LOCK_COUNT = 213,
   QUERY_SCHEME_NUMBER = 214,
@@ -183,11 +199,11 @@ enum : uint32_t {
   QUERY_VOLUME_FREE = 220,
   QUERY_OPEN_ERROR_CODE = 222,
   QUERY_OPEN_ERROR_TEXT = 223,
-  QUERY_INFO_FIGURE_224 = 224,
-  QUERY_INFO_FIGURE_225 = 225,
+  QUERY_INFO_EXTRA_FIGURE_B = 224,
+  QUERY_INFO_EXTRA_FIGURE_O = 225,
   QUERY_SECTOR_SIZE = 226,
   QUERY_INFO_VOLUME_ID = 227,
-  QUERY_INFO_FIGURE_228 = 228,
+  QUERY_INFO_EXTRA_FIGURE_L = 228,
   QUERY_LIST_LENGTH = 229,
   QUERY_STATE_DEPTH = 230,
   QUERY_HOLDER_FLAGS = 231,
@@ -208,10 +224,13 @@ enum : uint32_t {
   CMD_CLEAR_MARKS = 3,
   CMD_NEXT_ARCHIVE_COMPUTER = 4,
   CMD_SELECT_LOCAL_COMPUTER = 5,
-  CMD_PREPARE_6 = 6,
-  CMD_PREPARE_7 = 7,
-  CMD_PREPARE_8 = 8,
-  CMD_PREPARE_9 = 9,
+  // Start preparing an operation: move or resize the current partition in
+  // place, copy it to a new place (with its data, or without when it has no
+  // detail record), or create a new partition in free space.
+  CMD_PREPARE_MODIFY = 6,
+  CMD_PREPARE_COPY = 7,
+  CMD_PREPARE_COPY_WITHOUT_DATA = 8,
+  CMD_PREPARE_CREATE = 9,
   CMD_DELETE = 10,
   CMD_FINISH = 11,
   CMD_NEXT_HOLDER = 12,
@@ -256,21 +275,22 @@ enum : uint32_t {
   CMD_OP_DISK = 57,
   CMD_OP_HOLDER = 58,
   CMD_OP_START = 59,
-  CMD_OP_FLAG_60 = 60,
-  CMD_OPTION_61 = 61,
-  CMD_OPTION_62 = 62,
-  CMD_OPTION_63 = 63,
-  CMD_OPTION_64 = 64,
+  CMD_OP_PAST_FAT16_LIMIT = 60,
+  CMD_OPTION_FORMAT_LEVEL = 61,
+  CMD_OPTION_SWITCH_A = 62,
+  CMD_OPTION_FORMAT_WORD = 63,
+  CMD_OPTION_FORMAT_BYTE = 64,
   CMD_OP_FS_KIND = 65,
-  CMD_OPTION_66 = 66,
-  CMD_OPTION_67 = 67,
-  CMD_OPTION_BIT_68 = 68,
-  CMD_OPTION_BIT_69 = 69,
-  CMD_OPTION_BIT_70 = 70,
+  CMD_OPTION_FORMAT_VALUE = 66,
+  CMD_OPTION_SWITCH_B = 67,
+  // 0 leaves the bit unset, 1 sets it off, 2 on.
+  CMD_OPTION_BIT_2 = 68,
+  CMD_OPTION_BIT_3 = 69,
+  CMD_OPTION_BIT_1 = 70,
   CMD_OP_PRIMARY = 71,
   CMD_OPTION_CLUSTER_BYTES = 72,
   CMD_OP_SECTORS = 73,
-  CMD_OP_FLAG_74 = 74,
+  CMD_OP_RECOVER_MODE = 74,  // 0 off, 1 or 2 on
   CMD_SET_ARCHIVE_SPEED = 78,
   CMD_BATCH_TARGET = 79,
   CMD_BATCH_RUN = 80,
@@ -308,22 +328,36 @@ enum : uint32_t {
   CMD_LIST_EXCLUDE_FREE = 112,
   CMD_RECORD_OPTIONS = 114,
   CMD_JOURNAL_OFF = 115,
-  CMD_STORE_116 = 116,
-  CMD_STORE_117 = 117,
+  CMD_SET_LAST_WRITTEN_DISK = 116,
+  CMD_SET_LAST_WRITTEN_BOOT_LOCATION = 117,
 };
 
 // Valid command codes lie in this range; not every number in it is defined.
 inline constexpr uint32_t first_command_code = 2;
 inline constexpr uint32_t last_command_code = 117;
 
+// Commands that answer at once and are never journaled: the codes from
+// CMD_BATCH_RESET to CMD_PUSH_LETTER_SETTINGS, and the switches from
+// CMD_SET_ARCHIVE_SPEED to the last code, whose saving and restoring on the
+// state stack is not journaled either.
+inline constexpr uint32_t first_immediate_code = CMD_BATCH_RESET;
+inline constexpr uint32_t last_immediate_code = CMD_PUSH_LETTER_SETTINGS;
+inline constexpr uint32_t first_switch_code = CMD_SET_ARCHIVE_SPEED;
+inline constexpr uint32_t last_switch_code = last_command_code;
+
+// Takes a whole argument word too: the id a push or pop of state names.
+inline constexpr bool is_switch_code(uint64_t code) {
+  return code >= first_switch_code && code <= last_switch_code;
+}
+
 // Pushed and popped with CMD_PUSH_STATE / CMD_POP_STATE: a frame mark.
 inline constexpr uint32_t STATE_MARK = 113;
 
 // The parameter codes of the operation being prepared; record mode keeps
 // one saved argument for each code of the wider range.
-inline constexpr uint32_t first_parameter_code = 55;
-inline constexpr uint32_t last_parameter_code = 74;
-inline constexpr uint32_t first_recorded_code = 53;
+inline constexpr uint32_t first_parameter_code = CMD_OP_USE_SOURCE;
+inline constexpr uint32_t last_parameter_code = CMD_OP_RECOVER_MODE;
+inline constexpr uint32_t first_recorded_code = CMD_SET_SLOT;
 inline constexpr uint32_t last_recorded_code = 75;
 inline constexpr uint32_t recorded_code_count = last_recorded_code - first_recorded_code + 1;
 

@@ -97,7 +97,8 @@ void engine_start(uint32_t flags) {
 
   reset_letter_settings();
   // The switches start afresh, but for the options a caller sets for good:
-  // 98, 99 and the recorded values of 103 (and the schemes above).
+  // CMD_NO_VOLUME_UNLOCK, CMD_NO_COMMIT_REFRESH and CMD_USE_RECORDED_VALUES
+  // (and the schemes above).
   s.check_mode = 0;
   s.journal_view = 0;
   s.current_view_entry = nullptr;

@@ -10,7 +10,8 @@
 #include "engine/ops/engine.h"
 #include "engine/resizer/partition_info.h"
 
-// The operation being prepared (commands 6-11 and 55-74). Only its reset is
+// The operation being prepared (CMD_PREPARE_MODIFY to CMD_FINISH and the
+// parameter codes, CMD_OP_USE_SOURCE to CMD_OP_RECOVER_MODE). Only its reset is
 // here; the executor keeps the rest.
 struct prepared_operation {
   uint32_t code = 0;  // 0: nothing prepared
@@ -25,7 +26,7 @@ struct engine_state {
   uint8_t journal_off = 1;
   uint8_t for_real = 0;
   uint32_t api_error = API_ERR_NONE;
-  const char* open_error = nullptr;  // the data mover's text of the last command 17
+  const char* open_error = nullptr;  // the data mover's text of the last CMD_OPEN_PARTITION
   uint32_t plugin_value = 0;
   uint32_t start_flags = 0;
   uint8_t check_mode = 0;
@@ -34,10 +35,10 @@ struct engine_state {
   uint8_t view_after = 0;
   uint8_t use_recorded_values = 0;
   prepared_operation operation;
-  uint32_t stored_116 = 0;
-  uint32_t stored_117 = 0;
-  uint8_t no_volume_unlock = 0;   // command 98
-  uint8_t no_commit_refresh = 0;  // command 99
+  uint32_t last_written_disk = 0;
+  uint32_t last_written_boot_location = 0;
+  uint8_t no_volume_unlock = 0;   // CMD_NO_VOLUME_UNLOCK
+  uint8_t no_commit_refresh = 0;  // CMD_NO_COMMIT_REFRESH
 };
 
 struct batch_state {
@@ -56,7 +57,7 @@ struct os_mount_abilities {
 };
 
 // Record mode: each parameter code of the recorded range keeps its last
-// argument until command 21 replays them.
+// argument until CMD_REPLAY_OPTIONS replays them.
 struct recorded_options {
   uint8_t record_mode = 0;
   engine_word arguments[recorded_code_count] = {};

@@ -7,6 +7,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
+#include "engine/ops/engine_ids.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ptable/partition_types.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The operation code under which a failed re-probe is reported.
-constexpr uint32_t reprobe_operation = 17;
+constexpr uint32_t reprobe_operation = CMD_OPEN_PARTITION;
 
 fs_detail* detail_of(holder* h) {
   partition_record* record = record_of(h);

@@ -96,7 +96,8 @@ reprobe_progress_pair& reprobe_progress();
 // marked checked. done (may be null) becomes 1 after a probe without error.
 // A cancelled probe leaves the record as it was and answers null. Another
 // error text is returned; unless keep_error it is also reported through
-// operation_error_callback (operation 17, with report as the report flag).
+// operation_error_callback (operation CMD_OPEN_PARTITION, with report as the
+// report flag).
 const char* reprobe_detail(holder* h, uint8_t report, uint8_t* done, bool keep_error);
 
 void mark_unvisited_all();

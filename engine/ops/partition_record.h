@@ -16,18 +16,18 @@ struct fs_detail;
 struct partition_record : partition_info {
   fs_detail* detail = nullptr;  // the detail record whose figures these are
   fs_options options{};         // its label and keep-label switch above all
-  uint8_t flag_cmd60 = 0;
+  uint8_t past_fat16_limit = 0;  // CMD_OP_PAST_FAT16_LIMIT
   uint8_t type_byte = 0;
   // The disk's boot-manager record points into this partition (recorded at
   // analysis).
   uint8_t boot_manager = 0;
-  uint32_t tag = 0;  // command 49
+  uint32_t tag = 0;  // CMD_SET_HOLDER_TAG
   uint8_t archive_source = 0;
   uint8_t os_letter = 0;  // 'C'..'Z', 0 = none
   // The letter the operating system gives disagrees with what it does with
   // partitions of this kind and visibility.
   uint8_t letter_pending = 0;
-  uint8_t holder_byte = 0;  // command 55
+  uint8_t holder_byte = 0;  // given by CMD_OP_USE_SOURCE
 };
 
 // The holder's engine record; null when it has none or keeps a plain

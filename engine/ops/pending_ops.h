@@ -2,7 +2,7 @@
 // with what the operation changes (the holder before and after it) and how
 // long it will take. The journal view walks the list; the batch run builds
 // its own records in it. The engine frees the list at every replay, after
-// every executed journaled command, at command 82 and at engine_stop.
+// every executed journaled command, at CMD_BATCH_ACTIVE and at engine_stop.
 #pragma once
 
 #include <cstdint>

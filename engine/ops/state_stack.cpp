@@ -4,8 +4,6 @@
 
 namespace {
 
-bool is_switch_code(uint32_t id) { return id >= 78 && id <= 117; }
-
 // Takes the top entry off and restores it.
 void pop_top() {
   std::vector<state_stack_entry>& stack = state_stack();

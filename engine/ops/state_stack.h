@@ -24,6 +24,7 @@ void push_state(uint32_t id);
 // 0 pops the top entry; STATE_MARK pops every entry down to the topmost
 // mark and the mark itself; another id pops the top entry. Each entry popped
 // is restored by executing the command of its own id with its saved value;
-// commands outside 78..117 are not journaled while they restore.
+// commands that are no switches (is_switch_code) are not journaled while
+// they restore.
 // API_ERR_POP_EMPTY when the stack is empty or holds no mark to pop to.
 void pop_state(uint32_t id);

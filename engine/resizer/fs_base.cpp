@@ -161,10 +161,10 @@ void fs_base::read_figures(partition_info& info) const {
   info.reserved_blocks = reserved_blocks_;
   info.sectors_per_block = sectors_per_block_;
   info.block_count = block_count_;
-  info.figure_q169 = extra_figure_a_;
-  info.figure_q64 = extra_figure_b_;
-  info.figure_q232 = extra_wide_figure_;
-  info.figure_q224 = extra_figure_c_;
+  info.extra_figure_a = extra_figure_a_;
+  info.format_byte = format_byte_;
+  info.wide_figure = wide_figure_;
+  info.extra_figure_b = extra_figure_b_;
   std::memcpy(info.boot_locations, boot_locations_, sizeof boot_locations_);
   info.fs_figure = fs_figure_;
   info.cancel = cancel_;
@@ -182,10 +182,10 @@ void fs_base::set_figures(const partition_info& info) {
   reserved_blocks_ = info.reserved_blocks;
   sectors_per_block_ = info.sectors_per_block;
   block_count_ = info.block_count;
-  extra_figure_a_ = info.figure_q169;
-  extra_figure_b_ = info.figure_q64;
-  extra_wide_figure_ = info.figure_q232;
-  extra_figure_c_ = info.figure_q224;
+  extra_figure_a_ = info.extra_figure_a;
+  format_byte_ = info.format_byte;
+  wide_figure_ = info.wide_figure;
+  extra_figure_b_ = info.extra_figure_b;
   std::memcpy(volume_id_, info.volume_id, sizeof volume_id_);
   std::memcpy(label_, info.label, sizeof label_);
 }

@@ -134,9 +134,9 @@ class fs_base : public write_target {
   uint8_t volume_id_[fs_volume_id_size] = {};
   // Figures of file systems with structure; zero for raw sectors.
   uint32_t extra_figure_a_ = 0;
+  uint32_t format_byte_ = 0;
+  uint64_t wide_figure_ = 0;
   uint32_t extra_figure_b_ = 0;
-  uint64_t extra_wide_figure_ = 0;
-  uint32_t extra_figure_c_ = 0;
   uint32_t boot_locations_[boot_location_count] = {};
   const cancel_flag* cancel_ = nullptr;
   const cancel_flag* effective_cancel_;
