@@ -215,28 +215,11 @@ fk_status fkSetGlobalFlags(uint32_t flags) {
 
 // ---------------------------------------------------------------- drives
 
-fk_status fkGetDrives(uint32_t* count) {
-  count_call();
-  if (!count) return FK_ERR_BAD_ARGUMENT;
-  library_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.started) return FK_ERR_NOT_STARTED;
-  *count = uint32_t(s.drives.size());
-  return FK_OK;
-}
+fk_status fkGetDrives(uint32_t* count) { return count_entries(&library_state::drives, count); }
 
 fk_status fkOpenDrive(uint32_t index, fk_handle* handle) {
-  count_call();
-  if (!handle) return FK_ERR_BAD_ARGUMENT;
-  *handle = nullptr;
-  library_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.started) return FK_ERR_NOT_STARTED;
-  if (index == 0 || index > s.drives.size()) return FK_ERR_BAD_INDEX;
-  auto entry = std::make_shared<handle_entry>();
-  entry->drive = s.drives[index - 1];
-  *handle = new_handle(s, std::move(entry));
-  return FK_OK;
+  return open_entry(&library_state::drives, index, handle,
+                    [](handle_entry& h, const std::shared_ptr<drive_entry>& d) { h.drive = d; });
 }
 
 fk_status fkGetDriveInfo(fk_handle handle, fk_drive_info* info) {

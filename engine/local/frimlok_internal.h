@@ -175,6 +175,36 @@ std::shared_ptr<handle_entry> volume_handle_of(fk_handle handle);
 fk_handle new_handle(library_state& s, std::shared_ptr<handle_entry> entry);
 std::u16string utf16_from_utf8(const std::string& text);
 
+// fkGetDrives and fkGetVolumes: the number of entries of one of the tables.
+template <typename Table>
+fk_status count_entries(Table library_state::*table, uint32_t* count) {
+  count_call();
+  if (!count) return FK_ERR_BAD_ARGUMENT;
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.started) return FK_ERR_NOT_STARTED;
+  *count = uint32_t((s.*table).size());
+  return FK_OK;
+}
+
+// fkOpenDrive and fkOpenVolume: a new handle on the entry at index (from 1)
+// of one of the tables; name(handle entry, table entry) says what the handle
+// names, under the state's lock.
+template <typename Table, typename Name>
+fk_status open_entry(Table library_state::*table, uint32_t index, fk_handle* handle, Name name) {
+  count_call();
+  if (!handle) return FK_ERR_BAD_ARGUMENT;
+  *handle = nullptr;
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.started) return FK_ERR_NOT_STARTED;
+  if (index == 0 || index > (s.*table).size()) return FK_ERR_BAD_INDEX;
+  auto entry = std::make_shared<handle_entry>();
+  name(*entry, (s.*table)[index - 1]);
+  *handle = new_handle(s, std::move(entry));
+  return FK_OK;
+}
+
 // --- frimlok_drive_list.cpp ---
 // Decimal, or hexadecimal after "0x"; nothing on anything else or overflow.
 std::optional<uint64_t> parse_number(std::string_view text);

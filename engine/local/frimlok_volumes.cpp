@@ -51,29 +51,14 @@ using namespace frimlok_internal;
 
 // ---------------------------------------------------------------- volumes
 
-fk_status fkGetVolumes(uint32_t* count) {
-  count_call();
-  if (!count) return FK_ERR_BAD_ARGUMENT;
-  library_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.started) return FK_ERR_NOT_STARTED;
-  *count = uint32_t(s.volumes.size());
-  return FK_OK;
-}
+fk_status fkGetVolumes(uint32_t* count) { return count_entries(&library_state::volumes, count); }
 
 fk_status fkOpenVolume(uint32_t index, fk_handle* handle) {
-  count_call();
-  if (!handle) return FK_ERR_BAD_ARGUMENT;
-  *handle = nullptr;
-  library_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.started) return FK_ERR_NOT_STARTED;
-  if (index == 0 || index > s.volumes.size()) return FK_ERR_BAD_INDEX;
-  auto entry = std::make_shared<handle_entry>();
-  entry->volume = s.volumes[index - 1];
-  if (entry->volume->image) ++entry->volume->image->open_handles;
-  *handle = new_handle(s, std::move(entry));
-  return FK_OK;
+  return open_entry(&library_state::volumes, index, handle,
+                    [](handle_entry& h, const std::shared_ptr<volume_entry>& v) {
+                      h.volume = v;
+                      if (v->image) ++v->image->open_handles;
+                    });
 }
 
 uint32_t fkGetFreeLetters() {
