@@ -25,13 +25,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
 
-# The platform tests once more under AddressSanitizer, which catches any read
-# outside its buffer while the archive and catalog readers take crafted
-# input.  Only platform_tests is built there; ctest leaves out the
-# placeholders of the test programs not built.  Allocations that system
+# The platform and browser tests once more under AddressSanitizer, which
+# catches any read outside its buffer while the archive and catalog readers
+# take crafted input, and any item a browser list kept instead of cloning.
+# Only platform_tests and browser_tests are built there; ctest leaves out
+# the placeholders of the test programs not built.  Allocations that system
 # libraries keep until exit are not counted as leaks (tools/lsan.supp).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address
-cmake --build build-asan --target platform_tests -j"$JOBS"
+cmake --build build-asan --target platform_tests browser_tests -j"$JOBS"
 (cd build-asan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" ctest --output-on-failure -j"$JOBS" --timeout 600 -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under

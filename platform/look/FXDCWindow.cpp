@@ -488,8 +488,10 @@ void FXDCWindow::drawIconSunken(const FX::FXIcon* icon, FXint dx, FXint dy) {
   restoreClipRegion();
 }
 
+// The toolkit's string forms pass on to its (virtual) pointer forms, which
+// would move the text by the origin a second time: call those directly.
 void FXDCWindow::drawText(FXint x, FXint y, const FX::FXString& string) {
-  FX::FXDCWindow::drawText(x + ox, y + oy, string);
+  FX::FXDCWindow::drawText(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()));
 }
 
 void FXDCWindow::drawText(FXint x, FXint y, const FXchar* string, FXuint length) {
@@ -497,7 +499,7 @@ void FXDCWindow::drawText(FXint x, FXint y, const FXchar* string, FXuint length)
 }
 
 void FXDCWindow::drawImageText(FXint x, FXint y, const FX::FXString& string) {
-  FX::FXDCWindow::drawImageText(x + ox, y + oy, string);
+  FX::FXDCWindow::drawImageText(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()));
 }
 
 void FXDCWindow::drawImageText(FXint x, FXint y, const FXchar* string, FXuint length) {

@@ -160,6 +160,16 @@ TEST(DrawingContext, EveryOperationFollowsTheOrigin) {
          dc.setFont(font);
          dc.drawText(x, y + 10, FXString(u"Ag"));
        }},
+      {"drawText of a toolkit string",
+       [font](FXDCWindow& dc, FXint x, FXint y) {
+         dc.setFont(font);
+         dc.drawText(x, y + 10, FX::FXString("Ag"));
+       }},
+      {"drawImageText of a toolkit string",
+       [font](FXDCWindow& dc, FXint x, FXint y) {
+         dc.setFont(font);
+         dc.drawImageText(x, y + 10, FX::FXString("Ag"));
+       }},
       {"drawImage", [&source](FXDCWindow& dc, FXint x, FXint y) { dc.drawImage(source.get(), x, y); }},
       {"drawImage part",
        [&source](FXDCWindow& dc, FXint x, FXint y) {
