@@ -3,9 +3,12 @@
 // exactly the items that changed, the context menu, the toolkit's status
 // line and tool tip queries, and a map taller than 16-bit coordinates.
 #include "browser/framework/FXZBrowserView.h"
+#include "browser/framework/FXZContainerWindow.h"
+#include "browser/framework/FXZTerminal.h"
 #include "browser/support/grid_view.h"
 #include "browser/support/named_items.h"
 
+#include "platform/look/FXDCWindow.h"
 #include "platform/look/FXStatusbar.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/support/look_gui.h"
@@ -363,6 +366,131 @@ TEST(BrowserView, ChoosesAndPaintsItemsFarBeyondSixteenBitCoordinates) {
   EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Chosen);
   view->middleOf("R1100", x, y);
   EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Plain);
+}
+
+TEST(BrowserView, TheFocusedItemIsDrawnFocusedOnlyWhileTheViewHasTheFocus) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  TreeBrowser browser(app);
+  fill(browser, {"A", "B"});
+  Shown shown(app, browser);
+  GridView* view = shown.view;
+  FXZBrowserViewItem* a = view->cell("A");
+  ASSERT_EQ(view->getFocusedItem(), a);
+  view->invalidated.clear();
+  view->handle(view, FXSEL(FX::SEL_FOCUSIN, 0), nullptr);
+  EXPECT_TRUE(view->isItemFocused(a));
+  EXPECT_FALSE(view->isItemFocused(view->cell("B")));
+  EXPECT_EQ(view->invalidatedCells(), Names{"A"});
+  view->invalidated.clear();
+  view->handle(view, FXSEL(FX::SEL_FOCUSOUT, 0), nullptr);
+  EXPECT_FALSE(view->isItemFocused(a));
+  EXPECT_EQ(view->invalidatedCells(), Names{"A"});
+
+  Shown displayOnly(app, browser, BROWSERVIEW_DISPLAYONLY);
+  displayOnly.view->handle(displayOnly.view, FXSEL(FX::SEL_FOCUSIN, 0), nullptr);
+  EXPECT_FALSE(displayOnly.view->isItemFocused(displayOnly.view->getFocusedItem()));
+}
+
+FX::FXEvent leftPress(GridView* view, const std::string& name, FXuint state) {
+  FX::FXEvent ev{};
+  ev.type = FX::SEL_LEFTBUTTONPRESS;
+  ev.code = FX::LEFTBUTTON;
+  ev.click_count = 1;
+  ev.state = state;
+  view->middleOf(name, ev.win_x, ev.win_y);
+  return ev;
+}
+
+TEST(BrowserView, AClickMarksInAMarkingModeAndPassesTheKeysOn) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  TreeBrowser browser(app);
+  browser.setMode(FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD | FXZBrowser::SELECT_MARKING);
+  fill(browser, {"A", "B"});
+  Shown shown(app, browser);
+  FX::FXEvent ev = leftPress(shown.view, "A", 0);
+  shown.view->handle(shown.view, FXSEL(FX::SEL_LEFTBUTTONPRESS, 0), &ev);
+  ev = leftPress(shown.view, "B", FX::SHIFTMASK);
+  shown.view->handle(shown.view, FXSEL(FX::SEL_LEFTBUTTONPRESS, 0), &ev);
+  EXPECT_EQ(selection(browser), (Names{"A", "B"}));
+  EXPECT_EQ(browsertest::names(browser.getList(FXZBrowser::LIST_MARKED)), (Names{"A", "B"}));
+  ev = leftPress(shown.view, "A", 0);
+  shown.view->handle(shown.view, FXSEL(FX::SEL_LEFTBUTTONPRESS, 0), &ev);
+  EXPECT_EQ(selection(browser), Names{"A"});
+  EXPECT_EQ(browsertest::names(browser.getList(FXZBrowser::LIST_MARKED)), Names{"B"});
+}
+
+// A view whose containers' backgrounds it paints itself, recording where.
+class PaintedBackground : public GridView {
+public:
+  static constexpr FX::FXColor Colour = FXRGB(30, 140, 60);
+  using GridView::GridView;
+  FXbool hasBackgroundPainter() const override { return true; }
+  void drawBackground(FXDCWindow* dc, const FXZElementRect& rect) override {
+    asked.push_back(rect);
+    dc->setForeground(Colour);
+    dc->fillRectangle(rect.x, rect.y, rect.w, rect.h);
+  }
+  std::vector<FXZElementRect> asked;
+};
+
+TEST(BrowserView, ABackgroundPainterIsAskedInWindowCoordinatesAlsoFarDown) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  TreeBrowser browser(app);
+  for (FXint row = 0; row < TallRows; ++row) browser.add("root", rowName(row));
+  auto top = std::make_unique<FXZMainWindow>(app, "browser", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 420, 200);
+  auto* view = new PaintedBackground(top.get(), &browser);
+  for (FXint row = 0; row < TallRows; ++row) view->rows[rowName(row)] = row;
+  top->create();
+  top->show(FX::PLACEMENT_DEFAULT);
+  settle(app);
+  view->setPosition(0, -1150 * GridView::RowHeight);
+  settle(app);
+  view->asked.clear();
+  view->update();
+  settle(app);
+  ASSERT_FALSE(view->asked.empty());
+  const FXZElementRect window{0, 0, view->getWidth(), view->getHeight()};
+  for (const FXZElementRect& r : view->asked) EXPECT_EQ(r.intersect(window), r);
+  EXPECT_EQ(lookgui::screenPixel(view, 300, GridView::RowHeight + 10), PaintedBackground::Colour);
+  FXint x = 0, y = 0;
+  view->middleOf("R1151", x, y);
+  EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Plain);
+}
+
+// Elements of one solid colour each.
+class Solid : public FXZTerminal {
+public:
+  Solid(FXZContainerWindow* window, FX::FXColor c) : FXZTerminal(window), colour(c) {}
+  void paint(FXDCWindow* dc, const FXZElementRect& rect, FX::FXRegion&) override {
+    dc->setForeground(colour);
+    dc->fillRectangle(rect.x, rect.y, rect.w, rect.h);
+  }
+  FX::FXColor colour;
+};
+
+TEST(ContainerWindow, WhereElementsOverlapTheEarlierOneShows) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto top = std::make_unique<FXZMainWindow>(app, "elements", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
+  auto* window = new FXZContainerWindow(top.get(), FX::LAYOUT_FILL);
+  window->setBackColor(FXRGB(255, 255, 255));
+  auto* first = new Solid(window, FXRGB(200, 0, 0));
+  auto* second = new Solid(window, FXRGB(0, 0, 200));
+  auto* unpainted = new FXZTerminal(window);
+  first->setGeometry(10, 10, 50, 30);
+  second->setGeometry(40, 20, 50, 30);
+  unpainted->setGeometry(120, 10, 30, 30);
+  top->create();
+  top->show(FX::PLACEMENT_DEFAULT);
+  settle(app);
+  EXPECT_EQ(window->findElement(45, 25), first);
+  EXPECT_EQ(window->findElement(80, 45), second);
+  EXPECT_EQ(window->findElement(100, 80), nullptr);
+  EXPECT_EQ(lookgui::screenPixel(window, 45, 25), FXRGB(200, 0, 0));
+  EXPECT_EQ(lookgui::screenPixel(window, 80, 45), FXRGB(0, 0, 200));
+  EXPECT_EQ(lookgui::screenPixel(window, 100, 80), FXRGB(255, 255, 255));
+  // An element nobody draws shows itself: red, framed in green.
+  EXPECT_EQ(lookgui::screenPixel(window, 130, 20), FXRGB(255, 0, 0));
+  EXPECT_EQ(lookgui::screenPixel(window, 120, 20), FXRGB(0, 255, 0));
 }
 
 TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {

@@ -279,6 +279,55 @@ TEST_F(HeadlessView, DrillingDownMakesAChosenContainerTheRoot) {
   EXPECT_EQ(nameOf(browser.getCurrentItem()), "P1");
 }
 
+// A view that sorts its groups by key and its items by name, going down,
+// shows the children of containers too, and puts a placeholder where a
+// container shows nothing.
+class SortingView : public FXZBrowserView {
+public:
+  using FXZBrowserView::FXZBrowserView;
+  FXbool isSortEnabled() override { return true; }
+  FXbool rebuildsDeep() override { return deep; }
+  FXint getGroupKey(FXZBrowserItem* item) override { return nameOf(item)[0] == 'x' ? 1 : 2; }
+  FXint compareGroups(FXZBrowserViewGroup* a, FXZBrowserViewGroup* b) override { return b->getKey() - a->getKey(); }
+  FXint compareItems(FXZBrowserViewItem* a, FXZBrowserViewItem* b, FXint, FXint) override {
+    return nameOf(b->getItem()).compare(nameOf(a->getItem()));
+  }
+  FXZBrowserViewItem* createEmptyItem(FXZBrowserItem* item) override {
+    emptied.push_back(nameOf(item));
+    return nullptr;
+  }
+  bool deep = false;
+  std::vector<std::string> emptied;
+};
+
+std::vector<std::string> shownNames(const FXZBrowserView* view) {
+  std::vector<std::string> out;
+  for (FXZBrowserViewItem* item : view->getItems()) out.push_back(nameOf(item->getItem()));
+  return out;
+}
+
+TEST_F(HeadlessView, SortsGroupsAndItemsWhenTheViewSorts) {
+  for (const char* name : {"b", "xa", "c", "a", "xb"}) browser.add("root", name);
+  auto* view = new SortingView(shell.get(), &browser);
+  view->rebuild(~0u);
+  EXPECT_EQ(shownNames(view), (std::vector<std::string>{"c", "b", "a", "xb", "xa"}));
+}
+
+TEST_F(HeadlessView, GoesDownIntoContainersOnlyWhenItRebuildsDeep) {
+  browser.add("root", "disk", true);
+  browser.add("disk", "p1");
+  browser.add("root", "empty", true);
+  auto* view = new SortingView(shell.get(), &browser);
+  view->rebuild(~0u);
+  EXPECT_EQ(shownNames(view), (std::vector<std::string>{"empty", "disk"}));
+  EXPECT_TRUE(view->emptied.empty());
+  view->deep = true;
+  view->rebuild(FXZBrowserView::REBUILD_CONTENT);
+  EXPECT_EQ(shownNames(view), (std::vector<std::string>{"p1", "empty", "disk"}));
+  // A container without children gets the chance of a placeholder.
+  EXPECT_EQ(view->emptied, std::vector<std::string>{"empty"});
+}
+
 TEST_F(HeadlessView, DeletingAnItemRemovesItFromItsGroupAndFromTheFocus) {
   for (const char* name : {"A", "B"}) browser.add("root", name);
   FXZBrowserView* view = makeView();
