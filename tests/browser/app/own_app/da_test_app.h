@@ -1,0 +1,153 @@
+// The disk browser's application class as the one toolkit application of
+// this test program, on a private virtual X server, made once and shared by
+// every test.  It was created over a fake engine with one usable disk (so
+// that its start passed); each test installs a fake engine of its own, or
+// uses the real one over image drives.
+//
+// Its message boxes are scripted: each request is recorded and answered
+// from `answers` (Cancel when none is left) without showing anything,
+// unless realBoxes is set.  With recordHandlers set, the engine callbacks'
+// handlers record their calls and answer handlerAnswer instead of doing
+// their work.
+#pragma once
+
+#include "browser/app/FXZDaApp.h"
+#include "browser/app/FXZPendingProgress.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace FX {
+class FXButton;
+}
+class FXZMessageBox;
+
+class DaTestApp : public FXZDaApp {
+public:
+  DaTestApp() : FXZDaApp(FXString(u"DaAppTest"), FXString(u"DaAppVendor"), nullptr) {}
+
+  struct Message {
+    FXint type;
+    FXString text, title;
+    FXuint flags;
+    FXString labels;
+    bool busyShown;       // the busy dialog was up while the box was
+    FXuint waitCursor;    // the wait cursor's depth while the box was up
+  };
+  std::vector<Message> messages;
+  std::deque<FXuint> answers;
+  bool realBoxes = false;
+  FXuint showMessage(FX::FXWindow* owner, FXint type, const FXString& text, const FXString& title, FXuint flags,
+                     const FXString& buttonLabels) override;
+
+  FXuint startFlags = 0;
+  FXuint getEngineStartFlags() override { return startFlags; }
+  FXint rebootMode = 0;
+  FXint getRebootMode() override { return rebootMode; }
+
+  // The lock question's dialog: recorded and answered by lockAnswer while
+  // recordLockDialog is set, else the application's own.
+  bool recordLockDialog = false;
+  FXuint lockChoices = 0;
+  FXint lockAnswer = 0;
+  FXint runLockDialog(FX::FXWindow* owner, FXuint choices) override;
+
+  struct HandlerCall {
+    std::string name;
+    std::vector<std::uint64_t> arguments;
+    bool onGuiThread;
+  };
+  bool recordHandlers = false;
+  FXint handlerAnswer = 0;
+  std::mutex recordLock;
+  std::vector<HandlerCall> handlerCalls;
+  // Set by a recording handler after a short pause, so that a caller that
+  // returns before the handler finished would see it clear.
+  std::atomic<bool> handlerFinished{false};
+
+  FXint onDiskError(FXint diskId, FXint operation, FXuint sector) override;
+  FXint onVolumeLocked(FXint partitionId, FXuint lockFlags, opened_files_list* files) override;
+  FXint onLockProgress(FXint partitionId, FXuint position, FXuint total) override;
+  FXint onAnalysisProgress(FXint partitionId, FXuchar startPass, FXuint position, FXuint total) override;
+  void onOperationStep(FXint operation) override;
+  void onOperationError(FXint diskId, FXint holderId, FXint operation, FXint errorCode, const char* text,
+                        FXuchar report) override;
+  void onOperationProgress(FXuint done, FXuint total) override;
+  bool onPluginQuery(FXuint pluginId, FXuint pluginValue, std::uintptr_t* argument) override;
+  void onPluginRelease(FXuint entryId) override;
+  void onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument, std::uintptr_t* outValue,
+                      FXuint* outCount) override;
+
+  // Puts every test switch back, closes busy sections left open and forgets
+  // the pending dialog and the last operation error.
+  void resetForTest();
+
+private:
+  FXint record(const char* name, std::vector<std::uint64_t> arguments);
+};
+
+// A pending-operations dialog that records what it is told.
+class RecordingPending : public FXZPendingProgress {
+public:
+  bool shown = true;
+  bool cancelButton = true;
+  std::vector<std::string> events;  // "caption Analyzing partition C:...", "step 3", ...
+  FXuint stepTotal = 0, stepPosition = 0, overallTotal = 0, overallPosition = 0;
+
+  bool isShown() const override { return shown; }
+  void setDescription(const FXString& text) override;
+  void setCaption(const FXString& text) override;
+  void setStepTotal(FXuint total) override;
+  void setStepProgress(FXuint position) override;
+  void setOverallTotal(FXuint total) override;
+  void setOverallProgress(FXuint position) override;
+  void showProgressPage() override { events.push_back("progress page"); }
+  void showCheckingPage() override { events.push_back("checking page"); }
+  void closeConfirmation() override { events.push_back("close confirmation"); }
+  bool hasCancelButton() const override { return cancelButton; }
+  void setCancelable(FXuint cancelable) override { events.push_back("cancelable " + std::to_string(cancelable)); }
+  void disableCancel() override { events.push_back("cancel disabled"); }
+  void startTimer() override { events.push_back("timer"); }
+};
+
+namespace daapp {
+
+// The application, or null when there is no display.
+DaTestApp* app();
+
+// Dispatches events until `done` holds or `limit` passed; true when it held.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Handles what is pending now.
+void pump();
+
+// Plays the user of the next real message box: once one runs modally, calls
+// `act` with it (from inside the box's modal loop).  Gives up after some
+// seconds, closing whatever box is up.
+void whenBoxShows(std::function<void(FXZMessageBox*)> act);
+// Presses the button of `flag` as a click does.
+void press(FXZMessageBox* box, FXuint flag);
+// Closes the box as its close box does.
+void closeBox(FXZMessageBox* box);
+
+std::string utf8(const FXString& s);
+
+}  // namespace daapp
+
+#define DA_APP(var)                                                  \
+  DaTestApp* var = ::daapp::app();                                   \
+  if (!var) {                                                        \
+    if (std::getenv("CI")) FAIL() << "no test display under CI";     \
+    GTEST_SKIP() << "no test display";                               \
+  }                                                                  \
+  struct ResetAtEnd {                                                \
+    DaTestApp* app;                                                  \
+    ~ResetAtEnd() { app->resetForTest(); }                           \
+  } resetAtEnd_{var};                                                \
+  var->resetForTest()
