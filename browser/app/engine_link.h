@@ -1,8 +1,8 @@
 // The disk browser's one way into the disk engine's numeric interface.
 //
-// Every call the browser (and the editor through it) makes into the
-// engine's start, stop, commit, query and command entry points goes through
-// the process-wide table of functions below, which is the real engine's
+// Every call the browser makes into the engine's start, stop, commit, query
+// and command entry points goes through the process-wide table of functions
+// below, which is the real engine's
 // unless another table was installed.  Tests install a stand-in engine of
 // their own there (tests/browser/support/fake_engine.h), so that the
 // browser's classes run against tables of computers, disks and holders
