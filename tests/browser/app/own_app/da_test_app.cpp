@@ -1,6 +1,5 @@
 #include "da_test_app.h"
 
-#include "browser/support/fake_engine.h"
 #include "browser/app/wait_cursor.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unicode/locid.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -208,21 +208,25 @@ FXIMPLEMENT(BoxWatcher, FX::FXObject, BoxWatcherMap, ARRAYNUMBER(BoxWatcherMap))
 
 }  // namespace
 
+DaTestApp* makeApplication() {
+  // The texts these tests compare are formatted for en_US, whatever the
+  // environment names.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  roots = new settings_roots;
+  ::setenv("HOME", roots->base.c_str(), 1);
+  return new DaTestApp;
+}
+
 DaTestApp* app() {
   static DaTestApp* application = []() -> DaTestApp* {
-    roots = new settings_roots;
-    ::setenv("HOME", roots->base.c_str(), 1);
     if (!startTestDisplay()) return nullptr;
-    auto* a = new DaTestApp;
+    DaTestApp* a = makeApplication();
     static int argc = 1;
     static char name[] = "browser_app_tests";
     static char* argv[] = {name, nullptr};
     a->init(argc, argv);
     if (!a->getDisplay()) return nullptr;
-    // The start passes over one usable disk; the engine is the real one
-    // again afterwards.
-    fake_engine engine;
-    engine.add_local_computer().add_plain_disk(1);
     a->create();
     return a;
   }();

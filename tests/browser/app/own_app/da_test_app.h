@@ -1,8 +1,7 @@
 // The disk browser's application class as the one toolkit application of
 // this test program, on a private virtual X server, made once and shared by
-// every test.  It was created over a fake engine with one usable disk (so
-// that its start passed); each test installs a fake engine of its own, or
-// uses the real one over image drives.
+// every test.  Its start at create built no computer; each test installs a
+// fake engine of its own, or uses the real one over image drives.
 //
 // Its message boxes are scripted: each request is recorded and answered
 // from `answers` (Cancel when none is left) without showing anything,
@@ -13,6 +12,7 @@
 
 #include "browser/app/FXZDaApp.h"
 #include "browser/app/FXZPendingProgress.h"
+#include "engine/ops/engine_ids.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +47,8 @@ public:
   FXuint showMessage(FX::FXWindow* owner, FXint type, const FXString& text, const FXString& title, FXuint flags,
                      const FXString& buttonLabels) override;
 
-  FXuint startFlags = 0;
+  // The start at create builds no computer; the tests start it again.
+  FXuint startFlags = START_NO_LOCAL_COMPUTER;
   FXuint getEngineStartFlags() override { return startFlags; }
   FXint rebootMode = 0;
   FXint getRebootMode() override { return rebootMode; }
@@ -119,7 +120,11 @@ public:
 
 namespace daapp {
 
-// The application, or null when there is no display.
+// The application, new and not initialised, with the locale and the
+// settings folders pinned for the tests.
+DaTestApp* makeApplication();
+// The application made once, initialised on the test display and created;
+// null when there is no display.
 DaTestApp* app();
 
 // Dispatches events until `done` holds or `limit` passed; true when it held.
