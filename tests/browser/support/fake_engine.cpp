@@ -35,7 +35,7 @@ bool isCursorCommand(uint32_t code) {
 // The engine-state switches whose command sets the query of its number.
 bool isStateSwitch(uint32_t code) {
   return (code >= CMD_NO_VOLUME_UNLOCK && code <= CMD_LIST_EXCLUDE_FREE) ||
-         (code >= CMD_JOURNAL_OFF && code <= CMD_STORE_117);
+         (code >= CMD_JOURNAL_OFF && code <= CMD_SET_LAST_WRITTEN_BOOT_LOCATION);
 }
 
 engine_word answerOf(const fake_answers& answers, uint32_t id) {

@@ -190,11 +190,11 @@ TEST(OperationProgress, StepsAdvanceTheDescriptionAndTheEndOfACommitFillsTheBar)
   RecordingPending pending;
   app->setPendingDialog(&pending);
 
-  app->onOperationStep(CMD_PREPARE_6);
+  app->onOperationStep(CMD_PREPARE_MODIFY);
   EXPECT_EQ(pending.events, (std::vector<std::string>{"description Copy partition", "overall total 4000000000",
                                                       "overall 0", "checking page"}));
   pending.events.clear();
-  app->onOperationStep(CMD_PREPARE_7);
+  app->onOperationStep(CMD_PREPARE_COPY);
   EXPECT_EQ(pending.events, (std::vector<std::string>{"description Move partition", "overall total 4000000000",
                                                       "overall 1000000000", "checking page"}));
   pending.events.clear();
@@ -223,7 +223,7 @@ TEST(OperationProgress, WithoutAPendingDialogNothingIsShown) {
   DA_APP(app);
   fake_engine engine;
   Steps steps;
-  app->onOperationStep(CMD_PREPARE_6);
+  app->onOperationStep(CMD_PREPARE_MODIFY);
   app->onOperationProgress(1, 2);
   app->onOperationsFinished();
   EXPECT_EQ(app->getBusyLevel(), 0);

@@ -42,7 +42,7 @@ TEST(ErrorText, CodesWithACatalogTextAndTheFallbacksOfThoseWithout) {
   };
   for (const error_case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->onOperationError(1, 2, CMD_PREPARE_6, c.rememberedCode, c.rememberedText, 1);
+    app->onOperationError(1, 2, CMD_PREPARE_MODIFY, c.rememberedCode, c.rememberedText, 1);
     FXString out(u"stale");
     app->getErrorText(out, c.code, c.text);
     EXPECT_EQ(utf8(out), c.expected);
@@ -54,7 +54,7 @@ TEST(ErrorText, RemembersWhetherTheFailureCameFromReopeningAPartition) {
   app->onOperationError(1, 2, CMD_OPEN_PARTITION, ERR_FAT_CORRUPTED, "FAT corrupted", 1);
   EXPECT_TRUE(app->errorCameFromOpen());
   EXPECT_EQ(app->getErrorCode(), ERR_FAT_CORRUPTED);
-  app->onOperationError(1, 2, CMD_PREPARE_7, ERR_READ, "Read error", 1);
+  app->onOperationError(1, 2, CMD_PREPARE_COPY, ERR_READ, "Read error", 1);
   EXPECT_FALSE(app->errorCameFromOpen());
 }
 
