@@ -117,3 +117,15 @@ bool disk_position::prevNibble(uint32_t firstSector) {
   if (pane == PANE_HEX) nibble = NIBBLE_LOW;
   return true;
 }
+
+void qv_orderedBlock(const disk_position& anchor, const disk_position& cursor, disk_position* out) {
+  const bool anchorFirst =
+      anchor.sector < cursor.sector || (anchor.sector == cursor.sector && anchor.offset <= cursor.offset);
+  const disk_position& a = anchorFirst ? anchor : cursor;
+  const disk_position& b = anchorFirst ? cursor : anchor;
+  out->init(anchor.disk, a.sector, a.offset, a.pane, a.nibble);
+  out->sector = b.sector;
+  out->offset = b.offset;
+  out->pane = b.pane;
+  out->nibble = b.nibble;
+}

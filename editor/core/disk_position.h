@@ -64,3 +64,8 @@ struct disk_position {
   // The disk's sector size (512 without a disk).
   uint32_t sectorSize() const;
 };
+
+// The block between an anchor and a cursor, ordered: out's previous values
+// are the earlier of the two (by sector, then offset), its current values
+// the later; out's disk is the anchor's.
+void qv_orderedBlock(const disk_position& anchor, const disk_position& cursor, disk_position* out);

@@ -21,6 +21,8 @@ class FXObject;
 class FXWindow;
 }  // namespace FX
 
+struct UConverter;
+
 class field_link;
 class sector_buffer;
 class stddisk;
@@ -47,6 +49,9 @@ class sector_view_host {
   virtual bool selectionOwned() const = 0;
   // That window releases it.
   virtual void releaseOwnedSelection() = 0;
+  // The converter of the chosen encoding (the character pane's code page);
+  // null while none is chosen.
+  virtual UConverter* converter() const = 0;
 };
 
 // Answers of the save prompt.

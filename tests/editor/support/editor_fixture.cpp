@@ -59,15 +59,8 @@ void fake_view::makeVisible(field_link*) {
 }
 
 void fake_view::getBlock(disk_position* out) {
-  const bool anchor_first = anchor.sector < cursor->sector ||
-                            (anchor.sector == cursor->sector && anchor.offset <= cursor->offset);
-  const disk_position& a = anchor_first ? anchor : *cursor;
-  const disk_position& b = anchor_first ? *cursor : anchor;
-  out->init(disk, a.sector, a.offset, a.pane, a.nibble);
-  out->sector = b.sector;
-  out->offset = b.offset;
-  out->pane = b.pane;
-  out->nibble = b.nibble;
+  qv_orderedBlock(anchor, *cursor, out);
+  out->disk = disk;
 }
 
 void fake_view::moveTo(uint32_t sector, uint32_t offset) {

@@ -63,9 +63,11 @@ class fake_host : public sector_view_host {
   }
   bool selectionOwned() const override { return owner != nullptr; }
   void releaseOwnedSelection() override { owner = nullptr; }
+  UConverter* converter() const override { return code_page; }
 
   disk_position cursor;
   int view_index = 0;
+  UConverter* code_page = nullptr;
   int status_updates = 0;
   int position_updates = 0;
   // The window that owns the toolkit selection, across all hosts.

@@ -4,6 +4,7 @@
 #include "platform/look/FXZApp.h"
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/textview/FXZTextView.h"
+#include "../support/launcher_stub.h"
 #include "../support/look_gui.h"
 #include "../support/text.h"
 
@@ -24,19 +25,6 @@ using lookgui::Screen;
 using lookgui::screenPixel;
 
 constexpr FX::FXColor LinkBlue = FXRGB(0, 0, 255);
-
-// Replaces the launcher for one test and records what it was asked to run.
-class LauncherStub {
-public:
-  LauncherStub() {
-    fxwinapi->setLauncher([this](const std::vector<std::string>& argv) {
-      runs.push_back(argv);
-      return true;
-    });
-  }
-  ~LauncherStub() { fxwinapi->setLauncher(FXLauncher()); }
-  std::vector<std::vector<std::string>> runs;
-};
 
 // Forces the smoothing the view sees for one test.
 class SmoothingOverride {

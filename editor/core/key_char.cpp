@@ -1,0 +1,47 @@
+#include "editor/core/key_char.h"
+
+#include <unicode/ucnv_err.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+UChar32 qv_firstKeyChar(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t at = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, at, length, c);
+  return c < 0 ? 0 : c;
+}
+
+bool qv_convertKeyChar(UConverter* converter, uint8_t* out, int32_t capacity, UChar32 c, int32_t* length) {
+  if (length) *length = 0;
+  if (!converter || !out || capacity <= 0 || c < 0 || c > 0x10FFFF) return false;
+  UChar units[2];
+  int32_t count = 0;
+  U16_APPEND_UNSAFE(units, count, c);
+
+  // Stop at a character the code page lacks instead of writing the
+  // converter's substitute; the caller's converter gets its own callback
+  // back afterwards.
+  UErrorCode status = U_ZERO_ERROR;
+  UConverterFromUCallback oldAction = nullptr;
+  const void* oldContext = nullptr;
+  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, &oldAction, &oldContext, &status);
+  if (U_FAILURE(status)) return false;
+  ucnv_resetFromUnicode(converter);
+
+  char* target = reinterpret_cast<char*>(out);
+  const UChar* source = units;
+  status = U_ZERO_ERROR;
+  ucnv_fromUnicode(converter, &target, target + capacity, &source, units + count, nullptr, true, &status);
+  const bool converted = U_SUCCESS(status) && source == units + count;
+  const int32_t written = static_cast<int32_t>(target - reinterpret_cast<char*>(out));
+
+  UErrorCode restore = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(converter, oldAction, oldContext, nullptr, nullptr, &restore);
+  ucnv_resetFromUnicode(converter);
+  if (!converted || written <= 0) return false;
+  if (length) *length = written;
+  return true;
+}

@@ -1,0 +1,33 @@
+#include "editor/dialogs/qv_messages.h"
+
+#include "editor/core/disk_position.h"
+#include "editor/dialogs/qv_progress.h"
+#include "engine/model/disk.h"
+#include "engine/ptable/chs.h"
+#include "platform/dialogs/FXZMessageBox.h"
+
+namespace {
+
+enum : FXuint {
+  MSG_ABSOLUTE_SECTOR = 1332,
+  MSG_SECTOR_READ_ERROR = 1334,
+};
+
+}  // namespace
+
+void qv_showError(FX::FXWindow* owner, const FXString& text) {
+  showMessageBox(owner, MSGBOX_TYPE_ERROR, text, FXString(), MSGBOX_OK);
+}
+
+void qv_showBlockError(const FXString& text) { qv_showError(qv_getProgressOwner(), text); }
+
+void qv_showReadError(FX::FXWindow* owner, uint32_t sector) {
+  FXString text;
+  qv_showError(owner, qv_formatMessage(text, MSG_SECTOR_READ_ERROR, sector));
+}
+
+void qv_absoluteSectorText(FXString& out, const disk_position& position) {
+  chs at;
+  if (position.disk) lba_to_chs(at, position.sector, position.disk->geometry);
+  qv_formatMessage(out, MSG_ABSOLUTE_SECTOR, position.sector, at.cylinder, at.head, at.sector);
+}

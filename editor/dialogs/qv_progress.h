@@ -1,0 +1,87 @@
+// The progress dialog of the editor's block operations (search, fill,
+// paste, block transfers), which run on the GUI thread without an event
+// loop of their own: the dialog is modal without a loop, and every step
+// lets pending events run, so that windows repaint and Cancel can set the
+// caller's flag. At most one exists at a time.
+//
+// The rule the operations follow, in qv_progress_run: work of fewer than
+// 100 units (sectors) shows no dialog; otherwise the bar moves one step per
+// hundredth of the work.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/FXString.h"
+#include "platform/dialogs/FXZProgressDialog.h"
+
+class FXButton;
+
+class qv_progress : public FXZProgressDialog {
+  FXDECLARE(qv_progress)
+ public:
+  // The dialog's width in pixels.
+  static constexpr FXint Width = 250;
+
+  // Owned by owner (null: no owner), with a centred Cancel button; Cancel
+  // (and Escape) set *cancel.
+  qv_progress(FX::FXWindow* owner, const FXString& title, bool* cancel);
+  qv_progress(FX::FXApp* app, const FXString& title, bool* cancel);
+
+  // Gives the focus to the first child that can take it.
+  void create() override;
+
+  FXButton* getCancelButton() const { return cancelButton; }
+
+  long onCmdCancel(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+
+ protected:
+  qv_progress() = default;
+
+ private:
+  void addCancelButton();
+
+  bool* cancel = nullptr;
+  FXButton* cancelButton = nullptr;
+};
+
+// The window that owns the next progress dialog and the block operations'
+// error boxes (null: none).
+void qv_setProgressOwner(FX::FXWindow* window);
+FX::FXWindow* qv_getProgressOwner();
+
+// Shows a progress dialog centred on the screen, modal without a loop of its
+// own (no other window takes input meanwhile), and lets pending events run;
+// the step count starts at 0.
+void qv_beginProgress(const FXString& title, bool* cancel);
+// One more step on the bar (full after 100), then pending events run.
+void qv_stepProgress();
+// "{n} sectors left", then pending events run.
+void qv_setProgressText(uint64_t sectorsLeft);
+// Closes and deletes the dialog when there is one, then pending events run.
+void qv_endProgress();
+// The dialog shown now, or null.
+qv_progress* qv_currentProgress();
+
+// One block operation over `units` sectors: begins a dialog when there are
+// at least 100, steps it once per hundredth, and ends it when it goes.
+class qv_progress_run {
+ public:
+  // With textEachStep the sectors left are shown at every step (search
+  // shows them itself, less often).
+  qv_progress_run(const FXString& title, uint64_t units, bool* cancel, bool textEachStep = true);
+  ~qv_progress_run();
+  qv_progress_run(const qv_progress_run&) = delete;
+  qv_progress_run& operator=(const qv_progress_run&) = delete;
+
+  bool shown() const { return shown_; }
+  // Units per bar step; 0 when no dialog is shown.
+  uint64_t step() const { return step_; }
+  // After each unit: finished is the count of units done so far.
+  void advance(uint64_t finished);
+
+ private:
+  uint64_t units_;
+  uint64_t step_;
+  bool textEachStep_;
+  bool shown_;
+};

@@ -1,0 +1,132 @@
+// The block operations' progress dialog: no dialog below 100 units, one bar
+// step per hundredth of the work with the sectors left, Cancel (the button,
+// Escape, the close box) setting the caller's flag while the dialog stays,
+// other windows kept from input meanwhile, and the owner it belongs to.
+#include "editor/dialogs/qv_progress.h"
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/look/FXButton.h"
+#include "platform/support/look_gui.h"
+
+using lookgui::Screen;
+
+namespace {
+
+FXuint barOf(qv_progress* dialog) { return dialog->getProgressBar()->getProgress(); }
+
+std::string textOf(qv_progress* dialog) {
+  std::string out;
+  dialog->getText().toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+TEST(Progress, NoDialogBelowAHundredUnits) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  bool cancel = false;
+  {
+    qv_progress_run run(FXString(u"Filling"), 99, &cancel);
+    EXPECT_FALSE(run.shown());
+    EXPECT_EQ(run.step(), 0u);
+    EXPECT_EQ(qv_currentProgress(), nullptr);
+    for (uint64_t i = 1; i <= 99; ++i) run.advance(i);
+    EXPECT_EQ(qv_currentProgress(), nullptr);
+  }
+  EXPECT_FALSE(cancel);
+}
+
+TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  bool cancel = false;
+  {
+    qv_progress_run run(FXString(u"Filling"), 100, &cancel);
+    qv_progress* dialog = qv_currentProgress();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->shown());
+    EXPECT_EQ(dialog->getWidth(), qv_progress::Width);
+    EXPECT_EQ(textOf(dialog), "100 sectors left");
+    // One sector, one step.
+    run.advance(1);
+    EXPECT_EQ(barOf(dialog), 1u);
+    EXPECT_EQ(textOf(dialog), "99 sectors left");
+    for (uint64_t i = 2; i <= 100; ++i) run.advance(i);
+    EXPECT_EQ(barOf(dialog), 100u);
+    EXPECT_EQ(textOf(dialog), "0 sectors left");
+  }
+  EXPECT_EQ(qv_currentProgress(), nullptr) << "the dialog goes with the operation";
+
+  qv_progress_run run(FXString(u"Searching"), 250, &cancel, false);
+  qv_progress* dialog = qv_currentProgress();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(run.step(), 2u);
+  run.advance(1);
+  EXPECT_EQ(barOf(dialog), 0u);
+  run.advance(2);
+  EXPECT_EQ(barOf(dialog), 1u);
+  EXPECT_EQ(textOf(dialog), "") << "search shows the sectors left itself";
+  qv_setProgressText(1000);
+  EXPECT_EQ(textOf(dialog), "1,000 sectors left");
+}
+
+TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  bool cancel = false;
+  qv_beginProgress(FXString(u"Copying"), &cancel);
+  qv_progress* dialog = qv_currentProgress();
+  ASSERT_NE(dialog, nullptr);
+  FXButton* button = dialog->getCancelButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getParent(), dialog->getContent());
+  lookgui::pump(app);
+  ASSERT_TRUE(lookgui::click(app, button, button->getWidth() / 2, button->getHeight() / 2));
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(qv_currentProgress(), dialog);
+  EXPECT_TRUE(dialog->shown());
+  // The close box and Escape say the same.
+  cancel = false;
+  dialog->handle(dialog, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+  EXPECT_TRUE(cancel);
+  cancel = false;
+  FX::FXEvent escape{};
+  escape.type = FX::SEL_KEYPRESS;
+  escape.code = FX::KEY_Escape;
+  dialog->handle(dialog, FXSEL(FX::SEL_KEYPRESS, 0), &escape);
+  EXPECT_TRUE(cancel);
+  EXPECT_TRUE(dialog->shown());
+  qv_endProgress();
+  EXPECT_EQ(qv_currentProgress(), nullptr);
+}
+
+TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto* main = new FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 20, 20, 300, 200);
+  main->create();
+  main->show();
+  lookgui::pump(app);
+  qv_setProgressOwner(main);
+  bool cancel = false;
+  qv_beginProgress(FXString(u"Reading"), &cancel);
+  qv_progress* dialog = qv_currentProgress();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->getOwner(), main);
+  EXPECT_EQ(app->getModalWindow(), dialog);
+  EXPECT_TRUE(app->isInputBlocked(main));
+  EXPECT_FALSE(app->isInputBlocked(dialog));
+  qv_stepProgress();
+  EXPECT_EQ(barOf(dialog), 1u);
+  qv_endProgress();
+  EXPECT_FALSE(app->isInputBlocked(main));
+  EXPECT_NE(app->getModalWindow(), dialog);
+  // Steps and texts without a dialog do nothing.
+  qv_stepProgress();
+  qv_setProgressText(5);
+  qv_endProgress();
+  qv_setProgressOwner(nullptr);
+  delete main;
+}
