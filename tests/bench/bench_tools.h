@@ -1,6 +1,7 @@
 // What the speed benchmarks share: a scratch folder, images made with dd,
 // a warm page cache, dd timed as the yardstick, and a report that keeps each
-// run's throughput so that a benchmark can print ours over dd's at the end.
+// run's throughput and time so that a benchmark can print how two runs
+// compare at the end.
 // Header-only: every tests/bench/*.cpp is a program of its own.
 #pragma once
 
@@ -137,14 +138,19 @@ class image_drives {
   std::vector<disk_w*> disks_;
 };
 
-// Shows the runs as usual and keeps each one's throughput.
+// Shows the runs as usual and keeps each one's throughput, its time per
+// iteration and its counters.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string& name = r.run_name.function_name;
       const auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end() && !r.error_occurred) rates[r.run_name.function_name] = it->second;
+      if (it != r.counters.end()) rates[name] = it->second;
+      times[name] = r.GetAdjustedRealTime();
+      for (const auto& c : r.counters) counters[name][c.first] = c.second;
     }
   }
 
@@ -159,7 +165,25 @@ class ratio_reporter : public benchmark::ConsoleReporter {
                 a->second / b->second, a->second / mib, b->second / mib, note.c_str());
   }
 
+  // "what: ratio (the one's time vs the other's)" when both ran.
+  void print_time_ratio(const std::string& one, const std::string& other, const std::string& what) const {
+    const auto a = times.find(one);
+    const auto b = times.find(other);
+    if (a == times.end() || b == times.end() || b->second <= 0) return;
+    std::printf("%s: %.3f (%.0f vs %.0f per iteration)\n", what.c_str(), a->second / b->second, a->second,
+                b->second);
+  }
+  // A counter of a run, 0 when there is none.
+  double counter(const std::string& run, const std::string& name) const {
+    const auto r = counters.find(run);
+    if (r == counters.end()) return 0;
+    const auto c = r->second.find(name);
+    return c == r->second.end() ? 0 : c->second;
+  }
+
   std::map<std::string, double> rates;
+  std::map<std::string, double> times;  // real time per iteration, in the run's unit
+  std::map<std::string, std::map<std::string, double>> counters;
 };
 
 // Runs the benchmarks the command line selects through the reporter.

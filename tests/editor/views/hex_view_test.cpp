@@ -68,6 +68,7 @@ class grabbed_area {
     return n;
   }
   int size() const { return w_ * h_; }
+  bool operator==(const grabbed_area& other) const { return pixels_ == other.pixels_; }
 
  private:
   FXint w_, h_;
@@ -428,3 +429,20 @@ TEST(HexView, KeysTypeTheirUtf8TextInTheChosenCodePage) {
   release.state = FX::CONTROLMASK;
   EXPECT_EQ(w.view->handle(w.view, FXSEL(FX::SEL_KEYRELEASE, 0), &release), 0);
 }
+
+TEST(HexView, ACharacterThatReadsAsUFFShowsAsADot) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto drives = drive(2);
+  dd_write(drives->path("disk.img"), 1, 64, "\xFF\xFF");
+  hex_window w(app, drives->disk(1), 0, 2);
+  // In ISO 8859-1 the byte 0xFF is U+00FF.
+  w.host.code_page = qv_encodingConverter(qv_findCharsetByName("iso-8859-1"));
+  w.moveCursor(1, 0);
+  w.view->setPosition(0, 0);
+  w.view->redraw();
+  const grabbed_area ff = w.cell(0, 64, PANE_CHAR);
+  const grabbed_area dot = w.cell(0, 1, PANE_CHAR);
+  EXPECT_GT(dot.count(isDark), 0);
+  EXPECT_TRUE(ff == dot) << "0xFF is drawn as '.' is";
+}
+
