@@ -1,5 +1,7 @@
 #include "platform/app/png_images.h"
 
+#include "platform/app/png_decoder.h"
+
 #include <fx.h>
 #include <FXPNGIcon.h>
 #include <FXPNGImage.h>
@@ -10,21 +12,31 @@
 
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
-// Loads the pixels of a 1 x 1 placeholder image from the bounded data.
+// The toolkit guesses an icon's transparent colour inside its own PNG
+// reader; pixels decoded here get the same guess.
+class decoded_png_icon : public FX::FXPNGIcon {
+public:
+  using FX::FXPNGIcon::FXPNGIcon;
+  void guessTransparentColor() {
+    if (options & FX::IMAGE_ALPHAGUESS) transp = guesstransp();
+  }
+};
+
+// Gives a 1 x 1 placeholder image the pixels decoded from the bounded data.
 template <class Image>
-Image* loadBounded(Image* image, const void* data, FXuint size, FXuint opts) {
+Image* adoptPixels(Image* image, const void* data, FXuint size, FXuint opts) {
   if (!image) return nullptr;
-  FX::FXMemoryStream stream;
-  stream.open(FX::FXStreamLoad, size, static_cast<FXuchar*>(const_cast<void*>(data)));
-  const bool loaded = image->loadPixels(stream) && stream.status() == FX::FXStreamOK;
-  stream.close();
-  if (!loaded || !image->getData()) {
+  png_pixels pixels;
+  if (!decodePng(data, size, pixels)) {
     delete image;
     return nullptr;
   }
+  image->setData(pixels.data, FX::IMAGE_OWNED, pixels.width, pixels.height);
+  if constexpr (std::is_same_v<Image, decoded_png_icon>) image->guessTransparentColor();
   if (opts & IMAGE_ALPHA) fxPremultiplyAlpha(image->getData(), image->getWidth() * image->getHeight());
   return image;
 }
@@ -36,13 +48,13 @@ FXuint withKeep(FXuint opts) { return (opts & IMAGE_ALPHA) ? (opts | FX::IMAGE_K
 FX::FXImage* fxImageFromPng(FX::FXApp* app, const void* data, FXuint size, FXuint opts) {
   if (!app || !data || size == 0) return nullptr;
   opts = withKeep(opts);
-  return loadBounded(new (std::nothrow) FX::FXPNGImage(app, nullptr, opts, 1, 1), data, size, opts);
+  return adoptPixels(new (std::nothrow) FX::FXPNGImage(app, nullptr, opts, 1, 1), data, size, opts);
 }
 
 FX::FXIcon* fxIconFromPng(FX::FXApp* app, const void* data, FXuint size, FX::FXColor transparent, FXuint opts) {
   if (!app || !data || size == 0) return nullptr;
   opts = withKeep(opts);
-  return loadBounded(new (std::nothrow) FX::FXPNGIcon(app, nullptr, transparent, opts, 1, 1), data, size, opts);
+  return adoptPixels(new (std::nothrow) decoded_png_icon(app, nullptr, transparent, opts, 1, 1), data, size, opts);
 }
 
 FX::FXImage* fxImageFromPngResource(FX::FXApp* app, const char* name, FXuint opts) {

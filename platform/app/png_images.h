@@ -1,6 +1,6 @@
 // Toolkit images and icons from PNG data whose size is known: the data is
-// read through a bounded stream, so that a damaged or crafted resource can
-// never make the decoder read past its end.  IMAGE_ALPHA (image_options.h)
+// decoded by decodePng (png_decoder.h), which never reads past its end, so
+// that a damaged or crafted resource gives null and leaves nothing behind.  IMAGE_ALPHA (image_options.h)
 // keeps the pixels client-side with their colour multiplied by alpha, as
 // the system's blending expects.  Nothing is created on the display.
 #pragma once
