@@ -67,7 +67,8 @@ bool loadMessageCatalog(message_catalog& catalog, fs_reader* stream) {
   if (read_le32(header) != catalogMessageCount) return false;
   const uint32_t size = read_le32(header + 4);
   // A stream that knows its size bounds the data block before anything is
-  // allocated for it.
+  // allocated for it (an archive member's size is one its data backs).
+  if (size > resourceSizeLimit) return false;
   if (fs_sized* sized = fs_as<fs_sized>(stream)) {
     const uint64_t total = sized->size();
     if (stream->failed() || uint64_t(catalogDataStart) + size > total) return false;

@@ -28,7 +28,8 @@ extern const void* (&catalogMessages)[catalogMessageCount];
 
 // Reads and checks a catalog from the stream into catalog (which must be
 // empty): the header, exactly catalogMessageCount offsets, and the data
-// block; every offset must lie inside the block with its terminator after
+// block, whose stated size must fit the stream's own size and
+// resourceSizeLimit before it is allocated; every offset must lie inside the block with its terminator after
 // it (a 16-bit zero at an even offset for UTF-16 texts, a zero byte for
 // 8-bit ones), and a catalog from an archive must pass its checksum.  False,
 // with catalog left empty, when any of that fails.

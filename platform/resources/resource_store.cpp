@@ -103,7 +103,7 @@ unsigned char* readResource(const char* name, FXuint* size) {
   fs_sized* sized = fs_as<fs_sized>(stream.get());
   if (!sized) return nullptr;
   const uint64_t total = sized->size();
-  if (stream->failed() || total == 0 || total > UINT32_MAX) return nullptr;
+  if (stream->failed() || total == 0 || total > resourceSizeLimit) return nullptr;
   auto* buffer = new (std::nothrow) unsigned char[total];
   if (!buffer) return nullptr;
   fs_read_exact(stream.get(), buffer, static_cast<uint32_t>(total));

@@ -35,10 +35,14 @@ fs_reader* openResource(const char* name);
 // the archive cache, which then lasts until exit.
 fs_reader* openArchiveMember(const FXString& name);
 
+// The largest resource read whole into memory: the catalog and the images
+// are far smaller, and a size beyond it comes from damaged data.
+inline constexpr FXuint resourceSizeLimit = 64u << 20;
+
 // The whole resource in a new[]'d buffer (the caller delete[]s it), its
 // size in *size when size is not null.  Null for a missing or empty
-// resource, for one of 4 GB or more, and for one that cannot be read whole
-// or whose archive checksum does not match.
+// resource, for one larger than resourceSizeLimit, and for one that cannot
+// be read whole or whose archive checksum does not match.
 unsigned char* readResource(const char* name, FXuint* size = nullptr);
 
 // The path of the archive beside a program: its path with the file name's

@@ -60,10 +60,23 @@ constexpr uint64_t search_reach = 65517;
 
 constexpr uint32_t inflate_input_size = 0x8000;
 
+// Deflate cannot expand data by more than this factor (a 258-byte match
+// coded in one bit each for length and distance, 1032:1).
+constexpr uint64_t deflate_max_ratio = 1032;
+
 uint32_t central_record_length(const unsigned char* record) {
   return central_record::fixed_size + read_le16(record + central_record::name_length) +
          read_le16(record + central_record::extra_length) +
          read_le16(record + central_record::comment_length);
+}
+
+// The member's stated size is one its compressed data can deliver: a
+// stored member holds exactly its data, a deflated one at most the most
+// that deflate makes of it.  Readers size their buffers by it, so a size
+// that nothing backs is refused before anyone allocates it.
+bool size_is_backed(uint32_t method, uint32_t packed, uint32_t size) {
+  if (method == method_stored) return size == packed;
+  return size <= uint64_t(packed) * deflate_max_ratio;
 }
 
 char16_t fold_name_unit(char16_t unit) {
@@ -305,7 +318,6 @@ zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* re
     : archive_(archive), record_(record) {
   const uint32_t method = read_le16(record + central_record::method);
   position_ = archive->base() + read_le32(record + central_record::local_offset);
-  size_ = read_le32(record + central_record::size);
   if (method != method_stored && method != method_deflated) {
     record_error(FE_UNSUPPORTED);
     return;
@@ -333,7 +345,8 @@ zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* re
   const uint64_t data = position_ + local_header::size + read_le16(local + local_header::name_length) +
                         read_le16(local + local_header::extra_length);
   const uint32_t packed = read_le32(record + central_record::packed_size);
-  if (data + packed > archive->stream_size_) {
+  const uint32_t size = read_le32(record + central_record::size);
+  if (data + packed > archive->stream_size_ || !size_is_backed(method, packed, size)) {
     record_error(FE_BAD_FORMAT);
     return;
   }
@@ -350,7 +363,8 @@ zip_entry_stream::zip_entry_stream(zip_archive* archive, const unsigned char* re
   }
   crc_ = 0;
   packed_left_ = packed;
-  left_ = read_le32(record + central_record::size);
+  left_ = size;
+  size_ = size;
 }
 
 zip_entry_stream::~zip_entry_stream() = default;

@@ -100,8 +100,10 @@ class zip_entry_stream : public fs_reader, public fs_sized {
 public:
   // Checks the member's local header against its central record: a method
   // other than stored or deflated gives FE_UNSUPPORTED; a local header that
-  // disagrees, or data that would run past the stream's end, FE_BAD_FORMAT;
-  // a header cut short FE_END; a stream failure FE_READ; no memory for the
+  // disagrees, data that would run past the stream's end, or a stated size
+  // that the data cannot back (a stored member's must equal its compressed
+  // size, a deflated member's be at most 1032 times it) FE_BAD_FORMAT; a
+  // header cut short FE_END; a stream failure FE_READ; no memory for the
   // inflate state FE_NO_MEMORY.
   zip_entry_stream(zip_archive* archive, const unsigned char* record);
   ~zip_entry_stream() override;
@@ -113,7 +115,7 @@ public:
   uint32_t read(void* buffer, uint32_t count) override;
   // Not supported: FE_UNSUPPORTED.
   uint64_t rewind() override;
-  // The member's uncompressed size.
+  // The member's uncompressed size; 0 for a member refused when opened.
   uint64_t size() override;
 
 private:

@@ -276,6 +276,38 @@ TEST_F(MessageCatalogTest, CatalogFromAnArchiveMustPassItsChecksum) {
   EXPECT_EQ(catalog_.data, nullptr);
 }
 
+// A catalog member whose stated size and data block are both huge (3.75 GB
+// of data in a member of a few kilobytes): refused before the block is
+// allocated, stored or deflated.
+TEST_F(MessageCatalogTest, CatalogMemberStatingAHugeDataBlockIsRefusedUnallocated) {
+  catalog_parts parts;
+  parts.stated_size = 0xF0000000u;
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    zip_layout layout;
+    std::string archive_bytes = write_zip({{"qv.msg", parts.bytes(), deflate}}, "", &layout);
+    put_le32(archive_bytes, layout.local_headers[0] + zip_field::local_size, 0xFFFFFFFFu);
+    put_le32(archive_bytes, layout.central_records[0] + zip_field::central_size, 0xFFFFFFFFu);
+    put("huge.zip", archive_bytes);
+    fs_ptr<fs_reader> stream = open_file("huge.zip");
+    zip_archive archive(stream.get());
+    ASSERT_EQ(archive.error(), FE_OK);
+    auto load = [&](message_catalog& catalog) {
+      fs_ptr<fs_reader> member(archive.open_path(u"qv.msg"));
+      return member && loadMessageCatalog(catalog, member.get());
+    };
+    EXPECT_FALSE(load(catalog_));
+    EXPECT_EQ(catalog_.data, nullptr);
+    const long long growth = address_space_growth([&] {
+      message_catalog catalog;
+      load(catalog);
+      freeMessageCatalog(catalog);
+    });
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, small_allocation);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The program's start-up: a probe program loads its catalog before main as
 // the real program does; each case runs a copy of it in a folder of its own.

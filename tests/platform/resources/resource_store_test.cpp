@@ -183,4 +183,31 @@ TEST_F(ReadResourceTest, MissingEmptyShortAndDamagedResourcesGiveNothing) {
   }
 }
 
+// A 122-byte archive beside the program whose one stored member states
+// 0xFFFFFFFF bytes: refused before a buffer of that size is asked for.
+TEST_F(ResourceStoreTest, StoredMemberStatingMoreThanItHoldsIsRefusedUnallocated) {
+  zip_layout layout;
+  std::string archive = write_zip({{"big.png", "ten bytes!", false}}, "", &layout);
+  ASSERT_EQ(archive.size(), 122u);
+  put_le32(archive, layout.local_headers[0] + zip_field::local_size, 0xFFFFFFFFu);
+  put_le32(archive, layout.central_records[0] + zip_field::central_size, 0xFFFFFFFFu);
+  put("app.v1/prog.dat", archive);
+
+  static resource_store* current = nullptr;
+  resource_store store(wide(program_));
+  current = &store;
+  const resource_open_function saved = resourceOpener;
+  resourceOpener = [](const char* name) { return current->open(name); };
+  FXuint size = 1;
+  unsigned char* data = readResource("big.png", &size);
+  const long long growth = address_space_growth([] { delete[] readResource("big.png"); });
+  resourceOpener = saved;
+
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 0u);
+  delete[] data;
+  EXPECT_GE(growth, 0);
+  EXPECT_LT(growth, small_allocation);
+}
+
 }  // namespace

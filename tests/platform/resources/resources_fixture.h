@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -63,6 +64,46 @@ inline program_result run_program(const std::vector<std::string>& argv, const st
   ::unlink(err_name);
   return result;
 }
+
+// How far the address space grew at most while `work` ran: a fresh child
+// process starts with its peak at its size (the kernel resets the peak at
+// fork), runs the work and reports its peak (VmPeak) minus its size before.
+// An allocation counts even when its pages are never touched, so a reader
+// that sized a buffer by a crafted length shows here.  -1 when the child
+// could not be run.
+inline long long address_space_growth(const std::function<void()>& work) {
+  auto status_kb = [](const char* field) -> long long {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+      if (line.compare(0, key.size(), key) == 0) return std::atoll(line.c_str() + key.size());
+    return -1;
+  };
+  int report[2];
+  if (::pipe(report) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    const long long before = status_kb("VmSize");
+    work();
+    const long long growth = (status_kb("VmPeak") - before) * 1024;
+    const bool sent = ::write(report[1], &growth, sizeof growth) == sizeof growth;
+    ::_exit(sent && before >= 0 ? 0 : 1);
+  }
+  ::close(report[1]);
+  long long growth = -1;
+  if (pid < 0 || ::read(report[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  ::close(report[0]);
+  int status = 0;
+  if (pid > 0 && (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
+    growth = -1;
+  return growth;
+}
+
+// More than any resource of these tests needs, far less than a buffer sized
+// by a crafted length.
+inline constexpr long long small_allocation = 256ll << 20;
 
 class ResourcesTest : public ::testing::Test {
 protected:

@@ -411,6 +411,14 @@ TEST_F(ZipArchiveTest, DamagedMembersFailAloneAndLeaveTheOthersReadable) {
          put_le16(b, l.local_headers[0] + local_name_length, 0xFFFF);
          put_le16(b, l.local_headers[0] + local_extra_length, 0xFFFF);
        }, FE_BAD_FORMAT, false},
+      {"deflated size beyond what deflate makes of its data", [&](std::string& b, const zip_layout& l) {
+         both(b, l, local_size, central_size, 0xFFFFFFFFu);
+       }, FE_BAD_FORMAT, false},
+      {"stored size other than its packed size", [&](std::string& b, const zip_layout& l) {
+         put_le16(b, l.local_headers[0] + local_method, 0);
+         put_le16(b, l.central_records[0] + central_method, 0);
+         both(b, l, local_size, central_size, get_le32(b, l.central_records[0] + central_packed_size) + 1);
+       }, FE_BAD_FORMAT, false},
       {"stated size larger than the data", [&](std::string& b, const zip_layout& l) {
          both(b, l, local_size, central_size, static_cast<uint32_t>(data.size() + 100));
        }, FE_BAD_FORMAT, true},
@@ -430,6 +438,8 @@ TEST_F(ZipArchiveTest, DamagedMembersFailAloneAndLeaveTheOthersReadable) {
     fs_ptr<fs_reader> first(archive.open_path(u"first"));
     ASSERT_TRUE(first);  // the stream is returned, carrying its error
     EXPECT_EQ(archive.error(), FE_OK);
+    // A member refused when opened tells no size to size a buffer by.
+    if (first->failed()) EXPECT_EQ(fs_as<fs_sized>(first.get())->size(), 0u);
     const read_result r = read_whole(first.get(), 333);
     EXPECT_EQ(r.error, c.member_error);
     if (c.data_arrives) {
