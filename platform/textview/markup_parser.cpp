@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // What a tag writes into the plain text.
@@ -38,7 +41,7 @@ bool attributeValue(const FXString& attributes, const char16_t* name, FXString& 
 
 // An unsigned number with C prefixes ("0x" hexadecimal, leading "0"
 // octal), blanks skipped; reading stops at the first character that is no
-// digit of the base.
+// digit of the base.  A number too large for 32 bits is the largest one.
 FXuint parseNumber(const FXString& s) {
   FXint i = 0;
   const FXint n = s.length();
@@ -66,10 +69,17 @@ FXuint parseNumber(const FXString& s) {
     else
       break;
     if (digit >= base) break;
-    value = value * base + digit;
+    if (value > (UINT32_MAX - digit) / base) {
+      value = UINT32_MAX;
+    } else {
+      value = value * base + digit;
+    }
   }
   return value;
 }
+
+// A width in widths of "x" (indent, tab point, table column, pad).
+FXint styleWidth(FXuint number) { return static_cast<FXint>(std::min<FXuint>(number, textStyleWidthLimit)); }
 
 bool numberAttribute(const FXString& attributes, const char16_t* name, FXuint& out) {
   FXString value;
@@ -106,7 +116,7 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
     if (hasAttributes) {
       FXString value;
       if (attributeValue(attributes, u"value", value) && !value.isEmpty())
-        style.indent = static_cast<FXint>(parseNumber(value));
+        style.indent = styleWidth(parseNumber(value));
       else
         style.indent = 4;
     }
@@ -120,7 +130,7 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
     style.textColor = defaults.textColor;
   } else if (name == "tabpoint") {
     if (hasAttributes && numberAttribute(attributes, u"value", number))
-      style.tabPoint = static_cast<FXint>(number);
+      style.tabPoint = styleWidth(number);
   } else if (name == "/tabpoint") {
     style.tabPoint = 8;
   } else if (name == "tab") {
@@ -146,8 +156,8 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
   } else if (name == "table") {
     style.flags |= TEXTSTYLE_TABLE;
     if (hasAttributes) {
-      if (numberAttribute(attributes, u"width", number)) style.columnWidth = static_cast<FXint>(number);
-      if (numberAttribute(attributes, u"pad", number)) style.pad = static_cast<FXint>(number);
+      if (numberAttribute(attributes, u"width", number)) style.columnWidth = styleWidth(number);
+      if (numberAttribute(attributes, u"pad", number)) style.pad = styleWidth(number);
     }
     written = Written::LineFeed;
   } else if (name == "/table") {

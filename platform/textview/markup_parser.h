@@ -5,7 +5,10 @@
 // A tag is "<name attributes>" with a name from the tag set; "<" followed
 // by anything but a lower-case letter or "/" is plain text, and so is a tag
 // whose name is not in the set.  Attributes are "name=value", the value
-// running to the next blank.
+// running to the next blank.  Numbers too large for 32 bits read as the
+// largest one, and widths (indent, tab point, table column and pad) are
+// clamped to textStyleWidthLimit, so that no markup can make the layout's
+// arithmetic overflow.
 #pragma once
 
 #include "platform/FXString.h"

@@ -35,8 +35,13 @@ enum : FXuint {
   TEXTSTYLE_RUNBITS = 0xF0,
 };
 
+// The most widths of "x" that an indent, a tab point, a table column or its
+// pad can be: wider than any view, and small enough that the layout's sums
+// of them stay far inside the int range.
+inline constexpr FXint textStyleWidthLimit = 1000;
+
 // The style in effect from a position of the text on.  Widths are counted in
-// widths of the letter "x" of the normal font.
+// widths of the letter "x" of the normal font, from 0 to textStyleWidthLimit.
 struct FXZTextStyle {
   FXuint flags = 0;
   FXint textColor = -1;  // an FXColor; -1: the view's text colour

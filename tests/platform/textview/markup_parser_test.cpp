@@ -163,6 +163,19 @@ const FieldCase fieldCases[] = {
     {"TablePadOnly", u"<table pad=5>a", 0, &FXZTextStyle::columnWidth, 0},
     {"TableClosedWidth", u"<table width=10 pad=3>a</table>b", 2, &FXZTextStyle::columnWidth, 0},
     {"TableClosedPad", u"<table width=10 pad=3>a</table>b", 2, &FXZTextStyle::pad, 2},
+    // Widths are clamped, and numbers beyond 32 bits no longer wrap round
+    // (2^32 + 10 once read as 10).
+    {"IndentAtTheLimit", u"<indent value=1000>a", 0, &FXZTextStyle::indent, textStyleWidthLimit},
+    {"IndentHugeIsClamped", u"<indent value=400000000>a", 0, &FXZTextStyle::indent, textStyleWidthLimit},
+    {"IndentBeyond32BitsIsClamped", u"<indent value=4294967306>a", 0, &FXZTextStyle::indent, textStyleWidthLimit},
+    {"TabPointBeyond32BitsIsClamped", u"<tabpoint value=0x10000000A>a", 0, &FXZTextStyle::tabPoint,
+     textStyleWidthLimit},
+    {"TableWidthHugeIsClamped", u"<table width=2147483647 pad=037777777777>a", 0, &FXZTextStyle::columnWidth,
+     textStyleWidthLimit},
+    {"TablePadHugeIsClamped", u"<table width=2147483647 pad=037777777777>a", 0, &FXZTextStyle::pad,
+     textStyleWidthLimit},
+    {"TextColourBeyond32BitsIsTheLargest", u"<textcolor value=0x1FF00FF00>a", 0, &FXZTextStyle::textColor,
+     static_cast<FXint>(0xFFFFFFFF)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkupAttributes, ::testing::ValuesIn(fieldCases),

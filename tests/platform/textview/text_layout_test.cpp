@@ -216,6 +216,29 @@ TEST(TextLayout, FirstRecordOfALineNeverBreaks) {
   EXPECT_EQ(l.lines(), (std::vector<std::string>{"aaaaaaaaaa ", "b"}));
 }
 
+// Attributes far beyond any view once overflowed the layout's sums (the
+// sanitizer build traps signed overflow); clamped, they place the text at
+// the limit and the alignment after them still works.
+TEST(TextLayout, HugeAttributesLayOutAtTheirLimit) {
+  Laid l = lay(u"<indent value=400000000>indented</indent>\n"
+               u"<tabpoint value=4294967306>a<tab>tabbed</tabpoint>\n"
+               u"<table width=2147483647 pad=2147483647>c<column>fixed</column></table>between"
+               u"<table pad=0xFFFFFFFFF>f<column>automatic</column></table>"
+               u"<right>zz",
+               300);
+  const FXint limit = textStyleWidthLimit * 10;
+  EXPECT_EQ(l.x("indented"), margin + limit);
+  EXPECT_EQ(l.x("tabbed"), margin + limit);
+  EXPECT_EQ(l.x("fixed"), margin + 2 * limit);
+  EXPECT_EQ(l.x("automatic"), margin + 10 + limit);
+  EXPECT_EQ(l.x("zz"), margin + 300 - 20);
+  for (const FXZTextRecord& r : l.records) {
+    EXPECT_GE(r.x, margin);
+    EXPECT_LE(r.x + r.width, margin + 2 * limit + 100);
+  }
+  EXPECT_LE(l.layout.contentWidth, 2 * limit + 100);
+}
+
 TEST(TextLayout, LayingOutAgainAtAnotherWidthStartsAfresh) {
   Laid l = lay(u"aa bb cc", 40);
   ASSERT_EQ(l.lines().size(), 3u);
