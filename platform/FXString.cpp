@@ -506,7 +506,7 @@ FXString& FXString::vformat(const char16_t* fmt, const FXFormatArg* args, std::s
       out.put(start, static_cast<int32_t>(p - start));
       break;
     }
-    static const FXFormatArg kMissing;
+    static const FXFormatArg kMissing{};
     auto take = [&]() -> const FXFormatArg& { return next < count ? args[next++] : kMissing; };
     switch (spec.conversion) {
       case u'd':

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-using lookgui::Screen;
-
+// The test screens are named in full (lookgui::Screen): Xlib has a type
+// Screen of its own.
 namespace {
 
 class CountedStrip : public FX::FXImage {
@@ -47,7 +47,7 @@ void sendCloseRequest(FX::FXTopWindow* window) {
 }  // namespace
 
 TEST(ProgressDialog, GrowsForLongerTextAndTheBarButNeverShrinks) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 250, 0);
   dialog->create();
   dialog->setText(text(u"Short."));
@@ -78,7 +78,7 @@ TEST(ProgressDialog, GrowsForLongerTextAndTheBarButNeverShrinks) {
 }
 
 TEST(ProgressDialog, BarMakesAOneLineDialogTaller) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 250, 0);
   dialog->create();
   dialog->setText(text(u"One line."));
@@ -102,7 +102,7 @@ class ProgressDialogClose : public ::testing::TestWithParam<CloseCase> {};
 }  // namespace
 
 TEST_P(ProgressDialogClose, CloseRequestIsIgnored) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   const CloseCase& c = GetParam();
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), c.decorations, 0, 0, 250, 0);
   dialog->create();
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Decorations, ProgressDialogClose,
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST(ProgressDialog, DefaultAnimationComesWithCreate) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"));
   FXZIconAnimation* animation = dialog->getAnimation();
   EXPECT_FALSE(animation->shown());
@@ -156,7 +156,7 @@ class ProgressDialogStrips : public ::testing::TestWithParam<OwnershipCase> {};
 }  // namespace
 
 TEST_P(ProgressDialogStrips, StripsGivenAreKeptOrDeletedByTheOption) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   const OwnershipCase& c = GetParam();
   int deleted = 0;
   auto* first = new CountedStrip(app, 64, 32, &deleted);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Options, ProgressDialogStrips,
                          [](const ::testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
 
 TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   const FX::FXColor backgroundColour = FXRGB(30, 90, 160);
   auto* background = new FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, 300, 180);
   for (FXint y = 0; y < 180; ++y)
