@@ -19,6 +19,11 @@ namespace {
 
 constexpr uint32_t highest_bios_number = 0xFF;
 
+// The sector sizes a drive may have: the engine's sector buffers and the
+// partition table walker take whole 512-byte tables from a sector.
+constexpr uint32_t smallest_sector_size = 512;
+constexpr uint32_t largest_sector_size = 64 * 1024;
+
 void complain(const std::string& entry, const std::string& reason) {
   std::fprintf(stderr, "%s: %s: %s\n", disks_variable, entry.c_str(), reason.c_str());
 }
@@ -27,6 +32,12 @@ std::optional<uint32_t> parse_u32(std::string_view text, uint32_t low, uint32_t 
   const auto v = parse_number(text);
   if (!v || *v < low || *v > high) return std::nullopt;
   return uint32_t(*v);
+}
+
+std::optional<uint32_t> parse_sector_size(std::string_view text) {
+  const auto v = parse_u32(text, smallest_sector_size, largest_sector_size);
+  if (!v || (*v & (*v - 1)) != 0) return std::nullopt;
+  return v;
 }
 
 bool parse_bad_list(std::string_view text, std::vector<sector_range>& out) {
@@ -55,10 +66,12 @@ bool parse_options(std::string_view text, entry_options& options, std::string& e
     const std::string_view value =
         eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1);
     bool ok = true;
+    std::string why;
     if (key == "ro" && eq == std::string_view::npos) {
       options.read_only = true;
     } else if (key == "sector") {
-      ok = bool(options.sector_size = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
+      ok = bool(options.sector_size = parse_sector_size(value));
+      why = ": a sector size is a power of two from 512 to 65536";
     } else if (key == "heads") {
       ok = bool(options.heads = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
     } else if (key == "spt") {
@@ -72,7 +85,7 @@ bool parse_options(std::string_view text, entry_options& options, std::string& e
       ok = false;
     }
     if (!ok) {
-      error = "bad option '" + std::string(option) + "'";
+      error = "bad option '" + std::string(option) + "'" + why;
       return false;
     }
   }

@@ -117,9 +117,18 @@ TEST(disk_w, UnusableSectorSizeLeavesTheDriveOut) {
   const std::string odd = dir.file("odd.img"), good = dir.file("good.img");
   make_image(odd, 1 << 20);
   make_image(good, 1 << 20);
-  local_drives drives(odd + "?sector=1000:" + good);
-  ASSERT_EQ(drives.count(), 1u);
-  EXPECT_EQ(utf8(drives.disk(1)->system_name), good);
+  // 256 is a power of two, but too small for a partition table.
+  for (const char* size : {"1000", "256"}) {
+    SCOPED_TRACE(size);
+    local_drives drives(odd + "?sector=" + size + ":" + good + "?sector=4096");
+    ASSERT_EQ(drives.count(), 1u);
+    disk_w* d = drives.disk(1);
+    EXPECT_EQ(utf8(d->system_name), good);
+    EXPECT_EQ(d->sector_size, 4096u);
+    std::string got(4096, '\0');
+    ASSERT_TRUE(d->transfer(IO_READ, 3, got.data(), 1, nullptr));
+    EXPECT_EQ(got, dd_read(good, 4096, 3, 1));
+  }
 }
 
 TEST(disk_w, EmptyImageIsNoDisk) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -131,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FK_DRIVE_PRESENT | FK_DRIVE_BIOS_GEOMETRY, true},
         option_case{"ReadOnly", "ro", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, false},
         option_case{"Combined", "ro&sector=1024&bad=1,5-6&heads=64", 1 << 20, 1024, 1024, 64, 63,
-                    0, FK_DRIVE_PRESENT, false}),
+                    0, FK_DRIVE_PRESENT, false},
+        // The smallest and the largest sector size there is.
+        option_case{"SectorSize512", "sector=512", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT,
+                    true},
+        option_case{"SectorSize65536", "sector=0x10000", 1 << 20, 16, 65536, 255, 63, 0,
+                    FK_DRIVE_PRESENT, true}),
     [](const testing::TestParamInfo<option_case>& i) { return std::string(i.param.name); });
 
 TEST(frimlok_bios, GeometryWordsDescribeTheHighestCylinder) {
@@ -186,6 +192,38 @@ TEST_F(frimlok_images, BadOptionsSkipTheEntryWithAMessage) {
     layer_session s(one_mib + "?" + option + ":" + one_mib);
     EXPECT_NE(s.messages().find(option), std::string::npos) << s.messages();
     EXPECT_EQ(s.drive_count(), 1u);
+  }
+}
+
+// The engine reads whole 512-byte tables from a sector and sizes its
+// buffers by powers of two: any other size is refused with a message that
+// names the entry, and the drive beside it still works.
+TEST_F(frimlok_images, SectorSizesOtherThanPowersOfTwoFrom512To64KAreRefused) {
+  const std::string large = dir.file("large-sectors.img");
+  make_image(large, 1 << 20);
+  std::string expected(4096, '\0');
+  {
+    std::ifstream in(large, std::ios::binary);
+    in.seekg(4096);
+    in.read(expected.data(), 4096);
+  }
+  for (const std::string option :
+       {"sector=256", "sector=1000", "sector=1", "sector=511", "sector=4097", "sector=131072"}) {
+    SCOPED_TRACE(option);
+    const std::string entry = one_mib + "?" + option;
+    layer_session s(entry + ":" + large + "?sector=4096");
+    EXPECT_NE(s.messages().find(entry + ": bad option '" + option + "'"), std::string::npos) << s.messages();
+    EXPECT_NE(s.messages().find("power of two from 512 to 65536"), std::string::npos) << s.messages();
+    ASSERT_EQ(s.drive_count(), 1u);
+    const fk_drive_info info = s.info_of(1);
+    EXPECT_EQ(utf8(info.system_name), large);
+    EXPECT_EQ(info.sector_size, 4096u);
+    EXPECT_EQ(info.sector_count, 256u);
+    fk_handle h = s.open(1);
+    std::string sector(4096, '\0');
+    EXPECT_EQ(fkReadDrive(h, 1, 0, 1, sector.data()), FK_OK);
+    EXPECT_EQ(sector, expected);
+    fkClose(h);
   }
 }
 
