@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # and an 8-bit screen), so that parallel tests never draw over each other;
 # libxtst6 lets them click and type there.
 PKGS="build-essential cmake pkg-config git libfox-1.6-dev libicu-dev libpng-dev zlib1g-dev
-      libgtest-dev googletest libgmock-dev libbenchmark-dev
+      clang libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 missing=""
 for p in $PKGS; do
@@ -26,15 +26,21 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
 
-# The platform and browser tests once more under AddressSanitizer, which
-# catches any read outside its buffer while the archive and catalog readers
-# take crafted input, and any item a browser list kept instead of cloning.
-# Only platform_tests and browser_tests are built there; ctest leaves out
-# the placeholders of the test programs not built.  Allocations that system
-# libraries keep until exit are not counted as leaks (tools/lsan.supp).
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address
-cmake --build build-asan --target platform_tests browser_tests -j"$JOBS"
-(cd build-asan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" ctest --output-on-failure -j"$JOBS" --timeout 600 -E '_NOT_BUILT$')
+# The platform and browser tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches any
+# read outside its buffer and any leak while the archive, catalog, image and
+# markup readers take crafted input, and any item a browser list kept
+# instead of cloning; UndefinedBehaviorSanitizer any signed overflow or bad
+# shift in their arithmetic; and the second compiler sees every platform
+# file.  A report of either fails the test.  Only platform_tests and
+# browser_tests are built there; ctest leaves out the placeholders of the
+# test programs not built.  Allocations that system libraries keep until
+# exit are not counted as leaks (tools/lsan.supp).
+cmake -S . -B build-asan-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-asan-ubsan --target platform_tests browser_tests -j"$JOBS"
+(cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
+   ctest --output-on-failure -j"$JOBS" --timeout 600 -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under
 # ThreadSanitizer: their workers share the ring, the stored error and the
