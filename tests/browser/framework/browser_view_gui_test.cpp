@@ -28,7 +28,8 @@ using browsertest::NamedItem;
 using browsertest::TreeBrowser;
 using browsertest::nameOf;
 using browsertest::settle;
-using lookgui::Screen;
+// The test screens are named in full (lookgui::Screen): Xlib has a type
+// Screen of its own.
 
 using Names = std::vector<std::string>;
 
@@ -95,7 +96,7 @@ std::string current(const FXZBrowser& browser) { return nameOf(browser.getCurren
 Names selection(const FXZBrowser& browser) { return browsertest::names(browser.getList(FXZBrowser::LIST_SELECTION)); }
 
 TEST(BrowserView, IsBuiltAtItsFirstUpdatePassAndFocusesTheFirstItem) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
@@ -110,7 +111,7 @@ TEST(BrowserView, IsBuiltAtItsFirstUpdatePassAndFocusesTheFirstItem) {
 }
 
 TEST(BrowserView, AClickChoosesTheItemAfterTheTargetSawIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
@@ -129,7 +130,7 @@ TEST(BrowserView, AClickChoosesTheItemAfterTheTargetSawIt) {
 }
 
 TEST(BrowserView, ClicksOnEmptySpaceOrOnADisplayOnlyViewChooseNothing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   {
@@ -145,7 +146,7 @@ TEST(BrowserView, ClicksOnEmptySpaceOrOnADisplayOnlyViewChooseNothing) {
 }
 
 TEST(BrowserView, ADoubleClickSendsItsMessageWithoutChoosingAgain) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -157,7 +158,7 @@ TEST(BrowserView, ADoubleClickSendsItsMessageWithoutChoosingAgain) {
 }
 
 TEST(BrowserView, ANoticeForTheFocusedItemNeitherRebuildsNorMovesTheFocus) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
@@ -185,7 +186,7 @@ TEST(BrowserView, ANoticeForTheFocusedItemNeitherRebuildsNorMovesTheFocus) {
 }
 
 TEST(BrowserView, NoticesSentOneAfterAnotherAreAppliedAsOneRebuild) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   Shown shown(app, browser);
@@ -200,7 +201,7 @@ TEST(BrowserView, NoticesSentOneAfterAnotherAreAppliedAsOneRebuild) {
 }
 
 TEST(BrowserView, ChoosingRepaintsExactlyTheItemsWhoseStateChanged) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C", "D"});
   Shown shown(app, browser);
@@ -249,7 +250,7 @@ FX::FXEvent rightRelease(FX::FXWindow* view, FXint x, FXint y) {
 }
 
 TEST(BrowserView, ARightClickChoosesTheItemAndShowsTheMenuTheBrowserFills) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   MenuBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -286,7 +287,7 @@ TEST(BrowserView, ARightClickChoosesTheItemAndShowsTheMenuTheBrowserFills) {
 }
 
 TEST(BrowserView, ABrowserThatFillsNoMenuShowsNone) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   Shown shown(app, browser);
@@ -307,7 +308,7 @@ void pointAt(FX::FXApp* app, GridView* view, const std::string& name) {
 }
 
 TEST(BrowserView, TheStatusLineShowsTheCurrentItemsDescription) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -319,7 +320,7 @@ TEST(BrowserView, TheStatusLineShowsTheCurrentItemsDescription) {
 }
 
 TEST(BrowserView, TheToolTipShowsTheTextOfTheItemUnderThePointer) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   auto* tip = new FX::FXToolTip(app);
@@ -343,7 +344,7 @@ constexpr FXint TallRows = 1200;
 std::string rowName(FXint row) { return "R" + std::to_string(row); }
 
 TEST(BrowserView, ChoosesAndPaintsItemsFarBeyondSixteenBitCoordinates) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < TallRows; ++row) browser.add("root", rowName(row));
   Shown shown(app, browser, 0, 420, 200);
@@ -369,7 +370,7 @@ TEST(BrowserView, ChoosesAndPaintsItemsFarBeyondSixteenBitCoordinates) {
 }
 
 TEST(BrowserView, TheFocusedItemIsDrawnFocusedOnlyWhileTheViewHasTheFocus) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -402,7 +403,7 @@ FX::FXEvent leftPress(GridView* view, const std::string& name, FXuint state) {
 }
 
 TEST(BrowserView, AClickMarksInAMarkingModeAndPassesTheKeysOn) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   browser.setMode(FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD | FXZBrowser::SELECT_MARKING);
   fill(browser, {"A", "B"});
@@ -434,7 +435,7 @@ public:
 };
 
 TEST(BrowserView, ABackgroundPainterIsAskedInWindowCoordinatesAlsoFarDown) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < TallRows; ++row) browser.add("root", rowName(row));
   auto top = std::make_unique<FXZMainWindow>(app, "browser", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 420, 200);
@@ -469,7 +470,7 @@ public:
 };
 
 TEST(ContainerWindow, WhereElementsOverlapTheEarlierOneShows) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "elements", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* window = new FXZContainerWindow(top.get(), FX::LAYOUT_FILL);
   window->setBackColor(FXRGB(255, 255, 255));
@@ -494,7 +495,7 @@ TEST(ContainerWindow, WhereElementsOverlapTheEarlierOneShows) {
 }
 
 TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < 50; ++row) browser.add("root", rowName(row));
   Shown shown(app, browser, 0, 420, 200);
@@ -518,7 +519,7 @@ TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {
 }
 
 TEST(BrowserView, PaintsInTheClassicLookOnAPaletteDisplay) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  LOOK_GUI_APP(app, lookgui::Screen::Depth8);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
