@@ -405,9 +405,11 @@ TEST(BrowserMessages, TheMessageIdsFollowTheToolkitDocuments) {
 // Documents and their views
 
 TEST(Document, KeepsEachViewOnceInTheOrderTheyAttached) {
-  FXZDocument document;
+  // The views outlive the document, which tells those still attached at
+  // its end.
   Log log;
   browsertest::Recorder first(log, false), second(log, false);
+  FXZDocument document;
   document.handle(&first, FXSEL(SEL_ATTACH, 0), nullptr);
   document.handle(&second, FXSEL(SEL_ATTACH, 0), nullptr);
   document.handle(&first, FXSEL(SEL_ATTACH, 0), nullptr);
@@ -436,8 +438,8 @@ public:
 };
 
 TEST(Document, AViewLeavingWhileItIsToldDoesNotDisturbTheOthers) {
-  FXZDocument document;
   LeavingView leaving, staying;
+  FXZDocument document;
   leaving.leave = true;
   document.handle(&leaving, FXSEL(SEL_ATTACH, 0), nullptr);
   document.handle(&staying, FXSEL(SEL_ATTACH, 0), nullptr);

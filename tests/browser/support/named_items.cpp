@@ -81,9 +81,14 @@ long Recorder::handle(FX::FXObject*, FX::FXSelector sel, void* ptr) {
   return 0;
 }
 
-RecordedBrowser::RecordedBrowser(TreeBrowser& browser) {
+RecordedBrowser::RecordedBrowser(TreeBrowser& browser) : browser(browser) {
   browser.handle(&view, FXSEL(SEL_ATTACH, 0), nullptr);
   browser.setTarget(&target, 7);
+}
+
+RecordedBrowser::~RecordedBrowser() {
+  browser.handle(&view, FXSEL(SEL_DETACH, 0), nullptr);
+  browser.setTarget(nullptr, 0);
 }
 
 }  // namespace browsertest

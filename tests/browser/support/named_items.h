@@ -74,9 +74,15 @@ public:
   bool target;
 };
 
-// A view and a target recording into one log, the view attached.
+// A view and a target recording into one log, the view attached.  It
+// detaches them when it goes, so that a browser that outlives it (declared
+// before it) tells no dead view at its own end.
 struct RecordedBrowser {
   explicit RecordedBrowser(TreeBrowser& browser);
+  ~RecordedBrowser();
+  RecordedBrowser(const RecordedBrowser&) = delete;
+  RecordedBrowser& operator=(const RecordedBrowser&) = delete;
+  TreeBrowser& browser;
   std::vector<std::string> log;
   Recorder view{log, false};
   Recorder target{log, true};
