@@ -43,7 +43,7 @@ FXint messageBoxThroughApplication(FXint (*function)(void*), void* argument) {
 }
 
 FX::FXIcon* messageBoxIconThroughApplication(FX::FXApp* app, const void* pngData) {
-  if (auto* own = dynamic_cast<FXZarvoldApp*>(app)) return own->getIcon(pngData, 0, FXRGBA(0, 0, 0, 255), false);
+  if (auto* own = dynamic_cast<FXZarvoldApp*>(app)) return own->getIcon(pngData, messageBoxIconOptions, messageBoxIconTransparent, false);
   return previousIconSource ? previousIconSource(app, pngData) : nullptr;
 }
 

@@ -73,7 +73,15 @@ constexpr ButtonKind buttonKinds[] = {
 // Dialog options: title, close box and border.
 constexpr FXuint boxDecorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
 
-constexpr FXuint buttonOptions = FXuint(FX::BUTTON_NORMAL) | FX::BUTTON_DEFAULT | FX::LAYOUT_FIX_WIDTH;
+constexpr FXuint buttonOptions = FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_WIDTH;
+// Only the default button carries the default option: every button with
+// it makes itself the default when it is created, so the last one would
+// win.
+constexpr FXuint defaultButtonOptions = buttonOptions | FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL;
+
+// Space between a button's frame and its text; custom labels get it too,
+// so that a long one does not touch the frame.
+constexpr FXint buttonSidePad = 5;
 
 // More levels than any caller nests; ending a level that is not there does
 // nothing.
@@ -88,9 +96,9 @@ FX::FXIcon* ownIconCache(FX::FXApp* app, const void* pngData) {
   FX::FXIcon*& icon = icons[{app, pngData}];
   if (!icon) {
     if (FXZApp* own = FXZApp::of(app))
-      icon = own->createIcon(pngData, 0, FXRGBA(0, 0, 0, 255), false);
+      icon = own->createIcon(pngData, messageBoxIconOptions, messageBoxIconTransparent, false);
     else
-      icon = new FX::FXPNGIcon(app, pngData, FXRGBA(0, 0, 0, 255), 0, 1, 1);
+      icon = new FX::FXPNGIcon(app, pngData, messageBoxIconTransparent, messageBoxIconOptions, 1, 1);
   }
   return icon;
 }
@@ -245,18 +253,23 @@ void FXZMessageBox::build(const FXString& text, FXuint flags, FX::FXIcon* icon, 
     const bool custom = kind.customField >= 0;
     const FXString label = custom ? buttonLabels.extract(kind.customField, u'\t') : catalogString(kind.label);
     const bool isDefault = buttons.size() == defaultPosition;
-    const FXint sidePad = custom ? 0 : 5;
     auto* button = new FXButton(buttonRow, label, nullptr, this, commandOf(kind.flag),
-                                 buttonOptions | (isDefault ? FXuint(FX::BUTTON_INITIAL) : 0u), 0, 0, 0, 0, sidePad,
-                                 sidePad, 2, 2);
+                                 isDefault ? defaultButtonOptions : buttonOptions, 0, 0, 0, 0, buttonSidePad,
+                                 buttonSidePad, 2, 2);
     buttons.push_back(button);
+    // The default button has the focus when the box opens.
+    if (isDefault) button->setFocus();
   }
 }
 
 void FXZMessageBox::equalizeButtons() {
   FXint w = messageBoxButtonMinWidth;
   for (FX::FXButton* b : buttons) w = std::max(w, b->getDefaultWidth());
-  for (FX::FXButton* b : buttons) b->setWidth(w);
+  // The toolkit's setWidth asks for a new layout even when the width stays:
+  // from layout, which equalises every time, that would lay the box out
+  // again and again while it waits.
+  for (FX::FXButton* b : buttons)
+    if (b->getWidth() != w) b->setWidth(w);
   buttonsOutOfDate = false;
 }
 

@@ -72,6 +72,13 @@ FXint messageBoxRunHere(FXint (*function)(void*), void* argument);
 // keeps a cache of its own.
 using FXZIconSource = FX::FXIcon* (*)(FX::FXApp* app, const void* pngData);
 extern FXZIconSource messagebox_icon_source;
+// The image options the icons are made with.  Not opaque: the toolkit cuts
+// an icon's shape from its alpha channel, so that its transparent parts
+// show the box's background.  (The application's cache reads options 0 as
+// opaque; keeping the pixels changes nothing of the drawing.)
+inline constexpr FXuint messageBoxIconOptions = FX::IMAGE_KEEP;
+// Their transparent colour; with the options above it is not looked at.
+inline constexpr FX::FXColor messageBoxIconTransparent = FXRGBA(0, 0, 0, 255);
 
 // The settings section of the check's answers.
 inline constexpr const char* messageBoxDontShowSection = "DontShow";

@@ -123,6 +123,10 @@ FXint FXZProgressDialog::getHeightForWidth(FXint width) {
   return verticalHeight(static_cast<FX::FXTopWindow*>(this), width, getVSpacing(), 0);
 }
 
+FXint FXZProgressDialog::contentHeightForWidth(FXint width) {
+  return content ? heightForWidth(content, width) : 0;
+}
+
 void FXZProgressDialog::recalc() {
   if (built) {
     const FXint needed = getHeightForWidth(getWidth());

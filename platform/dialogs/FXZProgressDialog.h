@@ -70,6 +70,8 @@ public:
 
 protected:
   FXZProgressDialog() = default;
+  // The height the content frame needs at `width`, its label wrapped there.
+  FXint contentHeightForWidth(FXint width);
 
 private:
   void build();

@@ -45,7 +45,12 @@ void FXZSplashDialog::create() {
     background = fxImageFromPngResource(getApp(), splashResource, FXuint(IMAGE_ALPHA) | FX::IMAGE_OPAQUE);
     if (background) options |= SPLASH_OWNSBACKGROUND;
   }
-  if (background) background->create();
+  if (background) {
+    background->create();
+    // Texts and bars set before the background was there sized the dialog
+    // by its content.
+    resize(background->getWidth(), background->getHeight());
+  }
   FXZProgressDialog::create();
 }
 
@@ -65,10 +70,14 @@ FXint FXZSplashDialog::getDefaultHeight() {
   return background ? background->getHeight() : FXZProgressDialog::getDefaultHeight();
 }
 
+FXint FXZSplashDialog::getHeightForWidth(FXint width) {
+  return background ? background->getHeight() : FXZProgressDialog::getHeightForWidth(width);
+}
+
 void FXZSplashDialog::layout() {
   if (FX::FXWindow* body = getContent()) {
     const FXint w = getWidth();
-    const FXint h = body->getHeightForWidth(w);
+    const FXint h = contentHeightForWidth(w);
     body->position(0, getHeight() - h, w, h);
     if (!body->id()) layoutWindowless(body);
   }

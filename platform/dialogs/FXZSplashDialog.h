@@ -23,9 +23,12 @@ public:
   // An owned background goes with the window.
   void destroy() override;
 
+  // The background's size, whatever the content: the image is shown whole.
   FXint getDefaultWidth() override;
   FXint getDefaultHeight() override;
-  // The content at the bottom: full width, its own height.
+  FXint getHeightForWidth(FXint width) override;
+  // The content at the bottom: full width, the height it needs there (a
+  // status text that wraps keeps all of its lines).
   void layout() override;
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 

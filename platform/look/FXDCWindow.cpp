@@ -4,6 +4,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/image_options.h"
 
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -438,7 +439,22 @@ void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* 
   FXColor* out = block->getData();
   fxBlendBlock(out, w, source + static_cast<std::ptrdiff_t>(sy) * image->getWidth() + sx,
                image->getWidth(), w, h, inputs);
-  if (options.dither) reduceForDisplay(out, w, h);
+  if (options.dither) {
+    // Where the image is clear the colour under it stays as it was: carried
+    // errors would speckle it, and on a palette display the background
+    // colour, which the display only comes near, would become a dithered
+    // square around the picture instead of the colour around it.
+    const FXColor* src = source + static_cast<std::ptrdiff_t>(sy) * image->getWidth() + sx;
+    std::vector<FXColor> under(out, out + static_cast<std::size_t>(w) * h);
+    reduceForDisplay(out, w, h);
+    const bool allClear = options.constantAlpha && options.alpha == 0;
+    for (FXint y = 0; y < h; ++y)
+      for (FXint x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (allClear || (!options.constantAlpha && FXALPHAVAL(src[static_cast<std::ptrdiff_t>(y) * image->getWidth() + x]) == 0))
+          out[i] = under[i];
+      }
+  }
   block->render();
   FX::FXDCWindow::drawArea(block.get(), 0, 0, w, h, devx, devy);
 }
@@ -489,31 +505,109 @@ void FXDCWindow::drawIconSunken(const FX::FXIcon* icon, FXint dx, FXint dy) {
 }
 
 // The toolkit's string forms pass on to its (virtual) pointer forms, which
-// would move the text by the origin a second time: call those directly.
+// would move the text by the origin a second time: every form goes to
+// drawTextAt, which calls the toolkit's pointer forms itself.
 void FXDCWindow::drawText(FXint x, FXint y, const FX::FXString& string) {
-  FX::FXDCWindow::drawText(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()));
+  drawTextAt(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()), false);
 }
 
 void FXDCWindow::drawText(FXint x, FXint y, const FXchar* string, FXuint length) {
-  FX::FXDCWindow::drawText(x + ox, y + oy, string, length);
+  drawTextAt(x + ox, y + oy, string, length, false);
 }
 
 void FXDCWindow::drawImageText(FXint x, FXint y, const FX::FXString& string) {
-  FX::FXDCWindow::drawImageText(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()));
+  drawTextAt(x + ox, y + oy, string.text(), static_cast<FXuint>(string.length()), true);
 }
 
 void FXDCWindow::drawImageText(FXint x, FXint y, const FXchar* string, FXuint length) {
-  FX::FXDCWindow::drawImageText(x + ox, y + oy, string, length);
+  drawTextAt(x + ox, y + oy, string, length, true);
 }
 
 void FXDCWindow::drawText(FXint x, FXint y, const FXString& string) {
   const FX::FXString utf8 = toFox(string);
-  FX::FXDCWindow::drawText(x + ox, y + oy, utf8.text(), utf8.length());
+  drawTextAt(x + ox, y + oy, utf8.text(), static_cast<FXuint>(utf8.length()), false);
 }
 
 void FXDCWindow::drawImageText(FXint x, FXint y, const FXString& string) {
   const FX::FXString utf8 = toFox(string);
-  FX::FXDCWindow::drawImageText(x + ox, y + oy, utf8.text(), utf8.length());
+  drawTextAt(x + ox, y + oy, utf8.text(), static_cast<FXuint>(utf8.length()), true);
+}
+
+namespace {
+
+// The font object the toolkit keeps behind an FXFont.
+struct FontHandle : FX::FXFont {
+  static XftFont* of(FX::FXFont* font) {
+    return font && font->id() ? static_cast<XftFont*>(font->*(&FontHandle::font)) : nullptr;
+  }
+};
+
+int xFillStyle(FX::FXFillStyle style) {
+  switch (style) {
+    case FX::FILL_TILED: return FillTiled;
+    case FX::FILL_STIPPLED: return FillStippled;
+    case FX::FILL_OPAQUESTIPPLED: return FillOpaqueStippled;
+    default: return FillSolid;
+  }
+}
+
+}  // namespace
+
+void FXDCWindow::drawTextAt(FXint x, FXint y, const FXchar* text, FXuint length, bool withBackground) {
+  XftFont* handle = FontHandle::of(font);
+  if (!visual || visual->getDepth() > 8 || !handle || !surface || !text) {
+    if (withBackground)
+      FX::FXDCWindow::drawImageText(x, y, text, length);
+    else
+      FX::FXDCWindow::drawText(x, y, text, length);
+    return;
+  }
+  // On palette displays the server's smoothing of text reads the pixels
+  // under each glyph box back through a colour table that knows only a few
+  // colours, and writes the box back black wherever the background is
+  // another one: text over a picture or a coloured fill became a bar.
+  // There the glyphs become a one-bit mask instead, filled with the
+  // foreground colour through this context's own clip: unsmoothed text on
+  // any background.
+  Display* display = displayOf(this);
+  GC gc = static_cast<GC>(ctx);
+  const Drawable target = static_cast<Drawable>(surface->id());
+  if (withBackground) {
+    XSetForeground(display, gc, devbg);
+    XSetFillStyle(display, gc, FillSolid);
+    XFillRectangle(display, target, gc, x, y - font->getFontAscent(),
+                   static_cast<unsigned>(font->getTextWidth(text, length)),
+                   static_cast<unsigned>(font->getFontHeight()));
+    XSetForeground(display, gc, devfg);
+  }
+  XGlyphInfo extents{};
+  XftTextExtentsUtf8(display, handle, reinterpret_cast<const FcChar8*>(text), static_cast<int>(length), &extents);
+  if (extents.width > 0 && extents.height > 0) {
+    const Pixmap glyphs = XCreatePixmap(display, target, extents.width, extents.height, 1);
+    GC maskGC = XCreateGC(display, glyphs, 0, nullptr);
+    XSetForeground(display, maskGC, 0);
+    XFillRectangle(display, glyphs, maskGC, 0, 0, extents.width, extents.height);
+    XFreeGC(display, maskGC);
+    if (XftDraw* draw = XftDrawCreateBitmap(display, glyphs)) {
+      XftColor on{};
+      on.pixel = 1;
+      on.color.red = on.color.green = on.color.blue = on.color.alpha = 0xFFFF;
+      XftDrawStringUtf8(draw, &on, handle, extents.x, extents.y, reinterpret_cast<const FcChar8*>(text),
+                        static_cast<int>(length));
+      XftDrawDestroy(draw);
+    }
+    const int left = x - extents.x, top = y - extents.y;
+    XSetStipple(display, gc, glyphs);
+    XSetTSOrigin(display, gc, left, top);
+    XSetFillStyle(display, gc, FillStippled);
+    XFillRectangle(display, target, gc, left, top, extents.width, extents.height);
+    XFreePixmap(display, glyphs);
+    // What the context filled with before.
+    XSetFillStyle(display, gc, xFillStyle(fill));
+    XSetTSOrigin(display, gc, tx, ty);
+    if (stipple && stipple->id()) XSetStipple(display, gc, static_cast<Pixmap>(stipple->id()));
+  }
+  if (withBackground) XSetFillStyle(display, gc, xFillStyle(fill));
 }
 
 void FXDCWindow::setTile(FX::FXImage* image, FXint dx, FXint dy) {

@@ -126,6 +126,8 @@ private:
   // The pixel formats that need the result reduced, from the visual.
   void reduceForDisplay(FXColor* pixels, FXint w, FXint h) const;
   void restoreClipRegion();
+  // Text at device coordinates, over the background colour when asked.
+  void drawTextAt(FXint x, FXint y, const FXchar* text, FXuint length, bool withBackground);
 
   void* sharedGC = nullptr;   // the toolkit's context of the visual, put back at the end
   void* ownGC = nullptr;      // ours, drawn with meanwhile

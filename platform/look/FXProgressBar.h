@@ -1,5 +1,6 @@
 // The system's progress bar: the skinned look draws it as cells in a
-// groove and repaints only the cells that change.
+// groove and repaints only the cells that change; the classic look draws
+// it as the toolkit does, also where it has no window of its own.
 #pragma once
 
 #include "platform/look/FXZWindow.h"
@@ -25,5 +26,9 @@ public:
   // Only stores the value (the look's progress update does the repaint).
   void storeProgress(FXuint value) { progress = value; }
 
+  // The classic bar.  Onto its own window the toolkit draws it; into any
+  // other context (a parent that paints it windowless, a back image) the
+  // same drawing is done here: frame, done part, rest, percentage.
+  void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
   void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 };

@@ -651,6 +651,14 @@ bool FXZTopWindowHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, vo
                                 reinterpret_cast<void*>(static_cast<FXival>(-1)));
     return true;
   }
+  if (id == 0 && (type == FX::SEL_FOCUSIN || type == FX::SEL_FOCUSOUT)) {
+    // The window becomes active or stops being it: its default button,
+    // whose look says so, is drawn again, also when it has no focus to be
+    // told of the change.
+    result = toolkitHandle(sender, sel, ptr);
+    repaintDefaultWindows(window());
+    return true;
+  }
   if (type == FX::SEL_COMMAND && id == ID_WINDOWHELP) {
     result = onCmdWindowHelp(sender, sel, ptr);
     return true;
@@ -685,6 +693,19 @@ bool FXZTopWindowHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, vo
     return true;
   }
   return FXZShellHooks::handleAdded(sender, sel, ptr, result);
+}
+
+void FXZTopWindowHooks::repaintDefaultWindows(FX::FXWindow* w) {
+  for (FX::FXWindow* c = w->getFirst(); c; c = c->getNext()) {
+    if (c->isDefault()) {
+      if (FXZWindowHooks* h = of(c))
+        h->invalidate(0, 0, c->getWidth(), c->getHeight());
+      else
+        c->update();
+    }
+    // Windows of their own (owned dialogs) are not inside this one.
+    if (!c->isShell()) repaintDefaultWindows(c);
+  }
 }
 
 long FXZTopWindowHooks::onHotKey(FX::FXObject*, FX::FXSelector, void* ptr) {

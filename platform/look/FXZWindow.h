@@ -270,6 +270,8 @@ protected:
 
   // Called by the wrapper: the constructor's rectangle, hot keys.
   void initTopWindow();
+  // Repaints the default windows (buttons) inside `w`.
+  static void repaintDefaultWindows(FX::FXWindow* w);
   // Placement by code unless a stored one waits, then the stored one.
   void applyPendingPlacement();
   // The window's state as this program last set or saw it, for when no

@@ -212,7 +212,13 @@ FXint FXZTextView::getDefaultWidth() {
 
 FXint FXZTextView::getHeightForWidth(FXint givenWidth) {
   layoutAt(std::max(1, givenWidth - marginLeft - marginRight));
-  return lineCount * lineHeight() + marginTop + marginBottom;
+  FXint h = lineCount * lineHeight() + marginTop + marginBottom;
+  // A word wider than the view stays whole: the horizontal scroll bar then
+  // shows below the last line, and the view is that much taller instead of
+  // covering it.
+  if (!(options & FX::HSCROLLER_NEVER) && horizontal && contentWidth + marginLeft + marginRight > givenWidth)
+    h += horizontal->getDefaultHeight();
+  return h;
 }
 
 FXint FXZTextView::getDefaultHeight() {

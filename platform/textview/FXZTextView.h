@@ -62,13 +62,21 @@ public:
   const FXZTextStyles& getStyles() const { return content.styles; }
   const std::vector<FXString>& getLinks() const { return content.links; }
   const std::vector<FXZTextRecord>& getRecords() const { return records; }
-  const std::vector<FXZTextLine>& getLines() const { return layoutLines; }
+  // The lines as the view shows them, at its current wrap width (sizes
+  // asked for other widths meanwhile do not count).
+  const std::vector<FXZTextLine>& getLines() {
+    layoutAt(wrapWidth);
+    return layoutLines;
+  }
   FX::FXHotKey getHotKey() const { return hotKey; }
   FX::FXFont* getNormalFont() const { return normalFont; }
   FX::FXFont* getBoldFont() const { return boldFont; }
   FXint getMarginLeft() const { return marginLeft; }
   FXint getMarginTop() const { return marginTop; }
-  FXint getLineCount() const { return lineCount; }
+  FXint getLineCount() {
+    layoutAt(wrapWidth);
+    return lineCount;
+  }
   // Lines are drawn through a line image (sub-pixel smoothing, as read at
   // construction and at the last display change).
   bool drawsThroughLineImage() const { return clearType; }
