@@ -1,14 +1,19 @@
 // The message box on a real X server: its buttons, its width, the answers
-// of pressed buttons (also for a request from another thread), and the
-// "do not show again" answers kept in the settings.
+// of pressed buttons (also for a request from another thread), the
+// "do not show again" answers kept in the settings, and what it shows on
+// the screen at both depths.
 #include "platform/dialogs/FXZMessageBox.h"
+#include "platform/dialogs/message_icons.h"
 #include "platform/files/fs_posix_directory.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXZApp.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
 #include "platform/textview/FXZTextView.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXLabel.h"
 #include "../support/look_gui.h"
+#include "platform/support/idle_cpu.h"
 #include "../support/text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +21,10 @@
 #include <fx.h>
 #include <fxkeys.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -489,5 +498,260 @@ TEST(MessageBoxDontShow, WorkerRequestReadsTheAnswerOnTheGuiThread) {
   EXPECT_EQ(answer, MSGBOX_OK);
   EXPECT_EQ(watcher.boxesSeen, 0);
 }
+
+// ---------------------------------------------------------------------------
+// On the screen, at 24 and 8 bits per pixel
+
+#define SCREEN_BOX_APP(appVar, screen) \
+  LOOK_GUI_APP(appVar, screen);        \
+  useBuiltCatalog()
+
+const char* depthName(Screen s) { return s == Screen::Depth24 ? "24" : "8"; }
+
+// A box made for the fields and shown (not modally), drawn.
+class ShownBox {
+public:
+  ShownBox(FX::FXApp* app, FXint type, const char16_t* text, FXuint flags = 0, const char16_t* labels = u"")
+      : box(FXZMessageBox::create(app->getRootWindow(), type, FXString(text), FXString(), flags, FXString(labels),
+                                  FXString())) {
+    box->create();
+    box->show(FX::PLACEMENT_SCREEN);
+    lookgui::pump(app);
+  }
+  ~ShownBox() { delete box; }
+  ShownBox(const ShownBox&) = delete;
+  ShownBox& operator=(const ShownBox&) = delete;
+  FXZMessageBox* operator->() const { return box; }
+  FXZMessageBox* get() const { return box; }
+
+private:
+  FXZMessageBox* box;
+};
+
+// Gives a top-level window the keyboard, as a window manager gives it to a
+// new dialog; true when the application then counts it as active.
+bool activate(FX::FXWindow* top) {
+  FX::FXApp* app = top->getApp();
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, static_cast<Window>(top->id()), RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
+  lookgui::pump(app);
+  return app->getActiveWindow() == top;
+}
+
+// Where a window of the box lies in the box.
+FX::FXPoint inBox(FX::FXWindow* w, FXint x, FXint y) {
+  for (; w && !w->isShell(); w = w->getParent()) {
+    x += w->getX();
+    y += w->getY();
+  }
+  return FX::FXPoint(static_cast<FXshort>(x), static_cast<FXshort>(y));
+}
+
+struct IconCase {
+  const char* name;
+  FXint type;
+  Screen screen;
+};
+
+class MessageBoxIcon : public ::testing::TestWithParam<IconCase> {};
+
+TEST_P(MessageBoxIcon, CornersShowTheBoxsBackground) {
+  const IconCase& c = GetParam();
+  SCREEN_BOX_APP(app, c.screen);
+  ShownBox box(app, c.type, u"The disk is in use.");
+  FXLabel* label = dynamic_cast<FXLabel*>(box->getIconLabel());
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->getIcon(), nullptr);
+  const FXZLabelRect r = label->getIconRect();
+  ASSERT_EQ(r.w, messageIconSize);
+  // The box's padding shows its background as the display shows it.
+  const FXColor back = lookgui::screenPixel(box.get(), 2, 2);
+  const FX::FXPoint at = inBox(label, r.x, r.y);
+  const std::vector<FXColor> icon = lookgui::screenPixels(box.get(), at.x, at.y, r.w, r.h);
+  ASSERT_EQ(icon.size(), static_cast<size_t>(r.w * r.h));
+  const auto shown = [&](FXint x, FXint y) { return icon[static_cast<size_t>(y) * r.w + x]; };
+  const FXint last = messageIconSize - 1;
+  for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}, {1, 2}, {last - 2, last - 1}})
+    EXPECT_EQ(shown(x, y), back) << "corner pixel " << x << ", " << y;
+  // The icon itself is drawn: its middle is not the background.
+  EXPECT_NE(shown(messageIconSize / 2, messageIconSize / 2 + 12), back);
+}
+
+const IconCase iconCases[] = {
+    {"Error24", MSGBOX_TYPE_ERROR, Screen::Depth24},
+    {"Information24", MSGBOX_TYPE_INFORMATION, Screen::Depth24},
+    {"Question24", MSGBOX_TYPE_CONFIRMATION, Screen::Depth24},
+    {"Warning24", MSGBOX_TYPE_WARNING, Screen::Depth24},
+    {"Error8", MSGBOX_TYPE_ERROR, Screen::Depth8},
+    {"Information8", MSGBOX_TYPE_INFORMATION, Screen::Depth8},
+    {"Question8", MSGBOX_TYPE_CONFIRMATION, Screen::Depth8},
+    {"Warning8", MSGBOX_TYPE_WARNING, Screen::Depth8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxIcon, ::testing::ValuesIn(iconCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a button shows at a few points of its frame and face.
+std::vector<FXColor> buttonLook(FX::FXButton* b) {
+  const FXint w = b->getWidth(), h = b->getHeight();
+  std::vector<FXColor> look;
+  for (const auto& [x, y] : {std::pair{0, h / 2}, {1, h / 2}, {w / 2, 0}, {w / 2, 1}, {2, 2}, {w - 1, h / 2}})
+    look.push_back(lookgui::screenPixel(b, x, y));
+  return look;
+}
+
+struct DefaultCase {
+  const char* name;
+  FXint type;
+  FXuint flags;
+  const char16_t* labels;
+  size_t defaultIndex;
+  Screen screen;
+};
+
+class MessageBoxDefault : public ::testing::TestWithParam<DefaultCase> {};
+
+// The box is run as the program runs it; once it waits, it is looked at and
+// Return is typed on the keyboard.
+TEST_P(MessageBoxDefault, IsFramedFromTheFirstPaintAndReturnPressesIt) {
+  const DefaultCase& c = GetParam();
+  SCREEN_BOX_APP(app, c.screen);
+  FXuint expected = 0;
+  bool looked = false;
+  BoxUser user(app, [&](FXZMessageBox* box) {
+    const auto& buttons = box->getButtons();
+    ASSERT_GT(buttons.size(), c.defaultIndex);
+    expected = buttons[c.defaultIndex]->getSelector() - FXZMessageBox::commandOf(0);
+    // The skinned look frames the default button of the active window.
+    if (!activate(box)) {
+      closeBox()(box);
+      return;
+    }
+    looked = true;
+    for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->isDefault(), i == c.defaultIndex) << i;
+    if (c.screen == Screen::Depth24) {
+      EXPECT_EQ(static_cast<FXButton*>(buttons[c.defaultIndex])->getSkinState(), 4);
+    }
+    // Nothing has asked for a repaint since the box was shown: the default
+    // button alone looks different, every other one looks the same.
+    const std::vector<FXColor> framed = buttonLook(buttons[c.defaultIndex]);
+    std::vector<FXColor> plain;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (i == c.defaultIndex) continue;
+      const std::vector<FXColor> look = buttonLook(buttons[i]);
+      EXPECT_NE(look, framed) << "button " << i << " looks like the default one";
+      if (plain.empty()) plain = look;
+      EXPECT_EQ(look, plain) << "button " << i;
+    }
+    if (!lookgui::pressKey(app, XK_Return)) closeBox()(box);
+  });
+  const FXuint answer = showMessageBox(app->getRootWindow(), c.type, FXString(u"Write the sectors?"), FXString(),
+                                       c.flags, FXString(c.labels));
+  EXPECT_EQ(user.boxesSeen, 1);
+  if (!looked) GTEST_SKIP() << "the server gave the box no focus";
+  EXPECT_EQ(answer, expected);
+}
+
+const DefaultCase defaultCases[] = {
+    {"FirstOfThree24", MSGBOX_TYPE_CONFIRMATION, MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL, u"", 0, Screen::Depth24},
+    {"FirstOfThree8", MSGBOX_TYPE_CONFIRMATION, MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL, u"", 0, Screen::Depth8},
+    {"Second24", MSGBOX_TYPE_CONFIRMATION, MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | msgboxDefaultButton(1), u"", 1,
+     Screen::Depth24},
+    {"Last8", MSGBOX_TYPE_CONFIRMATION, MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | msgboxDefaultButton(2), u"", 2,
+     Screen::Depth8},
+    {"OkBeforeACustomButton24", MSGBOX_TYPE_ERROR, MSGBOX_OK | MSGBOX_CANCEL | MSGBOX_CUSTOM1, u"Show log", 0,
+     Screen::Depth24},
+    {"OkBeforeACustomButton8", MSGBOX_TYPE_ERROR, MSGBOX_OK | MSGBOX_CANCEL | MSGBOX_CUSTOM1, u"Show log", 0,
+     Screen::Depth8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxDefault, ::testing::ValuesIn(defaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MessageBoxScreen : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(MessageBoxScreen, WaitingBoxUsesNoProcessorTime) {
+  SCREEN_BOX_APP(app, GetParam());
+  double share = 1;
+  BoxUser user(app, [&](FXZMessageBox* box) {
+    share = lookgui::idleCpuShare(app);
+    closeBox()(box);
+  });
+  showMessageBox(app->getRootWindow(), MSGBOX_TYPE_CONFIRMATION, FXString(u"Save the modified sectors?"), FXString(),
+                 MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | MSGBOX_CUSTOM1, FXString(u"Show log"));
+  EXPECT_EQ(user.boxesSeen, 1);
+  EXPECT_LT(share, 0.02);
+}
+
+// The first column of the button's middle rows where its text is drawn
+// (a dark pixel), or -1.
+FXint firstTextColumn(FX::FXButton* b) {
+  const FXint h = b->getHeight();
+  const std::vector<FXColor> face = lookgui::screenPixels(b, 0, h / 4, b->getWidth(), h / 2);
+  FXint first = -1;
+  for (FXint row = 0; row < h / 2; ++row)
+    for (FXint x = 0; x < b->getWidth(); ++x) {
+      const FXColor p = face[static_cast<size_t>(row) * b->getWidth() + x];
+      if (FXREDVAL(p) + FXGREENVAL(p) + FXBLUEVAL(p) < 3 * 96 && (first < 0 || x < first)) {
+        // A frame line runs from top to bottom; text does not.
+        bool frame = true;
+        for (FXint r = 0; r < h / 2 && frame; ++r) {
+          const FXColor q = face[static_cast<size_t>(r) * b->getWidth() + x];
+          frame = FXREDVAL(q) + FXGREENVAL(q) + FXBLUEVAL(q) < 3 * 96;
+        }
+        if (!frame) first = x;
+      }
+    }
+  return first;
+}
+
+TEST_P(MessageBoxScreen, CustomButtonsHaveTheSidePaddingOfStandardOnes) {
+  SCREEN_BOX_APP(app, GetParam());
+  // The custom label is the widest: its button sets the width of all, and
+  // only the padding keeps its text off the frame.
+  ShownBox box(app, MSGBOX_TYPE_ERROR, u"The operation failed.", MSGBOX_OK | MSGBOX_CUSTOM1,
+               u"Show the complete log of the operation");
+  FX::FXButton* ok = buttonFor(box.get(), MSGBOX_OK);
+  auto* custom = static_cast<FXButton*>(buttonFor(box.get(), MSGBOX_CUSTOM1));
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->getPadLeft(), ok->getPadLeft());
+  EXPECT_EQ(custom->getPadRight(), ok->getPadRight());
+  EXPECT_GT(ok->getPadLeft(), 2);
+  ASSERT_GT(custom->getWidth(), messageBoxButtonMinWidth);
+  const FXint inner = custom->getBorderWidth() + custom->getPadLeft();
+  EXPECT_EQ(custom->getTextRect().x, inner);
+  const FXint first = firstTextColumn(custom);
+  ASSERT_GE(first, 0);
+  // Smoothed glyphs may reach one pixel to the left of their box.
+  EXPECT_GE(first, inner - 1);
+}
+
+TEST_P(MessageBoxScreen, WideTextKeepsItsLastLineAboveTheScrollBar) {
+  SCREEN_BOX_APP(app, GetParam());
+  // One word too long for the widest box, then words that wrap below it.
+  ShownBox box(app, MSGBOX_TYPE_INFORMATION,
+               u"Sector bytes: 00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF0011223344556677 "
+               u"and a few more words after the long one, which wrap onto lines below it.");
+  FXZTextView* view = box->getTextView();
+  FX::FXScrollBar* bar = view->horizontalScrollBar();
+  ASSERT_TRUE(bar->shown());
+  const FXint lineHeight = view->getNormalFont()->getFontHeight();
+  const FXint lines = view->getLineCount();
+  ASSERT_GE(lines, 3);
+  const FXint textBottom = view->getMarginTop() + lines * lineHeight;
+  EXPECT_GE(bar->getY(), textBottom);
+  // The last line's words are on the screen: dark pixels in its rows.
+  const FX::FXPoint at = inBox(view, 0, view->getMarginTop() + (lines - 1) * lineHeight);
+  const std::vector<FXColor> row = lookgui::screenPixels(box.get(), at.x, at.y, view->getWidth(), lineHeight);
+  const auto dark = std::count_if(row.begin(), row.end(), [](FXColor p) {
+    return FXREDVAL(p) + FXGREENVAL(p) + FXBLUEVAL(p) < 3 * 96;
+  });
+  EXPECT_GT(dark, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, MessageBoxScreen, ::testing::Values(Screen::Depth24, Screen::Depth8),
+                         [](const auto& info) { return std::string("Depth") + depthName(info.param); });
 
 }  // namespace

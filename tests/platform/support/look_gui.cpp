@@ -2,6 +2,8 @@
 
 #include <fx.h>
 
+#include "platform/look/FXZWindow.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -279,6 +281,45 @@ FX::FXColor screenPixel(FX::FXWindow* window, FXint x, FXint y) {
   XGetWindowAttributes(d, static_cast<Window>(window->id()), &attributes);
   XQueryColor(d, attributes.colormap, &colour);
   return FXRGB(colour.red >> 8, colour.green >> 8, colour.blue >> 8);
+}
+
+std::vector<FX::FXColor> screenPixels(FX::FXWindow* window, FXint x, FXint y, FXint w, FXint h) {
+  std::vector<FX::FXColor> out;
+  FX::FXApp* app = window->getApp();
+  pump(app);
+  if (w <= 0 || h <= 0) return out;
+  Display* d = static_cast<Display*>(app->getDisplay());
+  const Window id = static_cast<Window>(window->id());
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(d, id, &attributes)) return out;
+  XImage* image = XGetImage(d, id, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  if (!image) return out;
+  // The server says what colour each pixel value stands for.
+  std::vector<XColor> colours(static_cast<size_t>(w) * h);
+  for (FXint row = 0; row < h; ++row)
+    for (FXint col = 0; col < w; ++col) colours[static_cast<size_t>(row) * w + col].pixel = XGetPixel(image, col, row);
+  XDestroyImage(image);
+  XQueryColors(d, attributes.colormap, colours.data(), static_cast<int>(colours.size()));
+  out.reserve(colours.size());
+  for (const XColor& c : colours) out.push_back(FXRGB(c.red >> 8, c.green >> 8, c.blue >> 8));
+  return out;
+}
+
+TestWindow::TestWindow(FX::FXApp* app, FXint w, FXint h) {
+  main = new FXZMainWindow(app, "test", nullptr, nullptr, FX::DECOR_NONE, 0, 0, w, h, 0, 0, 0, 0, 0, 0);
+  frame = new FXZVerticalFrame(main, FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+}
+
+TestWindow::~TestWindow() {
+  main->destroy();
+  delete main;
+}
+
+void TestWindow::show() {
+  main->create();
+  main->show(FX::PLACEMENT_DEFAULT);
+  main->getApp()->repaint();
+  pump(main->getApp());
 }
 
 bool isAbove(FX::FXWindow* a, FX::FXWindow* b) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace lookgui {
 
@@ -35,6 +36,26 @@ bool pressKey(FX::FXApp* app, unsigned int keysym);
 
 // What the server shows at (x, y) of a window: read back from the screen.
 FX::FXColor screenPixel(FX::FXWindow* window, FXint x, FXint y);
+// The same for w x h pixels from (x, y), row by row; empty when unreadable.
+std::vector<FX::FXColor> screenPixels(FX::FXWindow* window, FXint x, FXint y, FXint w, FXint h);
+
+// A top-level window holding the widgets of one test, at a fixed place and
+// size without decorations, in a vertical frame with a padding of 4; shown
+// by show() (created, shown and drawn) and deleted at the end.
+class TestWindow {
+public:
+  explicit TestWindow(FX::FXApp* app, FXint w = 320, FXint h = 200);
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+  void show();
+  FX::FXComposite* box() const { return frame; }
+  FX::FXMainWindow* top() const { return main; }
+
+private:
+  FX::FXMainWindow* main;
+  FX::FXComposite* frame;
+};
 
 // Stacking order: true when `a` is above `b` (both top-level windows).
 bool isAbove(FX::FXWindow* a, FX::FXWindow* b);

@@ -8,6 +8,8 @@
 #include "platform/app/registry_files.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/message_icons.h"
+#include "platform/look/FXLabel.h"
+#include "platform/support/look_gui.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/resource_store.h"
 #include "platform/support/settings_roots.h"
@@ -251,4 +253,31 @@ TEST(Application, MessageBoxReachesTheGuiThreadThroughTheApplication) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon, app->getIcon(png.data(), 0, FXRGBA(0, 0, 0, 255), false));
   EXPECT_EQ(icon, messagebox_icon_source(app, png.data()));
+}
+
+TEST(Application, MessageBoxIconsFromItsCacheShowTheBoxsBackground) {
+  OWN_APP(app);
+  // Not opaque to the cache: the icon's shape comes from its alpha channel.
+  const std::vector<FXuchar>& png = messageIconPng(FXZMessageIcon::Error);
+  FX::FXIcon* icon = messagebox_icon_source(app, png.data());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->getOptions() & FX::IMAGE_OPAQUE, 0u);
+  FXZMessageBox* box = FXZMessageBox::create(app->getRootWindow(), MSGBOX_TYPE_ERROR, FXString(u"Cannot read."),
+                                             FXString(), 0, FXString(), FXString());
+  box->create();
+  box->show(FX::PLACEMENT_SCREEN);
+  auto* label = dynamic_cast<FXLabel*>(box->getIconLabel());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->getIcon(), icon);
+  const FXZLabelRect r = label->getIconRect();
+  FXint x = r.x, y = r.y;
+  for (FX::FXWindow* w = label; w != box; w = w->getParent()) {
+    x += w->getX();
+    y += w->getY();
+  }
+  const FXColor back = lookgui::screenPixel(box, 2, 2);
+  const FXint last = messageIconSize - 1;
+  for (const auto& [dx, dy] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+    EXPECT_EQ(lookgui::screenPixel(box, x + dx, y + dy), back) << dx << ", " << dy;
+  delete box;
 }

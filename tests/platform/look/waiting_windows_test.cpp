@@ -1,0 +1,92 @@
+// What windows do while they wait, on a real X server: a default button
+// that does not hold the focus shows when its window becomes active and
+// stops being it, without anything asking it to repaint, and a window of
+// the platform's widgets uses no processor time at either depth.
+#include "platform/look/FXButton.h"
+#include "platform/look/FXCheckButton.h"
+#include "platform/look/FXLabel.h"
+#include "platform/look/FXMenuCommand.h"
+#include "platform/look/FXProgressBar.h"
+#include "platform/look/FXScrollbar.h"
+#include "platform/look/paint_dispatch.h"
+#include "../support/look_gui.h"
+#include "platform/support/idle_cpu.h"
+#include "platform/textview/FXZTextView.h"
+
+#include <gtest/gtest.h>
+
+#include <fx.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using lookgui::Screen;
+using lookgui::TestWindow;
+
+// Gives a top-level window the keyboard (null: no window has it), as a
+// window manager does; true when the application then counts it as active.
+bool activate(FX::FXApp* app, FX::FXWindow* top) {
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, top ? static_cast<Window>(top->id()) : None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  lookgui::pump(app);
+  return app->getActiveWindow() == top;
+}
+
+std::vector<FXColor> look(FX::FXWindow* w) { return lookgui::screenPixels(w, 0, 0, w->getWidth(), w->getHeight()); }
+
+TEST(DefaultButton, WithoutTheFocusItShowsWhenItsWindowBecomesActive) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  ASSERT_TRUE(fxSkinnedLook());
+  TestWindow win(app);
+  constexpr FXuint fixed = FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
+  auto* check = new FXCheckButton(win.box(), u"Remember");
+  auto* button = new FXButton(win.box(), u"Write", nullptr, nullptr, 0, FX::BUTTON_NORMAL | fixed, 0, 0, 80, 26);
+  win.show();
+  button->setDefault(TRUE);
+  check->setFocus();
+  if (!activate(app, nullptr)) GTEST_SKIP() << "the window keeps the focus";
+  const std::vector<FXColor> inactive = look(button);
+  if (!activate(app, win.top())) GTEST_SKIP() << "the server gave the window no focus";
+  ASSERT_EQ(button->getSkinState(), 4);
+  // Nothing asked the button to repaint: it did so because its window
+  // became active, and shows what a repaint shows.
+  const std::vector<FXColor> active = look(button);
+  EXPECT_NE(active, inactive);
+  button->update();
+  EXPECT_EQ(look(button), active);
+  // The window loses the keyboard: the frame goes again.
+  ASSERT_TRUE(activate(app, nullptr));
+  EXPECT_EQ(button->getSkinState(), 0);
+  EXPECT_EQ(look(button), inactive);
+}
+
+class WaitingWindow : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
+  LOOK_GUI_APP(app, GetParam());
+  TestWindow win(app, 360, 300);
+  new FXLabel(win.box(), u"&Sector 12345 of 67890");
+  new FXButton(win.box(), u"&Write");
+  new FXCheckButton(win.box(), u"&Remember");
+  auto* bar = new FXProgressBar(win.box(), nullptr, 0, FX::PROGRESSBAR_NORMAL | FX::LAYOUT_FILL_X);
+  bar->setProgress(40);
+  auto* scroll = new FXScrollbar(win.box(), nullptr, 0, FX::SCROLLBAR_HORIZONTAL | FX::LAYOUT_FILL_X);
+  scroll->setRange(100);
+  auto* view = new FXZTextView(win.box(), nullptr, 0, FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 60);
+  view->setText(FXString(u"Some <b>text</b> that wraps in the view, as the dialogs show it."));
+  new FXMenuCommand(win.box(), u"&Hex view\tCtrl+H");
+  win.show();
+  EXPECT_LT(lookgui::idleCpuShare(app), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, WaitingWindow, ::testing::Values(Screen::Depth24, Screen::Depth8),
+                         [](const auto& info) {
+                           return std::string(info.param == Screen::Depth24 ? "Depth24" : "Depth8");
+                         });
+
+}  // namespace
