@@ -3,11 +3,13 @@
 #include <atomic>
 
 #include "engine/resizer/error.h"
+#include "engine/resizer/snapshot_disk.h"
 
 namespace resizer {
 
 namespace {
-std::atomic<snapshot_device_factory> installed_factory{nullptr};
+// Snapshots through the disk-access layer unless a test installs another.
+std::atomic<snapshot_device_factory> installed_factory{make_disk_access_snapshot};
 }  // namespace
 
 snapshot_device_factory set_snapshot_device_factory(snapshot_device_factory factory) {

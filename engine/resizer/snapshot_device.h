@@ -28,7 +28,8 @@ class snapshot_device : public simpledisk {
 using snapshot_device_factory = std::unique_ptr<snapshot_device> (*)(fk_handle volume);
 
 // Installs the factory (null: snapshots cannot be made) and returns the
-// previous one.
+// previous one. The factory installed at start is make_disk_access_snapshot
+// (engine/resizer/snapshot_disk.h).
 snapshot_device_factory set_snapshot_device_factory(snapshot_device_factory factory);
 
 // The installed factory's device; without one, "Unable to create volume
