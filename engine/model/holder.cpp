@@ -489,6 +489,11 @@ bool make_room(table_holder* table, uint8_t s) {
   return true;
 }
 
+bool disk_guards_gpt(const stddisk* disk) {
+  const table_holder* root = disk ? disk->root_table() : nullptr;
+  return root && root->guards_gpt;
+}
+
 bool pathvane_in_partition(const holder* partition) {
   return partition && partition->is_partition() && pathvane_owner(partition) != nullptr;
 }

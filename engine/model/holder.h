@@ -251,6 +251,10 @@ class table_holder : public holder {
   // the 32-bit sector numbers: the model leaves that entry out, so the table
   // is never written from the model and the entry's bytes stay on the disk.
   uint8_t holds_unmodelled = 0;
+  // Set when an MBR read from the disk holds a GPT protective entry: the
+  // disk is partitioned by a scheme the engine does not model, and its MBR
+  // is never written from the model.
+  uint8_t guards_gpt = 0;
   slot_record slots[table_slot_count];
 };
 
@@ -288,6 +292,10 @@ partition_holder* create_partition(uint32_t first_sector, uint32_t relative_star
 // (below first, else above) and slot shift towards it. False when the table
 // is full and slot is taken.
 bool make_room(table_holder* table, uint8_t slot);
+
+// True when the disk's MBR, as read from the disk, holds a GPT protective
+// entry (guards_gpt): no table operation may change such a disk.
+bool disk_guards_gpt(const stddisk* disk);
 
 // True when the boot manager's start sector, as recorded on the BIOS boot
 // disk (or on the partition's own disk), lies in the partition.

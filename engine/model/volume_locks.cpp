@@ -39,6 +39,32 @@ void unlock_all_volumes(uint32_t mode, const holder* stop) {
     for (stddisk* d = c->first_disk; d; d = d->next_disk) unlock_disk_volumes(d, mode, stop);
 }
 
+namespace {
+
+template <typename Fn>
+void for_each_present_partition(Fn fn) {
+  for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr))
+    for (stddisk* d = c->first_disk; d; d = d->next_disk)
+      if (d->present)
+        for (holder* p : partitions_in_walk_order(d)) fn(p);
+}
+
+}  // namespace
+
+void take_volumes_for_operations() {
+  for_each_present_partition([](holder* p) {
+    if (!p->vol_handler()) return;
+    p->lock_volume(VOLUME_LOCK_SHARED_1);
+    p->unlock_volume(VOLUME_LOCK_SHARED_2);
+  });
+}
+
+void unlock_held_volumes(uint32_t mode) {
+  for_each_present_partition([mode](holder* p) {
+    if (p->vol_handler() && (p->volume_state() & VOLUME_LOCK_SHARED_1)) p->unlock_volume(mode);
+  });
+}
+
 bool lock_disk_volumes(stddisk* disk, uint32_t mode, const cancel_flag* cancel,
                        bool continue_progress) {
   lock_progress_pair& progress = lock_progress();

@@ -27,5 +27,12 @@ void unlock_disk_volumes(stddisk* disk, uint32_t mode, const holder* stop);
 // unlock_disk_volumes for every disk of every computer.
 void unlock_all_volumes(uint32_t mode, const holder* stop);
 
+// Puts every volume of every present disk in the state the executor's
+// operations need: held in shared mode 1, without the mode-2 share.
+void take_volumes_for_operations();
+
+// Unlocks in the given mode every volume held in shared mode 1.
+void unlock_held_volumes(uint32_t mode);
+
 // Partitions of the disk whose volume state (holder::volume_state) is 0.
 uint32_t count_unlocked_volumes(stddisk* disk);

@@ -13,8 +13,11 @@
 #include "engine/ops/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
+#include "engine/ops/executor.h"
 #include "engine/ops/fs_detail.h"
+#include "engine/ops/journal_view.h"
 #include "engine/ops/partition_record.h"
+#include "engine/ops/plan_replay.h"
 #include "engine/ops/state_stack.h"
 #include "engine/ptable/ordered_list.h"
 
@@ -201,6 +204,8 @@ engine_word select_by_number(X c, engine_word number) {
 }
 
 engine_word select_holder_at(X c, engine_word sector) {
+  // With the journal on, a new place to look at ends the operation prepared.
+  if (!engine_record().journal_off) finish_operation();
   holder* found = nullptr;
   if (sector <= UINT32_MAX)
     for (holder* h = c.disk->first_holder; h && !found; h = h->next)
@@ -222,6 +227,10 @@ engine_word select_holder_by_address(X, engine_word address) {
 }
 
 engine_word select_holder_by_id(X, engine_word id) {
+  if (id == OPERATION_HOLDER_ID) {
+    select_or_none(operation_holder());
+    return done;
+  }
   select_or_none(id <= UINT32_MAX ? holder_by_unique_id(u32(id)) : nullptr);
   return done;
 }
@@ -382,6 +391,40 @@ engine_word number_scheme(X, engine_word scheme) {
   return done;
 }
 
+// ------------------------------------------------------------------ the operation being prepared
+
+template <uint32_t type>
+engine_word prepare(X, engine_word) {
+  return prepare_operation(type);
+}
+
+engine_word finish(X, engine_word) {
+  finish_operation();
+  return done;
+}
+
+template <uint32_t code>
+engine_word parameter(X, engine_word argument) {
+  return set_operation_parameter(code, argument);
+}
+
+// ------------------------------------------------------------------ the journal and its view
+
+engine_word rebuild_plan(X, engine_word force) {
+  rebuild_plan_command(flag(force));
+  return done;
+}
+
+engine_word journal_view(X, engine_word on) {
+  set_journal_view(flag(on));
+  return done;
+}
+
+engine_word view_next(X, engine_word next) {
+  step_journal_view(flag(next));
+  return done;
+}
+
 // ------------------------------------------------------------------ the table
 
 const command_row rows[] = {
@@ -389,12 +432,12 @@ const command_row rows[] = {
     {CMD_CLEAR_MARKS, "CMD_CLEAR_MARKS", O::interface, N::nothing, clear_marks},
     {CMD_NEXT_ARCHIVE_COMPUTER, "CMD_NEXT_ARCHIVE_COMPUTER", O::interface, N::nothing, next_archive_computer},
     {CMD_SELECT_LOCAL_COMPUTER, "CMD_SELECT_LOCAL_COMPUTER", O::interface, N::nothing, select_local_computer},
-    {CMD_PREPARE_MODIFY, "CMD_PREPARE_MODIFY", O::executor, N::nothing, nullptr},
-    {CMD_PREPARE_COPY, "CMD_PREPARE_COPY", O::executor, N::nothing, nullptr},
-    {CMD_PREPARE_COPY_WITHOUT_DATA, "CMD_PREPARE_COPY_WITHOUT_DATA", O::executor, N::nothing, nullptr},
-    {CMD_PREPARE_CREATE, "CMD_PREPARE_CREATE", O::executor, N::nothing, nullptr},
+    {CMD_PREPARE_MODIFY, "CMD_PREPARE_MODIFY", O::executor, N::nothing, prepare<OP_MODIFY>},
+    {CMD_PREPARE_COPY, "CMD_PREPARE_COPY", O::executor, N::nothing, prepare<OP_COPY>},
+    {CMD_PREPARE_COPY_WITHOUT_DATA, "CMD_PREPARE_COPY_WITHOUT_DATA", O::executor, N::nothing, prepare<OP_COPY_WITHOUT_DATA>},
+    {CMD_PREPARE_CREATE, "CMD_PREPARE_CREATE", O::executor, N::nothing, prepare<OP_CREATE>},
     {CMD_DELETE, "CMD_DELETE", O::executor, N::holder, nullptr},
-    {CMD_FINISH, "CMD_FINISH", O::executor, N::nothing, nullptr},
+    {CMD_FINISH, "CMD_FINISH", O::executor, N::nothing, finish},
     {CMD_NEXT_HOLDER, "CMD_NEXT_HOLDER", O::interface, N::nothing, next_holder_of_disk},
     {CMD_SELECT_NEXT_HOLDER_ANY, "CMD_SELECT_NEXT_HOLDER_ANY", O::interface, N::nothing, next_holder_any},
     {CMD_CREATE_LOCAL_COMPUTER, "CMD_CREATE_LOCAL_COMPUTER", O::interface, N::nothing, create_local},
@@ -432,26 +475,26 @@ const command_row rows[] = {
     {CMD_PLUGIN_OP, "CMD_PLUGIN_OP", O::executor, N::nothing, nullptr},
     {CMD_WIPE, "CMD_WIPE", O::executor, N::holder, nullptr},
     {CMD_SET_SLOT, "CMD_SET_SLOT", O::executor, N::holder, nullptr},
-    {CMD_OP_USE_SOURCE, "CMD_OP_USE_SOURCE", O::executor, N::nothing, nullptr},
-    {CMD_OP_RESET_TYPE, "CMD_OP_RESET_TYPE", O::executor, N::nothing, nullptr},
-    {CMD_OP_DISK, "CMD_OP_DISK", O::executor, N::nothing, nullptr},
-    {CMD_OP_HOLDER, "CMD_OP_HOLDER", O::executor, N::nothing, nullptr},
-    {CMD_OP_START, "CMD_OP_START", O::executor, N::nothing, nullptr},
-    {CMD_OP_PAST_FAT16_LIMIT, "CMD_OP_PAST_FAT16_LIMIT", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_FORMAT_LEVEL, "CMD_OPTION_FORMAT_LEVEL", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_SWITCH_A, "CMD_OPTION_SWITCH_A", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_FORMAT_WORD, "CMD_OPTION_FORMAT_WORD", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_FORMAT_BYTE, "CMD_OPTION_FORMAT_BYTE", O::executor, N::nothing, nullptr},
-    {CMD_OP_FS_KIND, "CMD_OP_FS_KIND", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_FORMAT_VALUE, "CMD_OPTION_FORMAT_VALUE", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_SWITCH_B, "CMD_OPTION_SWITCH_B", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_BIT_2, "CMD_OPTION_BIT_2", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_BIT_3, "CMD_OPTION_BIT_3", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_BIT_1, "CMD_OPTION_BIT_1", O::executor, N::nothing, nullptr},
-    {CMD_OP_PRIMARY, "CMD_OP_PRIMARY", O::executor, N::nothing, nullptr},
-    {CMD_OPTION_CLUSTER_BYTES, "CMD_OPTION_CLUSTER_BYTES", O::executor, N::nothing, nullptr},
-    {CMD_OP_SECTORS, "CMD_OP_SECTORS", O::executor, N::nothing, nullptr},
-    {CMD_OP_RECOVER_MODE, "CMD_OP_RECOVER_MODE", O::executor, N::nothing, nullptr},
+    {CMD_OP_USE_SOURCE, "CMD_OP_USE_SOURCE", O::executor, N::nothing, parameter<CMD_OP_USE_SOURCE>},
+    {CMD_OP_RESET_TYPE, "CMD_OP_RESET_TYPE", O::executor, N::nothing, parameter<CMD_OP_RESET_TYPE>},
+    {CMD_OP_DISK, "CMD_OP_DISK", O::executor, N::nothing, parameter<CMD_OP_DISK>},
+    {CMD_OP_HOLDER, "CMD_OP_HOLDER", O::executor, N::nothing, parameter<CMD_OP_HOLDER>},
+    {CMD_OP_START, "CMD_OP_START", O::executor, N::nothing, parameter<CMD_OP_START>},
+    {CMD_OP_PAST_FAT16_LIMIT, "CMD_OP_PAST_FAT16_LIMIT", O::executor, N::nothing, parameter<CMD_OP_PAST_FAT16_LIMIT>},
+    {CMD_OPTION_FORMAT_LEVEL, "CMD_OPTION_FORMAT_LEVEL", O::executor, N::nothing, parameter<CMD_OPTION_FORMAT_LEVEL>},
+    {CMD_OPTION_SWITCH_A, "CMD_OPTION_SWITCH_A", O::executor, N::nothing, parameter<CMD_OPTION_SWITCH_A>},
+    {CMD_OPTION_FORMAT_WORD, "CMD_OPTION_FORMAT_WORD", O::executor, N::nothing, parameter<CMD_OPTION_FORMAT_WORD>},
+    {CMD_OPTION_FORMAT_BYTE, "CMD_OPTION_FORMAT_BYTE", O::executor, N::nothing, parameter<CMD_OPTION_FORMAT_BYTE>},
+    {CMD_OP_FS_KIND, "CMD_OP_FS_KIND", O::executor, N::nothing, parameter<CMD_OP_FS_KIND>},
+    {CMD_OPTION_FORMAT_VALUE, "CMD_OPTION_FORMAT_VALUE", O::executor, N::nothing, parameter<CMD_OPTION_FORMAT_VALUE>},
+    {CMD_OPTION_SWITCH_B, "CMD_OPTION_SWITCH_B", O::executor, N::nothing, parameter<CMD_OPTION_SWITCH_B>},
+    {CMD_OPTION_BIT_2, "CMD_OPTION_BIT_2", O::executor, N::nothing, parameter<CMD_OPTION_BIT_2>},
+    {CMD_OPTION_BIT_3, "CMD_OPTION_BIT_3", O::executor, N::nothing, parameter<CMD_OPTION_BIT_3>},
+    {CMD_OPTION_BIT_1, "CMD_OPTION_BIT_1", O::executor, N::nothing, parameter<CMD_OPTION_BIT_1>},
+    {CMD_OP_PRIMARY, "CMD_OP_PRIMARY", O::executor, N::nothing, parameter<CMD_OP_PRIMARY>},
+    {CMD_OPTION_CLUSTER_BYTES, "CMD_OPTION_CLUSTER_BYTES", O::executor, N::nothing, parameter<CMD_OPTION_CLUSTER_BYTES>},
+    {CMD_OP_SECTORS, "CMD_OP_SECTORS", O::executor, N::nothing, parameter<CMD_OP_SECTORS>},
+    {CMD_OP_RECOVER_MODE, "CMD_OP_RECOVER_MODE", O::executor, N::nothing, parameter<CMD_OP_RECOVER_MODE>},
     {CMD_SET_ARCHIVE_SPEED, "CMD_SET_ARCHIVE_SPEED", O::interface, N::computer, set_archive_speed},
     {CMD_BATCH_TARGET, "CMD_BATCH_TARGET", O::batch, N::nothing, nullptr},
     {CMD_BATCH_RUN, "CMD_BATCH_RUN", O::batch, N::nothing, nullptr},
@@ -465,7 +508,7 @@ const command_row rows[] = {
     {CMD_RUN_JOB, "CMD_RUN_JOB", O::executor, N::nothing, nullptr},
     {CMD_CHECK_MODE, "CMD_CHECK_MODE", O::interface, N::nothing, check_mode},
     {CMD_COPY_GEOMETRY, "CMD_COPY_GEOMETRY", O::executor, N::disk, nullptr},
-    {CMD_REBUILD_PLAN, "CMD_REBUILD_PLAN", O::journal, N::nothing, nullptr},
+    {CMD_REBUILD_PLAN, "CMD_REBUILD_PLAN", O::journal, N::nothing, rebuild_plan},
     {CMD_LOCK_DISK_VOLUMES, "CMD_LOCK_DISK_VOLUMES", O::interface, N::disk, lock_disk},
     {CMD_SET_STANDALONE_LETTERS, "CMD_SET_STANDALONE_LETTERS", O::interface, N::disk, set_standalone_letters},
     {CMD_NEXT_DISK, "CMD_NEXT_DISK", O::interface, N::nothing, next_disk},
@@ -475,9 +518,9 @@ const command_row rows[] = {
     {CMD_NO_VOLUME_UNLOCK, "CMD_NO_VOLUME_UNLOCK", O::interface, N::nothing, set_switch<&engine_state::no_volume_unlock>},
     {CMD_NO_COMMIT_REFRESH, "CMD_NO_COMMIT_REFRESH", O::interface, N::nothing,
      set_switch<&engine_state::no_commit_refresh>},
-    {CMD_JOURNAL_VIEW, "CMD_JOURNAL_VIEW", O::journal, N::nothing, nullptr},
-    {CMD_VIEW_NEXT, "CMD_VIEW_NEXT", O::journal, N::nothing, nullptr},
-    {CMD_VIEW_AFTER, "CMD_VIEW_AFTER", O::journal, N::nothing, nullptr},
+    {CMD_JOURNAL_VIEW, "CMD_JOURNAL_VIEW", O::journal, N::nothing, journal_view},
+    {CMD_VIEW_NEXT, "CMD_VIEW_NEXT", O::journal, N::nothing, view_next},
+    {CMD_VIEW_AFTER, "CMD_VIEW_AFTER", O::journal, N::nothing, set_switch<&engine_state::view_after>},
     {CMD_USE_RECORDED_VALUES, "CMD_USE_RECORDED_VALUES", O::interface, N::nothing,
      set_switch<&engine_state::use_recorded_values>},
     {CMD_LIST_INCLUDE_TABLES, "CMD_LIST_INCLUDE_TABLES", O::interface, N::nothing,

@@ -1,9 +1,8 @@
 // The one table of command codes: for each code, the cursor object it needs
 // (engine_command answers API_ERR_NO_COMPUTER, API_ERR_NO_DISK or
-// API_ERR_NO_HOLDER without it) and the function that carries it out. Codes
-// whose work belongs to the operation executor, the journal view and the
-// batch run have a row without a function until those are built: they
-// answer API_ERR_BAD_ID like unknown codes.
+// API_ERR_NO_HOLDER without it) and the function that carries it out. The
+// single operations and the batch run have a row without a function until
+// they are built: they answer API_ERR_BAD_ID like unknown codes.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
+#include "engine/ptable/tree_order.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ holder_ref make_holder_ref(const holder* h) {
 
 holder* resolve_holder(const holder_ref& ref) {
   if (ref.empty()) return nullptr;
-  const stddisk* disk = find_disk_by_id(ref.disk_id);
+  stddisk* disk = find_disk_by_id(ref.disk_id);
   if (!disk) return nullptr;
   holder* same = nullptr;
   for (holder* h = disk->first_holder; h; h = h->next) {
@@ -47,13 +48,21 @@ holder* resolve_holder(const holder_ref& ref) {
     if (h == ref.address) return h;
     if (!same) same = h;
   }
-  return same;
+  if (same || ref.kind != kind_partition) return same;
+  // A partition an operation hid from the plan is in its table, not in the
+  // region list.
+  for (holder* p : partitions_in_walk_order(disk))
+    if (same_identity(p, ref)) return p;
+  return nullptr;
 }
 
 bool holder_is_live(const holder* h) {
   if (!h) return false;
   for (const holder* x = next_holder(nullptr, nullptr); x; x = next_holder(x, nullptr))
     if (x == h) return true;
+  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d))
+    for (const holder* p : partitions_in_walk_order(d))
+      if (p == h) return true;
   return false;
 }
 

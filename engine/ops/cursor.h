@@ -30,9 +30,11 @@ struct holder_ref {
 holder_ref make_holder_ref(const holder* h);
 // The live holder the reference names: the one at its address when that one
 // still is such a holder on its disk, else the first holder of its disk with
-// the same identity; null when there is none.
+// the same identity (for a partition hidden from the plan, the one of its
+// table); null when there is none.
 holder* resolve_holder(const holder_ref& ref);
-// True when h is a holder in the region list of some disk of some computer.
+// True when h is a holder in the region list of some disk of some computer,
+// or a partition in the table of one (also one hidden from the plan).
 bool holder_is_live(const holder* h);
 
 struct engine_cursor {

@@ -10,7 +10,9 @@
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"
+#include "engine/ops/executor.h"
 #include "engine/ops/journal.h"
+#include "engine/ops/pending_ops.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ void journal_form(uint32_t& code, engine_word& argument) {
     case CMD_SELECT_HOLDER:
       if (const holder* h = cursor_holder(); h && h->unique_id()) {
         code = CMD_SELECT_HOLDER_BY_ID;
-        argument = h->unique_id();
+        argument = operation_on(h) ? OPERATION_HOLDER_ID : h->unique_id();
       }
       break;
     case CMD_CREATE_LOCAL_COMPUTER:
@@ -60,6 +62,14 @@ void journal_form(uint32_t& code, engine_word& argument) {
       if (const da_computer* c = cursor_computer()) {
         code = CMD_SELECT_COMPUTER;
         argument = c->id;
+      }
+      break;
+    case CMD_PREPARE_MODIFY:
+      // Opened on a partition nothing is known of, the change makes its file
+      // system anew: a replay does the same by asking for it.
+      if (current_operation().code == OP_RESET_KIND) {
+        code = CMD_OP_RESET_TYPE;
+        argument = engine_record().target_options.target_kind;
       }
       break;
     default:
@@ -110,6 +120,8 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   const engine_word result = has_needed_object(row->needs, context) ? row->run(context, argument) : 0;
 
   if (!journaling(code, argument)) return result;
+  // The estimates described the plan before this command.
+  free_pending_ops();
   journal_cut();
   if (!s.no_volume_unlock && journal_count() == 0) unlock_all_volumes(VOLUME_LOCK_SHARED_2, nullptr);
   uint32_t journal_code = code;

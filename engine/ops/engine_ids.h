@@ -196,6 +196,8 @@ enum : uint32_t {
   QUERY_VIEW_COST = 216,
   QUERY_PENDING_COUNT = 217,
   QUERY_COMPUTER_MODE = 219,
+  // In the journal view: the current estimate record's argument.
+  QUERY_VIEW_ARGUMENT = 221,
   QUERY_VOLUME_FREE = 220,
   QUERY_OPEN_ERROR_CODE = 222,
   QUERY_OPEN_ERROR_TEXT = 223,
@@ -352,6 +354,10 @@ inline constexpr bool is_switch_code(uint64_t code) {
 
 // Pushed and popped with CMD_PUSH_STATE / CMD_POP_STATE: a frame mark.
 inline constexpr uint32_t STATE_MARK = 113;
+
+// CMD_SELECT_HOLDER_BY_ID with this id selects the partition of the
+// operation being prepared, whatever its unique id comes out as.
+inline constexpr uint32_t OPERATION_HOLDER_ID = 1;
 
 // The parameter codes of the operation being prepared; record mode keeps
 // one saved argument for each code of the wider range.

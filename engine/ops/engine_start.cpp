@@ -13,6 +13,7 @@
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"
+#include "engine/ops/executor.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/journal.h"
@@ -43,18 +44,6 @@ void for_each_present_disk(Fn fn) {
       if (d->present) fn(c, d);
 }
 
-// Each volume is put in the state the operations need: held in shared mode 1
-// without the mode-2 share.
-void take_volumes_for_operations() {
-  for_each_present_disk([](da_computer*, stddisk* d) {
-    for (holder* p : partitions_in_walk_order(d)) {
-      if (!p->vol_handler()) continue;
-      p->lock_volume(VOLUME_LOCK_SHARED_1);
-      p->unlock_volume(VOLUME_LOCK_SHARED_2);
-    }
-  });
-}
-
 // False when a table could not be written.
 bool write_rebuilt_tables() {
   bool written = true;
@@ -73,6 +62,13 @@ void reset_letter_settings() {
   list = letter_settings_record{};
   list.letter_scheme = letter_scheme;
   list.numbering_scheme = numbering_scheme;
+}
+
+// The commands that open the operation being prepared or set one of its
+// parameters.
+bool is_operation_step(uint32_t code) {
+  return (code >= CMD_PREPARE_MODIFY && code <= CMD_PREPARE_CREATE) ||
+         (code >= first_parameter_code && code <= last_parameter_code);
 }
 
 }  // namespace
@@ -160,6 +156,7 @@ void engine_commit() {
 
   // The model goes back to the disks as they are; the journal is then
   // applied to it for real.
+  free_planned_details();
   revert_to_baseline();
   restore_free_letter_masks();
   set_partition_id_counter(start.partition_id_counter);
@@ -177,8 +174,18 @@ void engine_commit() {
     engine_command(entry.code, entry.argument);
     const uint32_t error = s.api_error;
     journal_delete(entries.begin());
-    if (error != API_ERR_NONE && first_failure == API_ERR_NONE) first_failure = error;
+    // A plan that fails while an operation is prepared can still be
+    // repaired by a later parameter; the finish reports one that never was.
+    const bool repairable = is_operation_step(entry.code) && is_plan_error(error);
+    if (error != API_ERR_NONE && !repairable && first_failure == API_ERR_NONE) first_failure = error;
     if (error == API_ERR_EXEC_FAILED || error == API_ERR_PLUGIN_REFUSED || cancel_requested()) break;
+  }
+  // An operation the journal left prepared is carried out too, unless the
+  // commit stopped.
+  if (first_failure != API_ERR_EXEC_FAILED && first_failure != API_ERR_PLUGIN_REFUSED && !cancel_requested()) {
+    s.api_error = API_ERR_NONE;
+    finish_operation();
+    if (s.api_error != API_ERR_NONE && first_failure == API_ERR_NONE) first_failure = s.api_error;
   }
 
   journal_clear();

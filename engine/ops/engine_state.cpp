@@ -57,8 +57,8 @@ void reset_prepared_operation(bool for_real) {
   engine_state& s = engine_record();
   s.operation = prepared_operation{};
   if (da_computer* local = local_computer_now()) {
-    s.operation.has_letter_computer = true;
-    s.operation.letter_computer_id = local->id;
+    s.operation.letter.has_computer = true;
+    s.operation.letter.computer_id = local->id;
   }
   s.for_real = for_real ? 1 : 0;
 }

@@ -8,17 +8,8 @@
 #include <cstdint>
 
 #include "engine/ops/engine.h"
+#include "engine/ops/prepared_operation.h"
 #include "engine/resizer/partition_info.h"
-
-// The operation being prepared (CMD_PREPARE_MODIFY to CMD_FINISH and the
-// parameter codes, CMD_OP_USE_SOURCE to CMD_OP_RECOVER_MODE). Only its reset is
-// here; the executor keeps the rest.
-struct prepared_operation {
-  uint32_t code = 0;  // 0: nothing prepared
-  // The computer whose free letters the operation's letter comes from.
-  bool has_letter_computer = false;
-  uint32_t letter_computer_id = 0;
-};
 
 struct engine_state {
   fs_options target_options{};
@@ -31,10 +22,12 @@ struct engine_state {
   uint32_t start_flags = 0;
   uint8_t check_mode = 0;
   uint8_t journal_view = 0;
+  // The journal view's current estimate record (a pending_op_record), only
+  // ever compared with the records of the list.
   const void* current_view_entry = nullptr;
   uint8_t view_after = 0;
   uint8_t use_recorded_values = 0;
-  prepared_operation operation;
+  prepared_operation operation;  // engine/ops/executor.h works on it
   uint32_t last_written_disk = 0;
   uint32_t last_written_boot_location = 0;
   uint8_t no_volume_unlock = 0;   // CMD_NO_VOLUME_UNLOCK
@@ -95,5 +88,7 @@ void set_local_computer(da_computer* computer);
 // by the factory (engine_set_computer_factory); null when none is built.
 da_computer* create_local_computer(uint32_t start_flags);
 
-// Back to nothing prepared; the letter computer is the local computer.
+// Back to nothing prepared, without touching the model (the caller has
+// rebuilt or destroyed it); the letter computer is the local computer. The
+// target options are kept.
 void reset_prepared_operation(bool for_real);

@@ -138,7 +138,7 @@ uint32_t fs_detail_count() { return uint32_t(fs_details().size()); }
 
 fs_detail* find_detail(const simpledisk* device, uint32_t first_sector, uint32_t count) {
   for (fs_detail& d : fs_details())
-    if (!d.visited && d.info.device == device && d.info.first_sector == first_sector &&
+    if (!d.visited && !d.planned && d.info.device == device && d.info.first_sector == first_sector &&
         d.info.sector_count >= count)
       return &d;
   return nullptr;
@@ -269,6 +269,13 @@ void clear_reprobe_marks_all() {
   for (fs_detail& d : fs_details()) d.reprobe_mark = 0;
 }
 
+fs_detail* listed_detail(fs_detail* detail) {
+  if (!detail) return nullptr;
+  for (fs_detail& d : fs_details())
+    if (&d == detail) return detail;
+  return nullptr;
+}
+
 fs_detail* add_detail(const fs_detail& detail) {
   try {
     fs_details().push_front(detail);
@@ -286,6 +293,12 @@ void remove_detail(fs_detail* detail) {
 
 void free_details(const simpledisk* disk) {
   const auto doomed = [disk](const fs_detail& d) { return !disk || d.info.device == disk; };
+  forget_in_partition_records(doomed);
+  fs_details().remove_if(doomed);
+}
+
+void free_planned_details() {
+  const auto doomed = [](const fs_detail& d) { return d.planned != 0; };
   forget_in_partition_records(doomed);
   fs_details().remove_if(doomed);
 }

@@ -33,6 +33,10 @@ struct fs_detail {
   uint8_t visited = 0;
   uint8_t reprobe_mark = 0;
   uint64_t last_usage = 0;  // the volume's usage when last looked at
+  // A record of the planned state, not of the disk: the figures a planned
+  // partition will have. Never found for a partition by its range, and
+  // dropped whenever the model goes back to the disks.
+  uint8_t planned = 0;
 
   fs_detail();
 };
@@ -103,6 +107,10 @@ const char* reprobe_detail(holder* h, uint8_t report, uint8_t* done, bool keep_e
 void mark_unvisited_all();
 void clear_reprobe_marks_all();
 
+// The record while it is one of the list, else null: for a caller that kept
+// its address across changes that may have freed it.
+fs_detail* listed_detail(fs_detail* detail);
+
 // Puts a record made elsewhere (a copy's target) at the front of the list.
 // Null when memory runs out.
 fs_detail* add_detail(const fs_detail& detail);
@@ -110,5 +118,7 @@ fs_detail* add_detail(const fs_detail& detail);
 void remove_detail(fs_detail* detail);
 // Frees the records of the disk (every record when disk is null), likewise.
 void free_details(const simpledisk* disk);
+// Frees the records of the planned state, likewise.
+void free_planned_details();
 // Takes the other record's letters, values, disk id and numbers.
 void copy_detail_extras(fs_detail& to, const fs_detail& from);

@@ -11,7 +11,9 @@
 #include "engine/ops/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
+#include "engine/ops/executor.h"
 #include "engine/ops/fs_detail.h"
+#include "engine/ops/journal_view.h"
 #include "engine/ops/journal.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
@@ -96,6 +98,24 @@ engine_word volume_open(const vol_handler* v) {
 
 uint64_t volume_usage(vol_handler* v) { return v ? v->usage() : 0; }
 
+// The target options' bit n: 0 not set, 1 set off, 2 set on.
+engine_word target_option_bit(unsigned n) {
+  const fs_options& o = engine_record().target_options;
+  const uint32_t bit = 1u << n;
+  if (!(o.option_set_mask & bit)) return 0;
+  return (o.option_value_mask & bit) ? 2 : 1;
+}
+
+// A value of the plan, valid only once its part is computed.
+engine_word computed_value(bool computed, uint32_t value) {
+  if (computed) return word(value);
+  engine_record().api_error = API_ERR_NOT_COMPUTED;
+  return 0;
+}
+engine_word region_value(uint32_t v) { return computed_value(current_operation().region_found, v); }
+engine_word limit_value(uint32_t v) { return computed_value(current_operation().limits_computed, v); }
+engine_word plan_value(uint32_t v) { return computed_value(current_operation().plan_computed, v); }
+
 engine_word info_error_text(const partition_info* info) {
   const char* text = info ? resizer::error_message_of(info->error) : nullptr;
   return word(text ? text : no_error_text);
@@ -142,22 +162,22 @@ const query_row rows[] = {
     {QUERY_PLUGIN_VALUE, "QUERY_PLUGIN_VALUE", A::engine, 0,
      [](C) { return word(engine_record().plugin_value); }},
     {QUERY_HOLDER_SLOT, "QUERY_HOLDER_SLOT", A::holder, 0, [](C c) { return word(c.h->slot); }},
-    {QUERY_OP_SOURCE_SET, "QUERY_OP_SOURCE_SET", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OP_SOURCE_SET, "QUERY_OP_SOURCE_SET", A::operation, 0, [](C) { return word(current_operation().use_source); }},
     {QUERY_NO_FS_DETAILS, "QUERY_NO_FS_DETAILS", A::partition, ANSWER_WITHOUT_INFO,
      [](C c) { return word(!c.record || !c.record->detail); }},
     {QUERY_HOLDER_DISK_ID, "QUERY_HOLDER_DISK_ID", A::holder, 0,
      [](C c) { return word(c.h->disk ? c.h->disk->id : 0u); }, [](C c) { return word(c.detail->disk_id); }},
     {QUERY_HOLDER_START, "QUERY_HOLDER_START", A::holder, 0, [](C c) { return word(c.h->first_sector); },
      [](C c) { return word(c.detail->info.first_sector); }},
-    {QUERY_OP_PAST_FAT16_LIMIT, "QUERY_OP_PAST_FAT16_LIMIT", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OP_PAST_FAT16_LIMIT, "QUERY_OP_PAST_FAT16_LIMIT", A::operation, 0, [](C) { return word(current_operation().past_fat16_limit); }},
     {QUERY_INFO_SECTORS_PER_BLOCK, "QUERY_INFO_SECTORS_PER_BLOCK", A::partition, 0,
      [](C c) { return word(c.info->sectors_per_block); }},
-    {QUERY_OPTION_SWITCH_A, "QUERY_OPTION_SWITCH_A", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OPTION_SWITCH_A, "QUERY_OPTION_SWITCH_A", A::operation, 0, [](C) { return word(engine_record().target_options.switch_a); }},
     {QUERY_INFO_FORMAT_WORD, "QUERY_INFO_FORMAT_WORD", A::partition, 0, [](C c) { return word(c.info->format_word); }},
     {QUERY_INFO_FORMAT_BYTE, "QUERY_INFO_FORMAT_BYTE", A::partition, 0, [](C c) { return word(c.info->format_byte); }},
     {QUERY_FS_KIND, "QUERY_FS_KIND", A::partition, 0, [](C c) { return word(c.info->kind); }},
     {QUERY_INFO_FORMAT_VALUE, "QUERY_INFO_FORMAT_VALUE", A::partition, 0, [](C c) { return word(c.info->format_value); }},
-    {QUERY_OPTION_SWITCH_B, "QUERY_OPTION_SWITCH_B", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OPTION_SWITCH_B, "QUERY_OPTION_SWITCH_B", A::operation, 0, [](C) { return word(engine_record().target_options.switch_b); }},
     {QUERY_INFO_OPTION_BIT_2, "QUERY_INFO_OPTION_BIT_2", A::partition, 0, [](C c) { return option_state(*c.info, 2); }},
     {QUERY_INFO_OPTION_BIT_3, "QUERY_INFO_OPTION_BIT_3", A::partition, 0, [](C c) { return option_state(*c.info, 3); }},
     {QUERY_INFO_OPTION_BIT_1, "QUERY_INFO_OPTION_BIT_1", A::partition, 0, [](C c) { return option_state(*c.info, 1); }},
@@ -231,15 +251,15 @@ const query_row rows[] = {
     {QUERY_COMPUTER_STATUS, "QUERY_COMPUTER_STATUS", A::computer, 0, [](C c) { return word(c.computer->status); }},
     {QUERY_PENDING_OP_TYPE, "QUERY_PENDING_OP_TYPE", A::operation, 0,
      [](C) { return word(engine_record().operation.code); }},
-    {QUERY_OP_START, "QUERY_OP_START", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_FORMAT_LEVEL, "QUERY_OPTION_FORMAT_LEVEL", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_FORMAT_WORD, "QUERY_OPTION_FORMAT_WORD", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_FORMAT_BYTE, "QUERY_OPTION_FORMAT_BYTE", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_FORMAT_VALUE, "QUERY_OPTION_FORMAT_VALUE", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_BIT_2, "QUERY_OPTION_BIT_2", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_BIT_3, "QUERY_OPTION_BIT_3", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_BIT_1, "QUERY_OPTION_BIT_1", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_OPTION_CLUSTER_BYTES, "QUERY_OPTION_CLUSTER_BYTES", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OP_START, "QUERY_OP_START", A::operation, 0, [](C) { return word(current_operation().requested_start); }},
+    {QUERY_OPTION_FORMAT_LEVEL, "QUERY_OPTION_FORMAT_LEVEL", A::operation, 0, [](C) { return word(engine_record().target_options.format_level); }},
+    {QUERY_OPTION_FORMAT_WORD, "QUERY_OPTION_FORMAT_WORD", A::operation, 0, [](C) { return word(engine_record().target_options.format_word); }},
+    {QUERY_OPTION_FORMAT_BYTE, "QUERY_OPTION_FORMAT_BYTE", A::operation, 0, [](C) { return word(engine_record().target_options.format_byte); }},
+    {QUERY_OPTION_FORMAT_VALUE, "QUERY_OPTION_FORMAT_VALUE", A::operation, 0, [](C) { return word(engine_record().target_options.format_value); }},
+    {QUERY_OPTION_BIT_2, "QUERY_OPTION_BIT_2", A::operation, 0, [](C) { return target_option_bit(2); }},
+    {QUERY_OPTION_BIT_3, "QUERY_OPTION_BIT_3", A::operation, 0, [](C) { return target_option_bit(3); }},
+    {QUERY_OPTION_BIT_1, "QUERY_OPTION_BIT_1", A::operation, 0, [](C) { return target_option_bit(1); }},
+    {QUERY_OPTION_CLUSTER_BYTES, "QUERY_OPTION_CLUSTER_BYTES", A::operation, 0, [](C) { return word(engine_record().target_options.cluster_size_16 * 16u); }},
     {QUERY_INFO_EXTRA_FIGURE_J, "QUERY_INFO_EXTRA_FIGURE_J", A::partition, 0, [](C c) { return word(c.info->extra_figure_j); }},
     {QUERY_INFO_EXTRA_FIGURE_K, "QUERY_INFO_EXTRA_FIGURE_K", A::partition, 0, [](C c) { return word(c.info->extra_figure_k); }},
     {QUERY_INFO_EXTRA_FIGURE_G, "QUERY_INFO_EXTRA_FIGURE_G", A::partition, 0, [](C c) { return word(c.info->extra_figure_g); }},
@@ -284,10 +304,10 @@ const query_row rows[] = {
     {QUERY_INFO_EXTRA_FIGURE_F, "QUERY_INFO_EXTRA_FIGURE_F", A::partition, 0, [](C c) { return word(c.info->extra_figure_f); }},
     {QUERY_INFO_FREE_SECTORS, "QUERY_INFO_FREE_SECTORS", A::partition, 0,
      [](C c) { return word(uint32_t(c.info->free_blocks * c.info->sectors_per_block)); }},
-    {QUERY_REGION_START, "QUERY_REGION_START", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_REGION_START, "QUERY_REGION_START", A::operation, 0, [](C) { return region_value(current_operation().region_start); }},
     {QUERY_COMPUTER_FREE_LETTERS, "QUERY_COMPUTER_FREE_LETTERS", A::computer, 0,
      [](C c) { return word(c.computer->free_letters); }},
-    {QUERY_REGION_SECTORS, "QUERY_REGION_SECTORS", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_REGION_SECTORS, "QUERY_REGION_SECTORS", A::operation, 0, [](C) { return region_value(current_operation().region_count); }},
     {QUERY_INFO_ERROR_CODE, "QUERY_INFO_ERROR_CODE", A::partition, 0,
      [](C c) { return word(resizer::error_code_of(c.info->error)); }},
     {QUERY_INFO_ERROR_TEXT, "QUERY_INFO_ERROR_TEXT", A::partition, ANSWER_WITHOUT_INFO,
@@ -296,14 +316,14 @@ const query_row rows[] = {
     {QUERY_INFO_SIZE_SECTORS, "QUERY_INFO_SIZE_SECTORS", A::partition, 0,
      [](C c) { return word(c.info->size_in_sectors); }},
     {QUERY_INFO_FS_FIGURE, "QUERY_INFO_FS_FIGURE", A::partition, 0, [](C c) { return word(c.info->fs_figure); }},
-    {QUERY_PLAN_START, "QUERY_PLAN_START", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_PLAN_SECTORS, "QUERY_PLAN_SECTORS", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_PLAN_START, "QUERY_PLAN_START", A::operation, 0, [](C) { return plan_value(current_operation().plan_start); }},
+    {QUERY_PLAN_SECTORS, "QUERY_PLAN_SECTORS", A::operation, 0, [](C) { return plan_value(current_operation().plan_count); }},
     {QUERY_JOURNAL_COUNT, "QUERY_JOURNAL_COUNT", A::engine, 0, [](C) { return word(journal_count()); }},
     {QUERY_INFO_EXTRA_FIGURE_C, "QUERY_INFO_EXTRA_FIGURE_C", A::partition, 0, [](C c) { return word(c.info->extra_figure_c); }},
     {QUERY_INFO_EXTRA_FIGURE_D, "QUERY_INFO_EXTRA_FIGURE_D", A::partition, 0, [](C c) { return word(c.info->extra_figure_d); }},
     {QUERY_INFO_EXTRA_FIGURE_E, "QUERY_INFO_EXTRA_FIGURE_E", A::partition, 0, [](C c) { return word(c.info->extra_figure_e); }},
-    {QUERY_OP_ON_CURRENT, "QUERY_OP_ON_CURRENT", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_PLAN_VALID, "QUERY_PLAN_VALID", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_OP_ON_CURRENT, "QUERY_OP_ON_CURRENT", A::operation, 0, [](C) { return word(operation_on_current()); }},
+    {QUERY_PLAN_VALID, "QUERY_PLAN_VALID", A::operation, 0, [](C) { return word(current_operation().plan_computed); }},
     {QUERY_HOLDER_IN_EXTENDED, "QUERY_HOLDER_IN_EXTENDED", A::holder, 0,
      [](C c) {
        return word((c.h->is_table() && !c.h->is_root_table()) || (c.h->is_partition() && !c.h->is_primary()));
@@ -319,7 +339,7 @@ const query_row rows[] = {
     {QUERY_HOLDER_HAS_SNAPSHOT_INFO, "QUERY_HOLDER_HAS_SNAPSHOT_INFO", A::partition, 0, [](C) { return word(0); }},
     {QUERY_IS_ROOT_TABLE, "QUERY_IS_ROOT_TABLE", A::holder, 0, [](C c) { return word(c.h->is_root_table()); }},
     {QUERY_IS_PARTITION, "QUERY_IS_PARTITION", A::holder, 0, [](C c) { return word(c.h->is_partition()); }},
-    {QUERY_PLAN_KIND_FORCED, "QUERY_PLAN_KIND_FORCED", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_PLAN_KIND_FORCED, "QUERY_PLAN_KIND_FORCED", A::operation, 0, [](C) { return region_value(current_operation().kind_forced); }},
     {QUERY_IS_TABLE, "QUERY_IS_TABLE", A::holder, 0, [](C c) { return word(c.h->is_table()); }},
     {QUERY_VOLUME_OPEN, "QUERY_VOLUME_OPEN", A::volume, 0, [](C c) { return volume_open(c.volume); }},
     {QUERY_INFO_EXTRA_FIGURE_N, "QUERY_INFO_EXTRA_FIGURE_N", A::partition, 0, [](C c) { return word(c.info->extra_figure_n); }},
@@ -333,22 +353,30 @@ const query_row rows[] = {
     {QUERY_DISK_MAX_HEAD, "QUERY_DISK_MAX_HEAD", A::disk, 0, [](C c) { return word(c.disk->geometry.head); }},
     {QUERY_DISK_SECTORS_PER_TRACK, "QUERY_DISK_SECTORS_PER_TRACK", A::disk, 0,
      [](C c) { return word(c.disk->geometry.sector); }},
-    {QUERY_PLAN_MIN_SECTORS, "QUERY_PLAN_MIN_SECTORS", A::operation, 0, [](C) { return word(0); }},
-    {QUERY_PLAN_MAX_SECTORS, "QUERY_PLAN_MAX_SECTORS", A::operation, 0, [](C) { return word(0); }},
+    {QUERY_PLAN_MIN_SECTORS, "QUERY_PLAN_MIN_SECTORS", A::operation, 0, [](C) { return limit_value(current_operation().lower_limit); }},
+    {QUERY_PLAN_MAX_SECTORS, "QUERY_PLAN_MAX_SECTORS", A::operation, 0, [](C) { return limit_value(current_operation().upper_limit); }},
     {QUERY_COMPUTER_REBOOT_NEEDED, "QUERY_COMPUTER_REBOOT_NEEDED", A::computer, 0,
      [](C c) { return word(c.computer->restart_needed); }},
     {QUERY_VOLUME_LOCK_COUNT, "QUERY_VOLUME_LOCK_COUNT", A::engine, 0,
      [](C) { return word(engine_start_record().volume_lock_count); }},
     {QUERY_SCHEME_NUMBER, "QUERY_SCHEME_NUMBER", A::holder, 0, [](C c) { return word(c.h->number(numbering_scheme())); },
      [](C c) { return word(recorded_number(*c.detail)); }},
-    // Without a current entry of the journal view (nothing else builds one).
-    {QUERY_VIEW_CODE, "QUERY_VIEW_CODE", A::engine, 0, [](C) { return word(0); }},
-    {QUERY_VIEW_COST, "QUERY_VIEW_COST", A::engine, 0, [](C) { return word(0); }},
+    // The journal view's current record; 0 without one.
+    {QUERY_VIEW_CODE, "QUERY_VIEW_CODE", A::engine, 0, [](C) {
+       const pending_op_record* r = current_view_record();
+       return word(r ? r->code : 0u);
+     }},
+    {QUERY_VIEW_COST, "QUERY_VIEW_COST", A::engine, 0, [](C) {
+       const pending_op_record* r = current_view_record();
+       return word(r ? r->cost : 0u);
+     }},
     {QUERY_PENDING_COUNT, "QUERY_PENDING_COUNT", A::engine, 0, [](C) { return word(pending_op_count()); }},
     {QUERY_COMPUTER_MODE, "QUERY_COMPUTER_MODE", A::computer, 0,
      [](C c) { return word(c.computer->os_letter_scheme); }},
     // The disk-access layer reports no free-space figure of a volume.
     {QUERY_VOLUME_FREE, "QUERY_VOLUME_FREE", A::volume, 0, [](C) { return word(0); }},
+    // A live holder has no operation argument: only the journal view answers.
+    {QUERY_VIEW_ARGUMENT, "QUERY_VIEW_ARGUMENT", A::holder, 0, [](C) { return word(0); }},
     {QUERY_OPEN_ERROR_CODE, "QUERY_OPEN_ERROR_CODE", A::engine, 0,
      [](C) { return word(resizer::error_code_of(engine_record().open_error)); }},
     {QUERY_OPEN_ERROR_TEXT, "QUERY_OPEN_ERROR_TEXT", A::engine, 0, [](C) {

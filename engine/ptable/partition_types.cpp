@@ -174,6 +174,8 @@ bool is_overlay_type(uint8_t type) {
   return type == 0x42 || type == 0x44 || type == 0x54 || type == 0x55;
 }
 
+bool is_gpt_guard_type(uint8_t type) { return type == 0xEE; }
+
 bool is_fat_or_ntfs_chs_type(uint8_t type) { return is_fat16_chs_type(type) || type == 0x07; }
 
 bool is_fat16_type(uint8_t type) { return is_fat16_chs_type(type) || type == 0x0E; }

@@ -22,6 +22,7 @@ bool is_fat32_type(uint8_t type);            // 0x0B, 0x0C
 bool is_lba_type(uint8_t type);              // 0x0C, 0x0E, 0x0F
 bool is_fat16_chs_type(uint8_t type);        // 0x01, 0x04, 0x06
 bool is_overlay_type(uint8_t type);          // disk managers: 0x42, 0x44, 0x54, 0x55
+bool is_gpt_guard_type(uint8_t type);        // 0xEE, the GPT protective entry
 bool is_fat_or_ntfs_chs_type(uint8_t type);  // 0x01, 0x04, 0x06, 0x07
 bool is_fat16_type(uint8_t type);            // 0x01, 0x04, 0x06, 0x0E
 bool is_fat_type(uint8_t type);              // FAT12/16/32 in CHS and LBA forms

@@ -104,6 +104,7 @@ bool read_table(table_walker& w, table_holder* t) {
     rec = slot_record{};
     rec.entry = sector.entries[i];
     decode_hidden(rec, record, i);
+    if (is_mbr && is_gpt_guard_type(rec.entry.type)) t->guards_gpt = 1;
   }
   if (is_mbr) disk->set_disk_signature(sector.disk_signature());
   return true;
@@ -284,6 +285,8 @@ void settle_boot_flags(table_holder* t) {
 // never read is not written: whatever the disk holds there is unknown, and
 // an empty table written over it would destroy it. Nor is a table holding an
 // entry the model leaves out: the engine could not write it back as it is.
+// Nor is an MBR that guards a GPT: the engine's form of it (a boot flag made
+// up for it above all) would damage a table the engine does not model.
 void write_table(table_walker& w, table_holder* t) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
@@ -292,7 +295,7 @@ void write_table(table_walker& w, table_holder* t) {
     w.error = true;
     w.write_failed = true;
   };
-  if (!t->was_read() || t->holds_unmodelled) {
+  if (!t->was_read() || t->holds_unmodelled || t->guards_gpt) {
     fail(TABLE_WRITE_ERROR);
     return;
   }
@@ -602,6 +605,7 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
   copy->holds_unmodelled = from->holds_unmodelled;
+  copy->guards_gpt = from->guards_gpt;
   for (int i = 0; i < int(table_slot_count); ++i) {
     copy->slots[i] = from->slots[i];
     copy->slots[i].region = nullptr;

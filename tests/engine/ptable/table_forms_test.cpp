@@ -184,6 +184,37 @@ TEST_F(table_forms, DiskManagerTypeHidesThePartitionsAndBlocksWrites) {
   EXPECT_EQ(read_bytes(path, 0, 512), before);
 }
 
+// ------------------------------------------------------------------ GPT disks
+
+TEST_F(table_forms, ProtectiveMbrOfAGptDiskIsNeverWrittenOver) {
+  // sfdisk's protective MBR: one 0xEE entry from sector 1 to the end, no
+  // boot flag.
+  const std::string path = dir.file("gpt.img");
+  ASSERT_EQ(run_tool({"truncate", "-s", "64M", path}).exit_code, 0);
+  ASSERT_EQ(run_tool({"sfdisk", "-q", path}, "label: gpt\nstart=2048, size=40960, type=linux\n").exit_code, 0);
+  const std::string before = read_bytes(path, 0, 64 * 512);
+  {
+    walked_image image(path);
+    table_holder* root = image.disk->root_table();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->was_read());
+    EXPECT_TRUE(disk_guards_gpt(image.disk));
+    // A forced rewrite would make the protective entry active; it is
+    // refused, and the MBR with the GPT behind it stays as it is.
+    EXPECT_FALSE(image.rewrite_all());
+    EXPECT_NE(root->flags & TABLE_WRITE_ERROR, 0u);
+  }
+  const std::string after = read_bytes(path, 0, 64 * 512);
+  EXPECT_TRUE(after == before) << "the boot flag of the protective entry: " << int(uint8_t(after[0x1BE]));
+  EXPECT_EQ(run_tool({"sfdisk", "--verify", path}).exit_code, 0);
+}
+
+TEST_F(table_forms, AnMbrWithoutProtectiveEntryGuardsNothing) {
+  walked_image image(make("start=2048,size=8192,type=ef\n"));
+  EXPECT_FALSE(disk_guards_gpt(image.disk));
+  EXPECT_TRUE(image.rewrite_all());
+}
+
 TEST_F(table_forms, RelocatedMbrIsReadAndWrittenInSectorOne) {
   const std::string path = make(standard_layout);
   const sfdisk_table expected = sfdisk_read(path);
