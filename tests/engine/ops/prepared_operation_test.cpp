@@ -14,6 +14,7 @@
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/journal.h"
+#include "engine/ops/plan_replay.h"
 #include "engine/resizer/error.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/scripted_volume.h"
@@ -262,6 +263,54 @@ TEST_F(copies, ACancelFromTheProgressCallbackLeavesSourceAndTablesAsTheyWere) {
     EXPECT_FALSE(h.partition && h.start == copy_start_) << h.start;
 }
 
+TEST_F(copies, ACopyWhoseFileSystemIsMadeAnewBecomesANewWipedPartition) {
+  // What lies in the free space before: not zeros.
+  write_bytes(path_, uint64_t{8} * cylinder * 512, std::string(200 * 512, '\x5A'));
+  start();
+  select_partition(1);
+  engine_command(CMD_PREPARE_COPY, 0);
+  engine_command(CMD_OP_PRIMARY, 1);
+  engine_command(CMD_OP_RESET_TYPE, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_PENDING_OP_TYPE), 9u);
+  engine_command(CMD_OP_SECTORS, cylinder);
+  const uint32_t at = uint32_t(engine_query(QUERY_PLAN_START));
+  EXPECT_EQ(at, 8 * cylinder);
+  engine_command(CMD_FINISH, 0);
+  commit();
+  const dump_partition* made = dumped(sfdisk_dump(path_), at);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->size, cylinder);
+  // The new raw file system's head is wiped; nothing of the source came
+  // along.
+  EXPECT_TRUE(sectors_of(path_, at, 136) == std::string(136 * 512, '\0'));
+  EXPECT_TRUE(sectors_of(path_, at + 136, 64) == std::string(64 * 512, '\x5A'));
+}
+
+TEST_F(copies, RecoverModeFindsAPartitionAgainWhereItsSectorsAre) {
+  // A file system in free space that no table entry describes.
+  const uint32_t lost = 12 * cylinder + track;
+  mkfs_fat_at(path_, lost, 3 * cylinder - track, 16);
+  start();
+  select_free_space();
+  engine_command(CMD_PREPARE_CREATE, 0);
+  engine_command(CMD_OP_START, lost);
+  engine_command(CMD_OP_SECTORS, 3 * cylinder - track);
+  engine_command(CMD_OP_RECOVER_MODE, 1);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  // Recovering finishes the operation at once.
+  EXPECT_EQ(engine_query(QUERY_PENDING_OP_TYPE), 0u);
+  EXPECT_TRUE(untouched());
+  commit();
+  const dump_table t = sfdisk_dump(path_);
+  const dump_partition* found = dumped(t, lost);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->size, 3 * cylinder - track);
+  EXPECT_GE(found->number, 5u);  // logical: its table in the track before it
+  std::string report;
+  EXPECT_TRUE(fsck_fat_at(path_, lost, 3 * cylinder - track, &report)) << report;
+}
+
 // ------------------------------------------------------------------ moves in place
 
 TEST_F(prepared_operations, AMoveInPlaceCarriesTheDataAlong) {
@@ -491,6 +540,108 @@ TEST_F(prepared_operations, ADiskWithAProtectiveMbrIsNeverChanged) {
   engine_commit();
   EXPECT_TRUE(untouched());
   EXPECT_TRUE(sfdisk_verify(path_));
+}
+
+// ------------------------------------------------------------------ the journal view
+
+TEST_F(copies, TheJournalViewWalksTheEstimatesOfThePlan) {
+  start();
+  select_free_space();
+  engine_command(CMD_PREPARE_CREATE, 0);
+  engine_command(CMD_OP_FS_KIND, 0);
+  engine_command(CMD_OP_SECTORS, cylinder);
+  const engine_word created_at = engine_query(QUERY_HOLDER_START);
+  engine_command(CMD_FINISH, 0);
+  plan_copy();
+  select_partition(2);
+
+  engine_command(CMD_JOURNAL_VIEW, 1);
+  EXPECT_EQ(engine_query(QUERY_JOURNAL_VIEW), 1u);
+  EXPECT_EQ(engine_query(QUERY_PENDING_COUNT), 2u);
+  // No record is current yet.
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), 0u);
+  EXPECT_EQ(api_error(), API_ERR_NO_HOLDER);
+
+  engine_command(CMD_VIEW_NEXT, 0);
+  EXPECT_EQ(engine_query(QUERY_VIEW_CODE), 9u);
+  EXPECT_GE(engine_query(QUERY_VIEW_COST), 1u);
+  engine_command(CMD_VIEW_AFTER, 1);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), created_at);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_SECTORS), cylinder - track);
+  EXPECT_EQ(engine_query(QUERY_IS_PARTITION), 1u);
+  // A creation has nothing before it: the view falls back to the after.
+  engine_command(CMD_VIEW_AFTER, 0);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), created_at);
+
+  engine_command(CMD_VIEW_NEXT, 1);
+  EXPECT_EQ(engine_query(QUERY_VIEW_CODE), 7u);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), fat_start);  // the source
+  EXPECT_EQ(engine_query(QUERY_PARTITION_TYPE), 0x0Bu);
+  EXPECT_EQ(engine_query(QUERY_INFO_SIZE_SECTORS), fat_sectors);  // from the snapshot's figures
+  engine_command(CMD_VIEW_AFTER, 1);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), copy_start_);
+
+  engine_command(CMD_VIEW_NEXT, 1);
+  EXPECT_EQ(engine_query(QUERY_VIEW_ENTRY_SET), 0u);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), 0u);
+  EXPECT_EQ(api_error(), API_ERR_NO_HOLDER);
+
+  // Out of the view the cursor answers again, where the caller left it.
+  engine_command(CMD_JOURNAL_VIEW, 0);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), linux_start);
+  EXPECT_TRUE(untouched());
+}
+
+TEST_F(prepared_operations, AViewOfAnEmptyPlanHasNoRecordToAnswerFrom) {
+  start();
+  engine_command(CMD_JOURNAL_VIEW, 1);
+  engine_command(CMD_VIEW_NEXT, 0);
+  EXPECT_EQ(engine_query(QUERY_PENDING_COUNT), 0u);
+  EXPECT_EQ(engine_query(QUERY_PARTITION_TYPE), 0u);
+  EXPECT_EQ(api_error(), API_ERR_NO_HOLDER);
+}
+
+// ------------------------------------------------------------------ replays
+
+TEST_F(prepared_operations, ACheckedReplayLeavesEntriesThatFindTheSamePlanAgain) {
+  start();
+  select_free_space();
+  engine_command(CMD_PREPARE_CREATE, 0);
+  engine_command(CMD_OP_FS_KIND, 0);
+  engine_command(CMD_OP_START, 200000);
+  engine_command(CMD_FINISH, 0);
+  const uint32_t entries = uint32_t(engine_query(QUERY_JOURNAL_COUNT));
+
+  engine_replay(PLAN_MODE_CHECKED, false);
+  EXPECT_GT(engine_query(QUERY_JOURNAL_COUNT), entries);
+  EXPECT_EQ(engine_query(QUERY_PENDING_COUNT), 1u);
+  engine_replay(PLAN_MODE_CHECKED, false);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_PENDING_COUNT), 1u);
+
+  // A check that no longer holds stops the replay there.
+  for (journal_entry& e : journal())
+    if (e.code == QUERY_PLAN_START) e.argument += cylinder;
+  engine_replay(PLAN_MODE_ESTIMATE, false);
+  EXPECT_EQ(api_error(), API_ERR_CHECK_MISMATCH);
+  EXPECT_TRUE(untouched());
+}
+
+TEST_F(prepared_operations, ARebuildLeavesTheCallersCursorAndTheDisksAlone) {
+  start();
+  select_free_space();
+  engine_command(CMD_PREPARE_CREATE, 0);
+  engine_command(CMD_OP_FS_KIND, 0);
+  engine_command(CMD_FINISH, 0);
+  select_partition(2);
+  engine_command(CMD_PUSH_STATE, STATE_MARK);
+  const engine_word depth = engine_query(QUERY_STATE_DEPTH);
+  engine_command(CMD_REBUILD_PLAN, 1);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START), linux_start);
+  EXPECT_EQ(engine_query(QUERY_STATE_DEPTH), depth);
+  EXPECT_EQ(engine_query(QUERY_PENDING_COUNT), 1u);
+  EXPECT_TRUE(untouched());
 }
 
 }  // namespace
