@@ -181,11 +181,13 @@ void engine_commit() {
     if (error == API_ERR_EXEC_FAILED || error == API_ERR_PLUGIN_REFUSED || cancel_requested()) break;
   }
   // An operation the journal left prepared is carried out too, unless the
-  // commit stopped.
+  // commit stopped; then it ends without a change.
   if (first_failure != API_ERR_EXEC_FAILED && first_failure != API_ERR_PLUGIN_REFUSED && !cancel_requested()) {
     s.api_error = API_ERR_NONE;
     finish_operation();
     if (s.api_error != API_ERR_NONE && first_failure == API_ERR_NONE) first_failure = s.api_error;
+  } else {
+    drop_prepared_operation();
   }
 
   journal_clear();

@@ -8,6 +8,7 @@
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/model/layout_steps.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
 #include "engine/ops/cancel_flag.h"
@@ -100,7 +101,7 @@ void report_copy_progress(uint32_t done, uint32_t total) { report_operation_prog
 // Ends the operation: with executed, what it made stays (its letter is the
 // new partition's); otherwise whatever it hid is shown again and its letter
 // goes back. The volume lock taken when it opened is given back either way
-// unless the partition it was on is gone.
+// while the partition it was taken on is there.
 void end_operation(bool executed) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
@@ -109,10 +110,9 @@ void end_operation(bool executed) {
     give_back_letter(op.letter);
   }
   show_in_plan(partition_in_trees(op.replaced_id), op.replaced_hidden);
-  if (op.volume_locked) {
-    const uint32_t locked_on = op.code == OP_MODIFY || op.code == OP_RESET_KIND ? op.holder_id : op.source_id;
-    if (holder* h = partition_in_trees(locked_on)) h->unlock_volume(VOLUME_LOCK_SHARED_2);
-  }
+  // An in-place change that executed replaced the partition it locked by
+  // one with the same id, which took the volume over.
+  if (holder* h = partition_in_trees(op.locked_id)) h->unlock_volume(VOLUME_LOCK_SHARED_2);
   reset_prepared_operation(s.for_real != 0);
 }
 
@@ -231,6 +231,7 @@ void execute_for_real() {
   if (made && boot_manager_in_source && made->info.boot_locations[0])
     repoint_boot_manager(disk, made->info.boot_locations[0]);
   end_operation(true);
+  if (!s.for_real) adopt_disks_as_saved();
 }
 
 }  // namespace
@@ -248,6 +249,12 @@ bool showing_plan() {
 }
 
 bool estimating() { return engine_record().plan_mode != 0; }
+
+void adopt_disks_as_saved() {
+  commit_baseline();
+  save_free_letter_masks();
+  engine_start_record().partition_id_counter = partition_id_counter();
+}
 
 bool is_plan_error(uint32_t error) {
   switch (error) {
@@ -280,8 +287,6 @@ holder* partition_in_trees(uint32_t unique_id) {
   });
   return found;
 }
-
-uint32_t entry_region_start(const holder* h) { return table_start_of(h); }
 
 uint32_t disk_change_refusal(const stddisk* disk) {
   if (!disk || !disk->exclusive || disk_guards_gpt(disk)) return API_ERR_NOT_EXCLUSIVE;
@@ -350,7 +355,7 @@ uint32_t prepare_operation(uint32_t type) {
       const uint32_t state = current->volume_state();
       op.live_volume = volume && (state & VOLUME_LOCK_ACCEPTED) && !(state & VOLUME_LOCK_SHARED_2);
       current->lock_volume(VOLUME_LOCK_SHARED_2);
-      op.volume_locked = true;
+      op.locked_id = current->unique_id();
     }
     op.requested_start = table_start_of(current);
     op.requested_count = uint32_t(current->end_sector() - op.requested_start);
@@ -371,7 +376,6 @@ uint32_t prepare_operation(uint32_t type) {
     op.letter.computer_id = disk->computer ? disk->computer->id : 0;
     op.parameters_changed = 0;
     op.holder_id = current->unique_id();
-    op.holder_was_current = true;
     op.source_detail = listed_detail(op.record->detail);
     if (!op.source_detail) {
       // Nothing is known of its file system: it is made anew in place.

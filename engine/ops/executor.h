@@ -31,6 +31,10 @@ bool acting_for_real();
 // The planned state shows each change at once: the journal on, not for real.
 bool showing_plan();
 bool estimating();
+// After a change acted out for real outside a commit (the journal off), the
+// tables as they are now written become the saved copies that replays and
+// commits go back to, with the free letters and the unique-id counter.
+void adopt_disks_as_saved();
 
 // --- the prepared operation ---
 prepared_operation& current_operation();
@@ -98,6 +102,3 @@ uint32_t disk_change_refusal(const stddisk* disk);
 // The partition with that unique id in any disk's table tree, also one the
 // operation hid from the plan; null for 0 and unknown ids.
 holder* partition_in_trees(uint32_t unique_id);
-// The first sector of the holder's region as a table entry sees it: a
-// logical partition's region begins at its table's sector.
-uint32_t entry_region_start(const holder* h);

@@ -316,6 +316,9 @@ void revalidate_operation() {
     drop_planned_detail(on);
     fs_detail* figures = planned_detail(op);
     if (!create_planned_partition(false, false, figures)) {
+      // No entry takes the planned partition: there is no plan to show.
+      op.plan_computed = false;
+      op.plan_error = API_ERR_NO_ROOM;
       remove_detail(figures);
       // Found again by its id: the creation may have gone as far as to
       // delete it.

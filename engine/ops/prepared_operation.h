@@ -55,8 +55,6 @@ struct prepared_operation {
   // The operation has taken the holder out of the plan (its sectors count as
   // free while the plan is computed).
   bool holder_hidden = false;
-  // The holder the cursor pointed at when the operation opened on it.
-  bool holder_was_current = false;
 
   // The new partition's record until it is created; a copy of the modified
   // partition's record for an in-place change.
@@ -101,8 +99,9 @@ struct prepared_operation {
   uint8_t parameters_changed = 0;
   // The partition's volume is mounted and could be grown in place.
   uint8_t live_volume = 0;
-  // The operation locked the volume of the partition it is on (mode 2).
-  bool volume_locked = false;
+  // The partition whose volume the operation locked (mode 2) when it
+  // opened, by unique id; 0 for none.
+  uint32_t locked_id = 0;
 
   // --- the computed plan ---
   bool region_found = false;

@@ -476,6 +476,29 @@ TEST_F(prepared_operations, WithTheJournalOffAnUnchangedOperationShowsItsPartiti
   EXPECT_TRUE(untouched());
 }
 
+TEST_F(prepared_operations, WithTheJournalOffACreationIsWrittenAtOnceAndStays) {
+  engine_ = std::make_unique<engine_over_images>(path_, 3);
+  engine_command(CMD_NO_COMMIT_REFRESH, 1);
+  engine_command(CMD_SELECT_DISK_AT, 1);
+  disk_id_ = engine_query(QUERY_DISK_ID);
+  select_free_space();
+  engine_command(CMD_PREPARE_CREATE, 0);
+  engine_command(CMD_OP_FS_KIND, 0);
+  engine_command(CMD_OP_PRIMARY, 1);
+  engine_command(CMD_OP_SECTORS, cylinder);
+  engine_command(CMD_FINISH, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), 0u);
+  ASSERT_NE(dumped(sfdisk_dump(path_), 8 * cylinder), nullptr);
+  // The written tables are what a commit goes back to now.
+  engine_commit();
+  bool shown = false;
+  for (const queried_holder& h : walk_disk_holders(uint32_t(disk_id_)))
+    shown |= h.partition && h.start == 8 * cylinder && h.sectors == cylinder;
+  EXPECT_TRUE(shown);
+  EXPECT_NE(dumped(sfdisk_dump(path_), 8 * cylinder), nullptr);
+}
+
 // ------------------------------------------------------------------ errors of the parameters
 
 TEST_F(prepared_operations, AParameterWithoutAHolderPreparesNothing) {
