@@ -55,12 +55,12 @@ class prepared_operations : public testing::Test {
   }
   void TearDown() override { engine_.reset(); }
 
-  // The engine with the journal on over the image (options as in
-  // FRIMLOK_DISKS after a '?'); the image is saved first for cmp.
-  void start(const std::string& options = "") {
+  // The engine over the image (options as in FRIMLOK_DISKS after a '?'),
+  // with the journal on unless flags say otherwise; the image is saved first
+  // for cmp.
+  void start(const std::string& options = "", uint32_t flags = 3 | START_KEEP_JOURNAL) {
     ASSERT_EQ(run_tool({"cp", "--sparse=always", path_, before_}).exit_code, 0);
-    engine_ = std::make_unique<engine_over_images>(path_ + (options.empty() ? "" : "?" + options),
-                                                   3 | START_KEEP_JOURNAL);
+    engine_ = std::make_unique<engine_over_images>(path_ + (options.empty() ? "" : "?" + options), flags);
     engine_command(CMD_NO_COMMIT_REFRESH, 1);
     engine_command(CMD_SELECT_DISK_AT, 1);
     disk_id_ = engine_query(QUERY_DISK_ID);
@@ -457,10 +457,7 @@ TEST_F(prepared_operations, AnUnchangedOperationLeavesItsPartitionShownAndUnlock
 }
 
 TEST_F(prepared_operations, WithTheJournalOffAnUnchangedOperationShowsItsPartitionAgain) {
-  ASSERT_EQ(run_tool({"cp", "--sparse=always", path_, before_}).exit_code, 0);
-  engine_ = std::make_unique<engine_over_images>(path_, 3);
-  engine_command(CMD_SELECT_DISK_AT, 1);
-  disk_id_ = engine_query(QUERY_DISK_ID);
+  start("", 3);
   auto linux_shown = [&] {
     for (const queried_holder& h : walk_disk_holders(uint32_t(disk_id_)))
       if (h.partition && h.start == linux_start) return true;
@@ -477,10 +474,7 @@ TEST_F(prepared_operations, WithTheJournalOffAnUnchangedOperationShowsItsPartiti
 }
 
 TEST_F(prepared_operations, WithTheJournalOffACreationIsWrittenAtOnceAndStays) {
-  engine_ = std::make_unique<engine_over_images>(path_, 3);
-  engine_command(CMD_NO_COMMIT_REFRESH, 1);
-  engine_command(CMD_SELECT_DISK_AT, 1);
-  disk_id_ = engine_query(QUERY_DISK_ID);
+  start("", 3);
   select_free_space();
   engine_command(CMD_PREPARE_CREATE, 0);
   engine_command(CMD_OP_FS_KIND, 0);
