@@ -278,7 +278,8 @@ TEST_F(copies, ACopyWhoseFileSystemIsMadeAnewBecomesANewWipedPartition) {
   EXPECT_EQ(at, 8 * cylinder);
   engine_command(CMD_FINISH, 0);
   commit();
-  const dump_partition* made = dumped(sfdisk_dump(path_), at);
+  const dump_table t = sfdisk_dump(path_);
+  const dump_partition* made = dumped(t, at);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->size, cylinder);
   // The new raw file system's head is wiped; nothing of the source came
