@@ -16,7 +16,7 @@
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/views/fx_qv_hex.h"
 #include "platform/resources/message_catalog.h"
-#include "platform/support/test_app.h"
+#include "platform/support/gui_harness.h"
 #include "bench_tools.h"
 
 #include <fx.h>
@@ -86,9 +86,10 @@ struct hex_window {
 };
 
 void paint(benchmark::State& state, bool atEnd) {
-  FX::FXApp* app = testApplication();
+  std::string why;
+  FX::FXApp* app = testgui::startApplication(testgui::Screen::Depth24, testgui::toolkitApplication, why);
   if (!app) {
-    state.SkipWithError("no X server");
+    state.SkipWithError(("no X server: " + why).c_str());
     return;
   }
   bench::image_drives drives(image_path + "?ro");

@@ -11,7 +11,7 @@
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXStatusbar.h"
 #include "platform/look/FXZWindow.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ using browsertest::GridView;
 using browsertest::NamedItem;
 using browsertest::TreeBrowser;
 using browsertest::nameOf;
-using browsertest::settle;
-// The test screens are named in full (lookgui::Screen): Xlib has a type
+using testgui::settle;
+// The test screens are named in full (testgui::Screen): Xlib has a type
 // Screen of its own.
 
 using Names = std::vector<std::string>;
@@ -88,7 +88,7 @@ bool clickOn(FX::FXApp* app, GridView* view, const std::string& name) {
   FXint x = 0, y = 0;
   view->middleOf(name, x, y);
   if (x < 0) return false;
-  return lookgui::click(app, view, x, y);
+  return testgui::click(app, view, x, y);
 }
 
 std::string current(const FXZBrowser& browser) { return nameOf(browser.getCurrentItem()); }
@@ -96,7 +96,7 @@ std::string current(const FXZBrowser& browser) { return nameOf(browser.getCurren
 Names selection(const FXZBrowser& browser) { return browsertest::names(browser.getList(FXZBrowser::LIST_SELECTION)); }
 
 TEST(BrowserView, IsBuiltAtItsFirstUpdatePassAndFocusesTheFirstItem) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
@@ -107,21 +107,21 @@ TEST(BrowserView, IsBuiltAtItsFirstUpdatePassAndFocusesTheFirstItem) {
   EXPECT_EQ(browser.getViews(), std::vector<FX::FXObject*>{view});
   // Every cell was drawn.
   EXPECT_EQ(view->painted(), (Names{"A", "B", "C"}));
-  EXPECT_EQ(lookgui::screenPixel(view, 1, 1), GridView::Background);
+  EXPECT_EQ(testgui::pixel(view, 1, 1), GridView::Background);
 }
 
 TEST(BrowserView, AClickChoosesTheItemAfterTheTargetSawIt) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
-  if (!clickOn(app, shown.view, "B")) GTEST_SKIP() << "no test extension on the server";
+  if (!clickOn(app, shown.view, "B")) GUI_SKIP_OR_FAIL("no test extension on the server");
   EXPECT_EQ(shown.target.log, Names{"clicked B"});
   EXPECT_EQ(current(browser), "B");
   EXPECT_EQ(selection(browser), Names{"B"});
   FXint x = 0, y = 0;
   shown.view->middleOf("B", x, y);
-  EXPECT_EQ(lookgui::screenPixel(shown.view, x + 30, y), GridView::Chosen);
+  EXPECT_EQ(testgui::pixel(shown.view, x + 30, y), GridView::Chosen);
 
   // A target that takes the click takes the choice over.
   shown.target.takeClicks = true;
@@ -130,12 +130,12 @@ TEST(BrowserView, AClickChoosesTheItemAfterTheTargetSawIt) {
 }
 
 TEST(BrowserView, ClicksOnEmptySpaceOrOnADisplayOnlyViewChooseNothing) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   {
     Shown shown(app, browser);
-    if (!lookgui::click(app, shown.view, 300, 20)) GTEST_SKIP() << "no test extension on the server";
+    if (!testgui::click(app, shown.view, 300, 20)) GUI_SKIP_OR_FAIL("no test extension on the server");
     EXPECT_EQ(browser.getCurrentItem(), nullptr);
     EXPECT_TRUE(shown.target.log.empty());
   }
@@ -146,11 +146,11 @@ TEST(BrowserView, ClicksOnEmptySpaceOrOnADisplayOnlyViewChooseNothing) {
 }
 
 TEST(BrowserView, ADoubleClickSendsItsMessageWithoutChoosingAgain) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
-  if (!clickOn(app, shown.view, "B")) GTEST_SKIP() << "no test extension on the server";
+  if (!clickOn(app, shown.view, "B")) GUI_SKIP_OR_FAIL("no test extension on the server");
   ASSERT_TRUE(clickOn(app, shown.view, "B"));
   EXPECT_EQ(shown.target.log, (Names{"clicked B", "double-clicked B"}));
   EXPECT_EQ(browser.selects, 1);
@@ -158,7 +158,7 @@ TEST(BrowserView, ADoubleClickSendsItsMessageWithoutChoosingAgain) {
 }
 
 TEST(BrowserView, ANoticeForTheFocusedItemNeitherRebuildsNorMovesTheFocus) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C"});
   Shown shown(app, browser);
@@ -186,7 +186,7 @@ TEST(BrowserView, ANoticeForTheFocusedItemNeitherRebuildsNorMovesTheFocus) {
 }
 
 TEST(BrowserView, NoticesSentOneAfterAnotherAreAppliedAsOneRebuild) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   Shown shown(app, browser);
@@ -201,7 +201,7 @@ TEST(BrowserView, NoticesSentOneAfterAnotherAreAppliedAsOneRebuild) {
 }
 
 TEST(BrowserView, ChoosingRepaintsExactlyTheItemsWhoseStateChanged) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B", "C", "D"});
   Shown shown(app, browser);
@@ -250,7 +250,7 @@ FX::FXEvent rightRelease(FX::FXWindow* view, FXint x, FXint y) {
 }
 
 TEST(BrowserView, ARightClickChoosesTheItemAndShowsTheMenuTheBrowserFills) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MenuBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -287,7 +287,7 @@ TEST(BrowserView, ARightClickChoosesTheItemAndShowsTheMenuTheBrowserFills) {
 }
 
 TEST(BrowserView, ABrowserThatFillsNoMenuShowsNone) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A"});
   Shown shown(app, browser);
@@ -308,7 +308,7 @@ void pointAt(FX::FXApp* app, GridView* view, const std::string& name) {
 }
 
 TEST(BrowserView, TheStatusLineShowsTheCurrentItemsDescription) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -320,7 +320,7 @@ TEST(BrowserView, TheStatusLineShowsTheCurrentItemsDescription) {
 }
 
 TEST(BrowserView, TheToolTipShowsTheTextOfTheItemUnderThePointer) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   auto* tip = new FX::FXToolTip(app);
@@ -344,7 +344,7 @@ constexpr FXint TallRows = 1200;
 std::string rowName(FXint row) { return "R" + std::to_string(row); }
 
 TEST(BrowserView, ChoosesAndPaintsItemsFarBeyondSixteenBitCoordinates) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < TallRows; ++row) browser.add("root", rowName(row));
   Shown shown(app, browser, 0, 420, 200);
@@ -360,17 +360,17 @@ TEST(BrowserView, ChoosesAndPaintsItemsFarBeyondSixteenBitCoordinates) {
   ASSERT_EQ(view->getYPosition(), -1100 * GridView::RowHeight);
   EXPECT_EQ(view->cell("R1100")->getWindowRect().y, GridView::Gap / 2);
   EXPECT_EQ(view->findItem(20, GridView::RowHeight + 10), view->cell("R1101"));
-  if (!clickOn(app, view, "R1101")) GTEST_SKIP() << "no test extension on the server";
+  if (!clickOn(app, view, "R1101")) GUI_SKIP_OR_FAIL("no test extension on the server");
   EXPECT_EQ(current(browser), "R1101");
   FXint x = 0, y = 0;
   view->middleOf("R1101", x, y);
-  EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Chosen);
+  EXPECT_EQ(testgui::pixel(view, x + 30, y), GridView::Chosen);
   view->middleOf("R1100", x, y);
-  EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Plain);
+  EXPECT_EQ(testgui::pixel(view, x + 30, y), GridView::Plain);
 }
 
 TEST(BrowserView, TheFocusedItemIsDrawnFocusedOnlyWhileTheViewHasTheFocus) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -403,7 +403,7 @@ FX::FXEvent leftPress(GridView* view, const std::string& name, FXuint state) {
 }
 
 TEST(BrowserView, AClickMarksInAMarkingModeAndPassesTheKeysOn) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   browser.setMode(FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD | FXZBrowser::SELECT_MARKING);
   fill(browser, {"A", "B"});
@@ -435,7 +435,7 @@ public:
 };
 
 TEST(BrowserView, ABackgroundPainterIsAskedInWindowCoordinatesAlsoFarDown) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < TallRows; ++row) browser.add("root", rowName(row));
   auto top = std::make_unique<FXZMainWindow>(app, "browser", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 420, 200);
@@ -452,10 +452,10 @@ TEST(BrowserView, ABackgroundPainterIsAskedInWindowCoordinatesAlsoFarDown) {
   ASSERT_FALSE(view->asked.empty());
   const FXZElementRect window{0, 0, view->getWidth(), view->getHeight()};
   for (const FXZElementRect& r : view->asked) EXPECT_EQ(r.intersect(window), r);
-  EXPECT_EQ(lookgui::screenPixel(view, 300, GridView::RowHeight + 10), PaintedBackground::Colour);
+  EXPECT_EQ(testgui::pixel(view, 300, GridView::RowHeight + 10), PaintedBackground::Colour);
   FXint x = 0, y = 0;
   view->middleOf("R1151", x, y);
-  EXPECT_EQ(lookgui::screenPixel(view, x + 30, y), GridView::Plain);
+  EXPECT_EQ(testgui::pixel(view, x + 30, y), GridView::Plain);
 }
 
 // Elements of one solid colour each.
@@ -470,7 +470,7 @@ public:
 };
 
 TEST(ContainerWindow, WhereElementsOverlapTheEarlierOneShows) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "elements", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* window = new FXZContainerWindow(top.get(), FX::LAYOUT_FILL);
   window->setBackColor(FXRGB(255, 255, 255));
@@ -486,16 +486,16 @@ TEST(ContainerWindow, WhereElementsOverlapTheEarlierOneShows) {
   EXPECT_EQ(window->findElement(45, 25), first);
   EXPECT_EQ(window->findElement(80, 45), second);
   EXPECT_EQ(window->findElement(100, 80), nullptr);
-  EXPECT_EQ(lookgui::screenPixel(window, 45, 25), FXRGB(200, 0, 0));
-  EXPECT_EQ(lookgui::screenPixel(window, 80, 45), FXRGB(0, 0, 200));
-  EXPECT_EQ(lookgui::screenPixel(window, 100, 80), FXRGB(255, 255, 255));
+  EXPECT_EQ(testgui::pixel(window, 45, 25), FXRGB(200, 0, 0));
+  EXPECT_EQ(testgui::pixel(window, 80, 45), FXRGB(0, 0, 200));
+  EXPECT_EQ(testgui::pixel(window, 100, 80), FXRGB(255, 255, 255));
   // An element nobody draws shows itself: red, framed in green.
-  EXPECT_EQ(lookgui::screenPixel(window, 130, 20), FXRGB(255, 0, 0));
-  EXPECT_EQ(lookgui::screenPixel(window, 120, 20), FXRGB(0, 255, 0));
+  EXPECT_EQ(testgui::pixel(window, 130, 20), FXRGB(255, 0, 0));
+  EXPECT_EQ(testgui::pixel(window, 120, 20), FXRGB(0, 255, 0));
 }
 
 TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   TreeBrowser browser(app);
   for (FXint row = 0; row < 50; ++row) browser.add("root", rowName(row));
   Shown shown(app, browser, 0, 420, 200);
@@ -519,7 +519,7 @@ TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {
 }
 
 TEST(BrowserView, PaintsInTheClassicLookOnAPaletteDisplay) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth8);
+  GUI_APP(app, testgui::Screen::Depth8);
   TreeBrowser browser(app);
   fill(browser, {"A", "B"});
   Shown shown(app, browser);
@@ -528,9 +528,9 @@ TEST(BrowserView, PaintsInTheClassicLookOnAPaletteDisplay) {
   settle(app);
   FXint x = 0, y = 0;
   shown.view->middleOf("B", x, y);
-  const FX::FXColor chosen = lookgui::screenPixel(shown.view, x + 30, y);
+  const FX::FXColor chosen = testgui::pixel(shown.view, x + 30, y);
   shown.view->middleOf("A", x, y);
-  const FX::FXColor plain = lookgui::screenPixel(shown.view, x + 30, y);
+  const FX::FXColor plain = testgui::pixel(shown.view, x + 30, y);
   EXPECT_GT(FXBLUEVAL(chosen), 100u);
   EXPECT_LT(FXREDVAL(chosen), 60u);
   EXPECT_EQ(plain, FXRGB(255, 255, 255));

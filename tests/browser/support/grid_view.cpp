@@ -3,8 +3,6 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXDCWindow.h"
 
-#include "platform/support/look_gui.h"
-
 #include <algorithm>
 
 namespace browsertest {
@@ -153,19 +151,6 @@ std::vector<std::string> GridView::invalidatedCells() const {
     }
   }
   return out;
-}
-
-void settle(FX::FXApp* app) {
-  for (int round = 0; round < 5; ++round) {
-    lookgui::pump(app);
-    // Idle tasks (the layout) run when no event waits; then one update
-    // pass, which applies the views' pending changes.
-    app->runOneEvent(false);
-    app->forceRefresh();
-    app->repaint();
-    if (!app->peekEvent()) break;
-  }
-  lookgui::pump(app);
 }
 
 }  // namespace browsertest

@@ -58,8 +58,4 @@ public:
   std::vector<std::string> invalidatedCells() const;
 };
 
-// Handles what the server sent, the idle tasks (layout), one update pass
-// and the repaints, until the window system is quiet.
-void settle(FX::FXApp* app);
-
 }  // namespace browsertest

@@ -16,12 +16,12 @@
 #include "platform/look/FXButton.h"
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/support/launcher_stub.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(Messages, AbsoluteSectorTextGivesTheSectorsCylinderHeadAndSector) {
 }
 
 TEST(Widgets, ButtonRowsMakeOneDefaultButtonWithTheFocus) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto* dialog = new FX::FXDialogBox(app, "dialog", FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 400, 200);
   auto* frame = qv_makeVerticalTarget(dialog, nullptr, 0, FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
   qv_makeLabel(frame, "Sector:");
@@ -82,7 +82,7 @@ TEST(Widgets, ButtonRowsMakeOneDefaultButtonWithTheFocus) {
   ASSERT_NE(ok, nullptr);
   dialog->create();
   dialog->show(FX::PLACEMENT_SCREEN);
-  lookgui::pump(app);
+  testgui::pump(app);
 
   FX::FXWindow* row = ok->getParent();
   ASSERT_EQ(row->numChildren(), 3);
@@ -116,22 +116,22 @@ TEST(Widgets, ButtonRowsMakeOneDefaultButtonWithTheFocus) {
 }
 
 TEST(Widgets, ClipboardOffersAsksTheWindowWithTheFocus) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto* main = new FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* field = new FX::FXTextField(main, 10);
   main->create();
   main->show();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_FALSE(qv_clipboardOffers(FX::FXWindow::stringType)) << "no window has the focus";
 
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(main->id()), RevertToParent, CurrentTime);
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_EQ(app->getActiveWindow(), main);
   field->setFocus();
   FX::FXDragType types[] = {FX::FXWindow::stringType};
   ASSERT_TRUE(main->acquireClipboard(types, 1));
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_TRUE(qv_clipboardOffers(FX::FXWindow::stringType));
   const FX::FXDragType other = app->registerDragType("QV_TEST_TYPE");
   EXPECT_FALSE(qv_clipboardOffers(other));

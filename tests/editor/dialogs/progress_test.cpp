@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "platform/look/FXButton.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string textOf(qv_progress* dialog) {
 }  // namespace
 
 TEST(Progress, NoDialogBelowAHundredUnits) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   bool cancel = false;
   {
     qv_progress_run run(FXString(u"Filling"), 99, &cancel);
@@ -42,7 +42,7 @@ TEST(Progress, NoDialogBelowAHundredUnits) {
 }
 
 TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   bool cancel = false;
   {
     qv_progress_run run(FXString(u"Filling"), 100, &cancel);
@@ -75,7 +75,7 @@ TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
 }
 
 TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   bool cancel = false;
   qv_beginProgress(FXString(u"Copying"), &cancel);
   qv_progress* dialog = qv_currentProgress();
@@ -83,8 +83,8 @@ TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {
   FXButton* button = dialog->getCancelButton();
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->getParent(), dialog->getContent());
-  lookgui::pump(app);
-  ASSERT_TRUE(lookgui::click(app, button, button->getWidth() / 2, button->getHeight() / 2));
+  testgui::pump(app);
+  ASSERT_TRUE(testgui::click(app, button, button->getWidth() / 2, button->getHeight() / 2));
   EXPECT_TRUE(cancel);
   EXPECT_EQ(qv_currentProgress(), dialog);
   EXPECT_TRUE(dialog->shown());
@@ -104,11 +104,11 @@ TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {
 }
 
 TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto* main = new FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 20, 20, 300, 200);
   main->create();
   main->show();
-  lookgui::pump(app);
+  testgui::pump(app);
   qv_setProgressOwner(main);
   bool cancel = false;
   qv_beginProgress(FXString(u"Reading"), &cancel);

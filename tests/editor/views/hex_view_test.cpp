@@ -19,15 +19,14 @@
 
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
-#include "editor/support/views_gui.h"
 #include "editor/views/editor_font.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -38,7 +37,7 @@ class grabbed_area {
  public:
   grabbed_area(FX::FXWindow* window, FXint x, FXint y, FXint w, FXint h) : w_(w), h_(h) {
     FX::FXApp* app = window->getApp();
-    lookgui::pump(app);
+    testgui::pump(app);
     Display* d = static_cast<Display*>(app->getDisplay());
     XImage* image =
         XGetImage(d, static_cast<Window>(window->id()), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -96,11 +95,11 @@ class hex_window {
     qv_liveViews().append(view);
     shell->create();
     shell->show(FX::PLACEMENT_DEFAULT);
-    lookgui::pump(app);
+    testgui::pump(app);
   }
   ~hex_window() {
     delete shell;
-    lookgui::pump(app_);
+    testgui::pump(app_);
     qv_stopEncodings();
     qv_closeEditorLists();
     fake_host::owner = nullptr;
@@ -131,7 +130,7 @@ class hex_window {
   void moveCursor(uint32_t sector, uint32_t offset, uint8_t pane = PANE_HEX, uint8_t nibble = NIBBLE_HIGH) {
     host.cursor.moveTo(at(view->disk, sector, offset, pane, nibble));
     view->cursorMoved(nullptr);
-    lookgui::pump(app_);
+    testgui::pump(app_);
   }
 
   long key(FXuint code, FXuint state = 0, const char* text = "") {
@@ -141,16 +140,16 @@ class hex_window {
     ev.state = state;
     ev.text = text;
     const long handled = view->handle(view, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
-    lookgui::pump(app_);
+    testgui::pump(app_);
     return handled;
   }
 
   // A mouse event at a viewport point; the event loop runs after it
   // unless `settle` is false.
   long mouse(FXuint type, FXint x, FXint y, bool settle = true) {
-    FX::FXEvent ev = viewsgui::mouseEvent(type, x, y, type == FX::SEL_MOTION ? FXuint(FX::LEFTBUTTONMASK) : 0u);
+    FX::FXEvent ev = testgui::mouseEvent(type, x, y, type == FX::SEL_MOTION ? FXuint(FX::LEFTBUTTONMASK) : 0u);
     const long handled = view->handle(app_, FXSEL(type, 0), &ev);
-    if (settle) lookgui::pump(app_);
+    if (settle) testgui::pump(app_);
     return handled;
   }
 
@@ -256,17 +255,17 @@ void paintsTheStatesAtTheFontsCells(FXZApp* app) {
 }  // namespace
 
 TEST(HexView, PaintsModifiedCursorAndBlockAtTheFontsCells) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   paintsTheStatesAtTheFontsCells(app);
 }
 
 TEST(HexView, PaintsModifiedCursorAndBlockOnAPaletteScreen) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   paintsTheStatesAtTheFontsCells(app);
 }
 
 TEST(HexView, A2TiBDriveScrollsToItsLastSectorAndPaintsIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   constexpr uint64_t two_tib = uint64_t(1) << 41;
   constexpr uint32_t last = 0xFFFFFFFFu;
   // Sparse: only the first MiB holds data. The last sector is unreadable.
@@ -312,7 +311,7 @@ TEST(HexView, A2TiBDriveScrollsToItsLastSectorAndPaintsIt) {
 }
 
 TEST(HexView, APaintReadsEachVisibleUncachedSectorOnceAndCachesNone) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(16);
   stddisk* disk = drives->disk(1);
   hex_window w(app, disk, 0, 16);
@@ -324,26 +323,26 @@ TEST(HexView, APaintReadsEachVisibleUncachedSectorOnceAndCachesNone) {
   // The viewport over the end of sector 3 and the start of sector 4; the
   // cursor's sector 0 is the only one cached.
   view->setPosition(0, -(4 * sectorHeight - view->viewportHeight() / 2));
-  lookgui::pump(app);
+  testgui::pump(app);
   const std::size_t cached = qv_sectorBuffers().count();
   const uint32_t readBefore = disk->sectors_read;
   view->update();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(disk->sectors_read - readBefore, 2u) << "sectors 3 and 4, once each";
   EXPECT_EQ(qv_sectorBuffers().count(), cached) << "painting put a sector in the cache";
 
   // With the cursor (and its cached buffer) on sector 4, only 3 is read.
   w.moveCursor(4, 0);
   view->setPosition(0, -(4 * sectorHeight - view->viewportHeight() / 2));
-  lookgui::pump(app);
+  testgui::pump(app);
   const uint32_t readAgain = disk->sectors_read;
   view->update();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(disk->sectors_read - readAgain, 1u);
 }
 
 TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(16);
   hex_window w(app, drives->disk(1), 0, 16);
   fx_qv_hex* view = w.view;
@@ -370,10 +369,10 @@ TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
   EXPECT_TRUE(view->autoScrollTimerPending());
   EXPECT_TRUE(view->autoScrollChorePending());
   const uint32_t before = w.host.cursor.offset;
-  viewsgui::runChore(view, FX::FXWindow::ID_AUTOSCROLL);
+  testgui::runChore(view, FX::FXWindow::ID_AUTOSCROLL);
   EXPECT_EQ(w.host.cursor.offset, before) << "the chore runs no step while the timer is pending";
-  viewsgui::fireTimer(view, fx_qv_view::ID_AUTOSCROLL_DOWN);
-  lookgui::pump(app);
+  testgui::fireTimer(view, fx_qv_view::ID_AUTOSCROLL_DOWN);
+  testgui::pump(app);
   EXPECT_EQ(w.host.cursor.offset, before + view->currentLayout().bytesPerRow);
   EXPECT_TRUE(view->autoScrollTimerPending()) << "armed again while the button is down";
   view->getBlock(&block);
@@ -389,7 +388,7 @@ TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
 
   // A click on a header row: offset 0 of that sector, and the block is gone.
   view->setPosition(0, -FXlong(view->currentLayout().rowsPerSector()) * view->currentLayout().rowHeight);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(w.mouse(FX::SEL_LEFTBUTTONPRESS, 300, 2), 1);
   w.mouse(FX::SEL_LEFTBUTTONRELEASE, 300, 2);
   EXPECT_EQ(w.host.cursor.sector, 1u);
@@ -398,7 +397,7 @@ TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
 }
 
 TEST(HexView, KeysTypeTheirUtf8TextInTheChosenCodePage) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   hex_window w(app, drives->disk(1), 0, 4);
   sector_buffer* buffer = qv_bufferForPosition(w.host.cursor);
@@ -431,7 +430,7 @@ TEST(HexView, KeysTypeTheirUtf8TextInTheChosenCodePage) {
 }
 
 TEST(HexView, ACharacterThatReadsAsUFFShowsAsADot) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(2);
   dd_write(drives->path("disk.img"), 1, 64, "\xFF\xFF");
   hex_window w(app, drives->disk(1), 0, 2);

@@ -2,10 +2,9 @@
 // reaching the end of contents far taller than 2^32 pixels, what the
 // viewport shows after moves of every size, tracking, the wheel and
 // autoscroll.
-#include "editor/support/views_gui.h"
 #include "editor/views/FXScrollAreaLong.h"
 #include "platform/look/FXDCWindow.h"
-#include "platform/support/test_app.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,8 @@
 
 namespace {
 
-using viewsgui::mouseEvent;
-using viewsgui::pump;
+using testgui::mouseEvent;
+using testgui::pump;
 
 constexpr FXint AreaW = 300, AreaH = 200, Bar = 15;
 constexpr FXlong TwoTo32 = FXlong(1) << 32;
@@ -76,8 +75,7 @@ public:
 class ScrollAreaLongTest : public testing::Test {
 protected:
   void SetUp() override {
-    app = testApplication();
-    if (!app) GTEST_SKIP() << "no X server for GUI tests";
+    GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
   }
   void TearDown() override {
     shell.reset();
@@ -95,7 +93,7 @@ protected:
 
   // The viewport's column at x, against what the content has there.
   static void expectViewportShowsContent(BandedArea* area, FXint x = 100) {
-    const std::vector<FX::FXColor> shown = viewsgui::column(area, x, 0, area->viewportHeight());
+    const std::vector<FX::FXColor> shown = testgui::column(area, x, 0, area->viewportHeight());
     ASSERT_EQ(shown.size(), static_cast<size_t>(area->viewportHeight()));
     int wrong = 0, first = -1;
     for (FXint y = 0; y < area->viewportHeight(); ++y) {
@@ -191,7 +189,7 @@ TEST_P(ScrollAreaEnd, IsReachedToThePixelAndShowsTheLastRow) {
   EXPECT_EQ(area->getYPosition(), -last);
   EXPECT_EQ(area->verticalScrollBar()->getPosition(), last);
   EXPECT_EQ(area->lastBandPainted, lastRow);
-  EXPECT_EQ(viewsgui::pixel(area, 100, area->viewportHeight() - 1), BandedArea::colourOf(lastRow));
+  EXPECT_EQ(testgui::pixel(area, 100, area->viewportHeight() - 1), BandedArea::colourOf(lastRow));
   expectViewportShowsContent(area);
 
   // Back to the top, then down again by the thumb, dragged past the end.
@@ -205,7 +203,7 @@ TEST_P(ScrollAreaEnd, IsReachedToThePixelAndShowsTheLastRow) {
   pump(app);
   EXPECT_EQ(bar->getPosition(), last);
   EXPECT_EQ(area->getYPosition(), -last);
-  EXPECT_EQ(viewsgui::pixel(area, 100, area->viewportHeight() - 1), BandedArea::colourOf(lastRow));
+  EXPECT_EQ(testgui::pixel(area, 100, area->viewportHeight() - 1), BandedArea::colourOf(lastRow));
   expectViewportShowsContent(area);
 }
 
@@ -310,7 +308,7 @@ TEST_F(ScrollAreaLongTest, TheWheelGoesToTheVerticalScrollbarAndGlides) {
   FX::FXEvent ev = mouseEvent(FX::SEL_MOUSEWHEEL, 100, 100);
   ev.code = -120;
   EXPECT_EQ(area->handle(app, FXSEL(FX::SEL_MOUSEWHEEL, 0), &ev), 1);
-  EXPECT_TRUE(viewsgui::runWhile(app, [&] { return app->hasTimeout(bar, FXScrollbarLong::ID_TIMEWHEEL); }));
+  EXPECT_TRUE(testgui::runWhile(app, [&] { return app->hasTimeout(bar, FXScrollbarLong::ID_TIMEWHEEL); }));
   const FXlong step = std::min<FXlong>(16 * app->getWheelLines(), area->viewportHeight());
   EXPECT_EQ(bar->getPosition(), step);
   EXPECT_EQ(area->getYPosition(), -step);
@@ -349,8 +347,8 @@ TEST_P(ScrollAreaAutoScroll, StepsByTheDistanceFromTheEdge) {
   EXPECT_EQ(area->startAutoScroll(&ev, c.insideOnly), c.moved != 0);
   EXPECT_EQ(app->hasTimeout(area, FX::FXWindow::ID_AUTOSCROLL), c.moved != 0);
 
-  viewsgui::warpPointer(area, 100, y);
-  viewsgui::fireTimer(area, FX::FXWindow::ID_AUTOSCROLL);
+  testgui::warpPointer(area, 100, y);
+  testgui::fireTimer(area, FX::FXWindow::ID_AUTOSCROLL);
   EXPECT_EQ(area->getYPosition(), c.start + c.moved);
   EXPECT_EQ(app->hasTimeout(area, FX::FXWindow::ID_AUTOSCROLL), c.again);
   expectViewportShowsContent(area);

@@ -1,11 +1,10 @@
 // The 64-bit scrollbar on the test X server: presses, drags, repeats, the
 // gliding wheel, the messages to its target, its drawing and its stream.
-#include "editor/support/views_gui.h"
 #include "editor/views/FXScrollbarLong.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZPainter.h"
 #include "platform/look/FXZSkinPainter.h"
-#include "platform/support/test_app.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +17,10 @@
 
 namespace {
 
-using viewsgui::fireTimer;
-using viewsgui::mouseEvent;
-using viewsgui::pump;
-using viewsgui::runChore;
+using testgui::fireTimer;
+using testgui::mouseEvent;
+using testgui::pump;
+using testgui::runChore;
 
 constexpr FXlong TwoTo40 = FXlong(1) << 40;
 constexpr FXint Breadth = 15;
@@ -129,8 +128,7 @@ public:
 class ScrollbarLongTest : public testing::Test {
 protected:
   void SetUp() override {
-    app = testApplication();
-    if (!app) GTEST_SKIP() << "no X server for GUI tests";
+    GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
   }
 
   void TearDown() override {
@@ -449,7 +447,7 @@ TEST_F(ScrollbarLongTest, ThreeQuickNotchesGlideToOneTargetAndEndInOneCommand) {
   const FXint step = std::min(100, app->getWheelLines() * 20);
 
   for (int notch = 0; notch < 3; ++notch) EXPECT_EQ(wheel(bar, -120), 1);
-  EXPECT_TRUE(viewsgui::runWhile(app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); }));
+  EXPECT_TRUE(testgui::runWhile(app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); }));
 
   EXPECT_EQ(bar->getPosition(), 1000 + 3 * step);
   EXPECT_EQ(probe.positions(FX::SEL_COMMAND), std::vector<FXlong>{1000 + 3 * step});
@@ -483,7 +481,7 @@ TEST_F(ScrollbarLongTest, AGlideEndsWhereARangeMadeSmallerEnds) {
   wheel(bar, -120, FX::CONTROLMASK);
   wheel(bar, -120, FX::CONTROLMASK);
   bar->setRange(150);
-  EXPECT_TRUE(viewsgui::runWhile(app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); },
+  EXPECT_TRUE(testgui::runWhile(app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); },
                                  std::chrono::seconds(2)));
   EXPECT_EQ(bar->getPosition(), 50);
   EXPECT_EQ(probe.positions(FX::SEL_COMMAND), std::vector<FXlong>{50});
@@ -595,33 +593,33 @@ TEST_F(ScrollbarLongTest, ClassicDrawingShowsThumbTroughAndPressedParts) {
 
   // The raised thumb: highlight inside its top-left edge, border on its
   // bottom edge, the back colour within.
-  EXPECT_EQ(viewsgui::pixel(bar, 1, top + 1), hilite);
-  EXPECT_EQ(viewsgui::pixel(bar, 7, top + size - 1), border);
-  EXPECT_EQ(viewsgui::pixel(bar, 7, top + size / 2), back);
+  EXPECT_EQ(testgui::pixel(bar, 1, top + 1), hilite);
+  EXPECT_EQ(testgui::pixel(bar, 7, top + size - 1), border);
+  EXPECT_EQ(testgui::pixel(bar, 7, top + size / 2), back);
   // The trough: a gray stipple of highlight on back.
-  const FX::FXColor a = viewsgui::pixel(bar, 6, Breadth + 20), b = viewsgui::pixel(bar, 7, Breadth + 20);
+  const FX::FXColor a = testgui::pixel(bar, 6, Breadth + 20), b = testgui::pixel(bar, 7, Breadth + 20);
   EXPECT_NE(a, b);
   EXPECT_TRUE((a == hilite && b == back) || (a == back && b == hilite));
   // The arrow buttons: raised, with their triangles in the border colour.
-  EXPECT_EQ(viewsgui::pixel(bar, 0, 0), back);
-  EXPECT_EQ(viewsgui::pixel(bar, 7, 6), border);
-  EXPECT_EQ(viewsgui::pixel(bar, 7, Length - 8), border);
+  EXPECT_EQ(testgui::pixel(bar, 0, 0), back);
+  EXPECT_EQ(testgui::pixel(bar, 7, 6), border);
+  EXPECT_EQ(testgui::pixel(bar, 7, Length - 8), border);
 
   // Paging back: the part before the thumb turns back colour on shadow
   // while the button is held.
   press(bar, FX::SEL_LEFTBUTTONPRESS, Breadth + 4);
   ASSERT_EQ(bar->getMode(), FXScrollbarLong::MODE_DEC_PAGE);
-  const FX::FXColor c = viewsgui::pixel(bar, 6, Breadth + 2), d = viewsgui::pixel(bar, 7, Breadth + 2);
+  const FX::FXColor c = testgui::pixel(bar, 6, Breadth + 2), d = testgui::pixel(bar, 7, Breadth + 2);
   EXPECT_NE(c, d);
   EXPECT_TRUE((c == shadow && d == back) || (c == back && d == shadow));
   bar->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), nullptr);
 
   // A pressed arrow is sunken: border on its outer top-left.
   press(bar, FX::SEL_LEFTBUTTONPRESS, 3);
-  EXPECT_EQ(viewsgui::pixel(bar, 0, 0), border);
-  EXPECT_EQ(viewsgui::pixel(bar, 0, Length - Breadth), back);
+  EXPECT_EQ(testgui::pixel(bar, 0, 0), border);
+  EXPECT_EQ(testgui::pixel(bar, 0, Length - Breadth), back);
   bar->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), nullptr);
-  EXPECT_EQ(viewsgui::pixel(bar, 0, 0), back);
+  EXPECT_EQ(testgui::pixel(bar, 0, 0), back);
 }
 
 TEST_F(ScrollbarLongTest, TheClassicLookIsFifteenPixelsAcross) {
@@ -657,7 +655,7 @@ TEST_P(ScrollbarLook, IsAskedFirstAndTheClassicDrawingIsTheFallback) {
   looked->setPosition(500);
   press(looked, FX::SEL_LEFTBUTTONPRESS, Length - 3);
 
-  const FX::FXColor top = viewsgui::pixel(looked, 0, 0);
+  const FX::FXColor top = testgui::pixel(looked, 0, 0);
   EXPECT_GT(look.calls, 0);
   EXPECT_EQ(look.mode, FXuint(FXScrollbarLong::MODE_INC_LINE));
   EXPECT_EQ(look.thumbSize, looked->getThumbSize());

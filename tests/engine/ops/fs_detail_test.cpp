@@ -28,6 +28,7 @@
 #include "engine/support/memory_disk.h"
 #include "engine/support/scripted_volume.h"
 #include "engine/support/sfdisk_images.h"
+#include "engine/support/snapshot_factory_guard.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
 
@@ -594,16 +595,6 @@ class volume_snapshot final : public resizer::snapshot_device {
 std::unique_ptr<resizer::snapshot_device> make_volume_snapshot(fk_handle) {
   return std::make_unique<volume_snapshot>(snapshot_sectors);
 }
-
-class snapshot_factory_guard {
- public:
-  explicit snapshot_factory_guard(resizer::snapshot_device_factory f)
-      : old_(resizer::set_snapshot_device_factory(f)) {}
-  ~snapshot_factory_guard() { resizer::set_snapshot_device_factory(old_); }
-
- private:
-  resizer::snapshot_device_factory old_;
-};
 
 TEST_F(detail_records, AMountedVolumeIsProbedThroughASnapshot) {
   snapshot_factory_guard guard(make_volume_snapshot);

@@ -20,6 +20,7 @@
 #include "engine/resizer/snapshot_device.h"
 #include "engine/resizer/work_pipeline.h"
 #include "engine/support/memory_disk.h"
+#include "engine/support/snapshot_factory_guard.h"
 
 namespace {
 
@@ -513,16 +514,6 @@ class fake_snapshot final : public resizer::snapshot_device {
 std::unique_ptr<resizer::snapshot_device> make_fake_snapshot(fk_handle) {
   return std::make_unique<fake_snapshot>(snapshot_sectors);
 }
-
-class snapshot_factory_guard {
- public:
-  explicit snapshot_factory_guard(resizer::snapshot_device_factory f)
-      : old_(resizer::set_snapshot_device_factory(f)) {}
-  ~snapshot_factory_guard() { resizer::set_snapshot_device_factory(old_); }
-
- private:
-  resizer::snapshot_device_factory old_;
-};
 
 TEST(snapshot_probe, WithoutSnapshotsTheProbeCannotRun) {
   snapshot_factory_guard guard(nullptr);

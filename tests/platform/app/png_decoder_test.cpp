@@ -8,7 +8,7 @@
 #include "platform/resources/resource_store.h"
 #include "platform/resources/resources_fixture.h"
 #include "platform/FXString.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/support/zip_writer.h"
 
 #include <fx.h>
@@ -337,7 +337,7 @@ private:
 };
 
 TEST(ResourcePngs, TruncatedLooseAndArchivedImagesGiveNullAndWholeOnesLoad) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   resource_folder folder;
   ASSERT_TRUE(folder.ok());
   const std::string cut = truncatedAfterAChunkHeader();

@@ -1,7 +1,7 @@
 // Two real starts of a program of the system's application class on the
 // test display: the second one hands over to the first, which brings its
 // window to the front, and ends with exit code 1.
-#include "platform/support/test_app.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +101,9 @@ private:
 class SecondCopyTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!startTestDisplay()) GTEST_SKIP() << "no test display";
+    GUI_SERVER(testgui::Screen::Depth24);
     display = XOpenDisplay(nullptr);
-    if (!display) GTEST_SKIP() << "cannot open the test display";
+    if (!display) GUI_SKIP_OR_FAIL("cannot open the test display");
     std::string pattern = (fs::temp_directory_path() / "qv-second-copy-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     home = pattern;

@@ -3,7 +3,7 @@
 
 #include "platform/dialogs/busy_animation.h"
 #include "platform/look/image_options.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <fx.h>
 
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-using lookgui::Screen;
+using testgui::Screen;
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,7 +57,7 @@ class IconAnimationStrip : public ::testing::TestWithParam<StripCase> {};
 }  // namespace
 
 TEST_P(IconAnimationStrip, FramesAndTimer) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   const StripCase& c = GetParam();
   Stage stage(app);
   FXZIconAnimation* a = stage.animation;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Strips, IconAnimationStrip,
                          [](const ::testing::TestParamInfo<StripCase>& info) { return info.param.name; });
 
 TEST(IconAnimation, BuiltInStripPlaysTwelveFramesEveryTwoHundredMilliseconds) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Stage stage(app);
   FX::FXImage* strip = makeBusyAnimationStrip(app);
   ASSERT_NE(strip, nullptr);
@@ -106,7 +106,7 @@ TEST(IconAnimation, BuiltInStripPlaysTwelveFramesEveryTwoHundredMilliseconds) {
   const FXint before = a->getFrame();
   const auto until = std::chrono::steady_clock::now() + 700ms;
   while (std::chrono::steady_clock::now() < until) {
-    lookgui::pump(app);
+    testgui::pump(app);
     std::this_thread::sleep_for(10ms);
   }
   const FXint advanced = (a->getFrame() - before + 12) % 12;
@@ -117,7 +117,7 @@ TEST(IconAnimation, BuiltInStripPlaysTwelveFramesEveryTwoHundredMilliseconds) {
 }
 
 TEST(IconAnimation, SameStripAgainDoesNotRestart) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Stage stage(app);
   auto* strip = new FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, 96, 32);
   FXZIconAnimation* a = stage.animation;
@@ -133,7 +133,7 @@ TEST(IconAnimation, SameStripAgainDoesNotRestart) {
 }
 
 TEST(IconAnimation, IntervalRules) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Stage stage(app);
   FXZIconAnimation* a = stage.animation;
   auto* strip = new FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, 96, 32);
@@ -153,7 +153,7 @@ TEST(IconAnimation, IntervalRules) {
 }
 
 TEST(IconAnimation, HidingStopsAndParentHidingPauses) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Stage stage(app);
   FXZIconAnimation* a = stage.animation;
   auto* strip = new FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, 128, 32);
@@ -184,7 +184,7 @@ TEST(IconAnimation, HidingStopsAndParentHidingPauses) {
 }
 
 TEST(IconAnimation, OwnedStripIsDeletedWhenReplacedAndAtTheEnd) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   int deleted = 0;
   {
     Stage stage(app, FXZIconAnimation::ICONANIMATION_OWNSTRIP);
@@ -203,7 +203,7 @@ TEST(IconAnimation, OwnedStripIsDeletedWhenReplacedAndAtTheEnd) {
 }
 
 TEST(IconAnimation, PaintsTheCurrentFrame) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Stage stage(app);
   // Three opaque frames: red, green, blue.
   const FX::FXColor colours[3] = {FXRGB(220, 0, 0), FXRGB(0, 200, 0), FXRGB(0, 0, 230)};
@@ -215,14 +215,14 @@ TEST(IconAnimation, PaintsTheCurrentFrame) {
   a->recalc();
   stage.main->layout();
   stage.frame->layout();
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_EQ(a->getWidth(), 16);
   ASSERT_EQ(a->getHeight(), 16);
-  EXPECT_EQ(lookgui::screenPixel(a, 8, 8), colours[0]);
+  EXPECT_EQ(testgui::pixel(a, 8, 8), colours[0]);
   tick(a);
   tick(a);
-  lookgui::pump(app);
-  EXPECT_EQ(lookgui::screenPixel(a, 8, 8), colours[2]);
+  testgui::pump(app);
+  EXPECT_EQ(testgui::pixel(a, 8, 8), colours[2]);
   a->setImage(nullptr, 0);
   delete strip;
 }

@@ -12,7 +12,7 @@
 #include "platform/textview/FXZTextView.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 #include "../support/text.h"
 
@@ -36,7 +36,7 @@
 
 namespace {
 
-using lookgui::Screen;
+using testgui::Screen;
 
 // The catalog the build made, for the box's labels and titles.
 fs_reader* openBuiltCatalog(const char* name) {
@@ -50,7 +50,7 @@ void useBuiltCatalog() {
 }
 
 #define MESSAGE_BOX_APP(appVar)            \
-  LOOK_GUI_APP(appVar, Screen::Depth24); \
+  GUI_APP(appVar, Screen::Depth24); \
   useBuiltCatalog()
 
 FX::FXButton* buttonFor(FXZMessageBox* box, FXuint flag) {
@@ -503,7 +503,7 @@ TEST(MessageBoxDontShow, WorkerRequestReadsTheAnswerOnTheGuiThread) {
 // On the screen, at 24 and 8 bits per pixel
 
 #define SCREEN_BOX_APP(appVar, screen) \
-  LOOK_GUI_APP(appVar, screen);        \
+  GUI_APP(appVar, screen);        \
   useBuiltCatalog()
 
 const char* depthName(Screen s) { return s == Screen::Depth24 ? "24" : "8"; }
@@ -516,7 +516,7 @@ public:
                                   FXString())) {
     box->create();
     box->show(FX::PLACEMENT_SCREEN);
-    lookgui::pump(app);
+    testgui::pump(app);
   }
   ~ShownBox() { delete box; }
   ShownBox(const ShownBox&) = delete;
@@ -535,7 +535,7 @@ bool activate(FX::FXWindow* top) {
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(top->id()), RevertToPointerRoot, CurrentTime);
   XSync(d, False);
-  lookgui::pump(app);
+  testgui::pump(app);
   return app->getActiveWindow() == top;
 }
 
@@ -566,9 +566,9 @@ TEST_P(MessageBoxIcon, CornersShowTheBoxsBackground) {
   const FXZLabelRect r = label->getIconRect();
   ASSERT_EQ(r.w, messageIconSize);
   // The box's padding shows its background as the display shows it.
-  const FXColor back = lookgui::screenPixel(box.get(), 2, 2);
+  const FXColor back = testgui::pixel(box.get(), 2, 2);
   const FX::FXPoint at = inBox(label, r.x, r.y);
-  const std::vector<FXColor> icon = lookgui::screenPixels(box.get(), at.x, at.y, r.w, r.h);
+  const std::vector<FXColor> icon = testgui::pixels(box.get(), at.x, at.y, r.w, r.h);
   ASSERT_EQ(icon.size(), static_cast<size_t>(r.w * r.h));
   const auto shown = [&](FXint x, FXint y) { return icon[static_cast<size_t>(y) * r.w + x]; };
   const FXint last = messageIconSize - 1;
@@ -597,7 +597,7 @@ std::vector<FXColor> buttonLook(FX::FXButton* b) {
   const FXint w = b->getWidth(), h = b->getHeight();
   std::vector<FXColor> look;
   for (const auto& [x, y] : {std::pair{0, h / 2}, {1, h / 2}, {w / 2, 0}, {w / 2, 1}, {2, 2}, {w - 1, h / 2}})
-    look.push_back(lookgui::screenPixel(b, x, y));
+    look.push_back(testgui::pixel(b, x, y));
   return look;
 }
 
@@ -644,12 +644,12 @@ TEST_P(MessageBoxDefault, IsFramedFromTheFirstPaintAndReturnPressesIt) {
       if (plain.empty()) plain = look;
       EXPECT_EQ(look, plain) << "button " << i;
     }
-    if (!lookgui::pressKey(app, XK_Return)) closeBox()(box);
+    if (!testgui::pressKey(app, XK_Return)) closeBox()(box);
   });
   const FXuint answer = showMessageBox(app->getRootWindow(), c.type, FXString(u"Write the sectors?"), FXString(),
                                        c.flags, FXString(c.labels));
   EXPECT_EQ(user.boxesSeen, 1);
-  if (!looked) GTEST_SKIP() << "the server gave the box no focus";
+  if (!looked) GUI_SKIP_OR_FAIL("the server gave the box no focus");
   EXPECT_EQ(answer, expected);
 }
 
@@ -675,7 +675,7 @@ TEST_P(MessageBoxScreen, WaitingBoxUsesNoProcessorTime) {
   SCREEN_BOX_APP(app, GetParam());
   double share = 1;
   BoxUser user(app, [&](FXZMessageBox* box) {
-    share = lookgui::idleCpuShare(app);
+    share = testgui::idleCpuShare(app);
     closeBox()(box);
   });
   showMessageBox(app->getRootWindow(), MSGBOX_TYPE_CONFIRMATION, FXString(u"Save the modified sectors?"), FXString(),
@@ -688,7 +688,7 @@ TEST_P(MessageBoxScreen, WaitingBoxUsesNoProcessorTime) {
 // (a dark pixel), or -1.
 FXint firstTextColumn(FX::FXButton* b) {
   const FXint h = b->getHeight();
-  const std::vector<FXColor> face = lookgui::screenPixels(b, 0, h / 4, b->getWidth(), h / 2);
+  const std::vector<FXColor> face = testgui::pixels(b, 0, h / 4, b->getWidth(), h / 2);
   FXint first = -1;
   for (FXint row = 0; row < h / 2; ++row)
     for (FXint x = 0; x < b->getWidth(); ++x) {
@@ -744,7 +744,7 @@ TEST_P(MessageBoxScreen, WideTextKeepsItsLastLineAboveTheScrollBar) {
   EXPECT_GE(bar->getY(), textBottom);
   // The last line's words are on the screen: dark pixels in its rows.
   const FX::FXPoint at = inBox(view, 0, view->getMarginTop() + (lines - 1) * lineHeight);
-  const std::vector<FXColor> row = lookgui::screenPixels(box.get(), at.x, at.y, view->getWidth(), lineHeight);
+  const std::vector<FXColor> row = testgui::pixels(box.get(), at.x, at.y, view->getWidth(), lineHeight);
   const auto dark = std::count_if(row.begin(), row.end(), [](FXColor p) {
     return FXREDVAL(p) + FXGREENVAL(p) + FXBLUEVAL(p) < 3 * 96;
   });

@@ -5,7 +5,7 @@
 
 #include "platform/dialogs/FXZIconAnimation.h"
 #include "platform/dialogs/FXZSplashDialog.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <fx.h>
 
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-// The test screens are named in full (lookgui::Screen): Xlib has a type
+// The test screens are named in full (testgui::Screen): Xlib has a type
 // Screen of its own.
 namespace {
 
@@ -47,7 +47,7 @@ void sendCloseRequest(FX::FXTopWindow* window) {
 }  // namespace
 
 TEST(ProgressDialog, GrowsForLongerTextAndTheBarButNeverShrinks) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 250, 0);
   dialog->create();
   dialog->setText(text(u"Short."));
@@ -78,7 +78,7 @@ TEST(ProgressDialog, GrowsForLongerTextAndTheBarButNeverShrinks) {
 }
 
 TEST(ProgressDialog, BarMakesAOneLineDialogTaller) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 250, 0);
   dialog->create();
   dialog->setText(text(u"One line."));
@@ -102,15 +102,15 @@ class ProgressDialogClose : public ::testing::TestWithParam<CloseCase> {};
 }  // namespace
 
 TEST_P(ProgressDialogClose, CloseRequestIsIgnored) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   const CloseCase& c = GetParam();
   auto* dialog = new FXZProgressDialog(app, text(u"Working"), c.decorations, 0, 0, 250, 0);
   dialog->create();
   dialog->show(FX::PLACEMENT_SCREEN);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(dialog->handle(nullptr, FXSEL(FX::SEL_CLOSE, 0), nullptr), c.handled);
   sendCloseRequest(dialog);
-  lookgui::pump(app);
+  testgui::pump(app);
   // Still there and shown (the toolkit would have hidden or deleted it).
   EXPECT_TRUE(dialog->shown());
   EXPECT_NE(app->findWindowWithId(dialog->id()), nullptr);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Decorations, ProgressDialogClose,
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST(ProgressDialog, DefaultAnimationComesWithCreate) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto* dialog = new FXZProgressDialog(app, text(u"Working"));
   FXZIconAnimation* animation = dialog->getAnimation();
   EXPECT_FALSE(animation->shown());
@@ -156,7 +156,7 @@ class ProgressDialogStrips : public ::testing::TestWithParam<OwnershipCase> {};
 }  // namespace
 
 TEST_P(ProgressDialogStrips, StripsGivenAreKeptOrDeletedByTheOption) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   const OwnershipCase& c = GetParam();
   int deleted = 0;
   auto* first = new CountedStrip(app, 64, 32, &deleted);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Options, ProgressDialogStrips,
                          [](const ::testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
 
 TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   const FX::FXColor backgroundColour = FXRGB(30, 90, 160);
   auto* background = new FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, 300, 180);
   for (FXint y = 0; y < 180; ++y)
@@ -207,7 +207,7 @@ TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
   splash->setProgress(50);
   splash->resize(300, 180);
   splash->show(FX::PLACEMENT_SCREEN);
-  lookgui::pump(app);
+  testgui::pump(app);
   FX::FXWindow* content = splash->getContent();
   EXPECT_EQ(content->getY() + content->getHeight(), splash->getHeight());
   EXPECT_EQ(content->getWidth(), splash->getWidth());
@@ -217,14 +217,14 @@ TEST(SplashDialog, DrawsItsImageWithTheContentAtTheBottom) {
   // and paints them over its image.
   EXPECT_EQ(splash->getLabel()->id(), 0u);
   EXPECT_EQ(splash->getLabel()->getWidth(), 300 - 2 * 10);
-  EXPECT_EQ(lookgui::screenPixel(splash, 5, 5), backgroundColour);
+  EXPECT_EQ(testgui::pixel(splash, 5, 5), backgroundColour);
   FX::FXWindow* bar = splash->getProgressBar();
   FXint barX = bar->getWidth() / 2, barY = bar->getHeight() / 2;
   for (FX::FXWindow* w = bar; w != splash; w = w->getParent()) {
     barX += w->getX();
     barY += w->getY();
   }
-  EXPECT_NE(lookgui::screenPixel(splash, barX, barY), backgroundColour);
+  EXPECT_NE(testgui::pixel(splash, barX, barY), backgroundColour);
   splash->destroy();
   EXPECT_EQ(splash->getBackground(), nullptr);
   delete splash;

@@ -7,7 +7,7 @@
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/dialogs/FXZSplashDialog.h"
 #include "platform/look/image_options.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 
 namespace {
 
-using lookgui::Screen;
+using testgui::Screen;
 
 constexpr FXint SplashWidth = 400;
 constexpr FXint SplashHeight = 240;
@@ -51,7 +51,7 @@ std::unique_ptr<Dialog> showBusy(std::unique_ptr<Dialog> dialog, const char16_t*
   if (progress >= 0) dialog->setProgress(static_cast<FXuint>(progress));
   dialog->create();
   dialog->show(FX::PLACEMENT_SCREEN);
-  lookgui::pump(dialog->getApp());
+  testgui::pump(dialog->getApp());
   return dialog;
 }
 
@@ -68,7 +68,7 @@ std::vector<FXColor> shownPixels(FX::FXWindow* w, FXint x, FXint y, FXint width,
     x += w->getX();
     y += w->getY();
   }
-  return w ? lookgui::screenPixels(w, x, y, width, height) : std::vector<FXColor>{};
+  return w ? testgui::pixels(w, x, y, width, height) : std::vector<FXColor>{};
 }
 
 const char* depthName(Screen s) { return s == Screen::Depth24 ? "Depth24" : "Depth8"; }
@@ -79,28 +79,28 @@ const char16_t* const twoLineStatus =
 class SplashScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(SplashScreen, IsAsLargeAsItsImageAndShowsAllOfIt) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   // Text and bar come before the dialog is made on the display, as at the
   // program's start.
   auto splash = showSplash(app, u"Starting", 30);
   EXPECT_EQ(splash->getWidth(), SplashWidth);
   EXPECT_EQ(splash->getHeight(), SplashHeight);
-  const FXColor edge = lookgui::screenPixel(splash.get(), 0, 0);
+  const FXColor edge = testgui::pixel(splash.get(), 0, 0);
   EXPECT_GT(FXREDVAL(edge), 200u);
   EXPECT_LT(FXBLUEVAL(edge), 60u);
   for (const auto& [x, y] : {std::pair{SplashWidth - 1, 0}, {0, SplashHeight - 1}, {SplashWidth - 1, SplashHeight - 1},
                              {SplashWidth / 2, SplashHeight - 1}})
-    EXPECT_EQ(lookgui::screenPixel(splash.get(), x, y), edge) << x << ", " << y;
+    EXPECT_EQ(testgui::pixel(splash.get(), x, y), edge) << x << ", " << y;
   // A longer text later leaves the size alone.
   splash->setText(FXString(twoLineStatus));
   splash->setProgress(60);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(splash->getHeight(), SplashHeight);
-  EXPECT_EQ(lookgui::screenPixel(splash.get(), SplashWidth / 2, SplashHeight - 1), edge);
+  EXPECT_EQ(testgui::pixel(splash.get(), SplashWidth / 2, SplashHeight - 1), edge);
 }
 
 TEST_P(SplashScreen, StatusTextThatWrapsKeepsBothLinesInTheTextColour) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   auto splash = showSplash(app, twoLineStatus, 50);
   FXZProgressLabel* label = splash->getLabel();
   const FXint lineHeight = label->getFont()->getFontHeight();
@@ -125,7 +125,7 @@ TEST_P(SplashScreen, StatusTextThatWrapsKeepsBothLinesInTheTextColour) {
 }
 
 TEST_P(SplashScreen, ProgressBarIsDrawnOverTheImage) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   auto splash = showSplash(app, u"Copying", 50);
   FXZProgressBar* bar = splash->getProgressBar();
   ASSERT_TRUE(bar->shown());
@@ -142,14 +142,14 @@ TEST_P(SplashScreen, ProgressBarIsDrawnOverTheImage) {
 }
 
 TEST_P(SplashScreen, WaitingBusyDialogsUseNoProcessorTime) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   {
     auto splash = showSplash(app, twoLineStatus, 40);
-    EXPECT_LT(lookgui::idleCpuShare(app), 0.02) << "splash";
+    EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "splash";
   }
   // The progress dialog with its animation.
   auto progress = showBusy(std::make_unique<FXZProgressDialog>(app, FXString(u"Please wait")), twoLineStatus, 40);
-  EXPECT_LT(lookgui::idleCpuShare(app), 0.02) << "progress dialog";
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "progress dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SplashScreen, ::testing::Values(Screen::Depth24, Screen::Depth8),

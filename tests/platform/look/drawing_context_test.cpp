@@ -6,7 +6,7 @@
 #include "platform/FXString.h"
 #include "platform/look/image_options.h"
 #include "platform/look/pixel_blend.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using lookgui::Screen;
+using testgui::Screen;
 
 // Opaque colours (text drawing honours alpha); pixels read back are opaque.
 constexpr FXColor White = FXRGB(255, 255, 255);
@@ -70,7 +70,7 @@ std::unique_ptr<FX::FXImage> alphaImage(FX::FXApp* app, FXint w, FXint h, FXColo
 }
 
 TEST(DrawingContext, OriginMovesWhereDrawingLands) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 40, 40, White);
   {
     FXDCWindow dc(s.get());
@@ -100,7 +100,7 @@ TEST(DrawingContext, OriginMovesWhereDrawingLands) {
 // drawn without one at the moved coordinates: none is moved twice or not
 // at all.
 TEST(DrawingContext, EveryOperationFollowsTheOrigin) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto icon = std::make_unique<FX::FXIcon>(app, nullptr, 0, FX::IMAGE_OWNED, 6, 6);
   {
     FXColor* px = nullptr;
@@ -204,7 +204,7 @@ TEST(DrawingContext, EveryOperationFollowsTheOrigin) {
 }
 
 TEST(DrawingContext, ClipRegionIsKeptInContextCoordinates) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 40, 40, White);
   const FX::FXRegion ell = FX::FXRegion(0, 0, 10, 3) + FX::FXRegion(0, 0, 3, 10);
   {
@@ -231,7 +231,7 @@ TEST(DrawingContext, ClipRegionIsKeptInContextCoordinates) {
 }
 
 TEST(DrawingContext, ClipRectangleIsReadBackInContextCoordinates) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 40, 40, White);
   FXDCWindow dc(s.get());
   dc.setOrigin(5, 6);
@@ -247,7 +247,7 @@ TEST(DrawingContext, ClipRectangleIsReadBackInContextCoordinates) {
 }
 
 TEST(DrawingContext, RegionFillStaysInsideTheClip) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 30, 30, White);
   {
     FXDCWindow dc(s.get());
@@ -267,7 +267,7 @@ TEST(DrawingContext, RegionFillStaysInsideTheClip) {
 // The toolkit's contexts share one graphics context and put it back to its
 // defaults when they end; ours keeps its colour and clip through that.
 TEST(DrawingContext, AnotherContextDoesNotDisturbThisOne) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 30, 30, White), other(app, 10, 10, White);
   {
     FXDCWindow dc(s.get());
@@ -292,7 +292,7 @@ TEST(DrawingContext, AnotherContextDoesNotDisturbThisOne) {
 }
 
 TEST(DrawingContext, ClipRegionSurvivesDrawingAnIcon) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 30, 30, White);
   FX::FXIcon icon(app, nullptr, 0, 0, 4, 4);
   icon.create();
@@ -309,7 +309,7 @@ TEST(DrawingContext, ClipRegionSurvivesDrawingAnIcon) {
 }
 
 TEST(DrawingContext, ImageCopyTakesThePartAtTheSourceOffset) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface source(app, 20, 20, Green);
   {
     FXDCWindow dc(source.get());
@@ -328,7 +328,7 @@ TEST(DrawingContext, ImageCopyTakesThePartAtTheSourceOffset) {
 }
 
 TEST(DrawingContext, LeaveDestinationFunctionCopiesNothing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface source(app, 10, 10, Blue), s(app, 10, 10, White);
   {
     FXDCWindow dc(s.get());
@@ -339,7 +339,7 @@ TEST(DrawingContext, LeaveDestinationFunctionCopiesNothing) {
 }
 
 TEST(DrawingContext, BlendsOntoTheDestinationOrOntoTheBackground) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   const auto red = alphaImage(app, 6, 6, FXRGBA(255, 0, 0, 128));
   FXZBlendInputs onDestination;
   FXZBlendInputs onBackground;
@@ -367,7 +367,7 @@ TEST(DrawingContext, BlendsOntoTheDestinationOrOntoTheBackground) {
 }
 
 TEST(DrawingContext, AlphaImagesBlendWhenDrawnAsImages) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   const auto overDestination = alphaImage(app, 4, 4, FXRGBA(0, 0, 0, 0));
   const auto overBackground = alphaImage(app, 4, 4, FXRGBA(0, 0, 0, 0), FX::IMAGE_OPAQUE);
   Surface s(app, 20, 20, Blue);
@@ -382,7 +382,7 @@ TEST(DrawingContext, AlphaImagesBlendWhenDrawnAsImages) {
 }
 
 TEST(DrawingContext, AlphaMaskIsPaintedInTheForegroundColour) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   const auto mask = alphaImage(app, 4, 4, FXRGBA(255, 255, 255, 255), IMAGE_ALPHA_FOREGROUND);
   Surface s(app, 10, 10, White);
   {
@@ -396,7 +396,7 @@ TEST(DrawingContext, AlphaMaskIsPaintedInTheForegroundColour) {
 // Drawn partly outside the surface in a moved context: the visible part is
 // the right part of the image, and nothing shifts.
 TEST(DrawingContext, BlendPartlyOffTheSurfaceIsClippedNotShifted) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FXColor* px = nullptr;
   FXMALLOC(&px, FXColor, 20 * 20);
   for (FXint y = 0; y < 20; ++y)
@@ -417,7 +417,7 @@ TEST(DrawingContext, BlendPartlyOffTheSurfaceIsClippedNotShifted) {
 }
 
 TEST(DrawingContext, ImageWithoutServerSideResourceIsReported) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Surface s(app, 10, 10, White);
   FX::FXImage notCreated(app, nullptr, 0, 4, 4);
   FXDCWindow dc(s.get());
@@ -431,7 +431,7 @@ TEST(DrawingContext, ImageWithoutServerSideResourceIsReported) {
 // between two palette colours: dithered, both appear and the area's
 // average is kept; undithered, one colour fills it all.
 TEST(DrawingContextPalette, DitheringMixesNeighbouringPaletteColours) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   ASSERT_EQ(app->getDefaultVisual()->getType(), FX::VISUALTYPE_INDEX);
   const auto grey = alphaImage(app, 16, 16, FXRGBA(190, 190, 190, 128), 0);
   FXColor premultiplied = FXRGBA(190, 190, 190, 128);

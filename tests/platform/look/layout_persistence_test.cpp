@@ -3,7 +3,7 @@
 // windows keep their normal rectangle and state.
 #include "platform/look/FXZApp.h"
 #include "platform/look/FXZWindow.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using lookgui::Screen;
-using lookgui::pump;
+using testgui::Screen;
+using testgui::pump;
 
 constexpr FXuint Fixed = FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
 
@@ -37,7 +37,7 @@ struct Holder {
 };
 
 TEST(LayoutPersistence, WindowWithoutSectionReadsAndWritesNothing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   s.writeIntEntry("NOSECTION", "X", 5);
   const FXint sections = s.no();
@@ -52,7 +52,7 @@ TEST(LayoutPersistence, WindowWithoutSectionReadsAndWritesNothing) {
 }
 
 TEST(LayoutPersistence, ChildReadsItsLayoutWhenCreated) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   s.writeIntEntry("CHILDREAD", "X", 33);
   s.writeIntEntry("CHILDREAD", "Y", 44);
@@ -76,7 +76,7 @@ TEST(LayoutPersistence, ChildReadsItsLayoutWhenCreated) {
 }
 
 TEST(LayoutPersistence, ChildWritesPlaceAndOnlyASizeOfItsOwn) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   Holder h(app);
   auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 12, 14, 3, 4);
@@ -95,7 +95,7 @@ TEST(LayoutPersistence, ChildWritesPlaceAndOnlyASizeOfItsOwn) {
 // A child at its default size writes no size, so a size stored before stays
 // and comes back at the next creation.
 TEST(LayoutPersistence, DefaultSizeKeepsTheStoredSize) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   s.writeIntEntry("KEEPSIZE", "Width", 123);
   s.writeIntEntry("KEEPSIZE", "Height", 45);
@@ -117,7 +117,7 @@ TEST(LayoutPersistence, DefaultSizeKeepsTheStoredSize) {
 }
 
 TEST(LayoutPersistence, WindowDeletedWhileMadeStillSavesItsLayout) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   Holder h(app);
   auto* w = new FXZWindow<FX::FXFrame>(h.box, FX::FRAME_NONE | Fixed, 17, 18, 20, 20);
@@ -144,7 +144,7 @@ struct Keeper {
 };
 
 TEST(LayoutPersistence, TopLevelWindowClosedAndReopenedComesBackAtItsPlace) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Keeper keeper(app);
   FX::FXSettings& s = app->settings();
   auto first = topWindow(app, u"REOPEN");
@@ -178,7 +178,7 @@ TEST(LayoutPersistence, TopLevelWindowClosedAndReopenedComesBackAtItsPlace) {
 }
 
 TEST(LayoutPersistence, WithoutStoredStateThePlacementCodeDecides) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   s.writeIntEntry("NOSTATE", "Xnormal", 7);
   s.writeIntEntry("NOSTATE", "Ynormal", 8);
@@ -195,7 +195,7 @@ TEST(LayoutPersistence, WithoutStoredStateThePlacementCodeDecides) {
 }
 
 TEST(LayoutPersistence, MaximisedWindowReopensMaximisedWithItsNormalRectangle) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   auto first = topWindow(app, u"MAXIMISED");
   first->create();
@@ -223,7 +223,7 @@ TEST(LayoutPersistence, MaximisedWindowReopensMaximisedWithItsNormalRectangle) {
 }
 
 TEST(LayoutPersistence, MinimisedWindowIsStoredRestored) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   FX::FXSettings& s = app->settings();
   auto w = topWindow(app, u"MINIMISED");
   w->create();
@@ -238,7 +238,7 @@ TEST(LayoutPersistence, MinimisedWindowIsStoredRestored) {
 }
 
 TEST(LayoutPersistence, TopLevelWindowWithoutSectionLoadsNothing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto w = topWindow(app, u"");
   EXPECT_FALSE(w->loadLayout());
   EXPECT_EQ(w->getPendingPlacement().state, FXZWindowPlacement::Unset);

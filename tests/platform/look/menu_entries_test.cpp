@@ -13,7 +13,7 @@
 #include "platform/look/look_access.h"
 #include "platform/look/paint_dispatch.h"
 #include "platform/look/pixel_blend.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,11 @@
 
 namespace {
 
-using lookgui::Screen;
+using testgui::Screen;
+using testgui::TestWindow;
 
 FXColor rgbOf(FXColor c) { return c & 0x00FFFFFF; }
-FXColor shown(FX::FXWindow* w, FXint x, FXint y) { return rgbOf(lookgui::screenPixel(w, x, y)); }
+FXColor shown(FX::FXWindow* w, FXint x, FXint y) { return rgbOf(testgui::pixel(w, x, y)); }
 
 // The colour a pixel of an alpha strip shows over `background`.
 FXColor overBackground(FX::FXImage* image, FXint x, FXint y, FXColor background) {
@@ -38,36 +39,13 @@ FXColor overBackground(FX::FXImage* image, FXint x, FXint y, FXColor background)
   return rgbOf(fxBlendPixel(image->getPixel(x, y), 0, in));
 }
 
-class TestWindow {
-public:
-  explicit TestWindow(FX::FXApp* app, FXint w = 320, FXint h = 200) {
-    main = new FXZMainWindow(app, "menus", nullptr, nullptr, FX::DECOR_NONE, 0, 0, w, h, 0, 0, 0, 0, 0, 0);
-    frame = new FXZVerticalFrame(main, FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-  }
-  ~TestWindow() {
-    main->destroy();
-    delete main;
-  }
-  void show() {
-    main->create();
-    main->show(FX::PLACEMENT_DEFAULT);
-    main->getApp()->repaint();
-    lookgui::pump(main->getApp());
-  }
-  FX::FXComposite* box() const { return frame; }
-
-private:
-  FXZMainWindow* main;
-  FXZVerticalFrame* frame;
-};
-
 FXint widthOf(const FXZLabelMeasurer& m, const char16_t* text) { return m.textWidth(FXString(text)); }
 
 // ---------------------------------------------------------------------------
 // Layout of a menu command
 
 TEST(MenuCommandLayout, LeavesRoomForTheAcceleratorAndA22PixelIconColumn) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* open = new FXMenuCommand(win.box(), u"&Open\tCtrl+O");
   auto* plain = new FXMenuCommand(win.box(), u"Close");
@@ -95,7 +73,7 @@ TEST(MenuCommandLayout, LeavesRoomForTheAcceleratorAndA22PixelIconColumn) {
 }
 
 TEST(MenuCommandLayout, IconSitsAtTheTopPaddingAndWidensTheColumn) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   std::vector<FXColor> pixels(30 * 30, FXRGB(200, 0, 0));
   auto* icon = new FX::FXIcon(app, pixels.data(), 0, 0, 30, 30);
@@ -111,19 +89,19 @@ TEST(MenuCommandLayout, IconSitsAtTheTopPaddingAndWidensTheColumn) {
 }
 
 TEST(MenuCommandLayout, SetActiveSwapsTheActiveAndUpdateFlagsAndShowsTheSelection) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* command = new FXMenuCommand(win.box(), u"Entry");
   win.show();
   const FXint x = command->getWidth() - 3, y = command->getHeight() / 2;
   EXPECT_EQ(shown(command, x, y), rgbOf(command->getBackColor()));
   command->setActive(TRUE);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_TRUE(command->isActive());
   EXPECT_FALSE(fxWindowFlags(command) & MenuFlagUpdate);
   EXPECT_EQ(shown(command, x, y), rgbOf(command->getSelBackColor()));
   command->setActive(FALSE);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_FALSE(command->isActive());
   EXPECT_TRUE(fxWindowFlags(command) & MenuFlagUpdate);
   EXPECT_EQ(shown(command, x, y), rgbOf(command->getBackColor()));
@@ -167,7 +145,7 @@ MarkProbe probe(FX::FXImage* strip) {
 
 TEST_P(MenuMarks, CheckedEntryShowsTheMarkOfItsStateOverItsBackground) {
   const MarkCase& c = GetParam();
-  LOOK_GUI_APP(app, c.screen);
+  GUI_APP(app, c.screen);
   EXPECT_EQ(fxSkinnedLook(), c.screen == Screen::Depth24);
   TestWindow win(app);
   auto* command = new FXMenuCommand(win.box(), u"Marked");
@@ -191,7 +169,7 @@ TEST_P(MenuMarks, CheckedEntryShowsTheMarkOfItsStateOverItsBackground) {
     command->setRadioCheck(TRUE);
   else
     command->setCheck(TRUE);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(shown(command, mx + p.clearX, my + p.clearY), back);
   const FXColor mark = shown(command, mx + p.opaqueX, my + p.opaqueY);
   EXPECT_NE(mark, back);
@@ -199,20 +177,20 @@ TEST_P(MenuMarks, CheckedEntryShowsTheMarkOfItsStateOverItsBackground) {
     EXPECT_EQ(mark, overBackground(strip, p.opaqueX, p.opaqueY, command->getBackColor()));
     // Active: frame 1 over the selection colour.
     command->setActive(TRUE);
-    lookgui::pump(app);
+    testgui::pump(app);
     EXPECT_EQ(shown(command, mx + p.opaqueX, my + p.opaqueY),
               overBackground(strip, p.opaqueX, p.opaqueY + 16, command->getSelBackColor()));
     command->setActive(FALSE);
     // Disabled: frame 2.
     command->disable();
-    lookgui::pump(app);
+    testgui::pump(app);
     EXPECT_EQ(shown(command, mx + p.opaqueX, my + p.opaqueY),
               overBackground(strip, p.opaqueX, p.opaqueY + 32, command->getBackColor()));
   }
 }
 
 TEST(MenuMarksLifetime, MarksLiveWhileACommandIsCreated) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   {
     TestWindow win(app);
     new FXMenuCommand(win.box(), u"One");
@@ -241,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, MenuMarks,
 // The underline of "&x" after "Ää " (UTF-8 takes two bytes for each of the
 // two letters, UTF-16 one unit) lies under the 'x'.
 TEST(MenuButtonText, HotKeyUnderlineFollowsANonAsciiPrefix) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* button = new FXMenuButton(win.box(), u"Ää &xyz", nullptr, nullptr,
                                   FX::FRAME_RAISED | FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN);
@@ -271,7 +249,7 @@ TEST(MenuButtonText, HotKeyUnderlineFollowsANonAsciiPrefix) {
 // An icon's transparent part shows the label's background, also where the
 // surface below was black before the label painted.
 TEST(LabelIcon, TransparentPartShowsTheLabelBackground) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   const FXColor clear = FXRGB(255, 0, 255), red = FXRGB(220, 0, 0), back = FXRGB(20, 200, 40);
   std::vector<FXColor> pixels(16 * 16);
@@ -303,7 +281,7 @@ TEST(LabelIcon, TransparentPartShowsTheLabelBackground) {
 }
 
 TEST(CheckButtonWidth, DefaultWidthHoldsTheWholeText) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app, 600, 100);
   auto* check = new FXCheckButton(win.box(), u"Do not show this message again");
   win.show();

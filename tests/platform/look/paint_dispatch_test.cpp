@@ -7,7 +7,7 @@
 #include "platform/look/FXZPainter.h"
 #include "platform/look/FXZSkinPainter.h"
 #include "platform/look/FXZWindow.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,8 @@
 
 namespace {
 
-using lookgui::Screen;
-using lookgui::pump;
-using lookgui::screenPixel;
+using testgui::Screen;
+using testgui::pump;
 
 constexpr FXColor Red = FXRGB(255, 0, 0);
 constexpr FXColor Blue = FXRGB(0, 0, 255);
@@ -101,7 +100,7 @@ bool sameRect(const FX::FXRectangle& a, FXint x, FXint y, FXint w, FXint h) {
 }
 
 TEST(PaintDispatch, SkinnedLookPaintsThemedOnATrueColourDisplay) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   EXPECT_NE(dynamic_cast<FXZSkinPainter*>(app->getPainter()), nullptr);
   EXPECT_TRUE(fxSkinnedLook());
   auto top = mainWindow(app);
@@ -109,11 +108,11 @@ TEST(PaintDispatch, SkinnedLookPaintsThemedOnATrueColourDisplay) {
   showAndPaint(app, top.get());
   EXPECT_FALSE(probe->themed.empty());
   EXPECT_TRUE(probe->classic.empty());
-  EXPECT_EQ(screenPixel(probe, 5, 5), Blue);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), Blue);
 }
 
 TEST(PaintDispatchPalette, PlainLookPaintsClassicOnAPaletteDisplay) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   EXPECT_EQ(dynamic_cast<FXZSkinPainter*>(app->getPainter()), nullptr);
   EXPECT_FALSE(fxSkinnedLook());
   auto top = mainWindow(app);
@@ -121,22 +120,22 @@ TEST(PaintDispatchPalette, PlainLookPaintsClassicOnAPaletteDisplay) {
   showAndPaint(app, top.get());
   EXPECT_FALSE(probe->classic.empty());
   EXPECT_TRUE(probe->themed.empty());
-  EXPECT_EQ(screenPixel(probe, 5, 5), Red);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), Red);
 }
 
 TEST(PaintDispatch, StockWindowsKeepTheirToolkitDrawing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = mainWindow(app);
   // A wrapped toolkit frame draws its own back colour and border.
   auto* frame = new FXZWindow<FX::FXFrame>(top.get(), FX::FRAME_LINE | Fixed, 10, 10, 50, 40);
   frame->setBackColor(Green);
   frame->setBorderColor(Black);
   showAndPaint(app, top.get());
-  EXPECT_EQ(screenPixel(frame, 20, 20), Green);
+  EXPECT_EQ(testgui::pixel(frame, 20, 20), Green);
 }
 
 TEST(PaintDispatch, BufferedWindowExposedTwicePaintsOnce) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = mainWindow(app);
   auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 60, 40);
   probe->setLookFlags(FXZWindowHooks::FLAG_BUFFERED);
@@ -148,11 +147,11 @@ TEST(PaintDispatch, BufferedWindowExposedTwicePaintsOnce) {
   expose(app, probe, 0, 0, 60, 40);
   expose(app, probe, 5, 5, 20, 10);
   EXPECT_EQ(probe->paints(), 1u);
-  EXPECT_EQ(screenPixel(probe, 30, 20), Blue);  // copied from the back image
+  EXPECT_EQ(testgui::pixel(probe, 30, 20), Blue);  // copied from the back image
 }
 
 TEST(PaintDispatch, UpdateOfAPartRepaintsOnlyThatPart) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = mainWindow(app);
   auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 60, 40);
   probe->setLookFlags(FXZWindowHooks::FLAG_BUFFERED);
@@ -164,10 +163,10 @@ TEST(PaintDispatch, UpdateOfAPartRepaintsOnlyThatPart) {
   pump(app);
   ASSERT_EQ(probe->themed.size(), 1u);
   EXPECT_TRUE(sameRect(probe->themed[0], 20, 10, 8, 6));
-  EXPECT_EQ(screenPixel(probe, 21, 11), Green);
-  EXPECT_EQ(screenPixel(probe, 27, 15), Green);
-  EXPECT_EQ(screenPixel(probe, 28, 16), Blue);
-  EXPECT_EQ(screenPixel(probe, 5, 5), Blue);
+  EXPECT_EQ(testgui::pixel(probe, 21, 11), Green);
+  EXPECT_EQ(testgui::pixel(probe, 27, 15), Green);
+  EXPECT_EQ(testgui::pixel(probe, 28, 16), Blue);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), Blue);
 }
 
 // Two overlapping windowless children and a nested composite in a
@@ -202,7 +201,7 @@ struct Composited {
 };
 
 TEST(PaintDispatch, WindowlessChildrenArePaintedByTheirComposite) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Composited c(app, FXZWindowHooks::FLAG_COMPOSITE);
   showAndPaint(app, c.top.get());
   ASSERT_NE(c.parent->id(), 0u);
@@ -210,37 +209,37 @@ TEST(PaintDispatch, WindowlessChildrenArePaintedByTheirComposite) {
   EXPECT_TRUE(c.first->hasLookFlag(FXZWindowHooks::FLAG_WINDOWLESS));
   EXPECT_EQ(c.inner->id(), 0u);
 
-  EXPECT_EQ(screenPixel(c.parent, 5, 5), White);
-  EXPECT_EQ(screenPixel(c.parent, 35, 35), Red);   // shared: the first child
-  EXPECT_EQ(screenPixel(c.parent, 60, 60), Blue);  // the second child's own part
-  EXPECT_EQ(screenPixel(c.parent, 105, 25), Black);
-  EXPECT_EQ(screenPixel(c.parent, 115, 30), Green);  // nested composite's child
+  EXPECT_EQ(testgui::pixel(c.parent, 5, 5), White);
+  EXPECT_EQ(testgui::pixel(c.parent, 35, 35), Red);   // shared: the first child
+  EXPECT_EQ(testgui::pixel(c.parent, 60, 60), Blue);  // the second child's own part
+  EXPECT_EQ(testgui::pixel(c.parent, 105, 25), Black);
+  EXPECT_EQ(testgui::pixel(c.parent, 115, 30), Green);  // nested composite's child
 }
 
 TEST(PaintDispatch, ClickReachesTheWindowlessChildAtItsCoordinates) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Composited c(app, FXZWindowHooks::FLAG_COMPOSITE);
   showAndPaint(app, c.top.get());
-  if (!lookgui::click(app, c.parent, 60, 62)) GTEST_SKIP() << "no test input extension";
+  if (!testgui::click(app, c.parent, 60, 62)) GUI_SKIP_OR_FAIL("no test input extension");
   ASSERT_EQ(c.second->presses.size(), 1u);
   EXPECT_EQ(c.second->presses[0].x, 30);
   EXPECT_EQ(c.second->presses[0].y, 32);
   EXPECT_TRUE(c.first->presses.empty());
 
-  lookgui::click(app, c.parent, 35, 36);  // shared area: the first child
+  testgui::click(app, c.parent, 35, 36);  // shared area: the first child
   ASSERT_EQ(c.first->presses.size(), 1u);
   EXPECT_EQ(c.first->presses[0].x, 25);
   EXPECT_EQ(c.first->presses[0].y, 26);
   EXPECT_EQ(c.second->presses.size(), 1u);
 
-  lookgui::click(app, c.parent, 112, 27);  // inside the nested composite's child
+  testgui::click(app, c.parent, 112, 27);  // inside the nested composite's child
   ASSERT_EQ(c.inner->presses.size(), 1u);
   EXPECT_EQ(c.inner->presses[0].x, 2);
   EXPECT_EQ(c.inner->presses[0].y, 2);
 }
 
 TEST(PaintDispatch, WindowlessUpdateRepaintsTheRightPartOfTheParent) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Composited c(app, FXZWindowHooks::FLAG_COMPOSITE);
   showAndPaint(app, c.top.get());
   c.parent->forget();
@@ -252,15 +251,15 @@ TEST(PaintDispatch, WindowlessUpdateRepaintsTheRightPartOfTheParent) {
   EXPECT_TRUE(sameRect(c.parent->themed[0], 112, 28, 5, 4));
   ASSERT_EQ(c.inner->themed.size(), 1u);
   EXPECT_TRUE(sameRect(c.inner->themed[0], 2, 3, 5, 4));
-  EXPECT_EQ(screenPixel(c.parent, 113, 29), Red);
-  EXPECT_EQ(screenPixel(c.parent, 111, 29), Green);
+  EXPECT_EQ(testgui::pixel(c.parent, 113, 29), Red);
+  EXPECT_EQ(testgui::pixel(c.parent, 111, 29), Green);
 }
 
 // A window made with its own X window can be turned windowless later (the
 // status bar does so when the skinned look comes): its X window goes and its
 // parent paints it from then on.
 TEST(PaintDispatch, AWindowTurnedWindowlessLosesItsXWindowAndIsPaintedByItsParent) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Composited c(app, 0);
   showAndPaint(app, c.top.get());
   ASSERT_NE(c.second->id(), 0u);
@@ -271,34 +270,34 @@ TEST(PaintDispatch, AWindowTurnedWindowlessLosesItsXWindowAndIsPaintedByItsParen
   EXPECT_TRUE(c.inner->hasLookFlag(FXZWindowHooks::FLAG_WINDOWLESS));
   c.parent->update();
   pump(app);
-  EXPECT_EQ(screenPixel(c.parent, 60, 60), Blue);
-  EXPECT_EQ(screenPixel(c.parent, 35, 35), Red);
-  EXPECT_EQ(screenPixel(c.parent, 115, 30), Green);
+  EXPECT_EQ(testgui::pixel(c.parent, 60, 60), Blue);
+  EXPECT_EQ(testgui::pixel(c.parent, 35, 35), Red);
+  EXPECT_EQ(testgui::pixel(c.parent, 115, 30), Green);
 }
 
 TEST(PaintDispatch, BufferedCompositePaintsItsChildrenOnceIntoTheBackImage) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Composited c(app, FXZWindowHooks::FLAG_COMPOSITE | FXZWindowHooks::FLAG_BUFFERED);
   showAndPaint(app, c.top.get());
-  EXPECT_EQ(screenPixel(c.parent, 35, 35), Red);
-  EXPECT_EQ(screenPixel(c.parent, 115, 30), Green);
+  EXPECT_EQ(testgui::pixel(c.parent, 35, 35), Red);
+  EXPECT_EQ(testgui::pixel(c.parent, 115, 30), Green);
   const size_t firstPaints = c.first->paints(), innerPaints = c.inner->paints();
   EXPECT_GE(firstPaints, 1u);
   expose(app, c.parent, 0, 0, 300, 200);
   expose(app, c.parent, 0, 0, 300, 200);
   EXPECT_EQ(c.first->paints(), firstPaints);
   EXPECT_EQ(c.inner->paints(), innerPaints);
-  EXPECT_EQ(screenPixel(c.parent, 60, 60), Blue);
+  EXPECT_EQ(testgui::pixel(c.parent, 60, 60), Blue);
 }
 
 TEST(PaintDispatch, DisplayChangeSwapsTheLookAndDropsBackImages) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = mainWindow(app);
   auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 60, 40);
   probe->setLookFlags(FXZWindowHooks::FLAG_BUFFERED);
   showAndPaint(app, top.get());
   ASSERT_NE(probe->backImage, nullptr);
-  ASSERT_EQ(screenPixel(probe, 5, 5), Blue);
+  ASSERT_EQ(testgui::pixel(probe, 5, 5), Blue);
 
   app->displayChanged(8);
   EXPECT_EQ(probe->backImage, nullptr);
@@ -307,7 +306,7 @@ TEST(PaintDispatch, DisplayChangeSwapsTheLookAndDropsBackImages) {
   ASSERT_EQ(probe->displayChanges.size(), 1u);
   EXPECT_EQ(probe->displayChanges[0], 8);
   pump(app);
-  EXPECT_EQ(screenPixel(probe, 5, 5), Red);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), Red);
 
   // The same depth again re-makes nothing but still tells the windows.
   FXZPainter* const plain = app->getPainter();
@@ -319,7 +318,7 @@ TEST(PaintDispatch, DisplayChangeSwapsTheLookAndDropsBackImages) {
   EXPECT_TRUE(fxSkinnedLook());
   EXPECT_NE(dynamic_cast<FXZSkinPainter*>(app->getPainter()), nullptr);
   pump(app);
-  EXPECT_EQ(screenPixel(probe, 5, 5), Blue);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), Blue);
 }
 
 }  // namespace

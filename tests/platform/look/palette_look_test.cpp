@@ -6,7 +6,7 @@
 #include "platform/look/FXMenuCommand.h"
 #include "platform/look/image_options.h"
 #include "platform/look/pixel_blend.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 
 namespace {
 
-using lookgui::Screen;
-using lookgui::TestWindow;
+using testgui::Screen;
+using testgui::TestWindow;
 
 bool near(FXColor a, FXColor b, FXint tolerance) {
   return std::abs(FXint(FXREDVAL(a)) - FXint(FXREDVAL(b))) < tolerance &&
@@ -49,7 +49,7 @@ class PaletteLook : public ::testing::TestWithParam<Screen> {};
 // Text
 
 TEST_P(PaletteLook, TextOverAnyFillIsDrawnAsTextNotAsABar) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   TestWindow win(app, 360, 120);
   const FXColor fills[] = {FXRGB(0, 160, 80), FXRGB(255, 255, 0), FXRGB(40, 60, 160), app->getBaseColor()};
   constexpr FXint band = 28;
@@ -69,8 +69,8 @@ TEST_P(PaletteLook, TextOverAnyFillIsDrawnAsTextNotAsABar) {
   const FXint tw = font->getTextWidth(text), th = font->getFontHeight();
   for (FXint i = 0; i < 4; ++i) {
     // The fill as the display shows it, right of the text.
-    const FXColor fill = lookgui::screenPixel(canvas, 335, i * band + 2);
-    const std::vector<FXColor> box = lookgui::screenPixels(canvas, 4, i * band + 20 - font->getFontAscent(), tw, th);
+    const FXColor fill = testgui::pixel(canvas, 335, i * band + 2);
+    const std::vector<FXColor> box = testgui::pixels(canvas, 4, i * band + 20 - font->getFontAscent(), tw, th);
     ASSERT_EQ(box.size(), static_cast<size_t>(tw * th));
     const auto background = std::count(box.begin(), box.end(), fill);
     const auto ink = std::count_if(box.begin(), box.end(), [](FXColor p) { return near(p, FXRGB(0, 0, 0), 64); });
@@ -92,7 +92,7 @@ class AlphaPicture : public ::testing::TestWithParam<ClearCase> {};
 
 TEST_P(AlphaPicture, ClearPartsShowTheColourAroundIt) {
   const ClearCase& c = GetParam();
-  LOOK_GUI_APP(app, c.screen);
+  GUI_APP(app, c.screen);
   // A 24 x 24 picture: a clear edge of 6 pixels around a half-covered
   // square, an opaque dot in the middle.
   constexpr FXint size = 24, edge = 6;
@@ -117,8 +117,8 @@ TEST_P(AlphaPicture, ClearPartsShowTheColourAroundIt) {
   });
   canvas->show();
   win.show();
-  const FXColor shown = lookgui::screenPixel(canvas, 2, 2);
-  const std::vector<FXColor> out = lookgui::screenPixels(canvas, 40, 8, size, size);
+  const FXColor shown = testgui::pixel(canvas, 2, 2);
+  const std::vector<FXColor> out = testgui::pixels(canvas, 40, 8, size, size);
   ASSERT_EQ(out.size(), static_cast<size_t>(size * size));
   FXint speckled = 0;
   for (FXint y = 0; y < size; ++y)
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlphaPicture,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(PaletteLook, MenuMarksSitOnTheEntrysOwnColour) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   TestWindow win(app, 240, 120);
   auto* check = new FXMenuCommand(win.box(), u"Hex view");
   auto* radio = new FXMenuCommand(win.box(), u"Form view");
@@ -150,11 +150,11 @@ TEST_P(PaletteLook, MenuMarksSitOnTheEntrysOwnColour) {
       ASSERT_NE(strips[k], nullptr);
       command->setActive(state == Active);
       if (state == Disabled) command->disable();
-      lookgui::pump(app);
+      testgui::pump(app);
       // The entry's colour as the display shows it, at its right end.
-      const FXColor back = lookgui::screenPixel(command, command->getWidth() - 3, command->getHeight() / 2);
+      const FXColor back = testgui::pixel(command, command->getWidth() - 3, command->getHeight() / 2);
       const FXint mx = command->markX(), my = command->markY();
-      const std::vector<FXColor> square = lookgui::screenPixels(command, mx, my, 16, 16);
+      const std::vector<FXColor> square = testgui::pixels(command, mx, my, 16, 16);
       ASSERT_EQ(square.size(), 256u);
       FXint speckled = 0, marked = 0;
       for (FXint y = 0; y < 16; ++y)

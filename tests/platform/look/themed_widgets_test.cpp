@@ -15,7 +15,7 @@
 #include "platform/look/pixel_blend.h"
 #include "platform/look/skin_drawing.h"
 #include "platform/look/skin_image_specs.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@
 
 namespace {
 
-using lookgui::Screen;
+using testgui::Screen;
+using testgui::TestWindow;
 
 FXColor rgbOf(FXColor c) { return c & 0x00FFFFFF; }
 
@@ -45,7 +46,7 @@ FXColor skinPixel(FX::FXImage* image, FXint x, FXint y, FXColor background) {
   return rgbOf(fxBlendPixel(p, 0, in));
 }
 
-FXColor shown(FX::FXWindow* w, FXint x, FXint y) { return rgbOf(lookgui::screenPixel(w, x, y)); }
+FXColor shown(FX::FXWindow* w, FXint x, FXint y) { return rgbOf(testgui::pixel(w, x, y)); }
 
 bool near(FXColor a, FXColor b, FXint tolerance) {
   return std::abs(FXint(FXREDVAL(a)) - FXint(FXREDVAL(b))) <= tolerance &&
@@ -53,53 +54,25 @@ bool near(FXColor a, FXColor b, FXint tolerance) {
          std::abs(FXint(FXBLUEVAL(a)) - FXint(FXBLUEVAL(b))) <= tolerance;
 }
 
-// A top-level window holding the widgets of one test, shown at a fixed
-// place and size and deleted at the end.
-class TestWindow {
-public:
-  explicit TestWindow(FX::FXApp* app, FXint w = 320, FXint h = 200) {
-    main = new FXZMainWindow(app, "look", nullptr, nullptr, FX::DECOR_NONE, 0, 0, w, h, 0, 0, 0, 0, 0, 0);
-    frame = new FXZVerticalFrame(main, FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-  }
-  ~TestWindow() {
-    main->destroy();
-    delete main;
-  }
-  void show() {
-    main->create();
-    main->show(FX::PLACEMENT_DEFAULT);
-    main->getApp()->repaint();
-    lookgui::pump(main->getApp());
-  }
-  FX::FXComposite* box() const { return frame; }
-  FX::FXMainWindow* top() const { return main; }
-
-private:
-  FXZMainWindow* main;
-  FXZVerticalFrame* frame;
-};
-
 constexpr FXuint Fixed = FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
 
 void warpPointer(FX::FXWindow* w, FXint x, FXint y) {
-  Display* d = static_cast<Display*>(w->getApp()->getDisplay());
-  XWarpPointer(d, None, static_cast<Window>(w->id()), 0, 0, 0, 0, x, y);
-  XSync(d, False);
-  lookgui::pump(w->getApp());
+  testgui::warpPointer(w, x, y);
+  testgui::pump(w->getApp());
 }
 
 void focusTopLevel(FX::FXWindow* top) {
   Display* d = static_cast<Display*>(top->getApp()->getDisplay());
   XSetInputFocus(d, static_cast<Window>(top->id()), RevertToPointerRoot, CurrentTime);
   XSync(d, False);
-  lookgui::pump(top->getApp());
+  testgui::pump(top->getApp());
 }
 
 // ---------------------------------------------------------------------------
 // Skinned look (24 bits per pixel)
 
 TEST(SkinnedButton, ShowsTheFrameOfEachStateStretchedOverTheButton) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   ASSERT_TRUE(fxSkinnedLook());
   TestWindow win(app);
   auto* other = new FXButton(win.box(), u"Other", nullptr, nullptr, 0, FX::BUTTON_NORMAL | Fixed, 0, 0, 80, 30);
@@ -126,14 +99,14 @@ TEST(SkinnedButton, ShowsTheFrameOfEachStateStretchedOverTheButton) {
   expectFrame(1, "hot");
 
   button->setState(FX::STATE_DOWN);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(button->getSkinState(), 2);
   expectFrame(2, "pressed");
   button->setState(FX::STATE_UP);
   warpPointer(win.top(), 300, 190);
 
   button->disable();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(button->getSkinState(), 3);
   expectFrame(3, "disabled");
   button->enable();
@@ -142,18 +115,18 @@ TEST(SkinnedButton, ShowsTheFrameOfEachStateStretchedOverTheButton) {
   // button has the focus.
   button->setDefault(TRUE);
   focusTopLevel(win.top());
-  if (app->getActiveWindow() != win.top()) GTEST_SKIP() << "the server gave the window no focus";
+  if (app->getActiveWindow() != win.top()) GUI_SKIP_OR_FAIL("the server gave the window no focus");
   EXPECT_EQ(button->getSkinState(), 4);
   button->update();
-  lookgui::pump(app);
+  testgui::pump(app);
   expectFrame(4, "default");
   other->setFocus();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(button->getSkinState(), 0);
 }
 
 TEST(SkinnedButton, StripsAreMadeAgainAfterTheLastButtonIsDestroyed) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   {
     TestWindow win(app);
     new FXButton(win.box(), u"One", nullptr, nullptr, 0, FX::BUTTON_NORMAL | Fixed, 0, 0, 60, 24);
@@ -171,7 +144,7 @@ TEST(SkinnedButton, StripsAreMadeAgainAfterTheLastButtonIsDestroyed) {
 }
 
 TEST(SkinnedCheckButton, DrawsItsSixteenPixelBoxFromTheSkin) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* check = new FXCheckButton(win.box(), u"&Check me");
   win.show();
@@ -187,7 +160,7 @@ TEST(SkinnedCheckButton, DrawsItsSixteenPixelBoxFromTheSkin) {
   // Where the check mark goes, and the box's border.
   for (const bool checked : {false, true}) {
     check->setCheck(checked);
-    lookgui::pump(app);
+    testgui::pump(app);
     const FXint frame = checked ? 4 : 0;
     for (const auto& [x, y] : std::vector<std::pair<FXint, FXint>>{{7, 10}, {8, 8}, {1, 8}, {11, 6}}) {
       EXPECT_EQ(shown(check, ind.x + x, ind.y + y), skinPixel(boxes, x, frame * 16 + y, back))
@@ -202,7 +175,7 @@ TEST(SkinnedCheckButton, DrawsItsSixteenPixelBoxFromTheSkin) {
 }
 
 TEST(SkinnedScrollbar, DrawsButtonsTroughAndThumbFromTheSkin) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* bar = new FXScrollbar(win.box(), nullptr, 0, FX::SCROLLBAR_VERTICAL | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 180);
   bar->setRange(100);
@@ -233,14 +206,14 @@ TEST(SkinnedScrollbar, DrawsButtonsTroughAndThumbFromTheSkin) {
 }
 
 TEST(SkinnedProgressBar, FillsCellsInItsGrooveAndDeclinesVerticalBars) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* bar = new FXProgressBar(win.box(), nullptr, 0, FX::PROGRESSBAR_NORMAL | Fixed, 0, 0, 200, 22);
   auto* vertical = new FXProgressBar(win.box(), nullptr, 0, FX::PROGRESSBAR_VERTICAL | Fixed, 0, 0, 20, 60);
   bar->setTotal(100);
   win.show();
   bar->setProgress(50);
-  lookgui::pump(app);
+  testgui::pump(app);
   FX::FXImage* groove = FXZSkinPainter::image(SKIN_PROGRESS_GROOVE);
   FX::FXImage* cell = FXZSkinPainter::image(SKIN_PROGRESS_CELL);
   ASSERT_TRUE(groove && cell);
@@ -253,7 +226,7 @@ TEST(SkinnedProgressBar, FillsCellsInItsGrooveAndDeclinesVerticalBars) {
   fxProgressCellSpan(cells, 15, x0, x1);
   EXPECT_EQ(shown(bar, (x0 + x1) / 2, 11), skinPixel(groove, 4, 9, base));
   bar->setProgress(100);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(shown(bar, (x0 + x1) / 2, 11), skinPixel(cell, 5, 6, base));
   EXPECT_EQ(bar->getProgress(), 100u);
   // Values beyond the total are capped.
@@ -265,7 +238,7 @@ TEST(SkinnedProgressBar, FillsCellsInItsGrooveAndDeclinesVerticalBars) {
 }
 
 TEST(SkinnedStatusbar, IsCompositedOverItsStretchedBackground) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app, 320, 120);
   auto* bar = new FXStatusbar(win.box(), FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 24);
   bar->getStatusline()->setNormalText("Ready");
@@ -292,7 +265,7 @@ TEST(SkinnedStatusbar, IsCompositedOverItsStretchedBackground) {
 }
 
 TEST(SkinnedMenuTitle, IsHighlightedWhileItsMenuIsOpen) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* pane = new FX::FXMenuPane(win.top());
   new FX::FXMenuCommand(pane, "Open");
@@ -306,12 +279,12 @@ TEST(SkinnedMenuTitle, IsHighlightedWhileItsMenuIsOpen) {
   const FXint underline = y + title->getFont()->getFontAscent() + 1;
   EXPECT_EQ(shown(title, 7, underline), rgbOf(title->getTextColor()));
   title->handle(title, FXSEL(FX::SEL_COMMAND, FX::FXWindow::ID_POST), nullptr);
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_TRUE(title->isOpen());
   EXPECT_EQ(shown(title, 1, 1), rgbOf(0xffeed2c1));
   EXPECT_EQ(shown(title, 0, 0), rgbOf(0xffc56a31));
   title->handle(title, FXSEL(FX::SEL_COMMAND, FX::FXWindow::ID_UNPOST), nullptr);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(shown(title, 1, 1), rgbOf(title->getBackColor()));
 }
 
@@ -319,7 +292,7 @@ TEST(SkinnedMenuTitle, IsHighlightedWhileItsMenuIsOpen) {
 // Classic look (8 bits per pixel)
 
 TEST(ClassicLook, WidgetsKeepTheToolkitsDrawingAndSizes) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   ASSERT_FALSE(fxSkinnedLook());
   TestWindow win(app);
   auto* button = new FXButton(win.box(), u"", nullptr, nullptr, 0, FX::BUTTON_NORMAL | Fixed, 0, 0, 80, 30);
@@ -341,7 +314,7 @@ TEST(ClassicLook, WidgetsKeepTheToolkitsDrawingAndSizes) {
 }
 
 TEST(ClassicLook, SwitchingToADeepDisplayCompositesTheStatusBar) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   TestWindow win(app, 320, 120);
   auto* bar = new FXStatusbar(win.box(), FX::LAYOUT_FILL_X);
   win.show();
@@ -365,7 +338,7 @@ TEST(ClassicLook, SwitchingToADeepDisplayCompositesTheStatusBar) {
 // highlight colour one pixel right and down.  Where the highlight shows in
 // full, the pixel up and left of it is text in full.
 TEST(LabelLook, DisabledLabelShowsEtchedText) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* label = new FXLabel(win.box(), u"Etched Text");
   label->disable();
@@ -387,7 +360,7 @@ TEST(LabelLook, DisabledLabelShowsEtchedText) {
   EXPECT_GT(darks, 0);
   // Enabled, the text is in the text colour and nothing is etched.
   label->enable();
-  lookgui::pump(app);
+  testgui::pump(app);
   FXint etched = 0;
   for (FXint y = r.y; y <= r.y + r.h; ++y)
     for (FXint x = r.x; x <= r.x + r.w; ++x) {

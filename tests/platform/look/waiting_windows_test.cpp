@@ -9,7 +9,7 @@
 #include "platform/look/FXProgressBar.h"
 #include "platform/look/FXScrollbar.h"
 #include "platform/look/paint_dispatch.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 #include "platform/textview/FXZTextView.h"
 
@@ -24,8 +24,8 @@
 
 namespace {
 
-using lookgui::Screen;
-using lookgui::TestWindow;
+using testgui::Screen;
+using testgui::TestWindow;
 
 // Gives a top-level window the keyboard (null: no window has it), as a
 // window manager does; true when the application then counts it as active.
@@ -33,14 +33,14 @@ bool activate(FX::FXApp* app, FX::FXWindow* top) {
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, top ? static_cast<Window>(top->id()) : None, RevertToNone, CurrentTime);
   XSync(d, False);
-  lookgui::pump(app);
+  testgui::pump(app);
   return app->getActiveWindow() == top;
 }
 
-std::vector<FXColor> look(FX::FXWindow* w) { return lookgui::screenPixels(w, 0, 0, w->getWidth(), w->getHeight()); }
+std::vector<FXColor> look(FX::FXWindow* w) { return testgui::pixels(w, 0, 0, w->getWidth(), w->getHeight()); }
 
 TEST(DefaultButton, WithoutTheFocusItShowsWhenItsWindowBecomesActive) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   ASSERT_TRUE(fxSkinnedLook());
   TestWindow win(app);
   constexpr FXuint fixed = FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
@@ -49,9 +49,9 @@ TEST(DefaultButton, WithoutTheFocusItShowsWhenItsWindowBecomesActive) {
   win.show();
   button->setDefault(TRUE);
   check->setFocus();
-  if (!activate(app, nullptr)) GTEST_SKIP() << "the window keeps the focus";
+  if (!activate(app, nullptr)) GUI_SKIP_OR_FAIL("the window keeps the focus");
   const std::vector<FXColor> inactive = look(button);
-  if (!activate(app, win.top())) GTEST_SKIP() << "the server gave the window no focus";
+  if (!activate(app, win.top())) GUI_SKIP_OR_FAIL("the server gave the window no focus");
   ASSERT_EQ(button->getSkinState(), 4);
   // Nothing asked the button to repaint: it did so because its window
   // became active, and shows what a repaint shows.
@@ -68,7 +68,7 @@ TEST(DefaultButton, WithoutTheFocusItShowsWhenItsWindowBecomesActive) {
 class WaitingWindow : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   TestWindow win(app, 360, 300);
   new FXLabel(win.box(), u"&Sector 12345 of 67890");
   new FXButton(win.box(), u"&Write");
@@ -81,7 +81,7 @@ TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
   view->setText(FXString(u"Some <b>text</b> that wraps in the view, as the dialogs show it."));
   new FXMenuCommand(win.box(), u"&Hex view\tCtrl+H");
   win.show();
-  EXPECT_LT(lookgui::idleCpuShare(app), 0.02);
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WaitingWindow, ::testing::Values(Screen::Depth24, Screen::Depth8),

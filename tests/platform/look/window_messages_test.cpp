@@ -10,7 +10,7 @@
 #include "platform/look/image_options.h"
 #include "platform/look/pixel_blend.h"
 #include "platform/oslayer/FXWinAPI.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@
 
 namespace {
 
-using lookgui::Screen;
-using lookgui::pump;
+using testgui::Screen;
+using testgui::pump;
 
 void* data(FXival v) { return reinterpret_cast<void*>(v); }
 
@@ -85,7 +85,7 @@ struct HelpWindow {
 };
 
 TEST(ContextHelp, F1AsksUpFromTheFocusForAHelpContext) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "qv.hlp");
   HelpWindow w(app);
@@ -98,7 +98,7 @@ TEST(ContextHelp, F1AsksUpFromTheFocusForAHelpContext) {
 }
 
 TEST(ContextHelp, WithoutAnyContextNothingIsShown) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "qv.hlp");
   HelpWindow w(app);
@@ -108,7 +108,7 @@ TEST(ContextHelp, WithoutAnyContextNothingIsShown) {
 }
 
 TEST(ContextHelp, TheTopLevelWindowsOwnContextServesWhenNothingInsideHasOne) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "qv.hlp");
   HelpWindow w(app);
@@ -120,7 +120,7 @@ TEST(ContextHelp, TheTopLevelWindowsOwnContextServesWhenNothingInsideHasOne) {
 }
 
 TEST(ContextHelp, AnEmptyHelpFileShowsNothingButTheRequestIsTaken) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "");
   HelpWindow w(app);
@@ -130,7 +130,7 @@ TEST(ContextHelp, AnEmptyHelpFileShowsNothingButTheRequestIsTaken) {
 }
 
 TEST(ContextHelp, HelpInADialogIsAPopupAtTheWindow) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "qv.hlp");
   HelpWindow owner(app);
@@ -153,7 +153,7 @@ TEST(ContextHelp, HelpInADialogIsAPopupAtTheWindow) {
 }
 
 TEST(ContextHelp, TheF1KeyIsAHotKeyOfTheTopLevelWindow) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   RecordedHelp help;
   app->settings().writeStringEntry("SETTINGS", "HelpFile", "qv.hlp");
   HelpWindow w(app);
@@ -162,7 +162,7 @@ TEST(ContextHelp, TheF1KeyIsAHotKeyOfTheTopLevelWindow) {
   pump(app);
   XSetInputFocus(d, static_cast<Window>(w.top->id()), RevertToParent, CurrentTime);
   pump(app);
-  if (!lookgui::pressKey(app, 0xFFBE /* F1 */)) GTEST_SKIP() << "no test input extension";
+  if (!testgui::pressKey(app, 0xFFBE /* F1 */)) GUI_SKIP_OR_FAIL("no test input extension");
   ASSERT_EQ(help.calls().size(), 1u);
   EXPECT_EQ(help.calls()[0].data, 3u);
 }
@@ -179,7 +179,7 @@ public:
 };
 
 TEST(ContextMenu, GoesDownTheFocusChainUnlessTheWindowAsksItself) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "menu", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* box = new Box(top.get());
   auto* probe = new MenuProbe(box, "menu");
@@ -198,7 +198,7 @@ TEST(ContextMenu, GoesDownTheFocusChainUnlessTheWindowAsksItself) {
 }
 
 TEST(ContextMenu, TheMenuKeyAsksTheFocusWhenNothingTakesIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "menu", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* box = new Box(top.get());
   auto* probe = new MenuProbe(box, "menu");
@@ -242,7 +242,7 @@ struct Family {
 };
 
 TEST(OwnedWindows, HideWithTheirOwnerAndComeBackWithIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Family f(app);
   const FX::FXSelector state = FXSEL(FX::SEL_COMMAND, FXZWindowHooks::ID_SHELLSTATE);
   f.owner->handle(f.owner.get(), state, data(0));
@@ -261,7 +261,7 @@ TEST(OwnedWindows, HideWithTheirOwnerAndComeBackWithIt) {
 // The window manager minimises a window by unmapping it while the program
 // still counts it shown.
 TEST(OwnedWindows, FollowTheOwnerBeingMinimisedAndRestored) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Family f(app);
   Display* d = static_cast<Display*>(app->getDisplay());
   XUnmapWindow(d, static_cast<Window>(f.owner->id()));
@@ -292,7 +292,7 @@ public:
 };
 
 TEST(ModalDialogs, OwnerTakesNoInputWhileTheDialogIsModalAndIsRaisedAfter) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Clicks clicks;
   auto owner = std::make_unique<FXZMainWindow>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
   auto* button = new FX::FXButton(owner.get(), "press", nullptr, &clicks, 1,
@@ -309,17 +309,17 @@ TEST(ModalDialogs, OwnerTakesNoInputWhileTheDialogIsModalAndIsRaisedAfter) {
   app->pushModal(&dialog);
   EXPECT_TRUE(app->isInputBlocked(owner.get()));
   EXPECT_EQ(app->getModalWindow(), &dialog);
-  if (!lookgui::click(app, button, 20, 15)) {
+  if (!testgui::click(app, button, 20, 15)) {
     app->popModal(&dialog);
-    GTEST_SKIP() << "no test input extension";
+    GUI_SKIP_OR_FAIL("no test input extension");
   }
   EXPECT_EQ(clicks.count, 0);
 
   app->popModal(&dialog);
   pump(app);
   EXPECT_FALSE(app->isInputBlocked(owner.get()));
-  EXPECT_TRUE(lookgui::isAbove(owner.get(), &dialog));
-  lookgui::click(app, button, 20, 15);
+  EXPECT_TRUE(testgui::isAbove(owner.get(), &dialog));
+  testgui::click(app, button, 20, 15);
   EXPECT_EQ(clicks.count, 1);
 }
 
@@ -352,7 +352,7 @@ public:
 };
 
 TEST(ModalDialogs, RunningADialogTellsItWhenTheLoopStartsAndEnds) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto owner = std::make_unique<FXZMainWindow>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
   owner->create();
   owner->show(FX::PLACEMENT_DEFAULT);
@@ -368,7 +368,7 @@ TEST(ModalDialogs, RunningADialogTellsItWhenTheLoopStartsAndEnds) {
 }
 
 TEST(ParentVisibility, HidingACompositeMarksEveryShownWindowBelowIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "parents", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* outer = new Box(top.get());
   auto* inner = new Box(outer);
@@ -415,7 +415,7 @@ void notify(FX::FXWindow* view, FXuint bits) {
 }
 
 TEST(DeferredChanges, AreMergedAndAppliedOncePerUpdate) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   UpdateCounter target;
   auto top = std::make_unique<FXZMainWindow>(app, "views", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* view = new View<Button>(top.get(), "view", nullptr, &target, 1);
@@ -434,7 +434,7 @@ TEST(DeferredChanges, AreMergedAndAppliedOncePerUpdate) {
 }
 
 TEST(DeferredChanges, WaitWhileTheViewOrAParentIsHidden) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "views", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* box = new Box(top.get());
   auto* view = new View<Button>(box, "view");
@@ -460,7 +460,7 @@ TEST(DeferredChanges, WaitWhileTheViewOrAParentIsHidden) {
 }
 
 TEST(DeferredChanges, ACompositeHandsItsBitsToItsChildren) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "views", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* box = new View<Box>(top.get());
   auto* child = new View<Button>(box, "child");
@@ -478,7 +478,7 @@ TEST(DeferredChanges, ACompositeHandsItsBitsToItsChildren) {
 }
 
 TEST(TopLevelWindows, AskTheWindowManagerForTheirMinimumSize) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto top = std::make_unique<FXZMainWindow>(app, "small", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   top->create();
   Display* d = static_cast<Display*>(app->getDisplay());
@@ -491,7 +491,7 @@ TEST(TopLevelWindows, AskTheWindowManagerForTheirMinimumSize) {
 }
 
 TEST(Application, MakesItsLineBreakIteratorAndCollatorOnce) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   icu::BreakIterator* breaks = app->getLineBreakIterator();
   icu::Collator* collator = app->getCollator();
   EXPECT_NE(breaks, nullptr);
@@ -501,7 +501,7 @@ TEST(Application, MakesItsLineBreakIteratorAndCollatorOnce) {
 }
 
 TEST(Application, ChoosesThePainterByColourDepth) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   struct Case {
     FXint depth;
     bool skinned;
@@ -517,7 +517,7 @@ TEST(Application, ChoosesThePainterByColourDepth) {
 }
 
 TEST(Application, MakesAlphaImagesWithKeptPremultipliedPixels) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   const FXColor straight[4] = {FXRGBA(255, 0, 0, 128), FXRGBA(0, 255, 0, 255), FXRGBA(0, 0, 255, 0),
                                FXRGBA(200, 100, 50, 64)};
   FX::FXMemoryStream out;

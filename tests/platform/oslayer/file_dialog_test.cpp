@@ -1,6 +1,6 @@
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/fxstring_convert.h"
-#include "../support/test_app.h"
+#include "platform/support/gui_harness.h"
 #include "../support/text.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,7 @@ FXIMPLEMENT(DialogUser, FX::FXObject, DialogUserMap, ARRAYNUMBER(DialogUserMap))
 class FileDialog : public ::testing::Test {
 protected:
   void SetUp() override {
-    app = testApplication();
-    if (!app) GTEST_SKIP() << "no display for the toolkit";
+    GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
     std::string pattern = (fs::temp_directory_path() / "qv-filedialog-XXXXXX").string();
     dir = ::mkdtemp(pattern.data());
   }

@@ -30,7 +30,7 @@ FXIMPLEMENT(Alarm, FX::FXObject, AlarmMap, ARRAYNUMBER(AlarmMap))
 
 }  // namespace
 
-namespace lookgui {
+namespace testgui {
 
 double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span) {
   Alarm alarm;
@@ -44,4 +44,4 @@ double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span) {
   return wall.count() > 0 ? cpu / wall.count() : 0;
 }
 
-}  // namespace lookgui
+}  // namespace testgui

@@ -9,10 +9,10 @@ namespace FX {
 class FXApp;
 }
 
-namespace lookgui {
+namespace testgui {
 
 // The process's CPU time over `span` of the event loop, as a share of one
 // core (0.02 is 2 %).
 double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span = std::chrono::seconds(1));
 
-}  // namespace lookgui
+}  // namespace testgui

@@ -5,7 +5,7 @@
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/textview/FXZTextView.h"
 #include "../support/launcher_stub.h"
-#include "../support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "../support/text.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,8 @@
 
 namespace {
 
-using lookgui::pump;
-using lookgui::Screen;
-using lookgui::screenPixel;
+using testgui::pump;
+using testgui::Screen;
 
 constexpr FX::FXColor LinkBlue = FXRGB(0, 0, 255);
 
@@ -112,7 +111,7 @@ struct UnderlineCase {
 class TextViewUnderline : public ::testing::TestWithParam<UnderlineCase> {};
 
 TEST_P(TextViewUnderline, IsOneLineUnderTheWholeLink) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   SmoothingOverride smoothing(GetParam().subpixel);
   Shown s = showText(app, GetParam().markup, 400, 60);
   auto [first, last] = linkRecords(s.view);
@@ -124,9 +123,9 @@ TEST_P(TextViewUnderline, IsOneLineUnderTheWholeLink) {
   // There is a gap between the words to be bridged.
   ASSERT_GT(records[last].x, records[first].x + records[first].visibleWidth);
   const FXint y = s.view->getMarginTop() + s.view->getNormalFont()->getFontAscent() + 1;
-  for (FXint x = from; x < to; ++x) ASSERT_EQ(screenPixel(s.view, x, y), LinkBlue) << "at x " << x;
+  for (FXint x = from; x < to; ++x) ASSERT_EQ(testgui::pixel(s.view, x, y), LinkBlue) << "at x " << x;
   // Nothing is underlined past the link.
-  for (FXint x = to + 1; x < to + 4; ++x) EXPECT_NE(screenPixel(s.view, x, y), LinkBlue) << "at x " << x;
+  for (FXint x = to + 1; x < to + 4; ++x) EXPECT_NE(testgui::pixel(s.view, x, y), LinkBlue) << "at x " << x;
 }
 
 const UnderlineCase underlineCases[] = {
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextViewUnderline, ::testing::ValuesIn(underline
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextViewPaint, TextIsDrawnInTheTextColourOnTheBackColour) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   for (bool subpixel : {false, true}) {
     SmoothingOverride smoothing(subpixel);
     Shown s = showText(app, u"<b>MMMM</b> MMMM", 200, 40);
@@ -147,35 +146,35 @@ TEST(TextViewPaint, TextIsDrawnInTheTextColourOnTheBackColour) {
     const FXZTextRecord& word = s.view->getRecords()[0];
     const FXint top = s.view->getMarginTop();
     const FXint ascent = s.view->getNormalFont()->getFontAscent();
-    EXPECT_EQ(screenPixel(s.view, 1, 1), back);
-    EXPECT_EQ(screenPixel(s.view, 190, 30), back);
+    EXPECT_EQ(testgui::pixel(s.view, 1, 1), back);
+    EXPECT_EQ(testgui::pixel(s.view, 190, 30), back);
     // The blank between the words and the band below the letters' baseline
     // (no descenders here) are the back colour too.
-    EXPECT_EQ(screenPixel(s.view, word.x + word.visibleWidth + 1, top + ascent / 2), back);
-    EXPECT_EQ(screenPixel(s.view, word.x + word.visibleWidth / 2, top + ascent + 1), back);
+    EXPECT_EQ(testgui::pixel(s.view, word.x + word.visibleWidth + 1, top + ascent / 2), back);
+    EXPECT_EQ(testgui::pixel(s.view, word.x + word.visibleWidth / 2, top + ascent + 1), back);
     // Some pixel of the bold letters has the text colour.
     bool inked = false;
     for (FXint x = word.x; x < word.x + word.visibleWidth && !inked; ++x)
-      for (FXint y = top; y < top + ascent && !inked; y += 2) inked = screenPixel(s.view, x, y) == app->getForeColor();
+      for (FXint y = top; y < top + ascent && !inked; y += 2) inked = testgui::pixel(s.view, x, y) == app->getForeColor();
     EXPECT_TRUE(inked) << "subpixel " << subpixel;
   }
 }
 
 TEST(TextViewLinks, ClickOpensThePlainWebAddressThroughTheLauncher) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   LauncherStub launcher;
   Shown s = showText(app, u"See <link url=http://example.org/a?b=c>the site</link> now", 400, 60);
   auto [first, last] = linkRecords(s.view);
   ASSERT_GE(first, 0);
   const FXZTextRecord& r = s.view->getRecords()[last];
-  ASSERT_TRUE(lookgui::click(app, s.view, r.x + r.visibleWidth / 2, s.view->getMarginTop() + 3))
+  ASSERT_TRUE(testgui::click(app, s.view, r.x + r.visibleWidth / 2, s.view->getMarginTop() + 3))
       << "no test extension in the X server";
   ASSERT_EQ(launcher.runs.size(), 1u);
   EXPECT_EQ(launcher.runs[0], (std::vector<std::string>{"xdg-open", "http://example.org/a?b=c"}));
 }
 
 TEST(TextViewLinks, ClickOnPlainTextOrOutsideDoesNothing) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   LauncherStub launcher;
   Shown s = showText(app, u"See <link url=http://example.org/>site</link>", 400, 60);
   FX::FXEvent onPlain = pointerOn(s.view, 0);
@@ -186,7 +185,7 @@ TEST(TextViewLinks, ClickOnPlainTextOrOutsideDoesNothing) {
 }
 
 TEST(TextViewLinks, TargetThatHandlesTheClickKeepsTheViewFromOpening) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   LauncherStub launcher;
   LinkTarget target;
   target.handles = true;
@@ -204,7 +203,7 @@ TEST(TextViewLinks, TargetThatHandlesTheClickKeepsTheViewFromOpening) {
 }
 
 TEST(TextViewLinks, AddressesOutsideTheRuleAreNotOpened) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   LauncherStub launcher;
   Shown s = showText(app,
                      u"<link url=https://example.org/>a</link> <link url=HTTP://X/>b</link> "
@@ -220,7 +219,7 @@ TEST(TextViewLinks, AddressesOutsideTheRuleAreNotOpened) {
 }
 
 TEST(TextViewLinks, LinkInTheLastRunWithoutClosingTagIsFound) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   LauncherStub launcher;
   Shown s = showText(app, u"plain <link url=http://example.org/end>end", 400, 60);
   FX::FXEvent on = pointerOn(s.view, 1);
@@ -230,7 +229,7 @@ TEST(TextViewLinks, LinkInTheLastRunWithoutClosingTagIsFound) {
 }
 
 TEST(TextViewLinks, CursorIsTheHandOverALinkAndTheArrowElsewhere) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Shown s = showText(app, u"<link url=http://example.org/>site</link> plain", 400, 60);
   FX::FXCursor* hand = app->getDefaultCursor(FX::DEF_HAND_CURSOR);
   FX::FXCursor* arrow = app->getDefaultCursor(FX::DEF_ARROW_CURSOR);
@@ -254,7 +253,7 @@ FX::FXEvent key(FXuint code) {
 }
 
 TEST(TextViewKeys, ScrollOnlyWhileTheirScrollBarIsShown) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   std::u16string many;
   for (int i = 0; i < 40; ++i) many += u"line\n";
   Shown s = showText(app, many.c_str(), 200, 100);
@@ -283,7 +282,7 @@ TEST(TextViewKeys, ScrollOnlyWhileTheirScrollBarIsShown) {
 }
 
 TEST(TextViewKeys, HotKeyMovesTheFocusOnAndLeavesWithTheView) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto window = std::make_unique<FXZMainWindow>(app, "hot", nullptr, nullptr, FX::DECOR_NONE, 0, 0, 300, 100);
   auto* before = new FX::FXButton(window.get(), "before");
   auto* view = new FXZTextView(window.get(), nullptr, 0, FX::LAYOUT_FILL_X);
@@ -307,7 +306,7 @@ TEST(TextViewKeys, HotKeyMovesTheFocusOnAndLeavesWithTheView) {
 }
 
 TEST(TextViewOptions, BackColourAndSmoothingFollowTheSettings) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto window = std::make_unique<FXZMainWindow>(app, "opts", nullptr, nullptr, FX::DECOR_NONE, 0, 0, 300, 100);
   bool smoothing = true;
   static bool* current = nullptr;
@@ -330,7 +329,7 @@ TEST(TextViewOptions, BackColourAndSmoothingFollowTheSettings) {
 }
 
 TEST(TextViewSizes, DefaultSizesFollowTheLayout) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   Shown s = showText(app, u"one two three four five six seven eight nine ten", 600, 60);
   const FXint h = s.view->getNormalFont()->getFontHeight();
   const FXint full = s.view->getDefaultWidth();

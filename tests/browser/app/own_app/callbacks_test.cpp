@@ -178,7 +178,7 @@ TEST_P(CallbackRoute, FromAWorkerTheHandlerRunsOnTheGuiThreadWhileTheWorkerWaits
     done.store(true);
   });
   // The GUI thread serves its events, as it does while the engine starts.
-  EXPECT_TRUE(daapp::pumpUntil([&] { return done.load(); }));
+  EXPECT_TRUE(testgui::pumpUntil(app, [&] { return done.load(); }));
   worker.join();
 
   ASSERT_EQ(app->handlerCalls.size(), 1u);

@@ -4,7 +4,6 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/support/settings_roots.h"
-#include "platform/support/test_app.h"
 
 #include <fx.h>
 
@@ -218,45 +217,7 @@ DaTestApp* makeApplication() {
   return new DaTestApp;
 }
 
-DaTestApp* app() {
-  static DaTestApp* application = []() -> DaTestApp* {
-    if (!startTestDisplay()) return nullptr;
-    DaTestApp* a = makeApplication();
-    static int argc = 1;
-    static char name[] = "browser_app_tests";
-    static char* argv[] = {name, nullptr};
-    a->init(argc, argv);
-    if (!a->getDisplay()) return nullptr;
-    a->create();
-    return a;
-  }();
-  return application;
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  FX::FXApp* a = app();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (!a->runOneEvent(false)) std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-void pump() {
-  FX::FXApp* a = app();
-  a->flush(true);
-  for (int round = 0; round < 20; ++round) {
-    bool any = false;
-    while (a->peekEvent()) {
-      a->runOneEvent(false);
-      any = true;
-    }
-    a->repaint();
-    a->flush(true);
-    if (!any) break;
-  }
-}
+DaTestApp* app() { return testgui::applicationAs<DaTestApp>(); }
 
 void whenBoxShows(std::function<void(FXZMessageBox*)> act) { new BoxWatcher(app(), std::move(act)); }
 

@@ -1,6 +1,6 @@
 // The disk browser's application class as the one toolkit application of
-// this test program, on a private virtual X server, made once and shared by
-// every test.  Its start at create built no computer; each test installs a
+// this test program, on the GUI test harness's server (DA_APP starts a test
+// with it).  Its start at create built no computer; each test installs a
 // fake engine of its own, or uses the real one over image drives.
 //
 // Its message boxes are scripted: each request is recorded and answered
@@ -13,6 +13,7 @@
 #include "browser/app/FXZDaApp.h"
 #include "browser/app/FXZPendingProgress.h"
 #include "engine/ops/engine_ids.h"
+#include "platform/support/gui_harness.h"
 
 #include <atomic>
 #include <chrono>
@@ -123,14 +124,9 @@ namespace daapp {
 // The application, new and not initialised, with the locale and the
 // settings folders pinned for the tests.
 DaTestApp* makeApplication();
-// The application made once, initialised on the test display and created;
-// null when there is no display.
+// The application of this process once a test took it, else null; from any
+// thread.
 DaTestApp* app();
-
-// Dispatches events until `done` holds or `limit` passed; true when it held.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
-// Handles what is pending now.
-void pump();
 
 // Plays the user of the next real message box: once one runs modally, calls
 // `act` with it (from inside the box's modal loop).  Gives up after some
@@ -145,14 +141,12 @@ std::string utf8(const FXString& s);
 
 }  // namespace daapp
 
-#define DA_APP(var)                                                  \
-  DaTestApp* var = ::daapp::app();                                   \
-  if (!var) {                                                        \
-    if (std::getenv("CI")) FAIL() << "no test display under CI";     \
-    GTEST_SKIP() << "no test display";                               \
-  }                                                                  \
-  struct ResetAtEnd {                                                \
-    DaTestApp* app;                                                  \
-    ~ResetAtEnd() { app->resetForTest(); }                           \
-  } resetAtEnd_{var};                                                \
+// Starts a test body: `var` is the application, its test switches put back
+// now and at the end.
+#define DA_APP(var)                                                            \
+  GUI_APP_MADE_BY(var, ::testgui::Screen::Depth24, ::daapp::makeApplication);  \
+  struct ResetAtEnd {                                                          \
+    DaTestApp* app;                                                            \
+    ~ResetAtEnd() { app->resetForTest(); }                                     \
+  } resetAtEnd_{var};                                                          \
   var->resetForTest()

@@ -9,7 +9,7 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/message_icons.h"
 #include "platform/look/FXLabel.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/resource_store.h"
 #include "platform/support/settings_roots.h"
@@ -74,8 +74,7 @@ namespace {
 class ResourceImages : public ::testing::Test {
 protected:
   void SetUp() override {
-    app = ownapp::app();
-    if (!app) GTEST_SKIP() << "no test display";
+    GUI_SETUP_APP(app, testgui::Screen::Depth24, ownapp::make);
     std::string pattern = (fs::temp_directory_path() / "qv-app-images-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder = pattern;
@@ -179,7 +178,7 @@ TEST(Application, NewDialogsAreOwnedByTheShownWindowOfTheInnermostModal) {
   main->create();
   hidden->create();
   main->show(FX::PLACEMENT_SCREEN);
-  ownapp::pump();
+  testgui::pump(app);
   FX::FXWindow* before = app->getActiveWindow();
   // Nothing modal: the toolkit's active window when shown, else the root.
   EXPECT_TRUE(before == app->getRootWindow() || before->shown());
@@ -200,7 +199,7 @@ TEST(Application, SecondStartIsAnsweredFromTheEventLoop) {
   auto* main = new FX::FXMainWindow(app, "running copy", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 120, 80);
   main->create();
   main->show(FX::PLACEMENT_SCREEN);
-  ownapp::pump();
+  testgui::pump(app);
   struct Case {
     FX::FXWindow* window;
     single_instance::answer expected;
@@ -216,7 +215,7 @@ TEST(Application, SecondStartIsAnsweredFromTheEventLoop) {
       got = start.ask(window);
       done = true;
     });
-    EXPECT_TRUE(ownapp::pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return done.load(); }));
     second.join();
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(app->secondInstances, asked + 1);
@@ -242,7 +241,7 @@ TEST(Application, MessageBoxReachesTheGuiThreadThroughTheApplication) {
         },
         nullptr);
   });
-  EXPECT_TRUE(ownapp::pumpUntil([&] { return result.load() != 0; }));
+  EXPECT_TRUE(testgui::pumpUntil(app, [&] { return result.load() != 0; }));
   worker.join();
   EXPECT_EQ(result.load(), static_cast<FXint>(MSGBOX_OK));
   EXPECT_EQ(ranOn, gui);
@@ -275,9 +274,9 @@ TEST(Application, MessageBoxIconsFromItsCacheShowTheBoxsBackground) {
     x += w->getX();
     y += w->getY();
   }
-  const FXColor back = lookgui::screenPixel(box, 2, 2);
+  const FXColor back = testgui::pixel(box, 2, 2);
   const FXint last = messageIconSize - 1;
   for (const auto& [dx, dy] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
-    EXPECT_EQ(lookgui::screenPixel(box, x + dx, y + dy), back) << dx << ", " << dy;
+    EXPECT_EQ(testgui::pixel(box, x + dx, y + dy), back) << dx << ", " << dy;
   delete box;
 }

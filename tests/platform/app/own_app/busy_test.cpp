@@ -8,7 +8,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <fx.h>
 
@@ -78,11 +78,11 @@ TEST(Busy, DialogStaysHiddenUntilTheFirstUpdateAndKeepsInputFromOtherWindows) {
   other->show(FX::PLACEMENT_DEFAULT);
   main->create();
   main->show(FX::PLACEMENT_SCREEN);
-  ownapp::pump();
-  if (!lookgui::click(app, button, 50, 20)) {
+  testgui::pump(app);
+  if (!testgui::click(app, button, 50, 20)) {
     delete main;
     delete other;
-    GTEST_SKIP() << "no simulated input on this server";
+    GUI_SKIP_OR_FAIL("no simulated input on this server");
   }
   ASSERT_EQ(clicks.count, 1);
 
@@ -90,31 +90,31 @@ TEST(Busy, DialogStaysHiddenUntilTheFirstUpdateAndKeepsInputFromOtherWindows) {
   EXPECT_EQ(level, 1);
   FXZProgressDialog* dialog = app->getBusyDialog();
   ASSERT_NE(dialog, nullptr);
-  ownapp::pump();
+  testgui::pump(app);
   EXPECT_FALSE(dialog->shown());
   EXPECT_FALSE(viewable(dialog));
-  lookgui::click(app, button, 50, 20);
+  testgui::click(app, button, 50, 20);
   EXPECT_EQ(clicks.count, 1) << "the main window took input during a busy section";
-  lookgui::click(app, otherButton, 50, 20);
+  testgui::click(app, otherButton, 50, 20);
   EXPECT_EQ(otherClicks.count, 0) << "another window took input during a busy section";
 
   FXZBusyInfo info;
   info.flags = FXZBusyInfo::BUSY_TEXT;
   info.text = FXString(u"Reading the disks");
   app->updateBusy(info);
-  ownapp::pump();
+  testgui::pump(app);
   EXPECT_TRUE(dialog->shown());
   EXPECT_TRUE(viewable(dialog));
   EXPECT_EQ(dialog->getText(), FXString(u"Reading the disks"));
-  lookgui::click(app, button, 50, 20);
+  testgui::click(app, button, 50, 20);
   EXPECT_EQ(clicks.count, 1);
 
   app->endBusy(level);
   EXPECT_EQ(app->getBusyDialog(), nullptr);
-  ownapp::pump();
-  lookgui::click(app, button, 50, 20);
+  testgui::pump(app);
+  testgui::click(app, button, 50, 20);
   EXPECT_EQ(clicks.count, 2);
-  lookgui::click(app, otherButton, 50, 20);
+  testgui::click(app, otherButton, 50, 20);
   EXPECT_EQ(otherClicks.count, 1);
   delete main;
   delete other;

@@ -116,7 +116,7 @@ TEST(GuiCalls, RunAtOnceOnTheGuiThreadAlsoFromInsideAQueuedCall) {
   nested.inner = 0;
   std::atomic<FXint> result{0};
   std::thread worker([&] { result = app->runOnGuiThread(outer, &nested); });
-  EXPECT_TRUE(ownapp::pumpUntil([&] { return result.load() != 0; }));
+  EXPECT_TRUE(testgui::pumpUntil(app, [&] { return result.load() != 0; }));
   worker.join();
   EXPECT_EQ(result.load(), 15);
   EXPECT_EQ(nested.inner, 1);
@@ -139,17 +139,17 @@ TEST(GuiCalls, WorkersAreServedOneAtATimeInTheOrderTheyCame) {
   });
   // The second caller comes while the first call runs (and processes
   // events), the third after the second.
-  ASSERT_TRUE(ownapp::pumpUntil([&] { return firstStarted.load(); }));
+  ASSERT_TRUE(testgui::pumpUntil(app, [&] { return firstStarted.load(); }));
   std::thread b([&] {
     results[1] = app->runOnGuiThread(slowCall, &second);
     ++finished;
   });
-  ownapp::pumpUntil([] { return false; }, 50ms);
+  testgui::pumpUntil(app, [] { return false; }, 50ms);
   std::thread c([&] {
     results[2] = app->runOnGuiThread(slowCall, &third);
     ++finished;
   });
-  EXPECT_TRUE(ownapp::pumpUntil([&] { return finished.load() == 3; }));
+  EXPECT_TRUE(testgui::pumpUntil(app, [&] { return finished.load() == 3; }));
   a.join();
   b.join();
   c.join();
@@ -306,7 +306,7 @@ TEST(GuiCalls, WorkerStartedFromInsideAQueuedCallFinishes) {
         },
         nullptr);
   });
-  EXPECT_TRUE(ownapp::pumpUntil([&] { return result.load() != 0; }));
+  EXPECT_TRUE(testgui::pumpUntil(app, [&] { return result.load() != 0; }));
   caller.join();
   EXPECT_EQ(result.load(), 6);
 }

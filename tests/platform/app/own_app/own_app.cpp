@@ -2,14 +2,12 @@
 
 #include "platform/app/registry_files.h"
 #include "platform/support/settings_roots.h"
-#include "platform/support/test_app.h"
 
 #include <fx.h>
 #include <FXPNGImage.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -54,46 +52,12 @@ const std::string& runtimeFolder() { return environment().runtime; }
 const std::string& machineRoot() { return environment().roots->machine; }
 const std::string& userRoot() { return environment().roots->user; }
 
-OwnTestApp* app() {
-  static OwnTestApp* application = []() -> OwnTestApp* {
-    Environment& env = environment();
-    if (!startTestDisplay()) return nullptr;
-    auto* a = new OwnTestApp(env.key.c_str());
-    static int argc = 1;
-    static char name[] = "platform_app_tests";
-    static char* argv[] = {name, nullptr};
-    a->init(argc, argv);
-    if (!a->getDisplay()) return nullptr;
-    a->create();
-    return a;
-  }();
-  return application;
+OwnTestApp* make() {
+  Environment& env = environment();
+  return new OwnTestApp(env.key.c_str());
 }
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  FX::FXApp* a = app();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (!a->runOneEvent(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void pump() {
-  FX::FXApp* a = app();
-  a->flush(true);
-  for (int round = 0; round < 20; ++round) {
-    bool any = false;
-    while (a->peekEvent()) {
-      a->runOneEvent(false);
-      any = true;
-    }
-    a->repaint();
-    a->flush(true);
-    if (!any) break;
-  }
-}
+OwnTestApp* app() { return testgui::applicationAs<OwnTestApp>(); }
 
 std::vector<unsigned char> makePng(FXint width, FXint height, FX::FXColor colour) {
   std::vector<FX::FXColor> pixels(static_cast<std::size_t>(width) * height, colour);

@@ -1,15 +1,13 @@
 // The system's application class as the one toolkit application of this
-// test program, on a private virtual X server, made once and shared by
-// every test of the program (the toolkit allows one application object per
-// process).  Its settings roots and runtime folder are temporary folders;
-// before it was made, a user setting and the machine's working folder were
-// written there for the tests to read back.
+// test program, on the GUI test harness's server (OWN_APP starts a test
+// with it).  Its settings roots and runtime folder are temporary folders;
+// before it was made, a user setting was written there for the tests to
+// read back.
 #pragma once
 
 #include "platform/app/FXZarvoldApp.h"
+#include "platform/support/gui_harness.h"
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +36,11 @@ public:
 
 namespace ownapp {
 
-// The application, or null when there is no display (the test skips).
+// Writes the settings the tests read back and makes the application (not
+// initialised: the harness does that on its server).
+OwnTestApp* make();
+// The application of this process once a test took it, else null; from any
+// thread.
 OwnTestApp* app();
 
 // What was written before the application was made.
@@ -49,16 +51,10 @@ extern const char* const userSection;
 extern const char* const userEntry;
 extern const char* const userValue;
 
-// Dispatches events until `done` holds or `limit` passed; true when it held.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
-// Handles what is pending now.
-void pump();
-
 // A PNG image of the given size, one colour, made by the toolkit's encoder.
 std::vector<unsigned char> makePng(FXint width, FXint height, FX::FXColor colour);
 
 }  // namespace ownapp
 
-#define OWN_APP(var)                                  \
-  OwnTestApp* var = ::ownapp::app();                  \
-  if (!var) GTEST_SKIP() << "no test display";
+// Starts a test body: `var` is the application.
+#define OWN_APP(var) GUI_APP_MADE_BY(var, ::testgui::Screen::Depth24, ::ownapp::make)
