@@ -1,13 +1,16 @@
 #!/bin/bash
 # Installs what the build and the tests need on Debian 12, builds, and runs
 # every test. Run as root on a fresh machine; safe to run again.
+#
+# QV_JOBS: how many compilers and tests run at once (default: every
+# processor this process may use), for machines shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # GUI tests start a virtual X server of their own per test process (a 24-bit
 # and an 8-bit screen), so that parallel tests never draw over each other;
 # libxtst6 lets them click and type there.
-PKGS="build-essential cmake pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
+PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
       clang libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 missing=""
@@ -20,11 +23,25 @@ if [ -n "$missing" ]; then
   apt-get install -y -qq --no-install-recommends $missing
 fi
 
-# QV_JOBS caps the parallel jobs on a shared machine.
-JOBS=${QV_JOBS:-$(nproc)}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS="${QV_JOBS:-$(nproc)}"
+# The slowest tests take under three seconds (some watch an idle event
+# loop for two seconds), under the sanitizers too: one still running after
+# this many seconds hangs, and is ended.
+TIMEOUT=30
+
+# A new build folder is made for Ninja, which keeps every processor busy
+# across targets; one made before keeps the generator it has.
+configure() {
+  local folder="$1"
+  shift
+  local generator=()
+  [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+configure build
 cmake --build build -j"$JOBS"
-(cd build && ctest --output-on-failure -j"$JOBS" --timeout 600)
+(cd build && ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT")
 
 # The platform and browser tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches any
@@ -36,16 +53,26 @@ cmake --build build -j"$JOBS"
 # browser_tests are built there; ctest leaves out the placeholders of the
 # test programs not built.  Allocations that system libraries keep until
 # exit are not counted as leaks (tools/lsan.supp).
-cmake -S . -B build-asan-ubsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-asan-ubsan --target platform_tests browser_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
-   ctest --output-on-failure -j"$JOBS" --timeout 600 -E '_NOT_BUILT$')
+  ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under
 # ThreadSanitizer: their workers share the ring, the stored error and the
-# progress counts with the copying thread. Only engine_tests is built there,
-# and only those tests run; a reported race fails the run.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
+# progress counts with the copying thread.  Only their test sources are
+# built there, and only their suites run; a suite with no test left, or a
+# reported race, fails the run.
+TSAN_SUITES="WorkPipeline CopyWriter"
+configure build-tsan -DQV_SANITIZE=thread \
+  -DQV_TEST_SOURCES='/engine/resizer/(work_pipeline|copy_writer)_test\.cpp$'
 cmake --build build-tsan --target engine_tests -j"$JOBS"
-TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/engine_tests --gtest_filter='WorkPipeline.*:CopyWriter.*'
+for suite in $TSAN_SUITES; do
+  if ! build-tsan/tests/engine_tests --gtest_filter="$suite.*" --gtest_list_tests | grep -q '^  '; then
+    echo "test.sh: no test of the suite $suite is left for ThreadSanitizer" >&2
+    exit 1
+  fi
+done
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1" \
+  ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT" --no-tests=error -R "^(${TSAN_SUITES// /|})\.")
