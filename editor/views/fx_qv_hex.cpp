@@ -35,6 +35,37 @@ constexpr FXint offset_text_cells = 5;
 // full of 0xFF bytes.
 constexpr UChar32 shown_as_dot = 0xFF;
 
+// Keeps what is drawn while it lives inside the row from y, h pixels high,
+// within the clip the paint was given, and gives that clip back at its end.
+// Some glyphs reach past the font's ascent or descent (an accent over a
+// capital, a taller application font in a header): kept inside their row,
+// they look the same whether the row is drawn with the others or alone, and
+// leave no trace in the next row that a repaint of their own row would not
+// clear.
+class row_clip {
+ public:
+  row_clip(FXDCWindow* dc, FXint y, FXint h) : dc_(dc) {
+    dc_->getClipRegion(given_);
+    const FX::FXRectangle b = given_.bounds();
+    FX::FXRegion inside = given_ * FX::FXRegion(b.x, y, b.w, h);
+    empty_ = inside.empty();
+    if (!empty_) dc_->setClipRegion(inside);
+  }
+  ~row_clip() {
+    if (!empty_) dc_->setClipRegion(given_);
+  }
+  row_clip(const row_clip&) = delete;
+  row_clip& operator=(const row_clip&) = delete;
+
+  // The row lies outside the clip: nothing of it can be drawn.
+  bool empty() const { return empty_; }
+
+ private:
+  FXDCWindow* dc_;
+  FX::FXRegion given_;
+  bool empty_ = true;
+};
+
 }  // namespace
 
 // One row of cells: their characters and colours, filled in and then drawn
@@ -59,6 +90,8 @@ class fx_qv_hex::row_painter {
   // Draws the row at viewport (x0, y) and fills from its end to `right`.
   void draw(FXint x0, FXint y, FXint right, FX::FXFont* font) {
     const FXint W = layout_.cellWidth, H = layout_.rowHeight;
+    const row_clip inside(dc_, y, H);
+    if (inside.empty()) return;
     const std::size_t n = cells_.size();
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
@@ -376,14 +409,11 @@ void fx_qv_hex::paint(FXDCWindow* dc, const FX::FXRectangle& rect) {
       qv_absoluteSectorText(text, at);
       FX::FXFont* normal = getApp()->getNormalFont();
       // The application's font may be taller than the row: it stays inside.
-      const FX::FXRectangle kept = dc->getClipRectangle();
-      const FXint top = std::max<FXint>(y, kept.y), bottom = std::min<FXint>(y + H, kept.y + kept.h);
-      if (bottom > top) {
-        dc->setClipRectangle(kept.x, top, kept.w, bottom - top);
+      const row_clip inside(dc, y, H);
+      if (!inside.empty()) {
         dc->setFont(normal);
         dc->setForeground(GrayColor);
         dc->drawText(x0, y + normal->getFontAscent(), text);
-        dc->setClipRectangle(kept);
       }
       continue;
     }

@@ -8,8 +8,8 @@
 // Colours: offsets and headers gray; bytes that differ from the disk green;
 // an unreadable sector's "??" red; the block on blue; the cursor cell with
 // foreground and background exchanged. Only the rows of the dirty
-// rectangle are drawn; sectors not in the sector cache are read for the
-// paint alone, each once, and never cached by it.
+// rectangle are drawn, each clipped to itself; sectors not in the sector
+// cache are read for the paint alone, each once, and never cached by it.
 #pragma once
 
 #include <utility>

@@ -3,7 +3,7 @@
 // sector's "??" red, the block one blue band, the cursor cell inverted, at
 // 24 and at 8 bits per pixel; a 2 TiB image drive scrolled to its last
 // sector; what a paint reads from the disk; the mouse marking a block with
-// autoscroll; and typed keys.
+// autoscroll; typed keys; and glyphs kept inside their rows.
 #include "editor/views/fx_qv_hex.h"
 
 #include <fx.h>
@@ -445,3 +445,25 @@ TEST(HexView, ACharacterThatReadsAsUFFShowsAsADot) {
   EXPECT_TRUE(ff == dot) << "0xFF is drawn as '.' is";
 }
 
+// An accent over a capital reaches above the font's ascent, into the row
+// above: it is kept inside its own row, so that the row above looks the
+// same whatever stands below it, after a paint of the whole view as after
+// the byte is typed over and only its own row is drawn again.
+TEST(HexView, AGlyphStaysInsideItsRow) {
+  GUI_APP(app, Screen::Depth24);
+  auto drives = drive(1);
+  hex_window w(app, drives->disk(1), 0, 1);
+  const uint32_t B = w.view->currentLayout().bytesPerRow;
+  ASSERT_LT(B + 3, 64u) << "two rows of '.'";
+  // cp437 0x90 is 'É', under the '.' of byte 2; byte 1 has a '.' below.
+  sector_buffer* buffer = qv_bufferForPosition(w.host.cursor);
+  ASSERT_TRUE(buffer->setByte(w.host.cursor, B + 2, 0x90, true));
+  w.view->redraw();
+  const grabbed_area plain = w.cell(0, 1, PANE_CHAR);
+  EXPECT_GT(plain.count(isDark), 0);
+  EXPECT_TRUE(w.cell(0, 2, PANE_CHAR) == plain) << "the accent below reached into the row";
+  w.moveCursor(0, B + 2, PANE_CHAR);
+  EXPECT_EQ(w.key('.', 0, "."), 1);
+  EXPECT_EQ(buffer->data()[B + 2], '.');
+  EXPECT_TRUE(w.cell(0, 2, PANE_CHAR) == plain) << "the accent was left behind";
+}
