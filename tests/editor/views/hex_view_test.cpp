@@ -371,8 +371,9 @@ TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
   const uint32_t before = w.host.cursor.offset;
   testgui::runChore(view, FX::FXWindow::ID_AUTOSCROLL);
   EXPECT_EQ(w.host.cursor.offset, before) << "the chore runs no step while the timer is pending";
+  // The step is taken in the handler. No event loop runs until the button
+  // is released: the timer it arms again would take steps of its own.
   testgui::fireTimer(view, fx_qv_view::ID_AUTOSCROLL_DOWN);
-  testgui::pump(app);
   EXPECT_EQ(w.host.cursor.offset, before + view->currentLayout().bytesPerRow);
   EXPECT_TRUE(view->autoScrollTimerPending()) << "armed again while the button is down";
   view->getBlock(&block);
