@@ -45,3 +45,29 @@ bool qv_convertKeyChar(UConverter* converter, uint8_t* out, int32_t capacity, UC
   if (length) *length = written;
   return true;
 }
+
+bool qv_byteToUnicode(UConverter* converter, UChar* out, uint8_t byte) {
+  if (!converter || !out) return false;
+  // As for typed characters: stop where the code page would substitute,
+  // and give the converter its own callback back afterwards.
+  UErrorCode status = U_ZERO_ERROR;
+  UConverterToUCallback oldAction = nullptr;
+  const void* oldContext = nullptr;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, &oldAction, &oldContext, &status);
+  if (U_FAILURE(status)) return false;
+  ucnv_resetToUnicode(converter);
+
+  const char source[1] = {static_cast<char>(byte)};
+  const char* from = source;
+  UChar units[2];
+  UChar* target = units;
+  status = U_ZERO_ERROR;
+  ucnv_toUnicode(converter, &target, units + 2, &from, source + 1, nullptr, true, &status);
+  const bool converted = U_SUCCESS(status) && target - units == 1;
+  if (converted) *out = units[0];
+
+  UErrorCode restore = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter, oldAction, oldContext, nullptr, nullptr, &restore);
+  ucnv_resetToUnicode(converter);
+  return converted;
+}

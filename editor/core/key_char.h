@@ -1,7 +1,7 @@
-// Typed characters as bytes of a code page: the first character of a key's
-// text (UTF-8, as the toolkit delivers it) and its form in the converter's
-// code page. A character the code page cannot map fails: no substitute byte
-// ever stands in for it.
+// Characters and bytes of a code page: the first character of a key's text
+// (UTF-8, as the toolkit delivers it) and its form in the converter's code
+// page, and the character one byte stands for. What the code page cannot
+// map fails: no substitute ever stands in for it.
 #pragma once
 
 #include <unicode/ucnv.h>
@@ -18,3 +18,9 @@ UChar32 qv_firstKeyChar(std::string_view utf8);
 // has no form for c, the form does not fit, or there is no converter.
 bool qv_convertKeyChar(UConverter* converter, uint8_t* out, int32_t capacity, UChar32 c,
                        int32_t* length = nullptr);
+
+// The character the single byte stands for in the converter's code page,
+// into *out. False when the code page has no character for the byte alone
+// (unmapped, or only the start of a longer sequence), when it is beyond
+// the 16-bit range, or when there is no converter.
+bool qv_byteToUnicode(UConverter* converter, UChar* out, uint8_t byte);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "editor/core/disk_position.h"
 #include "editor/core/qv_object.h"
@@ -67,6 +68,9 @@ class qv_save_prompt {
   virtual ~qv_save_prompt() = default;
   // Asks whether the modified sector is to be saved: SAVE_ANSWER_*.
   virtual int askSaveSector(FX::FXWindow* owner, sector_buffer* buffer) = 0;
+  // Asks once whether the modified sectors that a direct write is about to
+  // overwrite are to be saved first: SAVE_ANSWER_*.
+  virtual int askSaveSectors(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers) = 0;
   // Tells that the sector could not be written; its edits are kept.
   virtual void showWriteError(FX::FXWindow* owner, sector_buffer* buffer) = 0;
 };

@@ -79,3 +79,14 @@ int scripted_prompt::askSaveSector(FX::FXWindow*, sector_buffer* buffer) {
   answers.pop_front();
   return answer;
 }
+
+int scripted_prompt::askSaveSectors(FX::FXWindow*, const std::vector<sector_buffer*>& buffers) {
+  std::vector<uint32_t> sectors;
+  for (const sector_buffer* b : buffers) sectors.push_back(b->sector());
+  asked_together.push_back(sectors);
+  if (on_ask) on_ask();
+  if (answers.empty()) return SAVE_ANSWER_CANCEL;
+  const int answer = answers.front();
+  answers.pop_front();
+  return answer;
+}

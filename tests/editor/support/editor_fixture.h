@@ -109,12 +109,16 @@ class scripted_prompt : public qv_save_prompt {
   ~scripted_prompt() override { qv_setSavePrompt(previous_); }
 
   int askSaveSector(FX::FXWindow*, sector_buffer* buffer) override;
+  // Takes its answer from the same script; the sectors asked about go to
+  // asked_together, one list per question.
+  int askSaveSectors(FX::FXWindow*, const std::vector<sector_buffer*>& buffers) override;
   void showWriteError(FX::FXWindow*, sector_buffer* buffer) override {
     write_errors.push_back(buffer->sector());
   }
 
   std::deque<int> answers;
   std::vector<uint32_t> asked;  // sectors, in order
+  std::vector<std::vector<uint32_t>> asked_together;
   std::vector<uint32_t> write_errors;
   std::function<void()> on_ask;
 

@@ -1,0 +1,102 @@
+#include "editor/core/block_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "editor/core/disk_position.h"
+#include "editor/core/pattern_matcher.h"
+#include "editor/core/search_params.h"
+#include "editor/core/sector_runs.h"
+#include "editor/dialogs/qv_progress.h"
+#include "engine/model/disk.h"
+#include "platform/resources/message_catalog.h"
+
+namespace {
+
+enum : FXuint {
+  MSG_SEARCHING = 1325,
+};
+
+// The sectors-left text is set again after this many sectors.
+constexpr uint64_t text_interval = 1000;
+
+// The first match in area [from, to) of the chunk: anywhere, or only at the
+// fixed offset of each sector (the first one not before `from`).
+const uint8_t* findInArea(const pattern_matcher& matcher, const uint8_t* chunk, std::size_t from, std::size_t to,
+                          const search_params& settings, uint32_t sectorSize) {
+  const std::size_t m = matcher.length();
+  if (to < from || to - from < m) return nullptr;
+  if (!settings.atFixedOffset) return matcher.find(chunk + from, to - from);
+  std::size_t at = settings.sectorOffset;
+  while (at < from) at += sectorSize;
+  for (; at + m <= to; at += sectorSize)
+    if (matcher.matchesAt(chunk + at)) return chunk + at;
+  return nullptr;
+}
+
+}  // namespace
+
+bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
+                    search_params& settings, bool sixteenBit, icu::Collator* collator) {
+  *found = start;
+  stddisk* disk = start.disk;
+  if (!disk || !settings.pattern || settings.length == 0 || start.sector > lastSector) return false;
+  const uint32_t S = disk->sector_size;
+  settings.buildSkipTable(sixteenBit, collator);
+  const pattern_matcher matcher(settings.pattern.get(), settings.length, settings.skipTable.get(), sixteenBit);
+  const std::size_t m = settings.length;
+  auto stopAtEnd = [&] {
+    found->sector = lastSector;
+    found->offset = S - 1;
+    return false;
+  };
+  // An offset beyond the sector is at no place of it.
+  if (settings.atFixedOffset && settings.sectorOffset >= S) return stopAtEnd();
+
+  const uint64_t total = uint64_t(lastSector) - start.sector + 1;
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[std::size_t(qv_search_chunk_sectors) * S]);
+  bool cancel = false;
+  FXString title = catalogString(MSG_SEARCHING);
+  qv_progress_run progress(title, total, &cancel, false);
+  if (progress.shown()) qv_setProgressText(total);
+
+  uint64_t next = start.sector;  // the next sector to read
+  uint64_t chunkFirst = start.sector;  // the sector at the chunk's start
+  uint32_t buffered = 0;
+  uint64_t searched = 0;
+  for (bool first = true;; first = false) {
+    const uint32_t carried = first ? 0 : 1;
+    const uint64_t remaining = uint64_t(lastSector) + 1 - next;
+    const uint32_t room = qv_search_chunk_sectors - carried;
+    const uint32_t fresh = uint32_t(std::min<uint64_t>(room, remaining));
+    const bool last = remaining <= room;
+    if (!first) {
+      std::memmove(chunk.get(), chunk.get() + std::size_t(buffered - 1) * S, S);
+      chunkFirst += buffered - 1;
+    }
+    if (!qv_readSectors(disk, uint32_t(next), chunk.get() + std::size_t(carried) * S, fresh)) return false;
+    buffered = carried + fresh;
+
+    // A match that starts in the chunk's last sector is looked for in the
+    // next chunk, where that sector comes first.
+    const std::size_t from = first ? start.offset : 0;
+    const std::size_t whole = std::size_t(buffered) * S;
+    const std::size_t to = last ? whole : std::min(whole, std::size_t(buffered - 1) * S + m - 1);
+    if (const uint8_t* hit = findInArea(matcher, chunk.get(), from, to, settings, S)) {
+      const std::size_t at = std::size_t(hit - chunk.get());
+      found->sector = uint32_t(chunkFirst + at / S);
+      found->offset = uint32_t(at % S);
+      return true;
+    }
+
+    for (uint32_t i = 0; i < fresh; ++i) progress.advance(++searched);
+    if (progress.shown() && (searched - fresh) / text_interval != searched / text_interval)
+      qv_setProgressText(total - searched);
+    if (cancel) return false;
+    if (last) return stopAtEnd();
+    next += fresh;
+    found->sector = uint32_t(next);
+    found->offset = 0;
+  }
+}

@@ -1,0 +1,108 @@
+#include "editor/core/sector_runs.h"
+
+#include <cstring>
+#include <vector>
+
+#include "editor/core/block_report.h"
+#include "editor/core/buffer_list.h"
+#include "editor/core/ptr_list.h"
+#include "editor/core/sector_buffer.h"
+#include "editor/core/sector_view.h"
+#include "editor/dialogs/qv_progress.h"
+#include "engine/model/disk.h"
+
+namespace {
+
+// The cached buffer of the disk with the lowest sector in [first, end), or
+// null.
+sector_buffer* lowestCachedIn(const stddisk* disk, uint64_t first, uint64_t end) {
+  sector_buffer* lowest = nullptr;
+  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
+    auto* buffer = it.currentAs<sector_buffer>();
+    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() >= end) continue;
+    if (!lowest || buffer->sector() < lowest->sector()) lowest = buffer;
+  }
+  return lowest;
+}
+
+// Reads count sectors from the disk alone; the failing sector's read error
+// is reported.
+bool readFromDisk(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count) {
+  if (count == 0) return true;
+  uint32_t done = 0;
+  if (disk->transfer(IO_READ, first, destination, count, &done) && done == count) return true;
+  qv_blockReport().readError(uint32_t(uint64_t(first) + (done < count ? done : 0)));
+  return false;
+}
+
+}  // namespace
+
+bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count) {
+  if (!disk || (count && !destination)) return false;
+  const std::size_t size = disk->sector_size;
+  uint64_t at = first;
+  const uint64_t end = uint64_t(first) + count;
+  while (at < end) {
+    sector_buffer* cached = lowestCachedIn(disk, at, end);
+    const uint64_t before = cached ? cached->sector() : end;
+    if (!readFromDisk(disk, uint32_t(at), destination, uint32_t(before - at))) return false;
+    destination += std::size_t(before - at) * size;
+    at = before;
+    if (!cached) break;
+    const uint8_t* bytes = cached->data();
+    if (!cached->readable()) {
+      qv_blockReport().readError(cached->sector());
+      return false;
+    }
+    std::memcpy(destination, bytes, size);
+    destination += size;
+    ++at;
+  }
+  return true;
+}
+
+bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count) {
+  if (!disk || (count && !source)) return false;
+  if (count == 0) return true;
+  uint32_t done = 0;
+  // The transfer takes a writable buffer for both directions; a write only
+  // reads it.
+  const bool written = disk->transfer(IO_WRITE, first, const_cast<uint8_t*>(source), count, &done) && done == count;
+  if (!written && done > count) done = 0;
+  // Every sector that was (or may have been) written is read again on next
+  // use; edits made meanwhile stay with their buffer.
+  const uint64_t touched_end = uint64_t(first) + (written ? count : done + 1);
+  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
+    auto* buffer = it.currentAs<sector_buffer>();
+    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() >= touched_end) continue;
+    if (!buffer->isModified()) buffer->discard();
+  }
+  if (!written) qv_blockReport().writeError(disk, uint32_t(uint64_t(first) + done));
+  return written;
+}
+
+bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
+  std::vector<sector_buffer*> modified;
+  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
+    auto* buffer = it.currentAs<sector_buffer>();
+    if (buffer->disk() == disk && buffer->sector() >= first && buffer->sector() <= last && buffer->isModified())
+      modified.push_back(buffer);
+  }
+  if (modified.empty()) return true;
+  FX::FXWindow* owner = qv_getProgressOwner();
+  qv_save_prompt* prompt = qv_getSavePrompt();
+  const int answer = prompt ? prompt->askSaveSectors(owner, modified) : SAVE_ANSWER_CANCEL;
+  if (answer == SAVE_ANSWER_SAVE) {
+    for (sector_buffer* buffer : modified) {
+      if (buffer->commit()) continue;
+      prompt->showWriteError(owner, buffer);
+      return false;
+    }
+    return true;
+  }
+  if (answer == SAVE_ANSWER_DISCARD) {
+    for (sector_buffer* buffer : modified) buffer->revertAll();
+    return true;
+  }
+  return false;
+}

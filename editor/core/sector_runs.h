@@ -1,0 +1,32 @@
+// Runs of sectors for the block operations: reading a run that takes every
+// cached sector from the sector cache (with the user's unsaved edits),
+// writing a run straight to the disk with its result examined, and settling
+// the unsaved edits of the sectors a direct write is about to overwrite.
+//
+// Failures are told through the block report (block_report.h); the
+// questions go through the save prompt (sector_view.h). GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+class stddisk;
+
+// Reads count sectors from first into destination (count x sector size
+// bytes). Cached sectors come from their buffers (the modified copy when
+// there is one), the runs between them from the disk, each run in one
+// transfer. false at the first sector that cannot be read, after its read
+// error was reported.
+bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count);
+
+// Writes count sectors from source to the disk at first and drops the
+// cached buffers of the sectors it wrote, so that they are read again.
+// false when a sector could not be written: the write error names it, and
+// nothing after it was written (the sectors before it were).
+bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count);
+
+// Before a direct write over the sectors first..last: when any of them has
+// unsaved edits in the sector cache, the save prompt asks once about all of
+// them. Yes saves them (a sector that cannot be written is told and stops
+// it), No drops their edits. true when the operation may go on: nothing was
+// modified, or the edits were saved or dropped as the user answered.
+bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last);

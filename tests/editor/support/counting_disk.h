@@ -1,0 +1,34 @@
+// A drive that stands in front of an image drive: it reads and writes
+// through it, counts the sectors written (each sector, how often) and fails
+// the writes of chosen sectors as a disk would, so that the block
+// operations' writes and their failures can be checked one by one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "engine/model/disk.h"
+
+class counting_disk : public stddisk {
+ public:
+  // Takes the image drive's sector size, size and geometry; has the
+  // access flag.
+  explicit counting_disk(stddisk* inner);
+
+  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
+
+  // How often the sector was written.
+  int writesOf(uint32_t sector) const;
+  // Sectors written at least once, in order.
+  std::set<uint32_t> writtenSectors() const;
+  uint32_t totalWrites() const;
+
+  stddisk* inner;
+  std::set<uint32_t> failing_writes;
+  uint32_t write_transfers = 0;  // raw transfers that wrote (each a run)
+  uint32_t read_transfers = 0;
+
+ private:
+  std::map<uint32_t, int> writes_;
+};
