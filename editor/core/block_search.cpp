@@ -18,6 +18,9 @@ enum : FXuint {
   MSG_SEARCHING = 1325,
 };
 
+// The bytes of a page of memory.
+constexpr uintptr_t page_bytes = 4096;
+
 // The sectors-left text is set again after this many sectors.
 constexpr uint64_t text_interval = 1000;
 
@@ -37,6 +40,10 @@ const uint8_t* findInArea(const pattern_matcher& matcher, const uint8_t* chunk, 
 
 }  // namespace
 
+uint32_t qv_searchChunkSectors(uint32_t sectorSize) {
+  return std::max<uint32_t>(qv_search_chunk_sectors, qv_search_chunk_bytes / sectorSize);
+}
+
 bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
                     search_params& settings, bool sixteenBit, icu::Collator* collator) {
   *found = start;
@@ -55,37 +62,33 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
   if (settings.atFixedOffset && settings.sectorOffset >= S) return stopAtEnd();
 
   const uint64_t total = uint64_t(lastSector) - start.sector + 1;
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[std::size_t(qv_search_chunk_sectors) * S]);
+  // Slot 0 holds the previous chunk's last sector; the chunk's own sectors
+  // follow it from a page boundary, where the disk reads them fastest.
+  const uint32_t C = qv_searchChunkSectors(S);
+  std::unique_ptr<uint8_t[]> memory(new uint8_t[std::size_t(C + 1) * S + page_bytes]);
+  const uintptr_t fresh_at = (reinterpret_cast<uintptr_t>(memory.get()) + S + page_bytes - 1) & ~uintptr_t(page_bytes - 1);
+  uint8_t* const chunk = reinterpret_cast<uint8_t*>(fresh_at) - S;
   bool cancel = false;
   FXString title = catalogString(MSG_SEARCHING);
   qv_progress_run progress(title, total, &cancel, false);
   if (progress.shown()) qv_setProgressText(total);
 
-  uint64_t next = start.sector;  // the next sector to read
-  uint64_t chunkFirst = start.sector;  // the sector at the chunk's start
-  uint32_t buffered = 0;
+  uint64_t next = start.sector;  // the chunk's first sector, in slot 1
   uint64_t searched = 0;
   for (bool first = true;; first = false) {
-    const uint32_t carried = first ? 0 : 1;
     const uint64_t remaining = uint64_t(lastSector) + 1 - next;
-    const uint32_t room = qv_search_chunk_sectors - carried;
-    const uint32_t fresh = uint32_t(std::min<uint64_t>(room, remaining));
-    const bool last = remaining <= room;
-    if (!first) {
-      std::memmove(chunk.get(), chunk.get() + std::size_t(buffered - 1) * S, S);
-      chunkFirst += buffered - 1;
-    }
-    if (!qv_readSectors(disk, uint32_t(next), chunk.get() + std::size_t(carried) * S, fresh)) return false;
-    buffered = carried + fresh;
+    const uint32_t fresh = uint32_t(std::min<uint64_t>(C, remaining));
+    const bool last = remaining <= C;
+    if (!qv_readSectors(disk, uint32_t(next), chunk + S, fresh)) return false;
 
     // A match that starts in the chunk's last sector is looked for in the
     // next chunk, where that sector comes first.
-    const std::size_t from = first ? start.offset : 0;
-    const std::size_t whole = std::size_t(buffered) * S;
-    const std::size_t to = last ? whole : std::min(whole, std::size_t(buffered - 1) * S + m - 1);
-    if (const uint8_t* hit = findInArea(matcher, chunk.get(), from, to, settings, S)) {
-      const std::size_t at = std::size_t(hit - chunk.get());
-      found->sector = uint32_t(chunkFirst + at / S);
+    const std::size_t from = first ? S + start.offset : 0;
+    const std::size_t whole = std::size_t(fresh + 1) * S;
+    const std::size_t to = last ? whole : std::min(whole, std::size_t(fresh) * S + m - 1);
+    if (const uint8_t* hit = findInArea(matcher, chunk, from, to, settings, S)) {
+      const std::size_t at = std::size_t(hit - chunk);
+      found->sector = uint32_t(next + at / S - 1);
       found->offset = uint32_t(at % S);
       return true;
     }
@@ -95,6 +98,7 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
       qv_setProgressText(total - searched);
     if (cancel) return false;
     if (last) return stopAtEnd();
+    std::memcpy(chunk, chunk + std::size_t(fresh) * S, S);
     next += fresh;
     found->sector = uint32_t(next);
     found->offset = 0;

@@ -5,8 +5,9 @@
 // - when every class of the pattern holds a single unit (no ignore case),
 //   the match is exact and two of the pattern's rarest-looking bytes are
 //   looked for 16 or 32 at a time before the rest is compared;
-// - otherwise, with 8-bit units, a Horspool scan moves the pattern on by
-//   the distance the table's classes allow;
+// - otherwise, with 8-bit units, the classes of two rare-looking positions
+//   are tested 32 bytes at a time (or, without the processor's vectors, a
+//   Horspool scan moves the pattern on by the distance the classes allow);
 // - otherwise (16-bit units, ignore case) every byte offset is tried, the
 //   first unit first.
 #pragma once
@@ -45,6 +46,8 @@ class pattern_matcher {
   std::size_t rare1_ = 0, rare2_ = 0;
   // The pattern's classes, by unit (16-bit mode: units from the start).
   std::vector<uint8_t> classes_;
+  // The byte sets of the classes at rare1 and rare2 (8-bit classes).
+  std::vector<uint8_t> setRows_;
   // Horspool distances by byte (8-bit classes).
   std::vector<uint8_t> shift_;
 };

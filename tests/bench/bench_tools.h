@@ -165,6 +165,16 @@ class ratio_reporter : public benchmark::ConsoleReporter {
                 a->second / b->second, a->second / mib, b->second / mib, note.c_str());
   }
 
+  // "what: ratio (one's MiB/s vs the other's MiB/s)" when both ran: the
+  // throughputs of two contenders other than dd.
+  void print_rate_ratio(const std::string& one, const std::string& other, const std::string& what) const {
+    const auto a = rates.find(one);
+    const auto b = rates.find(other);
+    if (a == rates.end() || b == rates.end() || b->second <= 0) return;
+    std::printf("%s: %.3f (%.0f MiB/s vs %.0f MiB/s)\n", what.c_str(), a->second / b->second, a->second / mib,
+                b->second / mib);
+  }
+
   // "what: ratio (the one's time vs the other's)" when both ran.
   void print_time_ratio(const std::string& one, const std::string& other, const std::string& what) const {
     const auto a = times.find(one);

@@ -1,5 +1,6 @@
 // Searching image drives for a pattern through the sector cache: matches
-// across the boundary between two chunks of 128 sectors, on the range's
+// across the boundary between two chunks (1 MiB of sectors, 128 sectors of
+// 8 KiB), on the range's
 // last byte, at a fixed sector offset, ignoring case (also accented forms of
 // an 8-bit code page), in 16-bit mode at odd offsets, unsaved edits, and a
 // read error that ends the search.
@@ -19,7 +20,9 @@
 namespace {
 
 constexpr uint32_t S = 512;
-constexpr uint32_t sectors = 400;
+// Two chunks and some.
+const uint32_t C = qv_searchChunkSectors(S);
+const uint32_t sectors = 2 * C + 200;
 const std::string needle = "Kelvandrix#1";  // 12 bytes
 
 void setPattern(search_params& p, const std::string& bytes, bool ignoreCase) {
@@ -32,13 +35,16 @@ struct where {
   uint32_t offset;
 };
 
-// The drive of an image whose bytes at `at` are `bytes`.
-std::unique_ptr<image_drives> imageWith(const std::vector<std::pair<where, std::string>>& placed) {
-  return std::make_unique<image_drives>(std::vector<std::string>{"disk.img"}, uint64_t(sectors) * S,
+// The drive of an image of `count` sectors of `size` bytes whose bytes at
+// each place are the ones given.
+std::unique_ptr<image_drives> imageWith(const std::vector<std::pair<where, std::string>>& placed,
+                                        uint32_t size = S, uint32_t count = sectors) {
+  const std::string entry = size == 512 ? "disk.img" : "disk.img?sector=" + std::to_string(size);
+  return std::make_unique<image_drives>(std::vector<std::string>{entry}, uint64_t(count) * size,
                                         [&](const tool_temp_dir& dir) {
                                           for (const auto& [at, bytes] : placed)
-                                            dd_write(dir.file("disk.img"), 1, uint64_t(at.sector) * S + at.offset,
-                                                     bytes);
+                                            dd_write(dir.file("disk.img"), 1,
+                                                     uint64_t(at.sector) * size + at.offset, bytes);
                                         });
 }
 
@@ -61,9 +67,11 @@ class block_search : public editor_test {
 }  // namespace
 
 // Where a match lies and where the search starts: the first hit from the
-// start is the one found, also across the boundaries of the 128-sector
-// chunks (sector 127 goes on into 128, the carried sector 254 into 255) and
-// when it ends on the last byte of the range.
+// start is the one found, also across the boundaries of the chunks (the
+// first chunk's last sector goes on into the second chunk, which is
+// searched with that sector before it), in sectors of 512 bytes (chunks of
+// 1 MiB) and of 8 KiB (chunks of 128 sectors), and when it ends on the
+// last byte of the range.
 TEST_F(block_search, FindsTheFirstMatchFromTheStart) {
   struct Case {
     const char* name;
@@ -73,32 +81,38 @@ TEST_F(block_search, FindsTheFirstMatchFromTheStart) {
     bool found;
     where expected;
   };
-  const Case cases[] = {
-      {"at the start itself", {3, 7}, {3, 7}, sectors - 1, true, {3, 7}},
-      {"just before the start is not seen", {3, 7}, {3, 8}, sectors - 1, false, {sectors - 1, S - 1}},
-      {"across the first chunk boundary", {127, 506}, {0, 0}, sectors - 1, true, {127, 506}},
-      {"across the second chunk boundary", {254, 505}, {0, 0}, sectors - 1, true, {254, 505}},
-      {"in the carried sector itself", {254, 20}, {0, 0}, sectors - 1, true, {254, 20}},
-      {"from inside the first chunk", {200, 0}, {100, 300}, sectors - 1, true, {200, 0}},
-      {"ending on the last byte", {sectors - 1, S - 12}, {0, 0}, sectors - 1, true, {sectors - 1, S - 12}},
-      {"ending on the last byte of a shorter range", {260, S - 12}, {0, 0}, 260, true, {260, S - 12}},
-      {"one byte past the range", {260, S - 11}, {0, 0}, 260, false, {260, S - 1}},
-      {"a range of one sector", {9, 100}, {9, 0}, 9, true, {9, 100}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto drives = imageWith({{c.placed, needle}});
-    search_params p;
-    setPattern(p, needle, false);
-    disk_position found;
-    const disk_position start = at(drives->disk(1), c.start.sector, c.start.offset, PANE_CHAR, NIBBLE_LOW);
-    EXPECT_EQ(qv_searchBlock(&found, start, c.last, p, false, nullptr), c.found);
-    EXPECT_EQ(found.sector, c.expected.sector);
-    EXPECT_EQ(found.offset, c.expected.offset);
-    EXPECT_EQ(found.disk, drives->disk(1));
-    EXPECT_EQ(found.pane, PANE_CHAR) << "the start's pane is kept";
-    EXPECT_EQ(found.nibble, NIBBLE_LOW);
-    qv_closeEditorLists();
+  for (const uint32_t size : {512u, 8192u}) {
+    const uint32_t c = qv_searchChunkSectors(size);
+    const uint32_t n = 2 * c + 20;
+    SCOPED_TRACE(testing::Message() << size << "-byte sectors, chunks of " << c);
+    const Case cases[] = {
+        {"at the start itself", {3, 7}, {3, 7}, n - 1, true, {3, 7}},
+        {"just before the start is not seen", {3, 7}, {3, 8}, n - 1, false, {n - 1, size - 1}},
+        {"across the first chunk boundary", {c - 1, size - 6}, {0, 0}, n - 1, true, {c - 1, size - 6}},
+        {"into the first chunk's last sector", {c - 2, size - 6}, {0, 0}, n - 1, true, {c - 2, size - 6}},
+        {"across the second chunk boundary", {2 * c - 1, size - 7}, {0, 0}, n - 1, true, {2 * c - 1, size - 7}},
+        {"in the first chunk's last sector", {c - 1, 20}, {0, 0}, n - 1, true, {c - 1, 20}},
+        {"from inside the first chunk", {c + 5, 0}, {100, 300}, n - 1, true, {c + 5, 0}},
+        {"ending on the last byte", {n - 1, size - 12}, {0, 0}, n - 1, true, {n - 1, size - 12}},
+        {"ending on the last byte of a shorter range", {c + 3, size - 12}, {0, 0}, c + 3, true, {c + 3, size - 12}},
+        {"one byte past the range", {c + 3, size - 11}, {0, 0}, c + 3, false, {c + 3, size - 1}},
+        {"a range of one sector", {9, 100}, {9, 0}, 9, true, {9, 100}},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      auto drives = imageWith({{k.placed, needle}}, size, n);
+      search_params p;
+      setPattern(p, needle, false);
+      disk_position found;
+      const disk_position start = at(drives->disk(1), k.start.sector, k.start.offset, PANE_CHAR, NIBBLE_LOW);
+      EXPECT_EQ(qv_searchBlock(&found, start, k.last, p, false, nullptr), k.found);
+      EXPECT_EQ(found.sector, k.expected.sector);
+      EXPECT_EQ(found.offset, k.expected.offset);
+      EXPECT_EQ(found.disk, drives->disk(1));
+      EXPECT_EQ(found.pane, PANE_CHAR) << "the start's pane is kept";
+      EXPECT_EQ(found.nibble, NIBBLE_LOW);
+      qv_closeEditorLists();
+    }
   }
 }
 
@@ -107,7 +121,7 @@ TEST_F(block_search, FindsTheFirstMatchFromTheStart) {
 // offset begins with the next sector. A match at the offset may run into
 // the next sector, across a chunk boundary too.
 TEST_F(block_search, AtAFixedOffsetOnlyThatOffsetOfEverySector) {
-  auto drives = imageWith({{{50, 4}, needle}, {{90, 3}, needle}, {{127, 505}, needle}});
+  auto drives = imageWith({{{50, 4}, needle}, {{90, 3}, needle}, {{C - 1, 505}, needle}});
   disk_w* d = drives->disk(1);
   search_params p;
   setPattern(p, needle, false);
@@ -122,7 +136,7 @@ TEST_F(block_search, AtAFixedOffsetOnlyThatOffsetOfEverySector) {
   EXPECT_EQ(found.offset, S - 1);
   p.sectorOffset = 505;
   ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, nullptr));
-  EXPECT_EQ(found.sector, 127u);
+  EXPECT_EQ(found.sector, C - 1);
   EXPECT_EQ(found.offset, 505u);
   // An offset beyond the sector lies in no sector.
   p.sectorOffset = S;
@@ -220,16 +234,16 @@ TEST_F(block_search, SearchesUnsavedEdits) {
 // An unreadable sector ends the search with its read error; the position
 // is the start of the chunk that could not be read.
 TEST_F(block_search, ReadErrorEndsTheSearch) {
-  image_drives drives({"disk.img?bad=150"}, uint64_t(sectors) * S, [&](const tool_temp_dir& dir) {
-    dd_write(dir.file("disk.img"), 1, 200 * S, needle);
-  });
+  const uint32_t bad = C + 100;
+  image_drives drives({"disk.img?bad=" + std::to_string(bad)}, uint64_t(sectors) * S,
+                      [&](const tool_temp_dir& dir) { dd_write(dir.file("disk.img"), 1, uint64_t(bad + 50) * S, needle); });
   recorded_report report;
   search_params p;
   setPattern(p, needle, false);
   disk_position found;
   EXPECT_FALSE(qv_searchBlock(&found, at(drives.disk(1), 5, 9), sectors - 1, p, false, nullptr));
-  EXPECT_EQ(report.said, std::vector<std::string>{"read 150"});
-  // The second chunk reads from 133, after the carried sector 132.
-  EXPECT_EQ(found.sector, 133u);
+  EXPECT_EQ(report.said, std::vector<std::string>{"read " + std::to_string(bad)});
+  // The first chunk held sectors 5 to C + 4; the second one starts after.
+  EXPECT_EQ(found.sector, C + 5);
   EXPECT_EQ(found.offset, 0u);
 }
