@@ -10,6 +10,7 @@ namespace {
 
 enum : FXuint {
   MSG_ABSOLUTE_SECTOR = 1332,
+  MSG_WRITE_ERROR = 1291,
   MSG_SECTOR_READ_ERROR = 1334,
 };
 
@@ -24,6 +25,17 @@ void qv_showBlockError(const FXString& text) { qv_showError(qv_getProgressOwner(
 void qv_showReadError(FX::FXWindow* owner, uint32_t sector) {
   FXString text;
   qv_showError(owner, qv_formatMessage(text, MSG_SECTOR_READ_ERROR, sector));
+}
+
+void qv_showWriteError(FX::FXWindow* owner, stddisk* disk, uint32_t sector) {
+  disk_position at;
+  at.init(disk, sector, 0);
+  FXString where;
+  qv_absoluteSectorText(where, at);
+  FXString text = catalogString(MSG_WRITE_ERROR);
+  text.append(u'\n');
+  text.append(where);
+  qv_showError(owner, text);
 }
 
 void qv_absoluteSectorText(FXString& out, const disk_position& position) {

@@ -14,6 +14,7 @@ class FXWindow;
 }
 
 struct disk_position;
+class stddisk;
 
 // One argument of a formatted catalog pattern.
 inline FXFormattable qv_formatArg(const FXString& text) { return FXFormattable(text); }
@@ -38,6 +39,9 @@ void qv_showError(FX::FXWindow* owner, const FXString& text);
 void qv_showBlockError(const FXString& text);
 // "Sector {0} read error".
 void qv_showReadError(FX::FXWindow* owner, uint32_t sector);
+// "Write error" and the sector's line ("Absolute sector ..."): the catalog's
+// write error names no sector.
+void qv_showWriteError(FX::FXWindow* owner, stddisk* disk, uint32_t sector);
 
 // "Absolute sector {0} (cylinder {1}, head {2}, sector {3})" for the
 // position's sector under its disk's geometry.

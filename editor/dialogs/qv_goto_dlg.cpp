@@ -1,0 +1,117 @@
+#include "editor/dialogs/qv_goto_dlg.h"
+
+#include "editor/dialogs/qv_help.h"
+#include "editor/dialogs/qv_messages.h"
+#include "editor/dialogs/qv_widgets.h"
+#include "engine/model/disk.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+
+FXDEFMAP(qv_goto_dlg) qv_goto_dlgMap[] = {
+    FXMAPFUNC(FX::SEL_CHANGED, qv_goto_dlg::ID_ABSOLUTE, qv_goto_dlg::onChangedAbsolute),
+    FXMAPFUNCS(FX::SEL_CHANGED, qv_goto_dlg::ID_CYLINDER, qv_goto_dlg::ID_SECTOR, qv_goto_dlg::onChangedChs),
+    FXMAPFUNC(FX::SEL_COMMAND, qv_goto_dlg::ID_HELP, qv_goto_dlg::onCmdHelp),
+};
+
+FXIMPLEMENT(qv_goto_dlg, FXZDialog, qv_goto_dlgMap, ARRAYNUMBER(qv_goto_dlgMap))
+
+namespace {
+
+enum : FXuint {
+  MSG_ABSOLUTE = 5,
+  MSG_CYLINDER = 250,
+  MSG_GOTO_TITLE = 521,
+  MSG_HEAD = 747,
+  MSG_SECTOR = 1333,
+};
+
+constexpr FXint field_columns = 10;
+constexpr FXint button_spacing = 10;
+constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
+
+FXString decimal(uint32_t value) {
+  FXString text;
+  return text.format(u"%I64u", uint64_t(value));
+}
+
+FXString textOf(FX::FXTextField* field) { return fromFox(field->getText()); }
+
+void showText(FX::FXTextField* field, const FXString& text) { field->setText(toFox(text)); }
+
+}  // namespace
+
+qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector,
+                         uint32_t lastSector)
+    : FXZDialog(owner, toFox(catalogString(MSG_GOTO_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
+      disk(cursor.disk) {
+  if (disk) {
+    address.geometry = disk->geometry;
+    address.diskLast = disk->last_sector;
+  }
+  address.first = firstSector;
+  address.last = lastSector;
+
+  chs firstAt, lastAt;
+  lba_to_chs(firstAt, firstSector, address.geometry);
+  lba_to_chs(lastAt, lastSector, address.geometry);
+  FX::FXMatrix* grid = qv_makeMatrix(this, 2);
+  FXString text;
+  qv_makeLabel(grid, qv_formatMessage(text, MSG_ABSOLUTE, firstSector, lastSector));
+  absolute = qv_makeTextField(grid, field_columns, this, ID_ABSOLUTE, FX::TEXTFIELD_NORMAL);
+  qv_makeLabel(grid, qv_formatMessage(text, MSG_CYLINDER, firstAt.cylinder, lastAt.cylinder));
+  cylinder = qv_makeTextField(grid, field_columns, this, ID_CYLINDER, FX::TEXTFIELD_NORMAL);
+  qv_makeLabel(grid, qv_formatMessage(text, MSG_HEAD, address.geometry.head));
+  head = qv_makeTextField(grid, field_columns, this, ID_HEAD, FX::TEXTFIELD_NORMAL);
+  qv_makeLabel(grid, qv_formatMessage(text, MSG_SECTOR, address.geometry.sector));
+  sector = qv_makeTextField(grid, field_columns, this, ID_SECTOR, FX::TEXTFIELD_NORMAL);
+  ok = qv_makeOkCancelHelp(this, this, button_spacing, ID_HELP, 0);
+
+  showText(absolute, decimal(cursor.sector));
+  showAddress();
+}
+
+void qv_goto_dlg::create() {
+  FXZDialog::create();
+  absolute->setFocus();
+  absolute->selectAll();
+}
+
+void qv_goto_dlg::showAddress() {
+  const goto_address::from_absolute at = address.fromAbsolute(textOf(absolute));
+  showText(cylinder, at.valid ? decimal(at.address.cylinder) : FXString(u"?"));
+  showText(head, at.valid ? decimal(at.address.head) : FXString(u"?"));
+  showText(sector, at.valid ? decimal(at.address.sector) : FXString(u"?"));
+  if (at.accepted)
+    ok->enable();
+  else
+    ok->disable();
+}
+
+void qv_goto_dlg::showAbsolute() {
+  const goto_address::from_chs at = address.fromChs(textOf(cylinder), textOf(head), textOf(sector));
+  showText(absolute, at.valid ? decimal(at.sector) : FXString(u"?"));
+  if (at.accepted)
+    ok->enable();
+  else
+    ok->disable();
+}
+
+long qv_goto_dlg::onChangedAbsolute(FX::FXObject*, FX::FXSelector, void*) {
+  showAddress();
+  return 1;
+}
+
+long qv_goto_dlg::onChangedChs(FX::FXObject*, FX::FXSelector, void*) {
+  showAbsolute();
+  return 1;
+}
+
+long qv_goto_dlg::onCmdHelp(FX::FXObject*, FX::FXSelector, void*) {
+  qv_showHelp(this, HELP_KIND_GOTO);
+  return 1;
+}
+
+void qv_goto_dlg::result(disk_position* out) const {
+  const goto_address::from_absolute at = address.fromAbsolute(textOf(absolute));
+  out->init(disk, at.sector, 0, PANE_HEX, NIBBLE_HIGH);
+}

@@ -1,0 +1,136 @@
+#include "editor/dialogs/qv_properties_dlg.h"
+
+#include <memory>
+
+#include "browser/app/engine_link.h"
+#include "editor/dialogs/qv_messages.h"
+#include "editor/dialogs/qv_widgets.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXLabel.h"
+#include "platform/number_text.h"
+
+namespace {
+
+enum : FXuint {
+  MSG_OK = 999,
+  MSG_IEEE1394 = 1171,
+  MSG_ADAPTER = 1172,
+  MSG_IDE = 1173,
+  MSG_ATAPI = 1174,
+  MSG_BUS = 1175,
+  MSG_CHANNEL = 1176,
+  MSG_CONTROLLER = 1177,
+  MSG_CYLINDERS = 1178,
+  MSG_DEVICE = 1179,
+  MSG_FIBRE_CHANNEL = 1180,
+  MSG_HEADS = 1181,
+  MSG_INTERFACE = 1182,
+  MSG_LOCATION = 1183,
+  MSG_MASTER = 1184,
+  MSG_MODEL = 1185,
+  MSG_PRIMARY = 1186,
+  MSG_RAID = 1187,
+  MSG_SCSI = 1188,
+  MSG_SECONDARY = 1189,
+  MSG_SECTORS_PER_TRACK = 1190,
+  MSG_SLAVE = 1191,
+  MSG_SSA = 1192,
+  MSG_SYSTEM_NAME = 1193,
+  MSG_TOTAL_SIZE = 1194,
+  MSG_USB = 1195,
+  MSG_TITLE = 746,
+};
+
+// Bus types of the engine's disks.
+enum : uint32_t {
+  BUS_UNKNOWN = 0,
+  BUS_SCSI = 1,
+  BUS_ATAPI = 2,
+  BUS_IDE = 3,
+  BUS_1394 = 4,
+  BUS_SSA = 5,
+  BUS_FIBRE = 6,
+  BUS_USB = 7,
+  BUS_RAID = 8,
+};
+
+constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
+
+FXString busName(uint32_t bus) {
+  switch (bus) {
+    case BUS_SCSI: return catalogString(MSG_SCSI);
+    case BUS_ATAPI: return catalogString(MSG_ATAPI);
+    case BUS_IDE: return catalogString(MSG_IDE);
+    case BUS_1394: return catalogString(MSG_IEEE1394);
+    case BUS_SSA: return catalogString(MSG_SSA);
+    case BUS_FIBRE: return catalogString(MSG_FIBRE_CHANNEL);
+    case BUS_USB: return catalogString(MSG_USB);
+    case BUS_RAID: return catalogString(MSG_RAID);
+    default: return FXString();
+  }
+}
+
+FXString decimal(uint64_t value) {
+  FXString text;
+  return text.format(u"%I64u", value);
+}
+
+uint32_t query(uint32_t id) { return uint32_t(engine_link::query(id)); }
+
+}  // namespace
+
+qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
+    : FXZDialog(owner, toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+  auto* columns = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
+  labels = new FXZVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+  values = new FXZVerticalFrame(columns, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+
+  engine_link::command(CMD_SELECT_DISK, diskId);
+  if (const auto* name = reinterpret_cast<const char16_t*>(engine_link::query(QUERY_DISK_SYSTEM_NAME)); name && *name)
+    addRow(MSG_SYSTEM_NAME, FXString(name));
+  if (const auto* model = reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL)); model && *model) {
+    FXString text;
+    addRow(MSG_MODEL, text.assignNarrowString(model, "ISO-8859-1"));
+  }
+  addRow(MSG_SECTORS_PER_TRACK, decimal(query(QUERY_DISK_SECTORS_PER_TRACK)));
+  addRow(MSG_HEADS, decimal(uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1));
+  addRow(MSG_CYLINDERS, decimal(uint64_t(query(QUERY_DISK_MAX_CYLINDER)) + 1));
+  const double bytes = (double(query(QUERY_DISK_LAST_SECTOR)) + 1) * double(query(QUERY_SECTOR_SIZE));
+  addRow(MSG_TOTAL_SIZE, formatSize(bytes, sizeUnitAuto, -1));
+
+  const uint32_t bus = query(QUERY_DISK_BUS_TYPE);
+  if (bus != BUS_UNKNOWN) {
+    addRow(MSG_INTERFACE, busName(bus));
+    if (bus == BUS_ATAPI || bus == BUS_IDE) {
+      addRow(MSG_CONTROLLER, decimal(query(QUERY_DISK_ADAPTER)));
+      addRow(MSG_CHANNEL, catalogString(query(QUERY_DISK_BUS) == 0 ? MSG_PRIMARY : MSG_SECONDARY));
+      addRow(MSG_LOCATION, catalogString(query(QUERY_DISK_DEVICE) == 0 ? MSG_MASTER : MSG_SLAVE));
+    } else {
+      addRow(MSG_ADAPTER, decimal(query(QUERY_DISK_ADAPTER)));
+      addRow(MSG_BUS, decimal(query(QUERY_DISK_BUS)));
+      addRow(MSG_DEVICE, decimal(query(QUERY_DISK_DEVICE)));
+    }
+  }
+
+  qv_makeButton(this, catalogString(MSG_OK), this, FX::FXDialogBox::ID_ACCEPT,
+                FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
+                    FX::LAYOUT_CENTER_X)
+      ->setFocus();
+}
+
+void qv_properties_dlg::addRow(FXuint label, const FXString& value) {
+  qv_makeLabel(labels, catalogString(label))->setJustify(FX::JUSTIFY_LEFT);
+  qv_makeLabel(values, value)->setJustify(FX::JUSTIFY_LEFT);
+}
+
+FXint qv_properties_dlg::getDefaultWidth() {
+  const FXint w = FXZDialog::getDefaultWidth();
+  FX::FXFont* font = getApp()->getNormalFont();
+  return font ? std::max(w, font->getTextWidth(getTitle())) : w;
+}
+
+void qv_showDiskProperties(FX::FXWindow* owner, uint32_t diskId) {
+  std::unique_ptr<qv_properties_dlg> dialog(new qv_properties_dlg(owner, diskId));
+  dialog->execute(FX::PLACEMENT_SCREEN);
+}
