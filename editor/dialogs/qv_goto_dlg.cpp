@@ -10,6 +10,7 @@
 FXDEFMAP(qv_goto_dlg) qv_goto_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_goto_dlg::ID_ABSOLUTE, qv_goto_dlg::onChangedAbsolute),
     FXMAPFUNCS(FX::SEL_CHANGED, qv_goto_dlg::ID_CYLINDER, qv_goto_dlg::ID_SECTOR, qv_goto_dlg::onChangedChs),
+    FXMAPFUNCS(FX::SEL_COMMAND, qv_goto_dlg::ID_ABSOLUTE, qv_goto_dlg::ID_SECTOR, qv_goto_dlg::onCmdEnter),
     FXMAPFUNC(FX::SEL_COMMAND, qv_goto_dlg::ID_HELP, qv_goto_dlg::onCmdHelp),
 };
 
@@ -42,7 +43,7 @@ void showText(FX::FXTextField* field, const FXString& text) { field->setText(toF
 
 qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector,
                          uint32_t lastSector)
-    : FXZDialog(owner, toFox(catalogString(MSG_GOTO_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_GOTO_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
       disk(cursor.disk) {
   if (disk) {
     address.geometry = disk->geometry;
@@ -74,6 +75,8 @@ void qv_goto_dlg::create() {
   FXZDialog::create();
   absolute->setFocus();
   absolute->selectAll();
+  // The field's focus took the default from OK, which it keeps.
+  ok->setDefault(TRUE);
 }
 
 void qv_goto_dlg::showAddress() {
@@ -103,6 +106,12 @@ long qv_goto_dlg::onChangedAbsolute(FX::FXObject*, FX::FXSelector, void*) {
 
 long qv_goto_dlg::onChangedChs(FX::FXObject*, FX::FXSelector, void*) {
   showAbsolute();
+  return 1;
+}
+
+long qv_goto_dlg::onCmdEnter(FX::FXObject*, FX::FXSelector, void*) {
+  // Return in a field (which keeps the key to itself) is OK's.
+  if (ok->isEnabled()) handle(this, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
   return 1;
 }
 

@@ -81,7 +81,7 @@ uint32_t query(uint32_t id) { return uint32_t(engine_link::query(id)); }
 }  // namespace
 
 qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
-    : FXZDialog(owner, toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   auto* columns = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
   labels = new FXZVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   values = new FXZVerticalFrame(columns, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);

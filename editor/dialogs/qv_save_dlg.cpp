@@ -51,14 +51,14 @@ int run(std::unique_ptr<qv_save_dlg> dialog) {
 }  // namespace
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, sector_buffer* buffer)
-    : FXZDialog(owner, toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   FXString text;
   leftLabel(this, qv_formatMessage(text, MSG_ONE_SECTOR, buffer ? buffer->sector() : 0));
   addButtons();
 }
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers)
-    : FXZDialog(owner, toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   leftLabel(this, catalogString(MSG_SECTORS));
   FXString text;
   for (const sector_buffer* buffer : buffers) {

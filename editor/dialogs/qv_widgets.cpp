@@ -140,6 +140,12 @@ FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size) {
   return fxIconFromPng(app, pngData, size, 0, 0);
 }
 
+FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner) {
+  if (owner) return owner;
+  FX::FXApp* app = FX::FXApp::instance();
+  return app ? app->getRootWindow() : nullptr;
+}
+
 bool qv_clipboardOffers(FX::FXDragType type) {
   FX::FXApp* app = FX::FXApp::instance();
   if (!app) return false;

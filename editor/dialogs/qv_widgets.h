@@ -60,6 +60,10 @@ FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX
 // An icon from PNG data of `size` bytes; null when it is no readable PNG.
 FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size);
 
+// The owner a dialog of the editor is built with: the given window, or
+// the root window (a dialog of its own on the screen) when there is none.
+FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner);
+
 // The deepest focus window of the application (from the top-level window
 // with the focus down through each focus child) finds `type` among the
 // clipboard's offered types; false when no window has the focus.

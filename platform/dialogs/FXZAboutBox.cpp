@@ -43,6 +43,11 @@ FXZAboutBox::FXZAboutBox(FX::FXWindow* owner, const FXString& title, const FXStr
   aimLinks();
 }
 
+FXZAboutBox::FXZAboutBox(FX::FXApp* app, const FXString& title, const FXString& text, FX::FXIcon* icon)
+    : FXZMessageBox(app, title, text, MSGBOX_OK, icon, about_decorations, FXString(), false, FXString()) {
+  aimLinks();
+}
+
 void FXZAboutBox::aimLinks() {
   // The text view hands its links to the box, which opens what its own
   // rule lets through.
@@ -108,7 +113,7 @@ void showAboutBox(FX::FXWindow* owner, const FXString& productName, FXuint flags
   FXString title;
   title.formatMessage(catalogString(MSG_ABOUT_TITLE), FXFormattable(productName));
   const FXString text = aboutText(productName, flags, major, minor, build, extra);
-  FX::FXWindow* shown = owner && owner->id() ? owner : nullptr;
-  std::unique_ptr<FXZAboutBox> box(new FXZAboutBox(shown, title, text, icon));
+  std::unique_ptr<FXZAboutBox> box(owner && owner->id() ? new FXZAboutBox(owner, title, text, icon)
+                                                       : new FXZAboutBox(app, title, text, icon));
   box->execute(FX::PLACEMENT_SCREEN);
 }

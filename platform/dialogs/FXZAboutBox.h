@@ -22,8 +22,10 @@ public:
     ID_LAST,
   };
 
-  // A box with the OK button only; owner may be null.
+  // A box with the OK button only, owned by a window or of its own on
+  // the screen.
   FXZAboutBox(FX::FXWindow* owner, const FXString& title, const FXString& text, FX::FXIcon* icon);
+  FXZAboutBox(FX::FXApp* app, const FXString& title, const FXString& text, FX::FXIcon* icon);
 
   // Whether a clicked address is opened: a web address with the prefix
   // "http://" or "https://", without blanks or control characters.
