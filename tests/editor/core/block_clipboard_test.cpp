@@ -139,6 +139,12 @@ TEST_F(block_paste, InsideASectorOneUndoRecord) {
   EXPECT_FALSE(target->isModified());
   // An uncached target sector takes nothing.
   EXPECT_FALSE(clipboard.pasteAt(at(&d, 30, 0)));
+  // A block in the disk's last sector, not cached when copied, is read
+  // alone at paste time (there is no sector after it).
+  clipboard.copyFrom(block(&d, sectors - 1, 500, sectors - 1, 511), 0);
+  ASSERT_EQ(clipboard.bytes, nullptr);
+  ASSERT_TRUE(clipboard.pasteAt(at(&d, 20, 0)));
+  EXPECT_EQ(bytes_of(target->data(), 12), drives.sector("disk.img", S, sectors - 1).substr(500));
 }
 
 // A paste across sectors moves the block's bytes as a move in memory

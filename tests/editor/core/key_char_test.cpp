@@ -85,3 +85,36 @@ TEST(KeyChar, AFormThatDoesNotFitFailsAndTheConverterStaysUsable) {
   EXPECT_TRUE(U_SUCCESS(status));
   EXPECT_EQ(n, 1);
 }
+
+// The character one byte stands for, or nothing where the code page has
+// none for the byte alone.
+TEST(KeyChar, ByteToUnicode) {
+  struct Case {
+    const char* converter;
+    uint8_t byte;
+    UChar expected;  // 0: no character
+  };
+  const Case cases[] = {
+      {"cp437", 0x82, u'\u00E9'}, {"cp437", 'A', u'A'},        {"windows-1252", 0x80, u'\u20AC'},
+      {"iso-8859-7", 0xAE, 0},  {"utf-8", 'z', u'z'},          {"utf-8", 0xC3, 0},
+      {"koi8-r", 0xC1, u'\u0430'}, {"UTF-16LE", 'A', 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.converter << " " << int(c.byte));
+    auto converter = open(c.converter);
+    ASSERT_NE(converter, nullptr);
+    UChar out = 0;
+    EXPECT_EQ(qv_byteToUnicode(converter.get(), &out, c.byte), c.expected != 0);
+    if (c.expected) {
+      EXPECT_EQ(out, c.expected);
+    }
+    // The converter's own substitution is back for its other users.
+    UErrorCode status = U_ZERO_ERROR;
+    UChar units[4];
+    const char bytes[1] = {char(c.byte)};
+    ucnv_toUChars(converter.get(), units, 4, bytes, 1, &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+  }
+  UChar out = 0;
+  EXPECT_FALSE(qv_byteToUnicode(nullptr, &out, 'A'));
+}

@@ -85,9 +85,9 @@ TEST_F(search_table, ClassesByLastOccurrence) {
 }
 
 // Ignoring case in an 8-bit code page, a letter's class holds its capital
-// and accented forms; a byte the code page does not map stands for itself,
-// and so do the controls the collator would ignore altogether (else every
-// control would match every other).
+// and accented forms; the controls the collator would ignore altogether
+// stand for themselves (else every control would match every other), and
+// so does a byte the code page does not map.
 TEST_F(search_table, IgnoreCaseClassesInAnEightBitCodePage) {
   auto collator = englishCollator();
   search_params p;
@@ -99,11 +99,22 @@ TEST_F(search_table, IgnoreCaseClassesInAnEightBitCodePage) {
   for (uint8_t form : {uint8_t('E'), uint8_t(0xE9), uint8_t(0xC9), uint8_t(0xEB), uint8_t(0xC8)})
     EXPECT_EQ(classOf(p, form), e) << int(form);
   EXPECT_EQ(classOf(p, 'f'), 3);
-  EXPECT_EQ(classOf(p, 0x81), 1) << "unmapped in windows-1252";
+  EXPECT_EQ(classOf(p, 0x81), 1) << "U+0081, a control";
   EXPECT_EQ(classOf(p, 0x8D), 3);
   EXPECT_EQ(classOf(p, 0x01), 0);
   EXPECT_EQ(classOf(p, 0x02), 3);
   EXPECT_EQ(classOf(p, 0x00), 3);
+
+  search_params greek;
+  greek.encodingIndex = qv_findCharsetByName("iso-8859-7");
+  setPattern(greek, "\xAE", true);  // no character in ISO Greek
+  greek.buildSkipTable(false, collator.get());
+  EXPECT_EQ(classOf(greek, 0xAE), 0);
+  for (uint32_t b = 0; b < 256; ++b) {
+    if (b != 0xAE) {
+      EXPECT_EQ(classOf(greek, b), 1) << b;
+    }
+  }
 }
 
 // In 16-bit mode the table has a class for every 16-bit unit, with or

@@ -128,3 +128,16 @@ TEST(goto_address, EverySectorReachableByNumber) {
   }
   EXPECT_FALSE(none.fromChs(text(u"0"), text(u"0"), text(u"1")).valid);
 }
+
+// An address beyond the 32-bit sector numbers names no sector; it is not
+// wrapped back to the disk's start.
+TEST(goto_address, AddressesBeyondThirtyTwoBitsNameNoSector) {
+  goto_address big = disk63();
+  big.geometry.cylinder = 0xFFFFFFFFu;
+  big.diskLast = 0xFFFFFFFFu;
+  big.last = 0xFFFFFFFFu;
+  EXPECT_TRUE(big.fromChs(text(u"267349"), text(u"0"), text(u"1")).valid);
+  const goto_address::from_chs past = big.fromChs(text(u"267350"), text(u"0"), text(u"1"));
+  EXPECT_FALSE(past.valid);
+  EXPECT_FALSE(past.accepted);
+}
