@@ -48,11 +48,11 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
                     search_params& settings, bool sixteenBit, icu::Collator* collator) {
   *found = start;
   stddisk* disk = start.disk;
-  if (!disk || !settings.pattern || settings.length == 0 || start.sector > lastSector) return false;
+  if (!disk || !settings.pattern || settings.patternLength == 0 || start.sector > lastSector) return false;
   const uint32_t S = disk->sector_size;
   settings.buildSkipTable(sixteenBit, collator);
-  const pattern_matcher matcher(settings.pattern.get(), settings.length, settings.skipTable.get(), sixteenBit);
-  const std::size_t m = settings.length;
+  const pattern_matcher matcher(settings.pattern.get(), settings.patternLength, settings.skipTable.get(), sixteenBit);
+  const std::size_t m = settings.patternLength;
   auto stopAtEnd = [&] {
     found->sector = lastSector;
     found->offset = S - 1;

@@ -68,7 +68,7 @@ struct unit_keys {
 uint8_t* search_params::setPatternBuffer(uint32_t n) {
   dropSkipTable();
   pattern.reset(n ? new uint8_t[n]() : nullptr);
-  length = n;
+  patternLength = n;
   return pattern.get();
 }
 
@@ -82,7 +82,7 @@ void search_params::dropSkipTable() {
 
 void search_params::free() {
   pattern.reset();
-  length = 0;
+  patternLength = 0;
   dropSkipTable();
 }
 
@@ -92,7 +92,7 @@ void search_params::buildSkipTable(bool sixteenBit, icu::Collator* collator) {
   // A table of 16-bit units whenever the units are 16-bit: the search
   // reads it with 16-bit units, with or without ignore case.
   const uint32_t entries = sixteenBit ? word_units : byte_units;
-  const uint32_t units = sixteenBit ? length / 2 : length;
+  const uint32_t units = sixteenBit ? patternLength / 2 : patternLength;
   const uint8_t none = uint8_t(units);
   skipTable.reset(new uint8_t[entries]);
   std::memset(skipTable.get(), none, entries);

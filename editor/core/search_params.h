@@ -26,12 +26,12 @@ U_NAMESPACE_BEGIN
 class Collator;
 U_NAMESPACE_END
 
-// The longest pattern, in bytes (the search dialog's limit).
-inline constexpr uint32_t qv_search_pattern_limit = 48;
-
 struct search_params {
+  // The longest pattern, in bytes (the search dialog's limit).
+  static constexpr uint32_t max_pattern_length = 48;
+
   std::unique_ptr<uint8_t[]> pattern;
-  uint32_t length = 0;  // bytes
+  uint32_t patternLength = 0;  // bytes
   bool ignoreCase = true;
   bool atFixedOffset = false;
   uint32_t sectorOffset = 0;

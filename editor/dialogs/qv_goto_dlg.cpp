@@ -1,5 +1,7 @@
 #include "editor/dialogs/qv_goto_dlg.h"
 
+#include <memory>
+
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_widgets.h"
@@ -27,6 +29,9 @@ enum : FXuint {
 };
 
 constexpr FXint field_columns = 10;
+// A field's command is its Return only: a field that loses the focus with
+// a changed text (as the dialog closes) must not answer for OK.
+constexpr FXuint field_options = FXuint(FX::TEXTFIELD_NORMAL) | FX::TEXTFIELD_ENTER_ONLY;
 constexpr FXint button_spacing = 10;
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
 
@@ -58,13 +63,13 @@ qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint3
   FX::FXMatrix* grid = qv_makeMatrix(this, 2);
   FXString text;
   qv_makeLabel(grid, qv_formatMessage(text, MSG_ABSOLUTE, firstSector, lastSector));
-  absolute = qv_makeTextField(grid, field_columns, this, ID_ABSOLUTE, FX::TEXTFIELD_NORMAL);
+  absolute = qv_makeTextField(grid, field_columns, this, ID_ABSOLUTE, field_options);
   qv_makeLabel(grid, qv_formatMessage(text, MSG_CYLINDER, firstAt.cylinder, lastAt.cylinder));
-  cylinder = qv_makeTextField(grid, field_columns, this, ID_CYLINDER, FX::TEXTFIELD_NORMAL);
+  cylinder = qv_makeTextField(grid, field_columns, this, ID_CYLINDER, field_options);
   qv_makeLabel(grid, qv_formatMessage(text, MSG_HEAD, address.geometry.head));
-  head = qv_makeTextField(grid, field_columns, this, ID_HEAD, FX::TEXTFIELD_NORMAL);
+  head = qv_makeTextField(grid, field_columns, this, ID_HEAD, field_options);
   qv_makeLabel(grid, qv_formatMessage(text, MSG_SECTOR, address.geometry.sector));
-  sector = qv_makeTextField(grid, field_columns, this, ID_SECTOR, FX::TEXTFIELD_NORMAL);
+  sector = qv_makeTextField(grid, field_columns, this, ID_SECTOR, field_options);
   ok = qv_makeOkCancelHelp(this, this, button_spacing, ID_HELP, 0);
 
   showText(absolute, decimal(cursor.sector));
@@ -111,7 +116,7 @@ long qv_goto_dlg::onChangedChs(FX::FXObject*, FX::FXSelector, void*) {
 
 long qv_goto_dlg::onCmdEnter(FX::FXObject*, FX::FXSelector, void*) {
   // Return in a field (which keeps the key to itself) is OK's.
-  if (ok->isEnabled()) handle(this, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  if (shown() && ok->isEnabled()) handle(this, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
   return 1;
 }
 
@@ -123,4 +128,12 @@ long qv_goto_dlg::onCmdHelp(FX::FXObject*, FX::FXSelector, void*) {
 void qv_goto_dlg::result(disk_position* out) const {
   const goto_address::from_absolute at = address.fromAbsolute(textOf(absolute));
   out->init(disk, at.sector, 0, PANE_HEX, NIBBLE_HIGH);
+}
+
+bool qv_runGoto(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector, uint32_t lastSector,
+                disk_position* target) {
+  std::unique_ptr<qv_goto_dlg> dialog(new qv_goto_dlg(owner, cursor, firstSector, lastSector));
+  if (!dialog->execute(FX::PLACEMENT_SCREEN)) return false;
+  dialog->result(target);
+  return true;
 }

@@ -59,3 +59,8 @@ class qv_goto_dlg : public FXZDialog {
   FX::FXTextField* sector = nullptr;
   FXButton* ok = nullptr;
 };
+
+// Runs the go-to dialog modally, centred on the screen; true when it was
+// accepted, with the target in *target.
+bool qv_runGoto(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector, uint32_t lastSector,
+                disk_position* target);

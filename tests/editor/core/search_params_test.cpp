@@ -160,7 +160,7 @@ TEST_F(search_table, MatcherAgreesWithThePlainComparison) {
   for (int round = 0; round < 600; ++round) {
     const bool sixteenBit = round % 3 == 2;
     const bool ignoreCase = round % 2 == 1;
-    const std::size_t m = 1 + random() % qv_search_pattern_limit;
+    const std::size_t m = 1 + random() % search_params::max_pattern_length;
     std::string text = randomText(300 + random() % 3000);
     // Most patterns are cut from the text, so that they occur.
     std::string pattern = randomText(m);

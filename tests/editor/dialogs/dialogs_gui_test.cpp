@@ -26,10 +26,10 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
 #include "platform/resources/message_catalog.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 #include "platform/textview/FXZTextView.h"
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -70,7 +70,7 @@ struct shown {
   explicit shown(Dialog* d) : dialog(d) {
     dialog->create();
     dialog->show(FX::PLACEMENT_SCREEN);
-    lookgui::pump(dialog->getApp());
+    testgui::pump(dialog->getApp());
   }
   ~shown() { delete dialog; }
   Dialog* operator->() const { return dialog; }
@@ -83,7 +83,7 @@ struct shown {
 // head 0, sector 64 is no address; a partition from sector 2048 shows
 // sector 0's address but does not offer it.
 TEST(GotoDialog, KeepsTheAbsoluteSectorAndItsAddressInStep) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   image_drives drives({"disk.img"}, 40000 * S);
   disk_w* d = drives.disk(1);
   shown<qv_goto_dlg> dialog(new qv_goto_dlg(nullptr, at(d, 100, 7), 0, 39999));
@@ -128,7 +128,7 @@ TEST(GotoDialog, KeepsTheAbsoluteSectorAndItsAddressInStep) {
 // sectors have no address but are reached by number, and Return in the
 // field goes there.
 TEST(GotoDialog, ReachesTheSectorsPastTheLastCylinder) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   image_drives drives({"disk.img"}, 20000 * S);
   counting_disk d(drives.disk(1));
   d.geometry.cylinder = 0;  // one cylinder of 16065 sectors
@@ -146,10 +146,34 @@ TEST(GotoDialog, ReachesTheSectorsPastTheLastCylinder) {
   EXPECT_EQ(target.sector, 19999u);
 }
 
+// Run as the dispatcher runs it: OK gives the target, Cancel nothing.
+TEST(GotoDialog, RunGivesTheAcceptedTarget) {
+  GUI_APP(app, Screen::Depth24);
+  image_drives drives({"disk.img"}, 4000 * S);
+  disk_w* d = drives.disk(1);
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    modal_user user(
+        app, [](FX::FXWindow* w) { return dynamic_cast<qv_goto_dlg*>(w) != nullptr; },
+        [&](FX::FXWindow* w) {
+          auto* dialog = static_cast<qv_goto_dlg*>(w);
+          type(dialog->absoluteField(), "3999");
+          dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, accept ? FX::FXDialogBox::ID_ACCEPT : FX::FXDialogBox::ID_CANCEL),
+                         nullptr);
+        });
+    disk_position target = at(d, 7, 7);
+    EXPECT_EQ(qv_runGoto(nullptr, at(d, 5, 100, PANE_CHAR, NIBBLE_LOW), 0, 3999, &target), accept);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(target.sector, accept ? 3999u : 7u);
+    EXPECT_EQ(target.offset, accept ? 0u : 7u);
+    EXPECT_EQ(target.pane, PANE_HEX);
+  }
+}
+
 // Three modified sectors of disk 1 are listed in the buffer list's order;
 // Return answers No, the default; the close box answers Cancel.
 TEST(SavePrompt, ListsTheModifiedSectorsAndReturnAnswersNo) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   image_drives drives({"disk.img"}, 64 * S);
   disk_w* d = drives.disk(1);
   for (uint32_t s : {12u, 3u, 40u})
@@ -163,18 +187,18 @@ TEST(SavePrompt, ListsTheModifiedSectorsAndReturnAnswersNo) {
         auto* dialog = static_cast<qv_save_dlg*>(w);
         lines = labelsIn(dialog);
         EXPECT_TRUE(dialog->defaultButton()->isDefault());
-        pressed = activateWindow(dialog) && lookgui::pressKey(app, FX::KEY_Return);
+        pressed = activateWindow(dialog) && testgui::pressKey(app, FX::KEY_Return);
         if (!pressed) dialog->handle(dialog->defaultButton(), FXSEL(FX::SEL_COMMAND, qv_save_dlg::ID_NO), nullptr);
       });
   EXPECT_EQ(qv_askSaveAll(nullptr), SAVE_ANSWER_DISCARD);
   EXPECT_EQ(user.seen, 1);
   EXPECT_EQ(lines, (std::vector<std::string>{"Sectors has been modified!\nChanges:", "drive 1 sector 12",
                                              "drive 1 sector 3", "drive 1 sector 40", "Do you wish to save them?"}));
-  if (!pressed) GTEST_SKIP() << "the server's keyboard did not reach the dialog";
+  if (!pressed) GUI_SKIP_OR_FAIL("the server's keyboard did not reach the dialog");
 }
 
 TEST(SavePrompt, OneSectorAndTheCloseBox) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   image_drives drives({"disk.img"}, 64 * S);
   disk_w* d = drives.disk(1);
   sector_buffer* buffer = qv_bufferForPosition(at(d, 21, 0));
@@ -197,7 +221,7 @@ TEST(SavePrompt, OneSectorAndTheCloseBox) {
 // What the engine says of the disk, a label and a value a row; rows without
 // an answer are left out.
 TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   initLocaleServices(nullptr, nullptr);
   static const char16_t system_name[] = u"/dev/sdb";
   static const char model[] = "QEMU HARDDISK";
@@ -251,7 +275,7 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
 // The editor's About box names the product with the registered sign and its
 // version, and links the maker's web address.
 TEST(AboutBox, NamesTheProductAndLinksTheWebAddress) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   std::string title, text;
   std::vector<std::string> links;
   modal_user user(

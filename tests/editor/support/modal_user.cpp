@@ -1,6 +1,6 @@
 #include "editor/support/modal_user.h"
 
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -30,7 +30,7 @@ long modal_user::onLook(FX::FXObject*, FX::FXSelector, void*) {
   FX::FXWindow* modal = app_->getModalWindow();
   if (modal && modal->shown() && wanted_(modal)) {
     ++seen;
-    lookgui::pump(app_);
+    testgui::pump(app_);
     action_(modal);
     return 1;
   }
@@ -46,6 +46,6 @@ bool activateWindow(FX::FXWindow* top) {
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(top->id()), RevertToPointerRoot, CurrentTime);
   XSync(d, False);
-  lookgui::pump(app);
+  testgui::pump(app);
   return app->getActiveWindow() == top;
 }

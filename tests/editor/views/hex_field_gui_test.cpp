@@ -15,9 +15,9 @@
 
 #include "editor/support/modal_user.h"
 #include "editor/views/editor_font.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -50,7 +50,7 @@ struct field_window {
     dialog->create();
     qv_createEditorFont(app);
     dialog->show(FX::PLACEMENT_SCREEN);
-    lookgui::pump(app);
+    testgui::pump(app);
   }
   ~field_window() {
     delete dialog;
@@ -83,7 +83,7 @@ struct field_window {
 }  // namespace
 
 TEST(HexField, KeysEditTheDialogsBytesAndTellIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   field_window w(app);
   const qv_editor_font* font = qv_editorFont();
   ASSERT_NE(font, nullptr);
@@ -115,7 +115,7 @@ TEST(HexField, KeysEditTheDialogsBytesAndTellIt) {
 }
 
 TEST(HexField, AClickMovesTheCursorOntoABytesDigit) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   field_window w(app);
   w.typeText("112233");
   const FXint W = w.field->cellWidth(), H = w.field->rowHeight();
@@ -141,14 +141,14 @@ class HexFieldLook : public testing::TestWithParam<Screen> {};
 // The digits in the foreground colour; with the focus the cursor's digit
 // in exchanged colours, and a filled cell at the append position.
 TEST_P(HexFieldLook, DrawsTheDigitsAndTheCursorWithTheFocus) {
-  LOOK_GUI_APP(app, GetParam());
+  GUI_APP(app, GetParam());
   field_window w(app);
   w.typeText("88");
   const FXint W = w.field->cellWidth(), H = w.field->rowHeight();
   const FX::FXColor back = w.field->getBackColor();
   const FX::FXColor fore = app->getForeColor();
   auto cellHas = [&](FXint cell, FX::FXColor colour) {
-    const std::vector<FX::FXColor> seen = lookgui::screenPixels(w.field, cell * W, 0, W, H);
+    const std::vector<FX::FXColor> seen = testgui::pixels(w.field, cell * W, 0, W, H);
     EXPECT_FALSE(seen.empty());
     int count = 0;
     for (FX::FXColor c : seen) count += c == colour;
@@ -158,13 +158,13 @@ TEST_P(HexFieldLook, DrawsTheDigitsAndTheCursorWithTheFocus) {
   EXPECT_GT(cellHas(0, fore), 0);
   EXPECT_GT(cellHas(0, back), W * H / 2);
   EXPECT_EQ(cellHas(3, fore), 0) << "nothing drawn at the append position";
-  if (!activateWindow(w.dialog)) GTEST_SKIP() << "the server gave the dialog no focus";
+  if (!activateWindow(w.dialog)) GUI_SKIP_OR_FAIL("the server gave the dialog no focus");
   w.field->setFocus();
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_TRUE(w.field->hasFocus());
   EXPECT_EQ(cellHas(3, fore), W * H) << "the cursor at the append position";
   w.key(FX::KEY_Home);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_GT(cellHas(0, fore), W * H / 2) << "the first digit in exchanged colours";
   EXPECT_GT(cellHas(0, back), 0);
   EXPECT_EQ(cellHas(3, fore), 0);

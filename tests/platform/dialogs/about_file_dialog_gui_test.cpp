@@ -11,7 +11,7 @@
 #include "platform/textview/FXZTextView.h"
 #include "platform/textview/text_style.h"
 #include "../support/launcher_stub.h"
-#include "../support/look_gui.h"
+#include "../support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -125,7 +125,7 @@ struct scratch {
 // The text view opens only plain http addresses; the About box opens its
 // https address itself, as an argument of its own, and nothing else.
 TEST(AboutBoxLinks, TheWebAddressIsOpenedByTheLauncher) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   resourceOpener = &openBuiltCatalog;
   initMessageCatalog();
   LauncherStub launcher;
@@ -134,7 +134,7 @@ TEST(AboutBoxLinks, TheWebAddressIsOpenedByTheLauncher) {
   auto* box = new FXZAboutBox(app, FXString(u"About Qv"), text, nullptr);
   box->create();
   box->show(FX::PLACEMENT_SCREEN);
-  lookgui::pump(app);
+  testgui::pump(app);
   FXZTextView* view = box->getTextView();
   ASSERT_EQ(view->getLinks().size(), 2u);
   FXint x = 0, y = 0;
@@ -149,7 +149,7 @@ TEST(AboutBoxLinks, TheWebAddressIsOpenedByTheLauncher) {
 }
 
 TEST(FileDialogShown, PatternsModeAndTheChosenPath) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   scratch s;
   const std::string existing = (s.dir / "block.bin").string();
   std::ofstream(existing) << "x";
