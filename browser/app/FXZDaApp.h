@@ -114,8 +114,8 @@ public:
 
   // The drive letter of the partition with this unique id ("C", or "C:"
   // with `colon`); empty without one.  Leaves the engine's cursor as it
-  // was.
-  void getDriveLetterText(FXString& out, FXint partitionId, FXbool colon);
+  // was.  It needs no application: the disk browser asks it too.
+  static void getDriveLetterText(FXString& out, FXint partitionId, FXbool colon);
   // The current step's description (pending_step_list), empty without one.
   void getStepText(FXString& out);
   void advanceStep();

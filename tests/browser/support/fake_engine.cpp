@@ -213,6 +213,10 @@ engine_word fake_engine::query(uint32_t id) {
     case QUERY_STATE_DEPTH: return stack.size();
     default: break;
   }
+  if (answer_hook) {
+    engine_word answer = 0;
+    if (answer_hook(id, answer)) return answer;
+  }
   const query_row* row = find_query_row(id);
   if (!row) return fail(API_ERR_BAD_ID);
   const bool zeroWithout = (row->flags & ANSWER_ZERO_WITHOUT_OBJECT) != 0;
@@ -312,6 +316,17 @@ engine_word fake_engine::command(uint32_t code, engine_word argument, bool fromP
       for (fake_disk* d : openDisks())
         for (fake_holder& h : d->holders)
           if (argument != 0 && h.unique_id == argument && !found) found = &h;
+      cursorHolder = nullptr;
+      if (found) selectHolder(found);
+      return 0;
+    }
+    case CMD_SELECT_HOLDER_AT: {
+      if (!cursorDisk) return fail(API_ERR_NO_DISK);
+      fake_holder* found = nullptr;
+      for (fake_holder& h : cursorDisk->holders) {
+        const engine_word start = answerOf(h.answers, QUERY_HOLDER_START);
+        if (!found && argument >= start && argument - start < answerOf(h.answers, QUERY_HOLDER_SECTORS)) found = &h;
+      }
       cursorHolder = nullptr;
       if (found) selectHolder(found);
       return 0;

@@ -25,7 +25,9 @@
 //   CMD_SELECT_DISK, CMD_SELECT_DISK_AT, CMD_NEXT_DISK (argument 0: the
 //   current computer's disks, or every computer's without one; non-zero: the
 //   computer filter QUERY_LIST_COMPUTER_FILTER), CMD_SELECT_HOLDER (a
-//   token), CMD_SELECT_HOLDER_BY_ID, CMD_NEXT_HOLDER,
+//   token), CMD_SELECT_HOLDER_BY_ID, CMD_SELECT_HOLDER_AT (the current
+//   disk's first holder whose QUERY_HOLDER_START and QUERY_HOLDER_SECTORS
+//   answers hold the sector), CMD_NEXT_HOLDER,
 //   CMD_SELECT_NEXT_HOLDER_ANY, and CMD_CLOSE_COMPUTER (the computer is
 //   closed, the local computer becomes current).
 // - CMD_PUSH_STATE / CMD_POP_STATE with the frame mark STATE_MARK: a pop
@@ -105,6 +107,10 @@ public:
   fake_computer& add_local_computer(engine_word status = 0);
   // Engine-state answers (QUERY_LETTER_SCHEME ...); the switches set them.
   fake_answers state;
+  // Asked first for every query the model does not answer itself: true
+  // with `answer` set answers it (the engine's cursor and state are there
+  // to look at), false leaves it to the tables.
+  std::function<bool(uint32_t id, engine_word& answer)> answer_hook;
   // Results of the commands the fake does not model.
   std::map<uint32_t, engine_word> command_results;
 
