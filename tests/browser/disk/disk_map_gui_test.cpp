@@ -1,0 +1,388 @@
+// The disk map on a display, over the real engine and a disk image that
+// sfdisk partitioned: two primary partitions, an extended partition with
+// two logical ones, and free space at the end; test colours in the
+// settings.  One line for the disk, its head, five blocks in the disk's
+// order in the right colours up to the right edge, a click's selection
+// strip, and the arrow keys.  The map as it showed is kept as a PNG in the
+// test output folder.
+#include "disk_model.h"
+
+#include "browser/disk/FXZDaBrowser.h"
+#include "browser/disk/FXZDaGraphDiskItem.h"
+#include "browser/disk/FXZDaGraphPartitionItem.h"
+#include "browser/disk/FXZDaGraphView.h"
+#include "browser/disk/FXZDaPartitionItem.h"
+#include "browser/disk/disk_map_images.h"
+#include "browser/support/grid_view.h"
+
+#include "engine/support/image_engine.h"
+#include "engine/support/sfdisk_images.h"
+
+#include "platform/dialogs/message_icons.h"
+#include "platform/look/FXZWindow.h"
+#include "platform/support/look_gui.h"
+
+#include <gtest/gtest.h>
+
+#include <fx.h>
+#include <fxkeys.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace disktest;
+
+namespace {
+
+// Colours the settings give the regions for these tests.
+constexpr FX::FXColor testPrimary = FXRGB(200, 30, 30);
+constexpr FX::FXColor testLogical = FXRGB(30, 30, 200);
+constexpr FX::FXColor testUnallocated = FXRGB(30, 170, 30);
+
+// 64 MiB: two primaries, an extended partition filled by two logical
+// ones, and free space behind it.
+constexpr const char* layout =
+    "start=2048, size=16384, type=83\n"
+    "start=18432, size=16384, type=c\n"
+    "start=34816, size=40960, type=5\n"
+    "start=36864, size=8192, type=83\n"
+    "start=47104, size=28672, type=7\n";
+
+std::string scratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp && *tmp ? tmp : "/tmp") + std::string("/disk_map_XXXXXX");
+  return ::mkdtemp(base.data()) ? base : std::string();
+}
+
+// What the server shows in a window: w x h pixels, row by row.
+std::vector<FX::FXColor> windowPixels(FX::FXWindow* window, FXint w, FXint h) {
+  Display* d = static_cast<Display*>(window->getApp()->getDisplay());
+  XImage* image = XGetImage(d, static_cast<Window>(window->id()), 0, 0, w, h, AllPlanes, ZPixmap);
+  if (!image) return {};
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, static_cast<Window>(window->id()), &attributes);
+  std::vector<FX::FXColor> out(static_cast<size_t>(w) * h);
+  std::map<unsigned long, FX::FXColor> known;
+  for (FXint y = 0; y < h; ++y)
+    for (FXint x = 0; x < w; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      auto it = known.find(pixel);
+      if (it == known.end()) {
+        XColor colour{};
+        colour.pixel = pixel;
+        XQueryColor(d, attributes.colormap, &colour);
+        it = known.emplace(pixel, FXRGB(colour.red >> 8, colour.green >> 8, colour.blue >> 8)).first;
+      }
+      out[static_cast<size_t>(y) * w + x] = it->second;
+    }
+  XDestroyImage(image);
+  return out;
+}
+
+// Keeps what the window shows as a PNG in the test output folder.
+void keepScreenshot(FX::FXWindow* window, const std::string& name) {
+  const FXint w = window->getWidth(), h = window->getHeight();
+  const std::vector<FX::FXColor> pixels = windowPixels(window, w, h);
+  if (pixels.empty()) return;
+  std::vector<FXuchar> rgba(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgba[4 * i] = FXREDVAL(pixels[i]);
+    rgba[4 * i + 1] = FXGREENVAL(pixels[i]);
+    rgba[4 * i + 2] = FXBLUEVAL(pixels[i]);
+    rgba[4 * i + 3] = 255;
+  }
+  const std::vector<FXuchar> png = encodePng(rgba, w, h);
+  std::filesystem::create_directories(QV_TEST_OUTPUT_DIR);
+  std::ofstream(std::string(QV_TEST_OUTPUT_DIR) + "/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+FXint channelDistance(FX::FXColor a, FX::FXColor b) {
+  return std::max({std::abs(FXREDVAL(a) - FXREDVAL(b)), std::abs(FXGREENVAL(a) - FXGREENVAL(b)),
+                   std::abs(FXBLUEVAL(a) - FXBLUEVAL(b))});
+}
+
+// The strongest channel: 0 red, 1 green, 2 blue.
+int dominant(FX::FXColor c) {
+  const int r = FXREDVAL(c), g = FXGREENVAL(c), b = FXBLUEVAL(c);
+  return r >= g && r >= b ? 0 : (g >= b ? 1 : 2);
+}
+
+// The map over the image in a window of its own.
+struct MapOverImage {
+  explicit MapOverImage(FXZApp* app, FXint width = 600) : folder(scratchFolder()) {
+    pinLocale();
+    image = folder + "/disk.img";
+    sfdisk_make(image, 64, layout);
+    engine = std::make_unique<engine_over_images>(image);
+    FX::FXSettings& settings = app->settings();
+    settings.writeIntEntry("SETTINGS", "COLOR_PRIMARY", static_cast<FXint>(testPrimary));
+    settings.writeIntEntry("SETTINGS", "COLOR_LOGICAL", static_cast<FXint>(testLogical));
+    settings.writeIntEntry("SETTINGS", "COLOR_UNALLOC", static_cast<FXint>(testUnallocated));
+    browser = std::make_unique<FXZDaBrowser>(app, nullptr, 65);
+    browser->setSelectionMode(FXZBrowser::SingleSelection);
+    top = std::make_unique<FXZMainWindow>(app, "map", nullptr, nullptr, FX::DECOR_ALL, 0, 0, width, 160);
+    auto* frame = new FXZVerticalFrame(top.get(), FX::LAYOUT_FILL | FX::FRAME_NONE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    view = new FXZDaGraphView(frame, browser.get(), FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
+    top->create();
+    top->show(FX::PLACEMENT_DEFAULT);
+    browsertest::settle(app);
+  }
+  ~MapOverImage() {
+    top.reset();
+    browser.reset();
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  FXZContainer* line(FXint i) const {
+    const auto& lines = view->getRootContainer()->getChildren();
+    return i < static_cast<FXint>(lines.size()) ? dynamic_cast<FXZContainer*>(lines[i]) : nullptr;
+  }
+  std::vector<FXZDaGraphPartitionItem*> blocks() const {
+    std::vector<FXZDaGraphPartitionItem*> found;
+    for (FXZBrowserViewItem* item : view->getItems())
+      if (auto* block = dynamic_cast<FXZDaGraphPartitionItem*>(item)) found.push_back(block);
+    return found;
+  }
+  static const FXZDaPartitionItem* region(FXZBrowserViewItem* block) {
+    return dynamic_cast<const FXZDaPartitionItem*>(block->getItem());
+  }
+  FX::FXColor pixel(FXZTerminal* element, FXint x, FXint y) const {
+    const FXZElementRect r = element->getWindowRect();
+    return lookgui::screenPixel(view, r.x + x, r.y + y);
+  }
+  bool click(FX::FXApp* app, FXZTerminal* element) {
+    const FXZElementRect r = element->getWindowRect();
+    return lookgui::click(app, view, r.x + r.w / 2, r.y + r.h / 2);
+  }
+  // The first sector of the region the browser holds as current.
+  FXuint currentFirstSector() const {
+    const auto* current = dynamic_cast<const FXZDaPartitionItem*>(browser->getCurrentItem());
+    return current ? current->getFirstSector() : 0;
+  }
+
+  std::string folder, image;
+  std::unique_ptr<engine_over_images> engine;
+  std::unique_ptr<FXZDaBrowser> browser;
+  std::unique_ptr<FXZMainWindow> top;
+  FXZDaGraphView* view = nullptr;
+};
+
+void showsTheDiskAsOneLine(FXZApp* app, bool exactColours, const char* screenshot) {
+  MapOverImage map(app);
+  FXZDaGraphView* view = map.view;
+  ASSERT_EQ(view->getRootContainer()->getChildCount(), 1) << "one line per disk";
+  FXZContainer* line = map.line(0);
+  ASSERT_NE(line, nullptr);
+  const FXint fh = view->getFont()->getFontHeight();
+  EXPECT_EQ(line->getHeight(), 2 * fh + 28);
+  EXPECT_EQ(line->getX(), 0);
+  EXPECT_EQ(line->getY(), 0);
+
+  // The head: the disk's icon, number and size.
+  ASSERT_GE(line->getChildCount(), 1);
+  auto* head = dynamic_cast<FXZDaGraphDiskItem*>(line->getChildren()[0]);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->getIcon(), nullptr);
+  EXPECT_EQ(head->getIcon()->getWidth(), 32);
+  EXPECT_EQ(utf8(head->getNumberText()), "1");
+  EXPECT_EQ(utf8(head->getSizeText()), "64 MB");
+  EXPECT_EQ(head->getX(), 0);
+  EXPECT_EQ(head->getWidth(), head->getDefaultWidth());
+  const FXint iconX = head->getTextX(), iconY = head->getTextY() + (head->getRowHeight() - 32) / 2;
+  // The icon's clear corner shows the head behind it, not a black box.
+  EXPECT_EQ(map.pixel(head, iconX, iconY), map.pixel(head, iconX - 1, iconY));
+  EXPECT_NE(map.pixel(head, iconX + 16, iconY + 16), map.pixel(head, iconX - 1, iconY + 16)) << "the icon is drawn";
+  // The size below: dark glyphs on the head, not a dark box.
+  const FX::FXString size = "64 MB";
+  const FXint sizeW = view->getFont()->getTextWidth(size.text(), size.length());
+  const FXint sizeY = head->getTextY() + head->getRowHeight() + 1;
+  FXint dark = 0;
+  for (FXint y = 0; y < fh; ++y)
+    for (FXint x = 0; x < sizeW; ++x) {
+      const FX::FXColor c = map.pixel(head, head->getTextX() + x, sizeY + y);
+      if (FXREDVAL(c) + FXGREENVAL(c) + FXBLUEVAL(c) < 240) ++dark;
+    }
+  EXPECT_GT(dark, 0) << "the size is drawn";
+  EXPECT_LT(dark * 2, sizeW * fh) << "the size's glyphs stand on the head's own colour";
+
+  // Five blocks in the disk's order, as sfdisk made them; no block for the
+  // extended partition or the tables.
+  const std::vector<FXZDaGraphPartitionItem*> blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), 5u);
+  const dump_table dump = sfdisk_dump(map.image);
+  ASSERT_TRUE(dump.ok);
+  const FXuint partitions[] = {1, 2, 5, 6};
+  const FXint kinds[] = {FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_LOGICAL,
+                         FXZDaItem::KIND_LOGICAL, FXZDaItem::KIND_UNALLOCATED};
+  const FX::FXColor colours[] = {testPrimary, testPrimary, testLogical, testLogical, testUnallocated};
+  FXint x = head->getWidth();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FXZDaPartitionItem* region = MapOverImage::region(blocks[i]);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->getKind(), kinds[i]);
+    if (i < 4) {
+      const dump_partition* p = nullptr;
+      for (const dump_partition& d : dump.partitions)
+        if (d.number == partitions[i]) p = &d;
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(region->getFirstSector(), p->start);
+      EXPECT_EQ(region->getSectorCount(), p->size);
+    } else {
+      const std::vector<free_area> free = sfdisk_free_areas(map.image);
+      ASSERT_FALSE(free.empty());
+      EXPECT_GE(region->getFirstSector(), free.back().start);
+      EXPECT_LE(region->getFirstSector() + uint64_t(region->getSectorCount()) - 1, free.back().end);
+    }
+    EXPECT_EQ(blocks[i]->getX(), x) << "blocks side by side";
+    EXPECT_EQ(blocks[i]->getHeight(), line->getHeight());
+    x += blocks[i]->getWidth();
+    // The colour band, near its lower edge where the gloss is faint.
+    const FX::FXColor band = map.pixel(blocks[i], blocks[i]->getWidth() / 2, 14);
+    if (exactColours)
+      EXPECT_LE(channelDistance(band, colours[i]), 24) << std::hex << band;
+    else
+      EXPECT_EQ(dominant(band), dominant(colours[i])) << std::hex << band;
+  }
+  // The last block reaches the right edge of the map.
+  EXPECT_EQ(x, view->getWidth());
+  EXPECT_EQ(line->getWidth(), view->getWidth());
+  EXPECT_NE(map.pixel(blocks.back(), blocks.back()->getWidth() - 2, line->getHeight() / 2), view->getBackColor());
+  keepScreenshot(map.top.get(), screenshot);
+}
+
+TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocks) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  showsTheDiskAsOneLine(app, true, "disk_map_24.png");
+}
+
+TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocksOnAPaletteDisplay) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth8);
+  showsTheDiskAsOneLine(app, false, "disk_map_8.png");
+}
+
+TEST(DiskMap, AClickDrawsTheSelectionStripUnderTheBlock) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app);
+  const auto blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), 5u);
+  FXZDaGraphPartitionItem* logical = blocks[2];
+  const FXint stripY = logical->getHeight() - 3;
+  const FX::FXColor before = map.pixel(logical, logical->getWidth() / 2, stripY);
+  if (!map.click(app, logical)) GTEST_SKIP() << "no test extension on the server";
+  browsertest::settle(app);
+  EXPECT_EQ(map.currentFirstSector(), 36864u);
+  EXPECT_TRUE(map.browser->isSelected(logical->getItem()));
+  const FX::FXColor strip = map.pixel(logical, logical->getWidth() / 2, stripY);
+  EXPECT_NE(strip, before);
+  EXPECT_LE(channelDistance(strip, FXRGB(60, 118, 210)), 8) << std::hex << strip;
+  // Only under the chosen block.
+  EXPECT_EQ(map.pixel(blocks[1], blocks[1]->getWidth() / 2, stripY), before);
+  keepScreenshot(map.top.get(), "disk_map_chosen_24.png");
+}
+
+TEST(DiskMap, AChosenDiskShowsItsHeadChosenAndAMarkedBlockItsMark) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app);
+  FXZTerminal* head = map.line(0)->getChildren()[0];
+  const FXint midX = head->getWidth() / 2, midY = head->getHeight() / 2;
+  const FX::FXColor plain = map.pixel(head, midX, midY);
+  if (!map.click(app, head)) GTEST_SKIP() << "no test extension on the server";
+  browsertest::settle(app);
+  ASSERT_NE(map.browser->getCurrentItem(), nullptr);
+  EXPECT_EQ(map.browser->getCurrentItem()->getKind(), FXZDaItem::KIND_DISK);
+  // The head is drawn again in its chosen frame, bluer than before.
+  const FX::FXColor chosen = map.pixel(head, midX, midY);
+  EXPECT_NE(chosen, plain);
+  EXPECT_GT(FXBLUEVAL(chosen) - FXREDVAL(chosen), FXBLUEVAL(plain) - FXREDVAL(plain));
+
+  // Marking: the boxed check mark in the block's upper right corner.
+  const auto blocks = map.blocks();
+  map.browser->setSelectionMode(FXZBrowser::SingleSelection | FXZBrowser::SELECT_MARKING);
+  FX::FXImage* mark = map.view->getMarkImage();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->getWidth(), fxDiskMapImageSpec(DISK_MAP_MARK_B).width);
+  const FXint markX = blocks[0]->getWidth() - mark->getWidth() - 2, markY = 2 + mark->getHeight() / 2;
+  const FX::FXColor unmarked = map.pixel(blocks[0], markX, markY);
+  ASSERT_TRUE(map.browser->toggleMark(blocks[0]->getItem(), 0, true));
+  browsertest::settle(app);
+  EXPECT_TRUE(map.browser->isMarked(blocks[0]->getItem()));
+  EXPECT_NE(map.pixel(blocks[0], markX, markY), unmarked);
+}
+
+TEST(DiskMap, ArrowsMoveToTheNearestEnabledBlock) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app);
+  const auto blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), 5u);
+  if (!map.click(app, blocks[2])) GTEST_SKIP() << "no test extension on the server";
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, static_cast<Window>(map.top->id()), RevertToParent, CurrentTime);
+  browsertest::settle(app);
+  ASSERT_EQ(map.currentFirstSector(), 36864u);
+
+  auto press = [&](unsigned int key) {
+    const bool pressed = lookgui::pressKey(app, key);
+    browsertest::settle(app);
+    return pressed;
+  };
+  if (!press(FX::KEY_Right)) GTEST_SKIP() << "no test input extension";
+  EXPECT_EQ(map.currentFirstSector(), 47104u) << "the second logical partition";
+  EXPECT_EQ(map.view->getFocusedItem(), blocks[3]);
+  press(FX::KEY_Left);
+  press(FX::KEY_Left);
+  EXPECT_EQ(map.currentFirstSector(), 18432u) << "the second primary partition";
+
+  // A disabled block is passed over: from the second primary partition the
+  // next enabled one to the right is the second logical partition.
+  map.browser->addToList(FXZBrowser::LIST_DISABLED, blocks[2]->getItem(), false);
+  press(FX::KEY_Right);
+  EXPECT_EQ(map.currentFirstSector(), 47104u);
+  // Nothing enabled further on: the choice stays.
+  map.browser->addToList(FXZBrowser::LIST_DISABLED, blocks[4]->getItem(), false);
+  press(FX::KEY_Right);
+  EXPECT_EQ(map.currentFirstSector(), 47104u);
+  // Up and down find nothing on a map of one line.
+  press(FX::KEY_Up);
+  press(FX::KEY_Down);
+  EXPECT_EQ(map.currentFirstSector(), 47104u);
+}
+
+TEST(DiskMap, ANarrowMapScrollsItsLine) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app, 120);
+  FXZDaGraphView* view = map.view;
+  const FXint defaultWidth = view->getDefaultWidth();
+  ASSERT_GT(defaultWidth, view->getWidth());
+  EXPECT_EQ(view->getContentWidth(), defaultWidth);
+  EXPECT_EQ(map.line(0)->getWidth(), defaultWidth);
+  EXPECT_TRUE(view->horizontalScrollBar()->shown());
+  // Every block keeps its minimum.
+  for (FXZDaGraphPartitionItem* block : map.blocks()) EXPECT_EQ(block->getWidth(), 24);
+}
+
+TEST(DiskMap, ADisplayChangeRendersTheBlocksAgain) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app);
+  const auto blocks = map.blocks();
+  ASSERT_FALSE(blocks.empty());
+  ASSERT_NE(blocks[0]->getRenderedImage(), nullptr);
+  map.view->handle(app, FXSEL(SEL_DISPLAYCHANGED, 0), reinterpret_cast<void*>(static_cast<FXival>(24)));
+  EXPECT_EQ(blocks[0]->getRenderedImage(), nullptr);
+  map.view->update();
+  browsertest::settle(app);
+  EXPECT_NE(blocks[0]->getRenderedImage(), nullptr);
+}
+
+}  // namespace
