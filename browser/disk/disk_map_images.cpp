@@ -17,7 +17,8 @@ constexpr FXuint nearest = FX::IMAGE_NEAREST;
 constexpr FXuint blendedOverBack = nearest | FXuint(IMAGE_ALPHA) | FXuint(FX::IMAGE_OPAQUE);
 constexpr FXuint blended = nearest | FXuint(IMAGE_ALPHA);
 constexpr FXuint foregroundMask = nearest | FXuint(IMAGE_ALPHA) | FXuint(IMAGE_ALPHA_FOREGROUND);
-constexpr FXuint plain = nearest | FXuint(FX::IMAGE_OPAQUE);
+// Kept on the client too: the sliced drawing reads its pixels.
+constexpr FXuint plain = nearest | FXuint(FX::IMAGE_OPAQUE) | FXuint(FX::IMAGE_KEEP);
 
 const FXZDiskMapImageSpec specs[DISK_MAP_IMAGE_COUNT] = {
     {60, 116, 2, blendedOverBack},  // block background
@@ -31,6 +32,9 @@ const FXZDiskMapImageSpec specs[DISK_MAP_IMAGE_COUNT] = {
     {60, 4, 1, plain},              // selection strip
 };
 
+// The light colours of the panels and the bar stay within what one colour
+// of a palette display's cube stands for, so that they show there as one
+// colour, not as stripes of two.
 struct Panel {
   Color border, top, bottom;
 };
@@ -45,7 +49,7 @@ void drawPanel(Raster& r, FXint y0, FXint w, FXint h, double radius, const Panel
 Raster blockBackground() {
   Raster r(60, 116);
   drawPanel(r, 0, 60, 58, 4, {fxPictureRgb(146, 152, 166), fxPictureRgb(253, 253, 254), fxPictureRgb(226, 229, 236)});
-  drawPanel(r, 58, 60, 58, 4, {fxPictureRgb(178, 178, 178), fxPictureRgb(236, 236, 236), fxPictureRgb(224, 224, 224)});
+  drawPanel(r, 58, 60, 58, 4, {fxPictureRgb(178, 178, 178), fxPictureRgb(238, 238, 238), fxPictureRgb(228, 228, 228)});
   return r;
 }
 
@@ -68,8 +72,8 @@ Raster gloss() {
 Raster usedBar() {
   Raster r(9, 30);
   // Square and opaque: it is drawn over the block, not over the back colour.
-  r.fill(Raster::roundRect(0, 0, 9, 15, 0), fxPictureRgb(150, 170, 206));
-  r.fill(Raster::roundRect(1, 1, 8, 14, 0), Raster::verticalGradient(1, 14, fxPictureRgb(214, 224, 242), fxPictureRgb(184, 200, 228)));
+  r.fill(Raster::roundRect(0, 0, 9, 15, 0), fxPictureRgb(140, 150, 200));
+  r.fill(Raster::roundRect(1, 1, 8, 14, 0), Raster::verticalGradient(1, 14, fxPictureRgb(206, 214, 240), fxPictureRgb(186, 196, 228)));
   r.fill(Raster::roundRect(0, 15, 9, 30, 0), fxPictureRgb(176, 176, 176));
   r.fill(Raster::roundRect(1, 16, 8, 29, 0), fxPictureRgb(212, 212, 212));
   return r;
@@ -77,9 +81,9 @@ Raster usedBar() {
 
 Raster diskBackground() {
   Raster r(60, 174);
-  drawPanel(r, 0, 60, 58, 4, {fxPictureRgb(132, 140, 158), fxPictureRgb(246, 248, 252), fxPictureRgb(210, 216, 228)});
-  drawPanel(r, 58, 60, 58, 4, {fxPictureRgb(49, 106, 197), fxPictureRgb(230, 239, 253), fxPictureRgb(176, 202, 242)});
-  drawPanel(r, 116, 60, 58, 4, {fxPictureRgb(178, 178, 178), fxPictureRgb(236, 236, 236), fxPictureRgb(224, 224, 224)});
+  drawPanel(r, 0, 60, 58, 4, {fxPictureRgb(132, 140, 158), fxPictureRgb(248, 249, 252), fxPictureRgb(230, 233, 240)});
+  drawPanel(r, 58, 60, 58, 4, {fxPictureRgb(49, 106, 197), fxPictureRgb(200, 215, 245), fxPictureRgb(180, 196, 236)});
+  drawPanel(r, 116, 60, 58, 4, {fxPictureRgb(178, 178, 178), fxPictureRgb(238, 238, 238), fxPictureRgb(228, 228, 228)});
   return r;
 }
 
