@@ -131,10 +131,10 @@ void FXZDaGraphDiskItem::render(FXDCWindow* dc) {
     iconWidth = icon->getWidth();
     const FXint fhIcon = iconFrameHeight();
     // The icon's first frame, blended over the background.
-    dc->drawImageBlended(FX::FXRectangle(static_cast<FXshort>(textX),
-                                         static_cast<FXshort>(textY + (rowHeight - fhIcon) / 2),
-                                         static_cast<FXshort>(iconWidth), static_cast<FXshort>(fhIcon)),
-                         icon, 0, 0, nullptr);
+    dc->drawImageBlended(
+        FX::FXRectangle(static_cast<FXshort>(textX), static_cast<FXshort>(textY + (rowHeight - fhIcon) / 2),
+                        static_cast<FXshort>(iconWidth), static_cast<FXshort>(fhIcon)),
+        icon, 0, 0, nullptr);
   }
   FX::FXFont* font = map->getFont();
   if (!font) return;

@@ -70,10 +70,10 @@ void FXZDaGraphItem::drawOverlays(FXDCWindow* dc) {
   if (map->isItemSelected(this)) {
     if (FX::FXImage* strip = FXZDaGraphView::skinImage(DISK_MAP_SELECTION_STRIP)) {
       const FXint sh = strip->getHeight();
-      drawSkinImageSliced(dc, FX::FXRectangle(0, static_cast<FXshort>(h - sh - 1), static_cast<FXshort>(w),
-                                              static_cast<FXshort>(sh)),
-                          strip, FX::FXRectangle(0, 0, static_cast<FXshort>(strip->getWidth()), static_cast<FXshort>(sh)),
-                          SKIN_PART_ALL);
+      drawSkinImageSliced(
+          dc, FX::FXRectangle(0, static_cast<FXshort>(h - sh - 1), static_cast<FXshort>(w), static_cast<FXshort>(sh)),
+          strip, FX::FXRectangle(0, 0, static_cast<FXshort>(strip->getWidth()), static_cast<FXshort>(sh)),
+          SKIN_PART_ALL);
     }
   }
   if (map->isItemFocused(this)) {
@@ -85,9 +85,9 @@ void FXZDaGraphItem::drawOverlays(FXDCWindow* dc) {
   if (map->isItemMarked(this)) {
     if (FX::FXImage* mark = map->getMarkImage()) {
       const FXint mw = mark->getWidth(), mh = mark->getHeight();
-      dc->drawImageBlended(FX::FXRectangle(static_cast<FXshort>(w - mw - 2), 2, static_cast<FXshort>(mw),
-                                           static_cast<FXshort>(mh)),
-                           mark, 0, 0, nullptr);
+      dc->drawImageBlended(
+          FX::FXRectangle(static_cast<FXshort>(w - mw - 2), 2, static_cast<FXshort>(mw), static_cast<FXshort>(mh)),
+          mark, 0, 0, nullptr);
     }
   }
 }

@@ -20,7 +20,8 @@ constexpr FXint textX = 6, textY = 19, textInsetW = 12, textInsetH = 22, textLim
 constexpr FXint errorMarkX = 2;
 
 FX::FXRectangle rect(FXint x, FXint y, FXint w, FXint h) {
-  return FX::FXRectangle(static_cast<FXshort>(x), static_cast<FXshort>(y), static_cast<FXshort>(w), static_cast<FXshort>(h));
+  return FX::FXRectangle(static_cast<FXshort>(x), static_cast<FXshort>(y), static_cast<FXshort>(w),
+                         static_cast<FXshort>(h));
 }
 
 // `text` cut to `limit` pixels with "..." when it is wider; `cut` says

@@ -146,9 +146,7 @@ FXint FXZDaGraphView::getGroupKey(FXZBrowserItem* item) {
   return kind == FXZDaItem::KIND_DISK || FXZDaItem::isRegionKind(kind) ? static_cast<FXint>(da->getDiskId()) : 0;
 }
 
-FXbool FXZDaGraphView::showsItem(FXZBrowserItem* item) {
-  return item && FXZDaItem::isRegionKind(item->getKind());
-}
+FXbool FXZDaGraphView::showsItem(FXZBrowserItem* item) { return item && FXZDaItem::isRegionKind(item->getKind()); }
 
 FXZBrowserViewGroup* FXZDaGraphView::createGroup(FXint key, FXZBrowserItem* item) {
   auto* line = new FXZDaGraphViewLine(this, key);
@@ -173,7 +171,8 @@ FXZBrowserViewItem* FXZDaGraphView::createItem(FXZBrowser* doc, FXZBrowserViewGr
                                  : static_cast<FXZDaGraphItem*>(new FXZDaGraphDiskItem(line, item));
   FXZDaItem* model = daItem(block->getItem());
   if (model) model->loadDetails();
-  if (doc) block->setIcon(doc->getItemIcon(block->getItem(), region ? FXZDaBrowser::ICON_SMALL : FXZDaBrowser::ICON_MIDDLE));
+  if (doc)
+    block->setIcon(doc->getItemIcon(block->getItem(), region ? FXZDaBrowser::ICON_SMALL : FXZDaBrowser::ICON_MIDDLE));
   auto* browser = dynamic_cast<FXZDaBrowser*>(doc);
   block->setColor(browser ? browser->getItemColor(block->getItem())
                           : FXZDaBrowser::regionColor(FXZDaBrowser::COLOR_UNSUPPORTED));
@@ -329,13 +328,9 @@ long FXZDaGraphView::onKeyPress(FX::FXObject*, FX::FXSelector, void* ptr) {
       direction = FXZTerminal::DIRECTION_DOWN;
       break;
     case FX::KEY_Page_Up:
-    case FX::KEY_KP_Page_Up:
-      scrollPage(vertical, -1);
-      return 1;
+    case FX::KEY_KP_Page_Up: scrollPage(vertical, -1); return 1;
     case FX::KEY_Page_Down:
-    case FX::KEY_KP_Page_Down:
-      scrollPage(vertical, 1);
-      return 1;
+    case FX::KEY_KP_Page_Down: scrollPage(vertical, 1); return 1;
     default: return 0;
   }
   moveFocus(direction, event->state);

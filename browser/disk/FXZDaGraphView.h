@@ -35,8 +35,8 @@ public:
   static constexpr FX::FXColor textColor = FXRGB(0, 0, 86);
 
   // x, y, w and h are not used: the map fills what its layout gives it.
-  FXZDaGraphView(FX::FXComposite* parent, FXZBrowser* document, FXuint opts = 0, FXint x = 0, FXint y = 0,
-                 FXint w = 0, FXint h = 0);
+  FXZDaGraphView(FX::FXComposite* parent, FXZBrowser* document, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0,
+                 FXint h = 0);
   ~FXZDaGraphView() override;
 
   // The application's normal font.

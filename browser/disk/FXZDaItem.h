@@ -41,7 +41,7 @@ public:
   enum : FXuint {
     DETAILS_LOADED = 0x1,
     DETAILS_KEPT = 0xF,
-    FLAG_ACTIVE = 0x20,            // the boot flag
+    FLAG_ACTIVE = 0x20,  // the boot flag
     FLAG_HIDDEN = 0x80,
     FLAG_CHECKED = 0x200,          // the file system was checked (and a holder is there)
     FLAG_RECOGNIZED = 0x400,       // the file system is recognised: the free sectors are valid

@@ -148,7 +148,8 @@ void FXZDaPartitionItem::getBootLoaderName(FXString* out) {
   if (number == 0 || number == noNumber) return;
   out->append(u"d(");
   if (engine_link::query(QUERY_DISK_BIOS_KNOWN))
-    out->append(FXStringValInt(static_cast<FXint>(queried(QUERY_DISK_BIOS_NUMBER)) - static_cast<FXint>(firstBiosDisk)));
+    out->append(
+        FXStringValInt(static_cast<FXint>(queried(QUERY_DISK_BIOS_NUMBER)) - static_cast<FXint>(firstBiosDisk)));
   else
     out->append(u'?');
   out->append(u")p(");
@@ -220,8 +221,8 @@ void FXZDaPartitionItem::loadDetails() {
       if (const auto* label = reinterpret_cast<const char16_t*>(engine_link::query(QUERY_VOLUME_LABEL)))
         volumeLabel = FXString(label);
       kind = engine_link::query(QUERY_IS_PRIMARY) ? KIND_PRIMARY : KIND_LOGICAL;
-      fsLabel = fxFileSystemLabelText(reinterpret_cast<const unsigned char*>(engine_link::query(QUERY_INFO_LABEL)),
-                                      fsKind);
+      fsLabel =
+          fxFileSystemLabelText(reinterpret_cast<const unsigned char*>(engine_link::query(QUERY_INFO_LABEL)), fsKind);
       errorCode = static_cast<FXint>(queried(QUERY_INFO_ERROR_CODE));
     }
     overlayType = static_cast<FXuchar>(queried(QUERY_DISK_OVERLAY_TYPE));

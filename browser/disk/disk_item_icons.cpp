@@ -29,7 +29,8 @@ const Color outline = fxPictureRgb(64, 64, 72);
 
 void drawComputer(const Canvas& c) {
   // The screen in its frame, on a stand.
-  c.raster.fill(c.box(8, 23, 24, 28, 1.5), c.gradient(23, 28, fxPictureRgb(170, 170, 176), fxPictureRgb(110, 110, 118)));
+  c.raster.fill(c.box(8, 23, 24, 28, 1.5),
+                c.gradient(23, 28, fxPictureRgb(170, 170, 176), fxPictureRgb(110, 110, 118)));
   c.raster.fill(c.box(13, 19, 19, 24, 0.5), fxPictureRgb(120, 120, 128));
   c.raster.fill(c.box(2, 3, 30, 21, 2.5), outline);
   c.raster.fill(c.box(3, 4, 29, 20, 2), c.gradient(4, 20, fxPictureRgb(205, 205, 212), fxPictureRgb(150, 150, 160)));
@@ -62,7 +63,8 @@ void drawSlab(const Canvas& c, const Color& colour, bool hidden, bool dashedEdge
     const Raster::Inside slab = c.box(4.2, 8.2, 27.8, 24.8, 2.2);
     for (double k = -20; k < 32; k += 6) {
       const Raster::Inside line = Raster::stroke(c.u(k), c.u(26), c.u(k + 16), c.u(7), c.u(1.1));
-      c.raster.fill([slab, line](double x, double y) { return slab(x, y) && line(x, y); }, fxPictureRgb(255, 255, 255, 0.7));
+      c.raster.fill([slab, line](double x, double y) { return slab(x, y) && line(x, y); },
+                    fxPictureRgb(255, 255, 255, 0.7));
     }
   }
 }

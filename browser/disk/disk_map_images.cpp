@@ -73,7 +73,8 @@ Raster usedBar() {
   Raster r(9, 30);
   // Square and opaque: it is drawn over the block, not over the back colour.
   r.fill(Raster::roundRect(0, 0, 9, 15, 0), fxPictureRgb(140, 150, 200));
-  r.fill(Raster::roundRect(1, 1, 8, 14, 0), Raster::verticalGradient(1, 14, fxPictureRgb(206, 214, 240), fxPictureRgb(186, 196, 228)));
+  r.fill(Raster::roundRect(1, 1, 8, 14, 0),
+         Raster::verticalGradient(1, 14, fxPictureRgb(206, 214, 240), fxPictureRgb(186, 196, 228)));
   r.fill(Raster::roundRect(0, 15, 9, 30, 0), fxPictureRgb(176, 176, 176));
   r.fill(Raster::roundRect(1, 16, 8, 29, 0), fxPictureRgb(212, 212, 212));
   return r;

@@ -124,7 +124,8 @@ TEST_F(DiskMapTexts, LinesOfABlock) {
        "1 MB  FS: FAT32 Partition: 0x0 (Unused)"},
       {"a label too long beside its letter: the letter alone",
        partition(63, 2048, true, 'C', {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}), 60, "C:", "1 MB ..."},
-      {"a label without a letter is cut", partition(63, 2048, true, 0x7F, {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}),
+      {"a label without a letter is cut",
+       partition(63, 2048, true, 0x7F, {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}),
        40, "SY...", "1 ..."},
       {"a letter without a label", partition(63, 2048, false, 'E', {{QUERY_PARTITION_TYPE, 0x83}}), 400, "E:",
        "1 MB  0x83 (Linux native)"},
@@ -132,7 +133,8 @@ TEST_F(DiskMapTexts, LinesOfABlock) {
        "1 MB  0x83 (Linux native)"},
       {"what would be only the ellipsis is left out", partition(63, 2048, false, 'E', {{QUERY_PARTITION_TYPE, 0x83}}),
        10, "", ""},
-      {"unallocated space: its name, then its size", region(63, 2048, {{QUERY_IS_FREE, 1}}), 400, "Unallocated", "1 MB"},
+      {"unallocated space: its name, then its size", region(63, 2048, {{QUERY_IS_FREE, 1}}), 400, "Unallocated",
+       "1 MB"},
   };
   const FixedFont font;
   for (const Case& c : cases) {

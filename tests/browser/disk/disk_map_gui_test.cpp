@@ -131,7 +131,8 @@ struct MapOverImage {
     browser = std::make_unique<FXZDaBrowser>(app, nullptr, 65);
     browser->setSelectionMode(FXZBrowser::SingleSelection);
     top = std::make_unique<FXZMainWindow>(app, "map", nullptr, nullptr, FX::DECOR_ALL, 0, 0, width, 160);
-    auto* frame = new FXZVerticalFrame(top.get(), FX::LAYOUT_FILL | FX::FRAME_NONE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const FXuint frameOptions = FXuint(FX::LAYOUT_FILL) | FXuint(FX::FRAME_NONE);
+    auto* frame = new FXZVerticalFrame(top.get(), frameOptions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     view = new FXZDaGraphView(frame, browser.get(), FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
     top->create();
     top->show(FX::PLACEMENT_DEFAULT);
