@@ -119,7 +119,7 @@ int dominant(FX::FXColor c) {
 
 // The map over the image in a window of its own.
 struct MapOverImage {
-  explicit MapOverImage(FXZApp* app, FXint width = 600) : folder(scratchFolder()) {
+  explicit MapOverImage(FXZApp* app, FXint width = 600, FXuint options = 0) : folder(scratchFolder()) {
     pinLocale();
     image = folder + "/disk.img";
     sfdisk_make(image, 64, layout);
@@ -133,7 +133,7 @@ struct MapOverImage {
     top = std::make_unique<FXZMainWindow>(app, "map", nullptr, nullptr, FX::DECOR_ALL, 0, 0, width, 160);
     const FXuint frameOptions = FXuint(FX::LAYOUT_FILL) | FXuint(FX::FRAME_NONE);
     auto* frame = new FXZVerticalFrame(top.get(), frameOptions, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    view = new FXZDaGraphView(frame, browser.get(), FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
+    view = new FXZDaGraphView(frame, browser.get(), FXuint(FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y) | options);
     top->create();
     top->show(FX::PLACEMENT_DEFAULT);
     browsertest::settle(app);
@@ -371,6 +371,25 @@ TEST(DiskMap, ANarrowMapScrollsItsLine) {
   EXPECT_TRUE(view->horizontalScrollBar()->shown());
   // Every block keeps its minimum.
   for (FXZDaGraphPartitionItem* block : map.blocks()) EXPECT_EQ(block->getWidth(), 24);
+}
+
+TEST(DiskMap, ADisplayOnlyMapScrollsWithTheArrows) {
+  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  MapOverImage map(app, 120, BROWSERVIEW_DISPLAYONLY);
+  FXZDaGraphView* view = map.view;
+  ASSERT_GT(view->getDefaultWidth(), view->getWidth());
+  if (!lookgui::click(app, view, 10, 10)) GTEST_SKIP() << "no test extension on the server";
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, static_cast<Window>(map.top->id()), RevertToParent, CurrentTime);
+  browsertest::settle(app);
+  EXPECT_EQ(map.browser->getCurrentItem(), nullptr) << "a display-only map chooses nothing";
+  if (!lookgui::pressKey(app, FX::KEY_Right)) GTEST_SKIP() << "no test input extension";
+  browsertest::settle(app);
+  EXPECT_LT(view->getXPosition(), 0);
+  EXPECT_EQ(map.browser->getCurrentItem(), nullptr);
+  lookgui::pressKey(app, FX::KEY_Left);
+  browsertest::settle(app);
+  EXPECT_EQ(view->getXPosition(), 0);
 }
 
 TEST(DiskMap, ADisplayChangeRendersTheBlocksAgain) {
