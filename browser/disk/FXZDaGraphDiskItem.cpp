@@ -142,6 +142,6 @@ void FXZDaGraphDiskItem::render(FXDCWindow* dc) {
   dc->setFont(font);
   dc->setForeground(FXZDaGraphView::textColor);
   dc->setBackground(map->getBackColor());
-  drawText(dc, font, textX + iconWidth + iconGap, textY + (rowHeight - fh) / 2 + ascent, numberText);
-  drawText(dc, font, textX, textY + rowHeight + 1 + ascent, sizeText);
+  dc->drawText(textX + iconWidth + iconGap, textY + (rowHeight - fh) / 2 + ascent, numberText);
+  dc->drawText(textX, textY + rowHeight + 1 + ascent, sizeText);
 }

@@ -3,10 +3,8 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/framework/FXZBrowserItem.h"
 
-#include "platform/fxstring_convert.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZSkinPainter.h"
-#include "platform/look/image_options.h"
 #include "platform/look/skin_drawing.h"
 
 FXIMPLEMENT_ABSTRACT(FXZDaGraphItem, FXZBrowserViewItem, nullptr, 0)
@@ -90,38 +88,4 @@ void FXZDaGraphItem::drawOverlays(FXDCWindow* dc) {
           mark, 0, 0, nullptr);
     }
   }
-}
-
-void FXZDaGraphItem::drawText(FXDCWindow* dc, FX::FXFont* font, FXint x, FXint y, const FXString& text) {
-  if (!font || text.isEmpty()) return;
-  const FX::FXVisual* visual = dc->getApp()->getDefaultVisual();
-  if (!visual || visual->getType() == FX::VISUALTYPE_TRUE) {
-    dc->drawText(x, y, text);
-    return;
-  }
-  const FX::FXString utf8 = toFox(text);
-  const FXint w = font->getTextWidth(utf8.text(), utf8.length()), h = font->getFontHeight();
-  if (w <= 0 || h <= 0) return;
-  constexpr FXuint maskOptions = FXuint(FX::IMAGE_KEEP) | FXuint(IMAGE_ALPHA) | FXuint(IMAGE_ALPHA_FOREGROUND);
-  FX::FXImage mask(dc->getApp(), nullptr, maskOptions, w, h);
-  mask.create();
-  {
-    FXDCWindow glyphs(&mask);
-    glyphs.setForeground(FXRGB(255, 255, 255));
-    glyphs.fillRectangle(0, 0, w, h);
-    glyphs.setForeground(FXRGB(0, 0, 0));
-    glyphs.setFont(font);
-    glyphs.drawText(0, font->getFontAscent(), utf8);
-  }
-  mask.restore();
-  FX::FXColor* pixels = mask.getData();
-  if (!pixels) return;
-  for (FXint i = 0; i < w * h; ++i) {
-    const FX::FXColor p = pixels[i];
-    const FXuint darkness = 255 - (FXREDVAL(p) * 30 + FXGREENVAL(p) * 59 + FXBLUEVAL(p) * 11) / 100;
-    pixels[i] = FXRGBA(darkness, darkness, darkness, darkness);
-  }
-  dc->drawImageBlended(FX::FXRectangle(static_cast<FXshort>(x), static_cast<FXshort>(y - font->getFontAscent()),
-                                       static_cast<FXshort>(w), static_cast<FXshort>(h)),
-                       &mask, 0, 0, nullptr);
 }

@@ -53,11 +53,6 @@ protected:
   virtual void drawOverlays(FXDCWindow* dc);
   // Where the focus rectangle is inset from the block's edges.
   virtual FX::FXRectangle focusRectangle() const = 0;
-  // Draws `text` in the context's foreground colour with its baseline at
-  // y.  On palette displays the font's smoothed glyphs cannot be laid over
-  // any colour of the block: there the text's coverage is drawn black on
-  // white apart, read back and blended in.
-  static void drawText(FXDCWindow* dc, FX::FXFont* font, FXint x, FXint y, const FXString& text);
 
   // Bits of renderState.
   enum : FXuint { SHOWS_DISABLED = 1, SHOWS_SELECTED = 2 };

@@ -176,7 +176,7 @@ void FXZDaGraphPartitionItem::render(FXDCWindow* dc) {
   FXString line1, line2;
   getLines(measurer, w - textLimitInset, line1, line2);
   const FXint ascent = font->getFontAscent();
-  drawText(dc, font, textX, textY + ascent, line1);
-  drawText(dc, font, textX, textY + font->getFontHeight() + ascent, line2);
+  if (!line1.isEmpty()) dc->drawText(textX, textY + ascent, line1);
+  if (!line2.isEmpty()) dc->drawText(textX, textY + font->getFontHeight() + ascent, line2);
   dc->clearClipRectangle();
 }
