@@ -13,14 +13,13 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_map_images.h"
-#include "browser/support/grid_view.h"
 
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 
 #include "platform/dialogs/message_icons.h"
 #include "platform/look/FXZWindow.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +27,11 @@
 #include <fxkeys.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,35 +60,10 @@ std::string scratchFolder() {
   return ::mkdtemp(base.data()) ? base : std::string();
 }
 
-// What the server shows in a window: w x h pixels, row by row.
-std::vector<FX::FXColor> windowPixels(FX::FXWindow* window, FXint w, FXint h) {
-  Display* d = static_cast<Display*>(window->getApp()->getDisplay());
-  XImage* image = XGetImage(d, static_cast<Window>(window->id()), 0, 0, w, h, AllPlanes, ZPixmap);
-  if (!image) return {};
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(d, static_cast<Window>(window->id()), &attributes);
-  std::vector<FX::FXColor> out(static_cast<size_t>(w) * h);
-  std::map<unsigned long, FX::FXColor> known;
-  for (FXint y = 0; y < h; ++y)
-    for (FXint x = 0; x < w; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      auto it = known.find(pixel);
-      if (it == known.end()) {
-        XColor colour{};
-        colour.pixel = pixel;
-        XQueryColor(d, attributes.colormap, &colour);
-        it = known.emplace(pixel, FXRGB(colour.red >> 8, colour.green >> 8, colour.blue >> 8)).first;
-      }
-      out[static_cast<size_t>(y) * w + x] = it->second;
-    }
-  XDestroyImage(image);
-  return out;
-}
-
 // Keeps what the window shows as a PNG in the test output folder.
 void keepScreenshot(FX::FXWindow* window, const std::string& name) {
   const FXint w = window->getWidth(), h = window->getHeight();
-  const std::vector<FX::FXColor> pixels = windowPixels(window, w, h);
+  const std::vector<FX::FXColor> pixels = testgui::pixels(window, 0, 0, w, h);
   if (pixels.empty()) return;
   std::vector<FXuchar> rgba(pixels.size() * 4);
   for (size_t i = 0; i < pixels.size(); ++i) {
@@ -136,7 +108,7 @@ struct MapOverImage {
     view = new FXZDaGraphView(frame, browser.get(), FXuint(FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y) | options);
     top->create();
     top->show(FX::PLACEMENT_DEFAULT);
-    browsertest::settle(app);
+    testgui::settle(app);
   }
   ~MapOverImage() {
     top.reset();
@@ -160,11 +132,11 @@ struct MapOverImage {
   }
   FX::FXColor pixel(FXZTerminal* element, FXint x, FXint y) const {
     const FXZElementRect r = element->getWindowRect();
-    return lookgui::screenPixel(view, r.x + x, r.y + y);
+    return testgui::pixel(view, r.x + x, r.y + y);
   }
   bool click(FX::FXApp* app, FXZTerminal* element) {
     const FXZElementRect r = element->getWindowRect();
-    return lookgui::click(app, view, r.x + r.w / 2, r.y + r.h / 2);
+    return testgui::click(app, view, r.x + r.w / 2, r.y + r.h / 2);
   }
   // The first sector of the region the browser holds as current.
   FXuint currentFirstSector() const {
@@ -264,25 +236,25 @@ void showsTheDiskAsOneLine(FXZApp* app, bool exactColours, const char* screensho
 }
 
 TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocks) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   showsTheDiskAsOneLine(app, true, "disk_map_24.png");
 }
 
 TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocksOnAPaletteDisplay) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth8);
+  GUI_APP(app, testgui::Screen::Depth8);
   showsTheDiskAsOneLine(app, false, "disk_map_8.png");
 }
 
 TEST(DiskMap, AClickDrawsTheSelectionStripUnderTheBlock) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app);
   const auto blocks = map.blocks();
   ASSERT_EQ(blocks.size(), 5u);
   FXZDaGraphPartitionItem* logical = blocks[2];
   const FXint stripY = logical->getHeight() - 3;
   const FX::FXColor before = map.pixel(logical, logical->getWidth() / 2, stripY);
-  if (!map.click(app, logical)) GTEST_SKIP() << "no test extension on the server";
-  browsertest::settle(app);
+  if (!map.click(app, logical)) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
   EXPECT_EQ(map.currentFirstSector(), 36864u);
   EXPECT_TRUE(map.browser->isSelected(logical->getItem()));
   const FX::FXColor strip = map.pixel(logical, logical->getWidth() / 2, stripY);
@@ -294,13 +266,13 @@ TEST(DiskMap, AClickDrawsTheSelectionStripUnderTheBlock) {
 }
 
 TEST(DiskMap, AChosenDiskShowsItsHeadChosenAndAMarkedBlockItsMark) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app);
   FXZTerminal* head = map.line(0)->getChildren()[0];
   const FXint midX = head->getWidth() / 2, midY = head->getHeight() / 2;
   const FX::FXColor plain = map.pixel(head, midX, midY);
-  if (!map.click(app, head)) GTEST_SKIP() << "no test extension on the server";
-  browsertest::settle(app);
+  if (!map.click(app, head)) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
   ASSERT_NE(map.browser->getCurrentItem(), nullptr);
   EXPECT_EQ(map.browser->getCurrentItem()->getKind(), FXZDaItem::KIND_DISK);
   // The head is drawn again in its chosen frame, bluer than before.
@@ -317,28 +289,28 @@ TEST(DiskMap, AChosenDiskShowsItsHeadChosenAndAMarkedBlockItsMark) {
   const FXint markX = blocks[0]->getWidth() - mark->getWidth() - 2, markY = 2 + mark->getHeight() / 2;
   const FX::FXColor unmarked = map.pixel(blocks[0], markX, markY);
   ASSERT_TRUE(map.browser->toggleMark(blocks[0]->getItem(), 0, true));
-  browsertest::settle(app);
+  testgui::settle(app);
   EXPECT_TRUE(map.browser->isMarked(blocks[0]->getItem()));
   EXPECT_NE(map.pixel(blocks[0], markX, markY), unmarked);
 }
 
 TEST(DiskMap, ArrowsMoveToTheNearestEnabledBlock) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app);
   const auto blocks = map.blocks();
   ASSERT_EQ(blocks.size(), 5u);
-  if (!map.click(app, blocks[2])) GTEST_SKIP() << "no test extension on the server";
+  if (!map.click(app, blocks[2])) GUI_SKIP_OR_FAIL("no test extension on the server");
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(map.top->id()), RevertToParent, CurrentTime);
-  browsertest::settle(app);
+  testgui::settle(app);
   ASSERT_EQ(map.currentFirstSector(), 36864u);
 
   auto press = [&](unsigned int key) {
-    const bool pressed = lookgui::pressKey(app, key);
-    browsertest::settle(app);
+    const bool pressed = testgui::pressKey(app, key);
+    testgui::settle(app);
     return pressed;
   };
-  if (!press(FX::KEY_Right)) GTEST_SKIP() << "no test input extension";
+  if (!press(FX::KEY_Right)) GUI_SKIP_OR_FAIL("no test input extension");
   EXPECT_EQ(map.currentFirstSector(), 47104u) << "the second logical partition";
   EXPECT_EQ(map.view->getFocusedItem(), blocks[3]);
   press(FX::KEY_Left);
@@ -361,7 +333,7 @@ TEST(DiskMap, ArrowsMoveToTheNearestEnabledBlock) {
 }
 
 TEST(DiskMap, ANarrowMapScrollsItsLine) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app, 120);
   FXZDaGraphView* view = map.view;
   const FXint defaultWidth = view->getDefaultWidth();
@@ -374,26 +346,26 @@ TEST(DiskMap, ANarrowMapScrollsItsLine) {
 }
 
 TEST(DiskMap, ADisplayOnlyMapScrollsWithTheArrows) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app, 120, BROWSERVIEW_DISPLAYONLY);
   FXZDaGraphView* view = map.view;
   ASSERT_GT(view->getDefaultWidth(), view->getWidth());
-  if (!lookgui::click(app, view, 10, 10)) GTEST_SKIP() << "no test extension on the server";
+  if (!testgui::click(app, view, 10, 10)) GUI_SKIP_OR_FAIL("no test extension on the server");
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(map.top->id()), RevertToParent, CurrentTime);
-  browsertest::settle(app);
+  testgui::settle(app);
   EXPECT_EQ(map.browser->getCurrentItem(), nullptr) << "a display-only map chooses nothing";
-  if (!lookgui::pressKey(app, FX::KEY_Right)) GTEST_SKIP() << "no test input extension";
-  browsertest::settle(app);
+  if (!testgui::pressKey(app, FX::KEY_Right)) GUI_SKIP_OR_FAIL("no test input extension");
+  testgui::settle(app);
   EXPECT_LT(view->getXPosition(), 0);
   EXPECT_EQ(map.browser->getCurrentItem(), nullptr);
-  lookgui::pressKey(app, FX::KEY_Left);
-  browsertest::settle(app);
+  testgui::pressKey(app, FX::KEY_Left);
+  testgui::settle(app);
   EXPECT_EQ(view->getXPosition(), 0);
 }
 
 TEST(DiskMap, ADisplayChangeRendersTheBlocksAgain) {
-  LOOK_GUI_APP(app, lookgui::Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   MapOverImage map(app);
   const auto blocks = map.blocks();
   ASSERT_FALSE(blocks.empty());
@@ -401,7 +373,7 @@ TEST(DiskMap, ADisplayChangeRendersTheBlocksAgain) {
   map.view->handle(app, FXSEL(SEL_DISPLAYCHANGED, 0), reinterpret_cast<void*>(static_cast<FXival>(24)));
   EXPECT_EQ(blocks[0]->getRenderedImage(), nullptr);
   map.view->update();
-  browsertest::settle(app);
+  testgui::settle(app);
   EXPECT_NE(blocks[0]->getRenderedImage(), nullptr);
 }
 
