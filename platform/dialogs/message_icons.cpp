@@ -127,28 +127,25 @@ void putChunk(std::vector<FXuchar>& out, const char* type, const std::vector<FXu
 
 }  // namespace
 
-std::vector<FXuchar> messageIconPixels(FXZMessageIcon icon) {
-  // Each pixel is the mean of 4 x 4 samples; it is opaque where at least
-  // half of them are covered.
+std::vector<FXuchar> renderIconShape(FXint width, FXint height, double unit, const FXZIconShape& shape) {
   constexpr int grid = 4;
-  const Shape shape = shapeOf(icon);
-  std::vector<FXuchar> pixels(static_cast<size_t>(messageIconSize) * messageIconSize * 4, 0);
-  for (FXint py = 0; py < messageIconSize; ++py) {
-    for (FXint px = 0; px < messageIconSize; ++px) {
+  std::vector<FXuchar> pixels(static_cast<size_t>(width) * height * 4, 0);
+  for (FXint py = 0; py < height; ++py) {
+    for (FXint px = 0; px < width; ++px) {
       int covered = 0;
       Rgb sum{0, 0, 0};
       for (int sy = 0; sy < grid; ++sy) {
         for (int sx = 0; sx < grid; ++sx) {
-          const Sample s = shape(px + (sx + 0.5) / grid, py + (sy + 0.5) / grid);
+          const FXZIconSample s = shape((px + (sx + 0.5) / grid) * unit, (py + (sy + 0.5) / grid) * unit);
           if (!s.covered) continue;
           ++covered;
-          sum.r += s.colour.r;
-          sum.g += s.colour.g;
-          sum.b += s.colour.b;
+          sum.r += s.red;
+          sum.g += s.green;
+          sum.b += s.blue;
         }
       }
       if (covered * 2 < grid * grid) continue;
-      FXuchar* p = &pixels[(static_cast<size_t>(py) * messageIconSize + px) * 4];
+      FXuchar* p = &pixels[(static_cast<size_t>(py) * width + px) * 4];
       p[0] = static_cast<FXuchar>(std::lround(sum.r / covered));
       p[1] = static_cast<FXuchar>(std::lround(sum.g / covered));
       p[2] = static_cast<FXuchar>(std::lround(sum.b / covered));
@@ -156,6 +153,14 @@ std::vector<FXuchar> messageIconPixels(FXZMessageIcon icon) {
     }
   }
   return pixels;
+}
+
+std::vector<FXuchar> messageIconPixels(FXZMessageIcon icon) {
+  const Shape shape = shapeOf(icon);
+  return renderIconShape(messageIconSize, messageIconSize, 1.0, [&](double x, double y) {
+    const Sample s = shape(x, y);
+    return FXZIconSample{s.covered, s.colour.r, s.colour.g, s.colour.b};
+  });
 }
 
 std::vector<FXuchar> encodePng(const std::vector<FXuchar>& rgba, FXint width, FXint height) {

@@ -6,7 +6,14 @@
 #include "platform/look/skin_image_data.h"
 #include "platform/look/skin_image_specs.h"
 
-FXIMPLEMENT(FXMenuCommand, FXZMenuEntry<FX::FXMenuCommand>, nullptr, 0)
+// The update pass of a checked entry's target answers with ID_CHECK or
+// ID_UNCHECK, which the toolkit's menu command does not take.
+FXDEFMAP(FXMenuCommand) FXMenuCommandMap[] = {
+    FXMAPFUNC(FX::SEL_COMMAND, FX::FXWindow::ID_CHECK, FXMenuCommand::onCheck),
+    FXMAPFUNC(FX::SEL_COMMAND, FX::FXWindow::ID_UNCHECK, FXMenuCommand::onUncheck),
+};
+
+FXIMPLEMENT(FXMenuCommand, FXZMenuEntry<FX::FXMenuCommand>, FXMenuCommandMap, ARRAYNUMBER(FXMenuCommandMap))
 
 FX::FXImage* FXMenuCommand::checkMark = nullptr;
 FX::FXImage* FXMenuCommand::radioMark = nullptr;
@@ -116,6 +123,16 @@ void FXMenuCommand::setRadioCheck(FXbool checked) {
   else
     menuState &= ~static_cast<FXuint>(MENUSTATE_RADIO);
   if (menuState != was) update();
+}
+
+long FXMenuCommand::onCheck(FX::FXObject*, FX::FXSelector, void*) {
+  setCheck(true);
+  return 1;
+}
+
+long FXMenuCommand::onUncheck(FX::FXObject*, FX::FXSelector, void*) {
+  setCheck(false);
+  return 1;
 }
 
 FXint FXMenuCommand::markX() {

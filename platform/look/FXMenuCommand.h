@@ -43,6 +43,10 @@ public:
   FXbool getRadioCheck() const { return (menuState & MENUSTATE_RADIO) != 0; }
   FXuint getMenuState() const { return menuState; }
 
+  // ID_CHECK and ID_UNCHECK (from the target's update) set the check mark.
+  long onCheck(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onUncheck(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
   // Where the mark goes: centred in the icon column.

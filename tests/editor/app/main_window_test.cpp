@@ -1,0 +1,637 @@
+// The main window and its command dispatcher over image drives read by the
+// engine (sfdisk and mkfs.fat made them): the title of a writable and of a
+// read-only drive, the editing entries a read-only drive does without, the
+// view keys and their check marks, Back after Go to and after a jump, the
+// placement and the settings a closing window leaves for the next one, the
+// end of the program with the last window, and the Paste update that never
+// asks another program's clipboard.
+#include "editor/app/fx_qv_window.h"
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/app/editor_dialogs.h"
+#include "editor/app/qv_program.h"
+#include "editor/app/qv_switcher.h"
+#include "editor/app/toolbar_icons.h"
+#include "editor/app/view_kinds.h"
+#include "editor/core/history_entry.h"
+#include "editor/dialogs/qv_encodings.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/views/editor_font.h"
+#include "editor/views/fx_qv_hex.h"
+#include "engine/ops/engine.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/image_files.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXComboBox.h"
+#include "platform/look/FXLabel.h"
+#include "platform/look/FXMenuCommand.h"
+#include "platform/look/FXStatusbar.h"
+#include "platform/support/look_gui.h"
+
+// The X headers last: their macros (None, ...) clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using lookgui::Screen;
+
+namespace {
+
+constexpr uint32_t disk_sectors = 163840;  // 80 MiB
+
+// Two FAT partitions, an extended one with a logical partition.
+constexpr const char* layout =
+    "start=2048, size=32768, type=6\n"
+    "start=34816, size=71680, type=c\n"
+    "start=106496, size=40960, type=5\n"
+    "start=108544, size=16384, type=6\n";
+constexpr uint32_t fat16_start = 2048, fat16_count = 32768;
+constexpr uint32_t extended_start = 106496;
+
+std::string utf8(const FXString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::string product() { return "Zarvold\u00A0Kelvandrix"; }
+
+// Image drives (the first writable, the second read-only, both of the same
+// layout), the engine started over them, and the editor's encodings.
+class editor_session {
+ public:
+  explicit editor_session(FX::FXApp* app, int drives = 1) : app_(app) {
+    std::string disks;
+    for (int i = 1; i <= drives; ++i) {
+      const std::string path = dir_.file("disk" + std::to_string(i) + ".img");
+      sfdisk_make(path, disk_sectors / 2048, layout);
+      mkfs_fat_at(path, fat16_start, fat16_count, 16);
+      if (!disks.empty()) disks += ":";
+      disks += path + (i == 2 ? "?ro" : "");
+    }
+    engine_ = std::make_unique<engine_over_images>(disks);
+    qv_startEncodings();
+    // Each test starts from settings of its own.
+    settings().deleteSection("MAIN");
+    settings().deleteSection("SWITCHER");
+    qv_openDialogCount() = 0;
+  }
+  ~editor_session() {
+    for (fx_qv_window* w : windows_) delete w;
+    lookgui::pump(app_);
+    qv_editorDialogs() = qv_editor_dialogs{};
+    qv_stopEncodings();
+  }
+
+  FX::FXSettings& settings() { return FXZApp::of(app_)->settings(); }
+  std::string path(int drive) const { return dir_.file("disk" + std::to_string(drive) + ".img"); }
+
+  uint32_t diskId(uint32_t position) {
+    engine_command(CMD_SELECT_LOCAL_COMPUTER, 0);
+    engine_command(CMD_SELECT_DISK_AT, position);
+    return uint32_t(engine_query(QUERY_DISK_ID));
+  }
+
+  // A created and shown main window; deleted at the end unless closed.
+  fx_qv_window* open(uint32_t drive, uint32_t first, uint32_t count, uint32_t sector, uint32_t offset = 0) {
+    fx_qv_window* w = qv_openMainWindow(diskId(drive), first, count, sector, offset);
+    w->create();
+    windows_.insert(w);
+    lookgui::pump(app_);
+    return w;
+  }
+
+  // A window that closed by itself (and deleted itself).
+  void forget(fx_qv_window* w) { windows_.erase(w); }
+
+  // Closes the window as its close box does; true when it went.
+  bool close(fx_qv_window* w) {
+    w->handle(w, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+    if (w->id()) return false;
+    windows_.erase(w);  // it deletes itself
+    lookgui::pump(app_);
+    return true;
+  }
+
+ private:
+  FX::FXApp* app_;
+  tool_temp_dir dir_;
+  std::unique_ptr<engine_over_images> engine_;
+  std::set<fx_qv_window*> windows_;
+};
+
+// The update a widget would get from its target.
+void update(FX::FXWindow* widget) { widget->handle(widget->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr); }
+
+// A key pressed in the window (through its focus chain and accelerators).
+long key(fx_qv_window* w, FXuint code, FXuint state = 0) {
+  FX::FXEvent ev{};
+  ev.type = FX::SEL_KEYPRESS;
+  ev.code = code;
+  ev.state = state;
+  return w->handle(w, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
+}
+
+long command(qv_switcher* s, FXuint id, void* data = nullptr) {
+  return s->handle(nullptr, FXSEL(FX::SEL_COMMAND, id), data);
+}
+
+// The entries of a menu pane: the ids of its commands, 0 for a separator.
+std::vector<FXuint> entriesOf(FX::FXMenuPane* pane) {
+  std::vector<FXuint> out;
+  for (FX::FXWindow* c = pane->getFirst(); c; c = c->getNext()) {
+    if (auto* cmd = dynamic_cast<FX::FXMenuCommand*>(c))
+      out.push_back(cmd->getSelector());
+    else if (dynamic_cast<FX::FXMenuSeparator*>(c))
+      out.push_back(0);
+  }
+  return out;
+}
+
+std::vector<FXuint> buttonsOf(FX::FXToolBar* bar) {
+  std::vector<FXuint> out;
+  for (FX::FXWindow* c = bar->getFirst(); c; c = c->getNext())
+    if (dynamic_cast<FX::FXButton*>(c)) out.push_back(c->getSelector());
+  return out;
+}
+
+FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id) {
+  for (FX::FXWindow* c = pane->getFirst(); c; c = c->getNext())
+    if (c->getSelector() == id && dynamic_cast<FXMenuCommand*>(c)) return static_cast<FXMenuCommand*>(c);
+  return nullptr;
+}
+
+FX::FXWindow* button(FX::FXToolBar* bar, FXuint id) {
+  for (FX::FXWindow* c = bar->getFirst(); c; c = c->getNext())
+    if (c->getSelector() == id && dynamic_cast<FX::FXButton*>(c)) return c;
+  return nullptr;
+}
+
+// The view entries that show a check mark after their update.
+std::vector<int> checkedViews(fx_qv_window* w) {
+  std::vector<int> out;
+  for (int index = 0; index < qv_view_count; ++index) {
+    FXMenuCommand* e = entry(w->viewMenu(), qv_switcher::ID_VIEW_HEX + FXuint(index));
+    if (!e) continue;
+    update(e);
+    if (e->getCheck()) out.push_back(index);
+  }
+  return out;
+}
+
+// The go-to dialog's place: answers with the sector it is given.
+uint32_t goto_answer = 0;
+bool answer_goto(FX::FXWindow*, const disk_position& cursor, uint32_t, uint32_t, disk_position* target) {
+  target->init(cursor.disk, goto_answer, 0);
+  return true;
+}
+
+using S = qv_switcher;
+
+}  // namespace
+
+TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app, 2);
+  fx_qv_window* whole = session.open(1, 0, disk_sectors, 0);
+  EXPECT_EQ(whole->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
+  fx_qv_window* partition = session.open(2, fat16_start, fat16_count, fat16_start);
+  EXPECT_EQ(partition->getTitle().text(),
+            product() + " - read-only mode: (disk 2, sectors 2,048 - 34,815)");
+  fx_qv_window* one = session.open(2, 63, 1, 63);
+  EXPECT_EQ(one->getTitle().text(), product() + " - read-only mode: (disk 2, sector 63)");
+  FXString plain, readOnly;
+  qv_windowTitle(plain, false);
+  qv_windowTitle(readOnly, true);
+  EXPECT_EQ(utf8(plain), product());
+  EXPECT_EQ(utf8(readOnly), product() + " - read-only mode");
+}
+
+// Writing a block to a file changes no sector: a read-only drive keeps it,
+// and loses every entry and button that edits.
+TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app, 2);
+  fx_qv_window* writable = session.open(1, 0, disk_sectors, 0);
+  fx_qv_window* readOnly = session.open(2, 0, disk_sectors, 0);
+
+  EXPECT_EQ(entriesOf(writable->editMenu()),
+            (std::vector<FXuint>{S::ID_UNDO, S::ID_UNDO_ALL, 0, S::ID_MARK_BLOCK, S::ID_COPY, S::ID_PASTE, S::ID_FILL,
+                                 0, S::ID_SAVE_SECTOR, 0, S::ID_WRITE_TO_FILE, S::ID_READ_FROM_FILE, 0,
+                                 S::ID_RECALC_PARTITION}));
+  EXPECT_EQ(entriesOf(readOnly->editMenu()),
+            (std::vector<FXuint>{S::ID_MARK_BLOCK, S::ID_COPY, 0, S::ID_WRITE_TO_FILE}));
+  EXPECT_EQ(buttonsOf(writable->standardBar()),
+            (std::vector<FXuint>{S::ID_UNDO, S::ID_UNDO_ALL, S::ID_COPY, S::ID_PASTE, S::ID_SAVE_SECTOR,
+                                 S::ID_WRITE_TO_FILE, S::ID_READ_FROM_FILE, S::ID_SEARCH, S::ID_SEARCH_AGAIN,
+                                 S::ID_GOTO, S::ID_BACK, S::ID_WEB_SITE}));
+  EXPECT_EQ(buttonsOf(readOnly->standardBar()),
+            (std::vector<FXuint>{S::ID_COPY, S::ID_WRITE_TO_FILE, S::ID_SEARCH, S::ID_SEARCH_AGAIN, S::ID_GOTO,
+                                 S::ID_BACK, S::ID_WEB_SITE}));
+  // Both keep the rest of the menus.
+  for (fx_qv_window* w : {writable, readOnly}) {
+    EXPECT_EQ(entriesOf(w->diskMenu()), (std::vector<FXuint>{S::ID_PROPERTIES, 0, S::ID_OPEN,
+                                                             fx_qv_window::ID_CLOSE_WINDOW, 0, S::ID_EXIT}));
+    EXPECT_EQ(entriesOf(w->searchMenu()),
+              (std::vector<FXuint>{S::ID_SEARCH, S::ID_SEARCH_AGAIN, 0, S::ID_GOTO, 0, S::ID_BACK}));
+  }
+  // The sector is readable: writing it to a file is enabled there.
+  FX::FXWindow* write = button(readOnly->standardBar(), S::ID_WRITE_TO_FILE);
+  ASSERT_NE(write, nullptr);
+  update(write);
+  EXPECT_TRUE(write->isEnabled());
+}
+
+TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  // The master boot record opens as the partition table.
+  EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  EXPECT_EQ(checkedViews(w), std::vector<int>{VIEW_PARTITION_TABLE});
+
+  struct press {
+    FXuint code, state;
+    int view;
+    const char* label;
+  };
+  const press presses[] = {
+      {FX::KEY_F2, 0, VIEW_HEX, "View: Hex"},
+      {FX::KEY_F7, 0, VIEW_FAT16_BOOT, "View: FAT16 bootsector"},
+      {FX::KEY_F7, FX::ALTMASK, VIEW_FAT32_BOOT, "View: FAT32 bootsector"},
+      {FX::KEY_F6, 0, VIEW_PARTITION_TABLE, "View: Partition table"},
+  };
+  for (const press& p : presses) {
+    SCOPED_TRACE(p.label);
+    EXPECT_EQ(key(w, p.code, p.state), 1);
+    lookgui::pump(app);
+    EXPECT_EQ(s->viewIndex(), p.view);
+    EXPECT_EQ(checkedViews(w), std::vector<int>{p.view});
+    EXPECT_EQ(utf8(w->viewLabel()->getText()), p.label);
+    ASSERT_NE(s->view(), nullptr);
+    EXPECT_TRUE(s->view()->getWindow()->id()) << "the new view is created";
+  }
+  // The current view again is redrawn, not rebuilt.
+  const sector_view* before = s->view();
+  key(w, FX::KEY_F6);
+  EXPECT_EQ(s->view(), before);
+  EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+}
+
+TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  qv_editorDialogs().runGoto = answer_goto;
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  FX::FXWindow* back = button(w->standardBar(), S::ID_BACK);
+  ASSERT_NE(back, nullptr);
+  update(back);
+  EXPECT_FALSE(back->isEnabled()) << "no history yet";
+
+  // Offset 37 in the character pane (its nibble remembered too).
+  disk_position at = s->cursor();
+  at.offset = 37;
+  at.pane = PANE_CHAR;
+  at.nibble = NIBBLE_LOW;
+  s->cursor().moveTo(at);
+  s->view()->cursorMoved(nullptr);
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+
+  goto_answer = fat16_start + 10;
+  command(s, S::ID_GOTO);
+  lookgui::pump(app);
+  EXPECT_EQ(s->cursor().sector, fat16_start + 10);
+  EXPECT_EQ(s->cursor().offset, 0u);
+  EXPECT_EQ(s->cursor().pane, PANE_HEX);
+  EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE) << "go-to keeps the view";
+  key(w, FX::KEY_F2);
+  EXPECT_EQ(s->viewIndex(), VIEW_HEX);
+  update(back);
+  EXPECT_TRUE(back->isEnabled());
+
+  command(s, S::ID_BACK);
+  lookgui::pump(app);
+  EXPECT_EQ(s->cursor().sector, 0u);
+  EXPECT_EQ(s->cursor().offset, 37u);
+  EXPECT_EQ(s->cursor().pane, PANE_CHAR);
+  EXPECT_EQ(s->cursor().nibble, NIBBLE_LOW);
+  EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  EXPECT_EQ(checkedViews(w), std::vector<int>{VIEW_PARTITION_TABLE});
+  EXPECT_TRUE(s->history().empty());
+  update(back);
+  EXPECT_FALSE(back->isEnabled());
+  // Back with an empty history changes nothing.
+  command(s, S::ID_BACK);
+  EXPECT_EQ(s->cursor().offset, 37u);
+}
+
+// The extended entry's table opens as a partition table even when its
+// bytes look like a FAT boot sector; the jump leaves the table it came from
+// on the history.
+TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  dd_write(session.path(1), 1, uint64_t(extended_start) * 512 + 54, "FAT16   ");
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+
+  auto enabled = [&](FXuint id) {
+    FXMenuCommand probe(w->editMenu(), FXString(u"probe"), nullptr, s, id);
+    update(&probe);
+    return bool(probe.isEnabled());
+  };
+  EXPECT_TRUE(enabled(S::ID_JUMP_PARTITION_1));
+  EXPECT_TRUE(enabled(S::ID_JUMP_PARTITION_3));
+  EXPECT_FALSE(enabled(S::ID_JUMP_PARTITION_4)) << "an empty entry leads to the table itself";
+
+  command(s, S::ID_JUMP_PARTITION_3);
+  lookgui::pump(app);
+  EXPECT_EQ(s->cursor().sector, extended_start);
+  EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  ASSERT_EQ(s->history().count(), 1u);
+  EXPECT_EQ(static_cast<const history_entry*>(s->history().last())->position.sector, 0u);
+  // Going there by other means detects the bytes.
+  key(w, FX::KEY_F2);
+  s->gotoSector(0);
+  s->gotoSector(extended_start);
+  EXPECT_EQ(s->viewIndex(), VIEW_FAT16_BOOT);
+
+  // The FAT16 partition opened alone: its boot sector leads nowhere inside.
+  fx_qv_window* alone = session.open(1, fat16_start, fat16_count, fat16_start);
+  FXMenuCommand probe(alone->editMenu(), FXString(u"probe"), nullptr, alone->switcher(), S::ID_JUMP_PARTITION_1);
+  update(&probe);
+  EXPECT_FALSE(probe.isEnabled());
+}
+
+TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  // An open dialog keeps the program running while the windows close.
+  qv_openDialogCount() = 1;
+  fx_qv_window* first = session.open(1, 0, disk_sectors, 0);
+  const qv_editor_font* font = qv_editorFont();
+  ASSERT_NE(font, nullptr);
+  const FXint scrollbar = first->switcher()->viewScrollbarWidth();
+  EXPECT_GT(scrollbar, 0);
+  EXPECT_EQ(first->getWidth(), fx_qv_window::DefaultCells * font->cellWidth + scrollbar + 2);
+  EXPECT_EQ(first->getHeight(), fx_qv_window::DefaultHeight);
+  FX::FXWindow* root = app->getRootWindow();
+  EXPECT_NEAR(first->getX(), (root->getWidth() - first->getWidth()) / 2, 1) << "centred";
+  // 72 cells give rows of 16 bytes.
+  key(first, FX::KEY_F2);
+  lookgui::pump(app);
+  auto* hex = dynamic_cast<fx_qv_hex*>(first->switcher()->view());
+  ASSERT_NE(hex, nullptr);
+  EXPECT_EQ(hex->currentLayout().bytesPerRow, 16u);
+
+  first->position(30, 20, 500, 300);
+  lookgui::pump(app);
+  ASSERT_TRUE(session.close(first));
+  EXPECT_EQ(session.settings().readIntEntry("MAIN", "Xnormal", -1), 30);
+  EXPECT_EQ(session.settings().readIntEntry("MAIN", "Widthnormal", -1), 500);
+
+  fx_qv_window* second = session.open(1, 0, disk_sectors, 0);
+  EXPECT_EQ(second->getX(), 30);
+  EXPECT_EQ(second->getY(), 20);
+  EXPECT_EQ(second->getWidth(), 500);
+  EXPECT_EQ(second->getHeight(), 300);
+  // A restored window takes the stored placement too.
+  ASSERT_TRUE(session.close(second));
+  fx_qv_window* restored = qv_openMainWindow(session.diskId(1), 0, disk_sectors, 0, 0);
+  restored->restored = true;
+  restored->create();
+  lookgui::pump(app);
+  EXPECT_EQ(restored->getWidth(), 500);
+  EXPECT_EQ(restored->getX(), 30);
+  delete restored;
+}
+
+TEST(MainWindow, AClosingWindowLeavesItsRangeViewAndEncodingForTheNext) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app, 2);
+  qv_openDialogCount() = 1;
+  fx_qv_window* w = session.open(2, fat16_start, fat16_count, fat16_start + 52, 5);
+  qv_switcher* s = w->switcher();
+  // A sector of the FAT without the signature opens in hexadecimal.
+  EXPECT_EQ(s->viewIndex(), VIEW_HEX);
+  key(w, FX::KEY_F7, FX::ALTMASK);
+  const FX::FXString koi8 = toFox(FXString(u"Cyrillic (KOI8-R)"));
+  command(s, S::ID_ENCODING, const_cast<FX::FXchar*>(koi8.text()));
+  EXPECT_EQ(s->converter(), qv_encodingConverter(qv_findCharsetByName("koi8-r")));
+  ASSERT_TRUE(session.close(w));
+
+  FX::FXSettings& stored = session.settings();
+  EXPECT_EQ(stored.readUnsignedEntry("SWITCHER", "DiskNum", 0), 2u);
+  EXPECT_EQ(stored.readUnsignedEntry("SWITCHER", "FirstSector", 0), fat16_start);
+  EXPECT_EQ(stored.readUnsignedEntry("SWITCHER", "SectorsCnt", 0), fat16_count);
+  EXPECT_EQ(stored.readUnsignedEntry("SWITCHER", "Sector", 0), fat16_start + 52);
+  EXPECT_EQ(stored.readUnsignedEntry("SWITCHER", "Pos", 0), 5u);
+  EXPECT_STREQ(stored.readStringEntry("SWITCHER", "View", ""), "Fat32Boot");
+  EXPECT_STREQ(stored.readStringEntry("SWITCHER", "Encoding", ""), "koi8-r");
+
+  // The next window takes up the view and the encoding.
+  fx_qv_window* next = session.open(1, 0, disk_sectors, 0);
+  EXPECT_EQ(next->switcher()->viewIndex(), VIEW_FAT32_BOOT);
+  EXPECT_EQ(next->encodingCombo()->getText(), koi8);
+  EXPECT_EQ(next->switcher()->converter(), qv_encodingConverter(qv_findCharsetByName("koi8-r")));
+  // A second window beside it keeps what it found itself.
+  fx_qv_window* beside = session.open(1, 0, disk_sectors, 0);
+  EXPECT_EQ(beside->switcher()->viewIndex(), VIEW_PARTITION_TABLE);
+  EXPECT_EQ(beside->switcher()->converter(), qv_encodingConverter(qv_findCharsetByName(qv_defaultEncoding())));
+  ASSERT_TRUE(session.close(beside));
+  ASSERT_TRUE(session.close(next));
+
+  // Values that name no view and no converter keep the detected view and
+  // the default encoding.
+  stored.writeStringEntry("SWITCHER", "View", "Fat32");
+  stored.writeStringEntry("SWITCHER", "Encoding", "KOI8-R");
+  fx_qv_window* plain = session.open(1, 0, disk_sectors, 0);
+  EXPECT_EQ(plain->switcher()->viewIndex(), VIEW_PARTITION_TABLE);
+  EXPECT_EQ(plain->switcher()->converter(), qv_encodingConverter(qv_findCharsetByName(qv_defaultEncoding())));
+  EXPECT_EQ(fromFox(plain->encodingCombo()->getText()),
+            FXString(qv_encodingName(qv_findCharsetByName(qv_defaultEncoding()))));
+}
+
+namespace {
+
+// Sends SEL_CLOSE to a window when its timeout comes, and ends a loop that
+// runs too long.
+class closer : public FX::FXObject {
+  FXDECLARE(closer)
+ public:
+  enum { ID_CLOSE = 1, ID_GIVE_UP, ID_WAKE };
+  closer() = default;
+  explicit closer(FX::FXWindow* w)
+      : window(w), app(w->getApp()), wake(std::make_unique<FX::FXGUISignal>(app, this, ID_WAKE)) {}
+  long onClose(FX::FXObject*, FX::FXSelector, void*) {
+    window->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+    return 1;
+  }
+  long onGiveUp(FX::FXObject*, FX::FXSelector, void*) {
+    // The window is gone by now: it deletes itself once closed.
+    app->exit(99);
+    // The loop goes on waiting after its timeouts until something wakes it.
+    wake->signal();
+    return 1;
+  }
+  long onWake(FX::FXObject*, FX::FXSelector, void*) { return 1; }
+  FX::FXWindow* window = nullptr;
+  FX::FXApp* app = nullptr;
+  std::unique_ptr<FX::FXGUISignal> wake;
+};
+
+FXDEFMAP(closer) closerMap[] = {
+    FXMAPFUNC(FX::SEL_TIMEOUT, closer::ID_CLOSE, closer::onClose),
+    FXMAPFUNC(FX::SEL_TIMEOUT, closer::ID_GIVE_UP, closer::onGiveUp),
+    FXMAPFUNC(FX::SEL_IO_READ, closer::ID_WAKE, closer::onWake),
+};
+FXIMPLEMENT(closer, FX::FXObject, closerMap, ARRAYNUMBER(closerMap))
+
+// Runs the event loop until it ends: the window closes after 50 ms, the
+// loop is given up after `limit` ms.
+FXint runUntilClosed(FX::FXApp* app, FX::FXWindow* w, FXuint limit) {
+  closer c(w);
+  app->addTimeout(&c, closer::ID_CLOSE, 50);
+  app->addTimeout(&c, closer::ID_GIVE_UP, limit);
+  const FXint code = app->run();
+  app->removeTimeout(&c, closer::ID_CLOSE);
+  app->removeTimeout(&c, closer::ID_GIVE_UP);
+  return code;
+}
+
+}  // namespace
+
+TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* first = session.open(1, 0, disk_sectors, 0);
+  fx_qv_window* second = session.open(1, fat16_start, fat16_count, fat16_start);
+  EXPECT_EQ(qv_mainWindowCount(), 2);
+  EXPECT_NE(qv_toolbarIcon(qv_icon::Save24), nullptr);
+
+  // An open dialog keeps the program running after the last window.
+  qv_openDialogCount() = 1;
+  ASSERT_TRUE(session.close(first));
+  EXPECT_NE(qv_toolbarIcon(qv_icon::Save24), nullptr) << "the second window still shows them";
+  fx_qv_window* third = session.open(1, 0, disk_sectors, 0);
+  ASSERT_TRUE(session.close(second));
+  EXPECT_EQ(runUntilClosed(app, third, 1000), 99) << "the loop went on";
+  session.forget(third);
+  EXPECT_EQ(qv_mainWindowCount(), 0);
+  EXPECT_EQ(qv_toolbarIcon(qv_icon::Save24), nullptr) << "the last window took the icons with it";
+
+  qv_openDialogCount() = 0;
+  fx_qv_window* last = session.open(1, 0, disk_sectors, 0);
+  EXPECT_NE(qv_toolbarIcon(qv_icon::Save24), nullptr) << "made again";
+  EXPECT_EQ(runUntilClosed(app, last, 10000), 0);
+  session.forget(last);
+  EXPECT_EQ(qv_mainWindowCount(), 0);
+}
+
+TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  scripted_prompt prompt;
+  fx_qv_window* w = session.open(1, 0, disk_sectors, fat16_start);
+  qv_switcher* s = w->switcher();
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  ASSERT_TRUE(buffer->setByte(s->cursor(), 0, 0x42, true));
+  prompt.answers = {SAVE_ANSWER_CANCEL};
+  EXPECT_FALSE(session.close(w));
+  EXPECT_TRUE(w->shown());
+  EXPECT_EQ(prompt.asked, std::vector<uint32_t>{fat16_start});
+  // Undo takes the edit back; the sector closes unasked.
+  FXMenuCommand* undo = entry(w->editMenu(), S::ID_UNDO);
+  update(undo);
+  EXPECT_TRUE(undo->isEnabled());
+  command(s, S::ID_UNDO);
+  update(undo);
+  EXPECT_FALSE(undo->isEnabled());
+  qv_openDialogCount() = 1;
+  EXPECT_TRUE(session.close(w));
+  EXPECT_EQ(prompt.asked.size(), 1u);
+}
+
+namespace {
+
+// Another client of the display that owns the clipboard and never answers
+// a request for it.
+class silent_clipboard_owner {
+ public:
+  silent_clipboard_owner() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(display_, False);
+  }
+  ~silent_clipboard_owner() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bool owns() const {
+    return display_ && XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) == window_;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
+}  // namespace
+
+// An update pass runs all the time; asking another program what its
+// clipboard holds waits for that program (here: for ever).
+TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  FX::FXWindow* paste = button(w->standardBar(), S::ID_PASTE);
+  ASSERT_NE(paste, nullptr);
+  // A field editor inside the view, with text of its own on the clipboard.
+  auto* viewWindow = static_cast<FX::FXComposite*>(w->switcher()->view()->getWindow());
+  auto* field = new FX::FXTextField(viewWindow, 10);
+  field->create();
+  field->setText("copied");
+  field->setSelection(0, 6);
+  field->handle(field, FXSEL(FX::SEL_COMMAND, FX::FXTextField::ID_COPY_SEL), nullptr);
+  ASSERT_TRUE(field->hasClipboard());
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, static_cast<Window>(w->id()), RevertToParent, CurrentTime);
+  lookgui::pump(app);
+  viewWindow->setFocus();
+  update(paste);
+  EXPECT_FALSE(paste->isEnabled()) << "the view itself has the focus";
+  field->setFocus();
+  lookgui::pump(app);
+  update(paste);
+  EXPECT_TRUE(paste->isEnabled()) << "our own clipboard offers text to the field";
+
+  silent_clipboard_owner other;
+  ASSERT_TRUE(other.owns());
+  lookgui::pump(app);
+  EXPECT_FALSE(field->hasClipboard());
+  const auto start = std::chrono::steady_clock::now();
+  update(paste);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(spent, std::chrono::milliseconds(200));
+  EXPECT_TRUE(paste->isEnabled()) << "the field's own paste asks when the user wants it";
+  field->killFocus();
+  update(paste);
+  EXPECT_FALSE(paste->isEnabled());
+  delete field;
+}
