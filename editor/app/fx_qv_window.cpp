@@ -96,9 +96,8 @@ enum : FXuint {
 constexpr FXint encoding_lines = 8;
 // Wide enough for the longest code page's name.
 constexpr FXint encoding_columns = 24;
-// The status bar's labels, and the switcher's frame around the view.
+// The status bar's labels.
 constexpr FXint status_label_pad = 2;
-constexpr FXint switcher_frame = 2;
 
 // The pointing hand of the X cursor font.
 class hand_cursor : public FX::FXCursor {
@@ -189,8 +188,10 @@ void fx_qv_window::build() {
 
   encodingShell_ = new FX::FXToolBarShell(this, FX::FRAME_RAISED);
   encodingShell_->setTitle(toFox(catalogString(MSG_ENCODING_BAR)));
+  // A row of its own: beside the buttons it would not fit a window of the
+  // default width.
   encodingBar_ = new FX::FXToolBar(topDock, encodingShell_,
-                                   FXuint(FX::LAYOUT_DOCK_SAME) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
+                                   FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
   new FX::FXToolBarGrip(encodingBar_, encodingBar_, FX::FXToolBar::ID_TOOLBARGRIP, FX::TOOLBARGRIP_DOUBLE);
 
   statusBar_ = new FXStatusbar(this, FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_FILL_X |
@@ -357,7 +358,7 @@ void fx_qv_window::create() {
   }
   const qv_editor_font* font = qv_editorFont();
   const FXint cell = font && font->cellWidth > 0 ? font->cellWidth : 8;
-  resize(DefaultCells * cell + switcher_->viewScrollbarWidth() + switcher_frame, getHeight());
+  resize(DefaultCells * cell + switcher_->viewScrollbarWidth() + 2 * switcher_->getBorderWidth(), getHeight());
   show(FX::PLACEMENT_SCREEN);
 }
 

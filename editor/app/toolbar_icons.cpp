@@ -285,13 +285,19 @@ constexpr FXint window_icon_size = 16;
 std::vector<FXuchar> render(design draw, FXint size) {
   const double unit = plan_size / size;
   const std::vector<layer> layers = draw(unit);
-  return renderIconShape(size, size, unit, [&](double x, double y) {
+  std::vector<FXuchar> pixels = renderIconShape(size, size, unit, [&](double x, double y) {
     const layer* top = nullptr;
     for (const layer& l : layers)
       if (l.inside(x, y)) top = &l;
     if (!top) return FXZIconSample{};
     return FXZIconSample{true, top->colour.r, top->colour.g, top->colour.b};
   });
+  // A disabled entry shows the icon's pixels darker than the icon's mean
+  // (the toolkit's etching), clear ones counted in: clear pixels are white,
+  // so that every shape stands out from them.
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    if (pixels[i + 3] == 0) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+  return pixels;
 }
 
 std::array<FX::FXIcon*, qv_toolbar_icon_count> loaded{};

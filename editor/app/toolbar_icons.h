@@ -56,7 +56,7 @@ const char* qv_iconName(qv_icon icon);
 FXint qv_iconSize(qv_icon icon);
 
 // The pixels, row by row, four bytes each (red, green, blue, alpha); alpha
-// is 0 or 255.
+// is 0 or 255, and clear pixels are white.
 std::vector<FXuchar> qv_iconPixels(qv_icon icon);
 // The image as a PNG file in memory (the same bytes at every call).
 const std::vector<FXuchar>& qv_iconPng(qv_icon icon);

@@ -206,13 +206,15 @@ protected:
     }
   }
 
-  // The icon column: the icon (shaded when disabled).
+  // The icon column: the icon, etched when disabled as a disabled button's
+  // is (the toolkit's shading lays the selection colour over the whole
+  // shape, which leaves a small icon a dark patch).
   virtual void drawIndicator(FXDCWindow* dc) {
     if (!this->icon) return;
     if (this->isEnabled())
       dc->drawIcon(this->icon, iconRect.x, iconRect.y);
     else
-      dc->drawIconShaded(this->icon, iconRect.x, iconRect.y);
+      dc->drawIconSunken(this->icon, iconRect.x, iconRect.y);
   }
 
   void drawPlan(FXDCWindow* dc, const FXZLabelTextPlan& plan, FXint dx, FXint dy) {

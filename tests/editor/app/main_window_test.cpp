@@ -11,6 +11,7 @@
 #include <fxkeys.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -38,6 +39,8 @@
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXMenuCommand.h"
 #include "platform/look/FXStatusbar.h"
+#include "platform/resources/message_catalog.h"
+#include "platform/support/launcher_stub.h"
 #include "platform/support/look_gui.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
@@ -386,7 +389,8 @@ TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
   ASSERT_NE(font, nullptr);
   const FXint scrollbar = first->switcher()->viewScrollbarWidth();
   EXPECT_GT(scrollbar, 0);
-  EXPECT_EQ(first->getWidth(), fx_qv_window::DefaultCells * font->cellWidth + scrollbar + 2);
+  EXPECT_EQ(first->getWidth(),
+            fx_qv_window::DefaultCells * font->cellWidth + scrollbar + 2 * first->switcher()->getBorderWidth());
   EXPECT_EQ(first->getHeight(), fx_qv_window::DefaultHeight);
   FX::FXWindow* root = app->getRootWindow();
   EXPECT_NEAR(first->getX(), (root->getWidth() - first->getWidth()) / 2, 1) << "centred";
@@ -634,4 +638,116 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   update(paste);
   EXPECT_FALSE(paste->isEnabled());
   delete field;
+}
+
+// A window made smaller by the window manager still shows the cursor.
+TEST(MainWindow, ResizingKeepsTheCursorVisible) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  key(w, FX::KEY_F2);
+  qv_switcher* s = w->switcher();
+  disk_position at = s->cursor();
+  at.sector = 3;
+  at.offset = 511;
+  s->cursor().moveTo(at);
+  s->view()->cursorMoved(nullptr);
+  lookgui::pump(app);
+  auto* hex = dynamic_cast<fx_qv_hex*>(s->view());
+  ASSERT_NE(hex, nullptr);
+  auto cursorShown = [&] {
+    FXint x = 0;
+    FXlong y = 0;
+    hex->currentLayout().pointOf(s->cursor(), &x, &y);
+    const FXlong top = -hex->getYPosition();
+    return y >= top && y + hex->rowHeight() <= top + hex->viewportHeight();
+  };
+  ASSERT_TRUE(cursorShown());
+  // What the window manager reports when it resizes the window.
+  FX::FXEvent ev{};
+  ev.type = FX::SEL_CONFIGURE;
+  ev.rect = FX::FXRectangle(FXshort(w->getX()), FXshort(w->getY()), FXshort(w->getWidth()), 180);
+  w->handle(w, FXSEL(FX::SEL_CONFIGURE, 0), &ev);
+  EXPECT_EQ(w->getHeight(), 180);
+  EXPECT_TRUE(cursorShown());
+}
+
+TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  LauncherStub launches;
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  FX::FXWindow* web = button(w->standardBar(), S::ID_WEB_SITE);
+  ASSERT_NE(web, nullptr);
+  command(w->switcher(), S::ID_WEB_SITE);
+  ASSERT_FALSE(launches.runs.empty());
+  EXPECT_EQ(launches.runs.back(), (std::vector<std::string>{"xdg-open", catalogText8(1439)}));
+}
+
+namespace {
+
+// Another client of the display that takes the selection.
+class other_client {
+ public:
+  other_client() : display_(XOpenDisplay(nullptr)) {
+    if (display_) window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  }
+  ~other_client() {
+    if (!display_) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+  void takePrimary() {
+    XSetSelectionOwner(display_, XA_PRIMARY, window_, CurrentTime);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+};
+
+}  // namespace
+
+// A marked block is the X selection, offered as text and as the editor's
+// own block type; another program taking the selection ends the block.
+TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  key(w, FX::KEY_F2);
+  qv_switcher* s = w->switcher();
+  FXMenuCommand* mark = entry(w->editMenu(), S::ID_MARK_BLOCK);
+  update(mark);
+  EXPECT_TRUE(mark->isEnabled()) << "in the hex view";
+  command(s, S::ID_MARK_BLOCK);
+  key(w, FX::KEY_Right);
+  command(s, S::ID_MARK_BLOCK);
+  ASSERT_TRUE(s->view()->blockMarked);
+  EXPECT_TRUE(s->hasSelection());
+  EXPECT_TRUE(s->selectionInside());
+
+  // The display knows the block type by its name, and the selection
+  // offers it beside the toolkit's text type.
+  Display* d = static_cast<Display*>(app->getDisplay());
+  EXPECT_EQ(XInternAtom(d, "QV_DRAG_TYPE", True), Atom(qv_switcher::blockDragType()));
+  EXPECT_EQ(XGetSelectionOwner(d, XA_PRIMARY), Window(s->id()));
+  FX::FXDragType* offered = nullptr;
+  FXuint count = 0;
+  ASSERT_TRUE(w->inquireDNDTypes(FX::FROM_SELECTION, offered, count));
+  const std::vector<FX::FXDragType> types(offered, offered + count);
+  FXFREE(&offered);
+  EXPECT_EQ(types, (std::vector<FX::FXDragType>{FX::FXWindow::textType, qv_switcher::blockDragType()}));
+
+  other_client other;
+  ASSERT_TRUE(other.ok());
+  other.takePrimary();
+  lookgui::pump(app);
+  EXPECT_FALSE(s->hasSelection());
+  EXPECT_FALSE(s->view()->hasBlock()) << "the block went with the selection";
+  // Outside the hex view there is no marking.
+  key(w, FX::KEY_F6);
+  update(mark);
+  EXPECT_FALSE(mark->isEnabled());
 }
