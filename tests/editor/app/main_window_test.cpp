@@ -571,28 +571,32 @@ TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
 
 namespace {
 
-// Another client of the display that owns the clipboard and never answers
-// a request for it.
-class silent_clipboard_owner {
+// Another client of the display, which takes the selection or the clipboard
+// and never answers a request for them.
+class other_client {
  public:
-  silent_clipboard_owner() {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
-    XSync(display_, False);
+  other_client() : display_(XOpenDisplay(nullptr)) {
+    if (display_) window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   }
-  ~silent_clipboard_owner() {
+  ~other_client() {
     if (!display_) return;
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
   }
-  bool owns() const {
-    return display_ && XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) == window_;
-  }
+  bool ok() const { return display_ != nullptr; }
+  void takePrimary() { take(XA_PRIMARY); }
+  void takeClipboard() { take(clipboard()); }
+  bool ownsClipboard() const { return display_ && XGetSelectionOwner(display_, clipboard()) == window_; }
 
  private:
-  Display* display_ = nullptr;
+  Atom clipboard() const { return XInternAtom(display_, "CLIPBOARD", False); }
+  void take(Atom selection) {
+    if (!display_) return;
+    XSetSelectionOwner(display_, selection, window_, CurrentTime);
+    XSync(display_, False);
+  }
+
+  Display* display_;
   Window window_ = 0;
 };
 
@@ -625,8 +629,9 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   update(paste);
   EXPECT_TRUE(paste->isEnabled()) << "our own clipboard offers text to the field";
 
-  silent_clipboard_owner other;
-  ASSERT_TRUE(other.owns());
+  other_client other;
+  other.takeClipboard();
+  ASSERT_TRUE(other.ownsClipboard());
   lookgui::pump(app);
   EXPECT_FALSE(field->hasClipboard());
   const auto start = std::chrono::steady_clock::now();
@@ -683,32 +688,6 @@ TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
   ASSERT_FALSE(launches.runs.empty());
   EXPECT_EQ(launches.runs.back(), (std::vector<std::string>{"xdg-open", catalogText8(1439)}));
 }
-
-namespace {
-
-// Another client of the display that takes the selection.
-class other_client {
- public:
-  other_client() : display_(XOpenDisplay(nullptr)) {
-    if (display_) window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-  }
-  ~other_client() {
-    if (!display_) return;
-    XDestroyWindow(display_, window_);
-    XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-  void takePrimary() {
-    XSetSelectionOwner(display_, XA_PRIMARY, window_, CurrentTime);
-    XSync(display_, False);
-  }
-
- private:
-  Display* display_;
-  Window window_ = 0;
-};
-
-}  // namespace
 
 // A marked block is the X selection, offered as text and as the editor's
 // own block type; another program taking the selection ends the block.
