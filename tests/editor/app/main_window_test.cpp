@@ -730,3 +730,82 @@ TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
   update(mark);
   EXPECT_FALSE(mark->isEnabled());
 }
+
+// The View menu's bar entries: a docked bar hides, a floating one takes its
+// shell with it, and the check mark follows.
+TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  FXMenuCommand* toolbar = entry(w->viewMenu(), fx_qv_window::ID_TOGGLE_TOOLBAR);
+  FXMenuCommand* status = entry(w->viewMenu(), fx_qv_window::ID_TOGGLE_STATUS_LINE);
+  ASSERT_NE(toolbar, nullptr);
+  ASSERT_NE(status, nullptr);
+  auto checked = [](FXMenuCommand* e) {
+    update(e);
+    return bool(e->getCheck());
+  };
+  EXPECT_TRUE(checked(toolbar));
+  EXPECT_TRUE(checked(status));
+
+  w->handle(toolbar, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_TOOLBAR), nullptr);
+  EXPECT_FALSE(w->standardBar()->shown());
+  EXPECT_FALSE(checked(toolbar));
+  w->handle(toolbar, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_TOOLBAR), nullptr);
+  EXPECT_TRUE(w->standardBar()->shown());
+  EXPECT_TRUE(checked(toolbar));
+
+  w->standardBar()->undock(w->getX() + 40, w->getY() + 300);
+  lookgui::pump(app);
+  ASSERT_FALSE(w->standardBar()->isDocked());
+  ASSERT_TRUE(w->standardShell()->shown());
+  EXPECT_TRUE(checked(toolbar));
+  w->handle(toolbar, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_TOOLBAR), nullptr);
+  EXPECT_FALSE(w->standardShell()->shown());
+  EXPECT_FALSE(checked(toolbar));
+
+  const FXint before = w->switcher()->getHeight();
+  w->handle(status, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_STATUS_LINE), nullptr);
+  EXPECT_FALSE(w->statusBar()->shown());
+  EXPECT_FALSE(checked(status));
+  EXPECT_GT(w->switcher()->getHeight(), before) << "the view takes the status bar's room";
+}
+
+// Recalculate partition fills in the half of the entry under the cursor
+// that is missing, as sfdisk wrote it, in one undoable edit.
+TEST(MainWindow, RecalculatePartitionRestoresTheMissingHalfOfAnEntry) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  const std::string written = dd_read(session.path(1), 1, 446, 16);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  FXMenuCommand* recalc = entry(w->editMenu(), S::ID_RECALC_PARTITION);
+  update(recalc);
+  EXPECT_FALSE(recalc->isEnabled()) << "offset 0 is in no entry";
+
+  disk_position at = s->cursor();
+  at.offset = 446 + 5;
+  s->cursor().moveTo(at);
+  s->view()->cursorMoved(nullptr);
+  update(recalc);
+  EXPECT_TRUE(recalc->isEnabled());
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  // The user clears both CHS triples of the first entry.
+  const uint8_t zeros[3] = {0, 0, 0};
+  ASSERT_TRUE(buffer->setBytes(zeros, 3, s->cursor(), 447, false));
+  ASSERT_TRUE(buffer->setBytes(zeros, 3, s->cursor(), 451, false));
+  ASSERT_EQ(buffer->undoCount(), 2u);
+
+  command(s, S::ID_RECALC_PARTITION);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()) + 446, 16), written);
+  EXPECT_EQ(buffer->undoCount(), 3u);
+  // Nothing is missing now: no record.
+  command(s, S::ID_RECALC_PARTITION);
+  EXPECT_EQ(buffer->undoCount(), 3u);
+  // In another view the entry is not under the cursor's field.
+  key(w, FX::KEY_F2);
+  update(recalc);
+  EXPECT_FALSE(recalc->isEnabled());
+  buffer->revertAll();
+}
