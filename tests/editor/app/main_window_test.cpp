@@ -41,13 +41,14 @@
 #include "platform/look/FXStatusbar.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/launcher_stub.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
+#include "platform/support/idle_cpu.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -92,7 +93,7 @@ class editor_session {
   }
   ~editor_session() {
     for (fx_qv_window* w : windows_) delete w;
-    lookgui::pump(app_);
+    testgui::pump(app_);
     qv_editorDialogs() = qv_editor_dialogs{};
     qv_stopEncodings();
   }
@@ -111,7 +112,7 @@ class editor_session {
     fx_qv_window* w = qv_openMainWindow(diskId(drive), first, count, sector, offset);
     w->create();
     windows_.insert(w);
-    lookgui::pump(app_);
+    testgui::pump(app_);
     return w;
   }
 
@@ -123,7 +124,7 @@ class editor_session {
     w->handle(w, FXSEL(FX::SEL_CLOSE, 0), nullptr);
     if (w->id()) return false;
     windows_.erase(w);  // it deletes itself
-    lookgui::pump(app_);
+    testgui::pump(app_);
     return true;
   }
 
@@ -205,7 +206,7 @@ using S = qv_switcher;
 }  // namespace
 
 TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app, 2);
   fx_qv_window* whole = session.open(1, 0, disk_sectors, 0);
   EXPECT_EQ(whole->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
@@ -224,7 +225,7 @@ TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
 // Writing a block to a file changes no sector: a read-only drive keeps it,
 // and loses every entry and button that edits.
 TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app, 2);
   fx_qv_window* writable = session.open(1, 0, disk_sectors, 0);
   fx_qv_window* readOnly = session.open(2, 0, disk_sectors, 0);
@@ -257,7 +258,7 @@ TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
 }
 
 TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
@@ -279,7 +280,7 @@ TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
   for (const press& p : presses) {
     SCOPED_TRACE(p.label);
     EXPECT_EQ(key(w, p.code, p.state), 1);
-    lookgui::pump(app);
+    testgui::pump(app);
     EXPECT_EQ(s->viewIndex(), p.view);
     EXPECT_EQ(checkedViews(w), std::vector<int>{p.view});
     EXPECT_EQ(utf8(w->viewLabel()->getText()), p.label);
@@ -294,7 +295,7 @@ TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
 }
 
 TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   qv_editorDialogs().runGoto = answer_goto;
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -315,7 +316,7 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
 
   goto_answer = fat16_start + 10;
   command(s, S::ID_GOTO);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(s->cursor().sector, fat16_start + 10);
   EXPECT_EQ(s->cursor().offset, 0u);
   EXPECT_EQ(s->cursor().pane, PANE_HEX);
@@ -326,7 +327,7 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
   EXPECT_TRUE(back->isEnabled());
 
   command(s, S::ID_BACK);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(s->cursor().sector, 0u);
   EXPECT_EQ(s->cursor().offset, 37u);
   EXPECT_EQ(s->cursor().pane, PANE_CHAR);
@@ -345,7 +346,7 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
 // bytes look like a FAT boot sector; the jump leaves the table it came from
 // on the history.
 TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   dd_write(session.path(1), 1, uint64_t(extended_start) * 512 + 54, "FAT16   ");
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -361,7 +362,7 @@ TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
   EXPECT_FALSE(enabled(S::ID_JUMP_PARTITION_4)) << "an empty entry leads to the table itself";
 
   command(s, S::ID_JUMP_PARTITION_3);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(s->cursor().sector, extended_start);
   EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
   ASSERT_EQ(s->history().count(), 1u);
@@ -380,7 +381,7 @@ TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
 }
 
 TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   // An open dialog keeps the program running while the windows close.
   qv_openDialogCount() = 1;
@@ -396,13 +397,13 @@ TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
   EXPECT_NEAR(first->getX(), (root->getWidth() - first->getWidth()) / 2, 1) << "centred";
   // 72 cells give rows of 16 bytes.
   key(first, FX::KEY_F2);
-  lookgui::pump(app);
+  testgui::pump(app);
   auto* hex = dynamic_cast<fx_qv_hex*>(first->switcher()->view());
   ASSERT_NE(hex, nullptr);
   EXPECT_EQ(hex->currentLayout().bytesPerRow, 16u);
 
   first->position(30, 20, 500, 300);
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_TRUE(session.close(first));
   EXPECT_EQ(session.settings().readIntEntry("MAIN", "Xnormal", -1), 30);
   EXPECT_EQ(session.settings().readIntEntry("MAIN", "Widthnormal", -1), 500);
@@ -417,14 +418,14 @@ TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
   fx_qv_window* restored = qv_openMainWindow(session.diskId(1), 0, disk_sectors, 0, 0);
   restored->restored = true;
   restored->create();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(restored->getWidth(), 500);
   EXPECT_EQ(restored->getX(), 30);
   delete restored;
 }
 
 TEST(MainWindow, AClosingWindowLeavesItsRangeViewAndEncodingForTheNext) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app, 2);
   qv_openDialogCount() = 1;
   fx_qv_window* w = session.open(2, fat16_start, fat16_count, fat16_start + 52, 5);
@@ -519,7 +520,7 @@ FXint runUntilClosed(FX::FXApp* app, FX::FXWindow* w, FXuint limit) {
 }  // namespace
 
 TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* first = session.open(1, 0, disk_sectors, 0);
   fx_qv_window* second = session.open(1, fat16_start, fat16_count, fat16_start);
@@ -546,7 +547,7 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
 }
 
 TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   scripted_prompt prompt;
   fx_qv_window* w = session.open(1, 0, disk_sectors, fat16_start);
@@ -605,7 +606,7 @@ class other_client {
 // An update pass runs all the time; asking another program what its
 // clipboard holds waits for that program (here: for ever).
 TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   FX::FXWindow* paste = button(w->standardBar(), S::ID_PASTE);
@@ -620,19 +621,19 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   ASSERT_TRUE(field->hasClipboard());
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(w->id()), RevertToParent, CurrentTime);
-  lookgui::pump(app);
+  testgui::pump(app);
   viewWindow->setFocus();
   update(paste);
   EXPECT_FALSE(paste->isEnabled()) << "the view itself has the focus";
   field->setFocus();
-  lookgui::pump(app);
+  testgui::pump(app);
   update(paste);
   EXPECT_TRUE(paste->isEnabled()) << "our own clipboard offers text to the field";
 
   other_client other;
   other.takeClipboard();
   ASSERT_TRUE(other.ownsClipboard());
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_FALSE(field->hasClipboard());
   const auto start = std::chrono::steady_clock::now();
   update(paste);
@@ -647,7 +648,7 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
 
 // A window made smaller by the window manager still shows the cursor.
 TEST(MainWindow, ResizingKeepsTheCursorVisible) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   key(w, FX::KEY_F2);
@@ -657,7 +658,7 @@ TEST(MainWindow, ResizingKeepsTheCursorVisible) {
   at.offset = 511;
   s->cursor().moveTo(at);
   s->view()->cursorMoved(nullptr);
-  lookgui::pump(app);
+  testgui::pump(app);
   auto* hex = dynamic_cast<fx_qv_hex*>(s->view());
   ASSERT_NE(hex, nullptr);
   auto cursorShown = [&] {
@@ -678,7 +679,7 @@ TEST(MainWindow, ResizingKeepsTheCursorVisible) {
 }
 
 TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   LauncherStub launches;
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -692,7 +693,7 @@ TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
 // A marked block is the X selection, offered as text and as the editor's
 // own block type; another program taking the selection ends the block.
 TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   key(w, FX::KEY_F2);
@@ -722,7 +723,7 @@ TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
   other_client other;
   ASSERT_TRUE(other.ok());
   other.takePrimary();
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_FALSE(s->hasSelection());
   EXPECT_FALSE(s->view()->hasBlock()) << "the block went with the selection";
   // Outside the hex view there is no marking.
@@ -734,7 +735,7 @@ TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
 // The View menu's bar entries: a docked bar hides, a floating one takes its
 // shell with it, and the check mark follows.
 TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   FXMenuCommand* toolbar = entry(w->viewMenu(), fx_qv_window::ID_TOGGLE_TOOLBAR);
@@ -756,7 +757,7 @@ TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
   EXPECT_TRUE(checked(toolbar));
 
   w->standardBar()->undock(w->getX() + 40, w->getY() + 300);
-  lookgui::pump(app);
+  testgui::pump(app);
   ASSERT_FALSE(w->standardBar()->isDocked());
   ASSERT_TRUE(w->standardShell()->shown());
   EXPECT_TRUE(checked(toolbar));
@@ -774,7 +775,7 @@ TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
 // Recalculate partition fills in the half of the entry under the cursor
 // that is missing, as sfdisk wrote it, in one undoable edit.
 TEST(MainWindow, RecalculatePartitionRestoresTheMissingHalfOfAnEntry) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   const std::string written = dd_read(session.path(1), 1, 446, 16);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -808,4 +809,16 @@ TEST(MainWindow, RecalculatePartitionRestoresTheMissingHalfOfAnEntry) {
   update(recalc);
   EXPECT_FALSE(recalc->isEnabled());
   buffer->revertAll();
+}
+
+// Waiting for the user costs no processor time, also with updates that ask
+// the display who owns the selection and the clipboard.
+TEST(MainWindow, AnIdleWindowTakesNoProcessorTime) {
+  GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "partition table";
+  key(w, FX::KEY_F2);
+  command(w->switcher(), S::ID_MARK_BLOCK);
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "hex view, marking a block";
 }
