@@ -1,7 +1,8 @@
 // The dialogs the command dispatcher opens that are built apart from it:
-// the go-to dialog, the open dialog, the disk properties and the About box.
-// Each is a function the program fills in where that dialog is built; a
-// command whose dialog is not there does nothing.
+// the go-to dialog, the open dialog, the disk properties and the About box,
+// each reached through a function here, so that a test can stand in for
+// the user. The open dialog is filled in where it is built; until then
+// Disk > Open does nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +18,16 @@ struct qv_editor_dialogs {
   // [first, last]; true when accepted, with the target in *target (its
   // sector, offset 0, the hex pane and the high nibble).
   bool (*runGoto)(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector,
-                  uint32_t lastSector, disk_position* target) = nullptr;
+                  uint32_t lastSector, disk_position* target);
   // Shows another open dialog beside the main windows.
   void (*openDisk)() = nullptr;
   // The properties of the disk with that id, owned by `owner`.
-  void (*showProperties)(FX::FXWindow* owner, uint32_t diskId) = nullptr;
+  void (*showProperties)(FX::FXWindow* owner, uint32_t diskId);
   // The About box owned by `owner`.
-  void (*showAbout)(FX::FXWindow* owner) = nullptr;
+  void (*showAbout)(FX::FXWindow* owner);
+
+  qv_editor_dialogs();
 };
 
-// The program's dialogs; the entries are null until filled in.
+// The program's dialogs.
 qv_editor_dialogs& qv_editorDialogs();

@@ -1,13 +1,21 @@
 // The block, search and exit commands of the switcher: Copy, Paste, Fill,
-// Write to file, Read from file, Search, Search again and Exit. They work
-// with the editor's block clipboard, the search and the file-block dialogs
-// and the save prompt over all modified sectors, which are built together
-// with them; until then each of these commands only writes the pending
+// Write to file, Read from file, Search, Search again and Exit. They run
+// the block operations with their confirmations, the search and file-block
+// dialogs and the save prompt over all modified sectors, and come with
+// those dialogs; until then each of these commands only writes the pending
 // field texts into the sector, as every command does first, and gives the
 // focus back to the view where the finished command will.
 #include "editor/app/qv_switcher.h"
 
-bool qv_switcher::blockPasteFits() { return false; }
+#include "editor/core/block_clipboard.h"
+
+bool qv_switcher::blockPasteFits() {
+  if (!view()) return false;
+  const block_clipboard& clipboard = qv_blockClipboard();
+  disk_position at;
+  view()->getCursor(&at);
+  return !clipboard.empty() && clipboard.isCompatible(at, viewIndex());
+}
 
 long qv_switcher::onCmdCopy(FX::FXObject*, FX::FXSelector, void*) {
   if (!view()) return 1;

@@ -281,6 +281,7 @@ constexpr std::array<icon_spec, qv_toolbar_icon_count> specs = {{
 }};
 
 constexpr FXint window_icon_size = 16;
+constexpr FXint about_icon_size = 48;
 
 std::vector<FXuchar> render(design draw, FXint size) {
   const double unit = plan_size / size;
@@ -327,6 +328,11 @@ std::vector<FXuchar> qv_windowIconPixels() { return render(driveIcon, window_ico
 
 const std::vector<FXuchar>& qv_windowIconPng() {
   static const std::vector<FXuchar> image = encodePng(qv_windowIconPixels(), window_icon_size, window_icon_size);
+  return image;
+}
+
+const std::vector<FXuchar>& qv_aboutIconPng() {
+  static const std::vector<FXuchar> image = encodePng(render(driveIcon, about_icon_size), about_icon_size, about_icon_size);
   return image;
 }
 

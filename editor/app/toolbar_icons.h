@@ -1,5 +1,6 @@
 // The images of the main window: the 16-pixel menu icons, the 24-pixel
-// tool-bar icons, the web-link button's globe and the window icon, drawn by
+// tool-bar icons, the web-link button's globe, the window icon and the
+// About box's picture, drawn by
 // the program itself (shapes sampled 4 x 4 per pixel; a pixel is opaque
 // where at least half of it is covered, so that the toolkit's icon masks
 // show the bar behind the shapes).
@@ -61,9 +62,11 @@ std::vector<FXuchar> qv_iconPixels(qv_icon icon);
 // The image as a PNG file in memory (the same bytes at every call).
 const std::vector<FXuchar>& qv_iconPng(qv_icon icon);
 
-// The window and open-dialog icon, 16 pixels ("main16.png").
+// The window and open-dialog icon, 16 pixels ("main16.png"), and the same
+// drive at 48 pixels for the About box ("about_qv.png").
 std::vector<FXuchar> qv_windowIconPixels();
 const std::vector<FXuchar>& qv_windowIconPng();
+const std::vector<FXuchar>& qv_aboutIconPng();
 
 // Makes the 23 icons for the application (not yet on the display).
 void qv_loadToolbarIcons(FX::FXApp* app);

@@ -23,6 +23,7 @@
 #include "editor/app/qv_switcher.h"
 #include "editor/app/toolbar_icons.h"
 #include "editor/app/view_kinds.h"
+#include "editor/core/block_clipboard.h"
 #include "editor/core/history_entry.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
@@ -644,6 +645,56 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   update(paste);
   EXPECT_FALSE(paste->isEnabled());
   delete field;
+}
+
+// A block of ours on the clipboard: Paste is offered where the block fits
+// the view (anywhere in the hex view; in the partition table only from the
+// offset it was copied at).
+TEST(MainWindow, ThePasteUpdateOffersTheEditorsBlockWhereItFits) {
+  GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  FX::FXWindow* paste = button(w->standardBar(), S::ID_PASTE);
+  ASSERT_NE(paste, nullptr);
+  Display* d = static_cast<Display*>(app->getDisplay());
+  XSetInputFocus(d, static_cast<Window>(w->id()), RevertToParent, CurrentTime);
+  testgui::pump(app);
+
+  disk_position block = s->cursor();
+  block.previousOffset = 446;
+  block.offset = 461;
+  qv_blockClipboard().copyFrom(block, VIEW_PARTITION_TABLE);
+  update(paste);
+  EXPECT_FALSE(paste->isEnabled()) << "the clipboard holds no block of ours yet";
+  const FX::FXDragType types[] = {qv_switcher::textDragType(), qv_switcher::blockDragType()};
+  ASSERT_TRUE(s->acquireClipboard(types, 2));
+
+  struct place {
+    FXuint viewKey;
+    uint32_t offset;
+    bool offered;
+  };
+  const place places[] = {
+      {FX::KEY_F6, 446, true},   // the entry it came from
+      {FX::KEY_F6, 462, true},   // another entry
+      {FX::KEY_F6, 100, false},  // not an entry
+      {FX::KEY_F2, 100, true},   // anywhere in the hex view
+  };
+  for (const place& p : places) {
+    SCOPED_TRACE(p.offset);
+    key(w, p.viewKey);
+    disk_position at = s->cursor();
+    at.offset = p.offset;
+    s->cursor().moveTo(at);
+    s->view()->cursorMoved(nullptr);
+    update(paste);
+    EXPECT_EQ(bool(paste->isEnabled()), p.offered);
+  }
+  qv_blockClipboard().clear();
+  update(paste);
+  EXPECT_FALSE(paste->isEnabled()) << "an empty block clipboard";
+  s->releaseClipboard();
 }
 
 // A window made smaller by the window manager still shows the cursor.
