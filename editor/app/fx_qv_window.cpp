@@ -373,7 +373,9 @@ void fx_qv_window::destroy() {
 
 void fx_qv_window::layout() {
   FXZMainWindow::layout();
-  if (firstLayoutDone || !switcher_) return;
+  // The labels are measured in their font: a layout that comes before the
+  // font exists on the display is not the first.
+  if (firstLayoutDone || !switcher_ || !switcher_->statusLabelsMeasurable()) return;
   firstLayoutDone = true;
   switcher_->updatePosition();
   switcher_->updateViewLabel();

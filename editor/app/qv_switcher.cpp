@@ -113,6 +113,8 @@ FXString viewLabelText(int index) {
   return text;
 }
 
+bool measurable(const FXLabel* label) { return label && label->getFont() && label->getFont()->id(); }
+
 FXint labelWidthFor(FXLabel* label, const FXString& text) {
   return label->getFont()->getTextWidth(toFox(text)) + label->getPadLeft() + label->getPadRight() +
          2 * label->getBorderWidth();
@@ -281,7 +283,7 @@ void qv_switcher::updatePosition() {
   if (!positionLabel) return;
   FXString text;
   text.format(u"%s %I64u", catalogText(MSG_POSITION), uint64_t(cursor_.offset));
-  if (position_label_width == 0 && positionLabel->id()) {
+  if (position_label_width == 0 && measurable(positionLabel)) {
     FXString widest = catalogString(MSG_POSITION);
     widest.append(FXString(u" 0000"));
     position_label_width = labelWidthFor(positionLabel, widest);
@@ -293,7 +295,7 @@ void qv_switcher::updatePosition() {
 
 void qv_switcher::updateViewLabel() {
   if (!viewLabel) return;
-  if (view_label_width == 0 && viewLabel->id()) {
+  if (view_label_width == 0 && measurable(viewLabel)) {
     for (int i = 0; i < qv_view_count; ++i)
       view_label_width = std::max(view_label_width, labelWidthFor(viewLabel, viewLabelText(i)));
   }
@@ -301,6 +303,8 @@ void qv_switcher::updateViewLabel() {
   viewLabel->setText(viewLabelText(viewIndex_));
   if (viewLabel->getParent()) viewLabel->getParent()->recalc();
 }
+
+bool qv_switcher::statusLabelsMeasurable() const { return measurable(positionLabel) && measurable(viewLabel); }
 
 // --- settings ---
 

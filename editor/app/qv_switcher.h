@@ -107,6 +107,10 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   void updateStatus() override;
   void updatePosition() override;
   void updateViewLabel();
+  // The status-bar labels' font exists on the display, so that their
+  // widths can be fixed. (In the skinned look the labels have no window of
+  // their own: their font tells.)
+  bool statusLabelsMeasurable() const;
 
   // The "SWITCHER" settings: see switcher_settings.h.
   void saveLayout() override;

@@ -26,7 +26,11 @@
 #include "editor/core/block_clipboard.h"
 #include "editor/core/history_entry.h"
 #include "editor/dialogs/qv_encodings.h"
+#include "editor/dialogs/qv_goto_dlg.h"
+#include "editor/dialogs/qv_properties_dlg.h"
+#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/support/editor_fixture.h"
+#include "editor/support/modal_user.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
 #include "engine/ops/engine.h"
@@ -35,6 +39,7 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/fxstring_convert.h"
+#include "platform/dialogs/FXZAboutBox.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXComboBox.h"
 #include "platform/look/FXLabel.h"
@@ -266,6 +271,22 @@ TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
   // The master boot record opens as the partition table.
   EXPECT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
   EXPECT_EQ(checkedViews(w), std::vector<int>{VIEW_PARTITION_TABLE});
+  // The status-bar labels keep the width of their widest texts, so that
+  // the bar does not shift as the view or the offset changes.
+  FX::FXFont* font = w->viewLabel()->getFont();
+  auto textWidth = [&](const FXString& text) { return font->getTextWidth(toFox(text)); };
+  FXint widestView = 0;
+  for (int index = 0; index < qv_view_count; ++index) {
+    FXString text = catalogString(1539);
+    text.append(char16_t(u' '));
+    text.append(catalogString(qv_viewKind(index)->statusMessage));
+    widestView = std::max(widestView, textWidth(text));
+  }
+  const FXint viewWidth = w->viewLabel()->getWidth();
+  EXPECT_GE(viewWidth, widestView);
+  FXString widestPosition = catalogString(248);
+  widestPosition.append(FXString(u" 0000"));
+  EXPECT_GE(w->positionLabel()->getWidth(), textWidth(widestPosition));
 
   struct press {
     FXuint code, state;
@@ -285,6 +306,7 @@ TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
     EXPECT_EQ(s->viewIndex(), p.view);
     EXPECT_EQ(checkedViews(w), std::vector<int>{p.view});
     EXPECT_EQ(utf8(w->viewLabel()->getText()), p.label);
+    EXPECT_EQ(w->viewLabel()->getWidth(), viewWidth);
     ASSERT_NE(s->view(), nullptr);
     EXPECT_TRUE(s->view()->getWindow()->id()) << "the new view is created";
   }
@@ -341,6 +363,64 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
   // Back with an empty history changes nothing.
   command(s, S::ID_BACK);
   EXPECT_EQ(s->cursor().offset, 37u);
+}
+
+// The commands reach the editor's own dialogs, each owned by the view's
+// window: the go-to dialog (Alt-P), the disk's properties, the About box
+// with the program's picture, and the save prompt when a modified sector
+// is left.
+TEST(MainWindow, TheCommandsOpenTheEditorsDialogs) {
+  GUI_APP(app, Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  FX::FXWindow* viewWindow = s->view()->getWindow();
+  auto ownedByView = [&](FX::FXWindow* dialog) {
+    return static_cast<FX::FXShell*>(dialog)->getOwner() == viewWindow;
+  };
+
+  modal_user gotoUser(
+      app, [](FX::FXWindow* d) { return dynamic_cast<qv_goto_dlg*>(d) != nullptr; },
+      [&](FX::FXWindow* d) {
+        EXPECT_TRUE(ownedByView(d));
+        auto* dialog = static_cast<qv_goto_dlg*>(d);
+        dialog->absoluteField()->setText("2058", true);
+        dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+      });
+  key(w, FX::KEY_p, FX::ALTMASK);
+  EXPECT_EQ(gotoUser.seen, 1);
+  EXPECT_EQ(s->cursor().sector, 2058u);
+  EXPECT_EQ(s->history().count(), 1u);
+
+  modal_user properties(
+      app, [](FX::FXWindow* d) { return dynamic_cast<qv_properties_dlg*>(d) != nullptr; },
+      [&](FX::FXWindow* d) {
+        EXPECT_TRUE(ownedByView(d));
+        d->handle(d, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+      });
+  command(s, S::ID_PROPERTIES);
+  EXPECT_EQ(properties.seen, 1);
+
+  modal_user about(
+      app, [](FX::FXWindow* d) { return dynamic_cast<FXZAboutBox*>(d) != nullptr; },
+      [&](FX::FXWindow* d) {
+        EXPECT_TRUE(ownedByView(d));
+        EXPECT_NE(static_cast<FXZAboutBox*>(d)->getIconLabel()->getIcon(), nullptr) << "the program's picture";
+        d->handle(d, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+      });
+  command(s, S::ID_ABOUT);
+  EXPECT_EQ(about.seen, 1);
+
+  // No: the edit is dropped and the cursor goes back.
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  ASSERT_TRUE(buffer->setByte(s->cursor(), 0, 0x42, true));
+  modal_user prompt(
+      app, [](FX::FXWindow* d) { return dynamic_cast<qv_save_dlg*>(d) != nullptr; },
+      [&](FX::FXWindow* d) { d->handle(d, FXSEL(FX::SEL_COMMAND, qv_save_dlg::ID_NO), nullptr); });
+  command(s, S::ID_BACK);
+  EXPECT_EQ(prompt.seen, 1);
+  EXPECT_EQ(s->cursor().sector, 0u);
+  EXPECT_FALSE(buffer->isModified());
 }
 
 // The extended entry's table opens as a partition table even when its
