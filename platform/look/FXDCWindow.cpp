@@ -499,8 +499,17 @@ void FXDCWindow::drawIconShaded(const FX::FXIcon* icon, FXint dx, FXint dy) {
   restoreClipRegion();
 }
 
+// The toolkit etches in white and in a shadow of 85% of the application's
+// base colour, which a palette display shows as the base colour itself:
+// only the white half of the icon would be seen. There the shadow is made
+// from the darker shadow colour instead.
 void FXDCWindow::drawIconSunken(const FX::FXIcon* icon, FXint dx, FXint dy) {
+  FX::FXApp* app = getApp();
+  const FX::FXColor base = app->getBaseColor();
+  const bool palette = visual && visual->getDepth() <= 8;
+  if (palette) app->setBaseColor(app->getShadowColor());
   FX::FXDCWindow::drawIconSunken(icon, dx + ox, dy + oy);
+  if (palette) app->setBaseColor(base);
   restoreClipRegion();
 }
 

@@ -1,7 +1,9 @@
 // What windows show where the display's colours are few, read back from a
 // palette screen of 8 bits per pixel (and the same on 24 bits): text over
 // any background is text, the clear parts of alpha pictures and menu marks
-// show exactly the colour around them.
+// show exactly the colour around them, a disabled icon shows both halves of
+// its etching.
+#include "platform/look/FXButton.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXMenuCommand.h"
 #include "platform/look/image_options.h"
@@ -170,6 +172,33 @@ TEST_P(PaletteLook, MenuMarksSitOnTheEntrysOwnColour) {
       command->enable();
     }
   }
+}
+
+// A disabled button's icon is etched: a white copy under a shadow darker
+// than the button, on a palette display too (where a shadow only a little
+// darker than the button shows as the button's own colour).
+TEST_P(PaletteLook, ADisabledIconShowsItsShadowAndItsHighlight) {
+  GUI_APP(app, GetParam());
+  // A dark square on white.
+  constexpr FXint size = 16;
+  std::vector<FXColor> pixels(size * size, FXRGB(255, 255, 255));
+  for (FXint y = 4; y < 12; ++y)
+    for (FXint x = 4; x < 12; ++x) pixels[y * size + x] = FXRGB(0, 0, 128);
+  FX::FXIcon icon(app, pixels.data(), 0, FX::IMAGE_KEEP, size, size);
+  TestWindow win(app, 120, 60);
+  // As on a tool bar: no frame until the pointer is over it.
+  auto* button = new FXButton(win.box(), FXString(), &icon, nullptr, 0, FXuint(FX::BUTTON_TOOLBAR) | FX::FRAME_RAISED);
+  button->disable();
+  win.show();
+  const FXColor back = testgui::pixel(button, 2, button->getHeight() / 2);
+  const std::vector<FXColor> shown = testgui::pixels(button, 0, 0, button->getWidth(), button->getHeight());
+  auto brightness = [](FXColor c) { return FXint(FXREDVAL(c)) + FXGREENVAL(c) + FXBLUEVAL(c); };
+  const auto shadow = std::count_if(shown.begin(), shown.end(), [&](FXColor p) {
+    return brightness(p) < brightness(back) - 48;
+  });
+  const auto highlight = std::count(shown.begin(), shown.end(), FXRGB(255, 255, 255));
+  EXPECT_GT(shadow, 20) << "the shadow half";
+  EXPECT_GT(highlight, 4) << "the white half";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaletteLook, ::testing::Values(Screen::Depth24, Screen::Depth8),
