@@ -22,6 +22,7 @@
 #include "editor/support/editor_fixture.h"
 #include "editor/support/sample_form.h"
 #include "editor/support/views_gui.h"
+#include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
 #include "editor/views/fx_logic.h"
 #include "editor/views/fx_partition_type.h"
@@ -179,6 +180,11 @@ TEST(FormView, FirstLayoutFocusesTheFieldAtTheCursorWithoutMovingIt) {
     EXPECT_EQ(w.host.cursor.previousOffset, 435u);
     // The values are shown from the first layout on.
     EXPECT_EQ(textOf(w.form->bootDisk), FXNarrowBuffer(qv_hexText(w.buffer()->data()[434])).text());
+    // The scroll steps are the fixed font's: three rows, one cell.
+    const qv_editor_font* font = qv_editorFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(w.form->verticalScrollBar()->getLine(), 3 * font->rowHeight);
+    EXPECT_EQ(w.form->horizontalScrollBar()->getLine(), font->cellWidth);
   }
   // In the partition-table view a cursor on no field (offset 0) scrolls the
   // form to its end and focuses the first entry's type.
@@ -334,6 +340,38 @@ TEST(FormView, ChsFieldsWriteOnlyWhatTheUserChanged) {
   EXPECT_EQ(b->undoCount(), 2u);
 }
 
+// The cursor a command takes from a form starts its field's grid row; a
+// byte changed elsewhere shows in the fields over it.
+TEST(FormView, TheCursorOfARowAndTheFieldsOverAChangedByte) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 454);
+  disk_position out;
+  w.form->getCursor(&out);
+  EXPECT_EQ(out.sector, 1u);
+  EXPECT_EQ(out.offset, 446u);  // the entry's first byte, under its boot flag
+  w.host.cursor.offset = 437;
+  w.form->getCursor(&out);
+  EXPECT_EQ(out.offset, 437u);
+  w.host.cursor.offset = 0;  // on no field
+  w.form->getCursor(&out);
+  EXPECT_EQ(out.offset, 0u);
+
+  sector_buffer* b = w.buffer();
+  const std::string serialShown = textOf(w.form->serial);
+  ASSERT_TRUE(b->setByte(w.host.cursor, 434, uint8_t(b->data()[434] ^ 0xFF), false));
+  ASSERT_TRUE(b->setByte(w.host.cursor, 440, uint8_t(b->data()[440] ^ 0xFF), false));
+  const disk_position changed = at(w.host.cursor.disk, 1, 434);
+  w.form->redrawAt(&changed);
+  EXPECT_EQ(textOf(w.form->bootDisk), FXNarrowBuffer(qv_hexText(b->data()[434])).text());
+  EXPECT_EQ(textOf(w.form->serial), serialShown);
+  // A position of another sector is none of the form's.
+  ASSERT_TRUE(b->setByte(w.host.cursor, 434, uint8_t(b->data()[434] ^ 0xFF), false));
+  const disk_position elsewhere = at(w.host.cursor.disk, 2, 434);
+  w.form->redrawAt(&elsewhere);
+  EXPECT_NE(textOf(w.form->bootDisk), FXNarrowBuffer(qv_hexText(b->data()[434])).text());
+}
+
 // --- blocks ---
 
 TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
@@ -385,6 +423,13 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
   EXPECT_EQ(block.offset, 0u);
   EXPECT_EQ(f->bootDisk->getBackColor(), app->getBackColor());
   EXPECT_EQ(f->bootDisk->getTextColor(), app->getForeColor());
+
+  // A text field that takes the toolkit's selection clears the block.
+  w.drag(labelBefore(f->bootDisk), labelBefore(f->checksum));
+  ASSERT_TRUE(f->blockMarked);
+  f->serial->handle(f->serial, FXSEL(FX::SEL_SELECTION_GAINED, 0), nullptr);
+  EXPECT_FALSE(f->hasBlock());
+  EXPECT_EQ(f->bootDisk->getBackColor(), app->getBackColor());
 }
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
@@ -486,6 +531,10 @@ void unreadableSectorShowsRed(FXZApp* app) {
   int red = 0;
   for (FX::FXColor c : shown) red += isRed(c) ? 1 : 0;
   EXPECT_GT(red, 0);
+  // A drag marks nothing there.
+  w.drag(labelBefore(f->bootDisk), labelBefore(f->checksum));
+  EXPECT_FALSE(f->hasBlock());
+  EXPECT_EQ(f->bootDisk->getBackColor(), app->getBackColor());
   // Typing into it writes nothing.
   w.type(f->bootDisk, "12");
   f->commitEdits();
