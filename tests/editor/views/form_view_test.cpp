@@ -315,6 +315,26 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
 }
 
+// Another window's view of the same sector shows what a field wrote; a view
+// of another sector is left alone.
+TEST(FormView, AWriteRedrawsTheOtherViewsOfTheSector) {
+  LOOK_GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 434);
+  fake_host otherHost, elsewhereHost;
+  otherHost.cursor = at(drives->disk(1), 1, 0);
+  elsewhereHost.cursor = at(drives->disk(1), 2, 0);
+  fake_view other(otherHost, drives->disk(1), 0, 4);
+  fake_view elsewhere(elsewhereHost, drives->disk(1), 0, 4);
+  other.show();
+  elsewhere.show();
+  w.type(w.form->bootDisk, w.buffer()->data()[434] == 0x11 ? "12h" : "11h");
+  w.form->commitEdits();
+  EXPECT_EQ(w.buffer()->undoCount(), 1u);
+  EXPECT_EQ(other.redraws, 1);
+  EXPECT_EQ(elsewhere.redraws, 0);
+}
+
 // The CHS head of a 255-head disk is the whole byte: an untouched field
 // keeps a head above 63, and a head edit is one 32-bit record.
 TEST(FormView, ChsFieldsWriteOnlyWhatTheUserChanged) {
