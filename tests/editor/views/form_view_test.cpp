@@ -21,7 +21,6 @@
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/sample_form.h"
-#include "editor/support/views_gui.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
 #include "editor/views/fx_logic.h"
@@ -33,9 +32,9 @@
 #include "engine/ptable/partition_types.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
-#include "platform/support/look_gui.h"
+#include "platform/support/gui_harness.h"
 
-using lookgui::Screen;
+using testgui::Screen;
 
 namespace {
 
@@ -73,11 +72,11 @@ class form_window {
     qv_liveViews().append(form);
     shell->create();
     shell->show(FX::PLACEMENT_DEFAULT);
-    lookgui::pump(app);
+    testgui::pump(app);
   }
   ~form_window() {
     delete shell;
-    lookgui::pump(app_);
+    testgui::pump(app_);
     qv_stopEncodings();
     qv_closeEditorLists();
     fake_host::owner = nullptr;
@@ -96,7 +95,7 @@ class form_window {
     ev.code = code;
     ev.state = state;
     const long handled = form->handle(form, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
-    lookgui::pump(app_);
+    testgui::pump(app_);
     return handled;
   }
 
@@ -122,23 +121,18 @@ class form_window {
 
   // A press on a label, a drag to the middle of another window, a release.
   void drag(FX::FXWindow* from, FX::FXWindow* to) {
-    FX::FXEvent press = viewsgui_event(FX::SEL_LEFTBUTTONPRESS, from->getWidth() / 2, from->getHeight() / 2);
+    FX::FXEvent press = mouse(FX::SEL_LEFTBUTTONPRESS, from->getWidth() / 2, from->getHeight() / 2);
     form->handle(from, FXSEL(FX::SEL_LEFTBUTTONPRESS, fx_form_view::ID_CONTENT), &press);
     const FX::FXPoint p = middleOf(to);
-    FX::FXEvent motion = viewsgui_event(FX::SEL_MOTION, p.x, p.y);
+    FX::FXEvent motion = mouse(FX::SEL_MOTION, p.x, p.y);
     form->handle(app_, FXSEL(FX::SEL_MOTION, 0), &motion);
-    FX::FXEvent release = viewsgui_event(FX::SEL_LEFTBUTTONRELEASE, p.x, p.y);
+    FX::FXEvent release = mouse(FX::SEL_LEFTBUTTONRELEASE, p.x, p.y);
     form->handle(app_, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), &release);
-    lookgui::pump(app_);
+    testgui::pump(app_);
   }
 
-  static FX::FXEvent viewsgui_event(FXuint type, FXint x, FXint y) {
-    FX::FXEvent ev{};
-    ev.type = type;
-    ev.win_x = ev.click_x = ev.last_x = x;
-    ev.win_y = ev.click_y = ev.last_y = y;
-    ev.state = type == FX::SEL_MOTION ? FX::LEFTBUTTONMASK : 0;
-    return ev;
+  static FX::FXEvent mouse(FXuint type, FXint x, FXint y) {
+    return testgui::mouseEvent(type, x, y, type == FX::SEL_MOTION ? FXuint(FX::LEFTBUTTONMASK) : 0u);
   }
 
   sector_buffer* buffer() { return qv_bufferForPosition(host.cursor); }
@@ -168,7 +162,7 @@ std::unique_ptr<image_drives> drive(uint32_t sectors, const std::string& options
 // --- the first layout ---
 
 TEST(FormView, FirstLayoutFocusesTheFieldAtTheCursorWithoutMovingIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   // The cursor on the flags' byte: the first of the flags on it takes the
   // focus.
@@ -206,7 +200,7 @@ TEST(FormView, FirstLayoutFocusesTheFieldAtTheCursorWithoutMovingIt) {
 // entry + 8, the long name at entry + 1, the cluster at entry + 20; a jump
 // button only scrolls into view.
 TEST(FormView, AFieldTakingTheFocusMovesTheCursorToIt) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 435);
   const struct {
@@ -232,7 +226,7 @@ TEST(FormView, AFieldTakingTheFocusMovesTheCursorToIt) {
 // --- writing through the fields ---
 
 TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 435);
   sample_form* f = w.form;
@@ -318,7 +312,7 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
 // Another window's view of the same sector shows what a field wrote; a view
 // of another sector is left alone.
 TEST(FormView, AWriteRedrawsTheOtherViewsOfTheSector) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 434);
   fake_host otherHost, elsewhereHost;
@@ -338,7 +332,7 @@ TEST(FormView, AWriteRedrawsTheOtherViewsOfTheSector) {
 // The CHS head of a 255-head disk is the whole byte: an untouched field
 // keeps a head above 63, and a head edit is one 32-bit record.
 TEST(FormView, ChsFieldsWriteOnlyWhatTheUserChanged) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 446);
   sample_form* f = w.form;
@@ -363,7 +357,7 @@ TEST(FormView, ChsFieldsWriteOnlyWhatTheUserChanged) {
 // The cursor a command takes from a form starts its field's grid row; a
 // byte changed elsewhere shows in the fields over it.
 TEST(FormView, TheCursorOfARowAndTheFieldsOverAChangedByte) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 454);
   disk_position out;
@@ -395,7 +389,7 @@ TEST(FormView, TheCursorOfARowAndTheFieldsOverAChangedByte) {
 // --- blocks ---
 
 TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
   sample_form* f = w.form;
@@ -430,10 +424,10 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
   EXPECT_EQ(block.previousOffset, 434u);
   EXPECT_EQ(block.offset, 437u);
   // On screen too: the fields inside are blue, those outside are not.
-  const std::vector<FX::FXColor> inside = lookgui::screenPixels(f->bootDisk, 2, 2, 4, 4);
+  const std::vector<FX::FXColor> inside = testgui::pixels(f->bootDisk, 2, 2, 4, 4);
   ASSERT_FALSE(inside.empty());
   EXPECT_EQ(inside[0], blue);
-  EXPECT_NE(lookgui::screenPixel(f->serial, 2, 2), blue);
+  EXPECT_NE(testgui::pixel(f->serial, 2, 2), blue);
 
   // A drag over the status line only marks no field: the block is of no use.
   w.drag(f->statusLabel(), f->statusLabel());
@@ -455,23 +449,23 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
 // the block grows with it.
 TEST(FormView, ADragBelowTheViewportScrollsAndExtendsTheBlock) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 426, 0, 640, 160);
   sample_form* f = w.form;
   ASSERT_EQ(f->getYPosition(), 0);
-  FX::FXEvent press = form_window::viewsgui_event(FX::SEL_LEFTBUTTONPRESS, 2, 2);
+  FX::FXEvent press = form_window::mouse(FX::SEL_LEFTBUTTONPRESS, 2, 2);
   f->handle(labelBefore(f->bootSector), FXSEL(FX::SEL_LEFTBUTTONPRESS, fx_form_view::ID_CONTENT), &press);
-  FX::FXEvent below = form_window::viewsgui_event(FX::SEL_MOTION, 20, f->getViewportHeight() + 30);
+  FX::FXEvent below = form_window::mouse(FX::SEL_MOTION, 20, f->getViewportHeight() + 30);
   f->handle(app, FXSEL(FX::SEL_MOTION, 0), &below);
   EXPECT_TRUE(app->hasTimeout(f, fx_form_view::ID_AUTOSCROLL_DOWN));
   const FXint bottom = f->dragBottom();
-  lookgui::pump(app);
-  viewsgui::fireTimer(f, fx_form_view::ID_AUTOSCROLL_DOWN);
+  testgui::pump(app);
+  testgui::fireTimer(f, fx_form_view::ID_AUTOSCROLL_DOWN);
   EXPECT_EQ(f->getYPosition(), -fx_form_view::AutoScrollStep);
   EXPECT_EQ(f->dragBottom(), bottom + fx_form_view::AutoScrollStep);
   EXPECT_TRUE(app->hasTimeout(f, fx_form_view::ID_AUTOSCROLL_DOWN));
-  FX::FXEvent release = form_window::viewsgui_event(FX::SEL_LEFTBUTTONRELEASE, 20, 10);
+  FX::FXEvent release = form_window::mouse(FX::SEL_LEFTBUTTONRELEASE, 20, 10);
   f->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), &release);
   EXPECT_FALSE(app->hasTimeout(f, fx_form_view::ID_AUTOSCROLL_DOWN));
   EXPECT_FALSE(f->mouseDown);
@@ -480,7 +474,7 @@ TEST(FormView, ADragBelowTheViewportScrollsAndExtendsTheBlock) {
 // --- keys ---
 
 TEST(FormView, ReturnAndTheJumpButtonsSendTheWindowsJumps) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 450, 0, 640, 700);
   EXPECT_EQ(w.key(FX::KEY_Return), 1);
@@ -494,14 +488,14 @@ TEST(FormView, ReturnAndTheJumpButtonsSendTheWindowsJumps) {
   EXPECT_EQ(w.form->bootJump->getSelector(), jump_base + QV_JUMP_BOOT_SECTOR);
   EXPECT_EQ(w.form->entries[1].jump->getSelector(), jump_base + QV_JUMP_ENTRY_1 + 1);
   w.form->makeVisible(w.form->entries[1].jump);
-  lookgui::pump(app);
-  ASSERT_TRUE(lookgui::click(app, w.form->entries[1].jump, 10, 5));
+  testgui::pump(app);
+  ASSERT_TRUE(testgui::click(app, w.form->entries[1].jump, 10, 5));
   ASSERT_EQ(w.commands.received.size(), 2u);
   EXPECT_EQ(w.commands.received[1], FXSEL(FX::SEL_COMMAND, jump_base + 1));
 }
 
 TEST(FormView, PageDownAndUpMoveBetweenSectorsAndStopAtTheRangesEnds) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 1, 2, 1, 434);
   const std::string sector1 = drives->sector("disk.img", S, 1);
@@ -547,7 +541,7 @@ void unreadableSectorShowsRed(FXZApp* app) {
   EXPECT_EQ(f->entries[0].jump->getTextColor(), app->getForeColor());
   // The "?" is drawn in red.
   const std::vector<FX::FXColor> shown =
-      lookgui::screenPixels(f->bootDisk, 0, 0, f->bootDisk->getWidth(), f->bootDisk->getHeight());
+      testgui::pixels(f->bootDisk, 0, 0, f->bootDisk->getWidth(), f->bootDisk->getHeight());
   int red = 0;
   for (FX::FXColor c : shown) red += isRed(c) ? 1 : 0;
   EXPECT_GT(red, 0);
@@ -568,7 +562,7 @@ void unreadableSectorShowsRed(FXZApp* app) {
   const std::string sector0 = drives->sector("disk.img", S, 0);
   fx_partition_type* names = f->entries[0].type->nameField();
   EXPECT_GT(names->getNumItems(), 100);
-  lookgui::pump(app);
+  testgui::pump(app);
   EXPECT_EQ(names->getWidth(), emptyWidth);
   const char* name = partition_type_name(uint8_t(sector0[450]));
   EXPECT_EQ(std::string(names->getText().text()), name ? std::string(name) : std::string("Unknown"));
@@ -577,18 +571,18 @@ void unreadableSectorShowsRed(FXZApp* app) {
 }
 
 TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRed) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   unreadableSectorShowsRed(app);
 }
 
 TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRedOnAPaletteDisplay) {
-  LOOK_GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth8);
   unreadableSectorShowsRed(app);
 }
 
 // A type the engine names no type shows "Unknown" with no item chosen.
 TEST(FormView, AnUnnamedTypeShowsUnknown) {
-  LOOK_GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth24);
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 450);
   sector_buffer* b = w.buffer();
