@@ -31,9 +31,6 @@ class stddisk;
 // The view index of the FAT folder view, whose field edits may move the
 // cursor to another sector without leaving the one shown.
 inline constexpr int qv_fat_folder_view_index = 6;
-// The view index of the partition-table form, which opens scrolled to its
-// partition entries when the cursor is on none of its fields.
-inline constexpr int qv_partition_table_view_index = 1;
 
 // The jumps a form asks its window for: to the first sector of partition
 // entry 1 to 4 of the sector, to the boot manager's boot sector, and through

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/core/block_clipboard.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/qv_messages.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/little_endian.h"
+#include "editor/core/block_clipboard.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
