@@ -239,11 +239,10 @@ void fx_form_view::appendField(field_link* field, field_link** linked) {
 
 void fx_form_view::fieldFocused(field_link* field) {
   if (!focusFollowsCursor || !cursor) return;
-  if (field == quietFocus) {
-    quietFocus = nullptr;
-    return;
-  }
+  // A group's field compares by the widget the program focused.
+  const bool quiet = quietFocus && field->getFocusWidget() == quietFocus;
   quietFocus = nullptr;
+  if (quiet) return;
   disk_position to = *cursor;
   to.offset = field->getCursorOffset();
   cursor->moveTo(to);
@@ -254,8 +253,12 @@ void fx_form_view::focusField(field_link* field) {
   if (!field) return;
   const bool follows = focusFollowsCursor;
   focusFollowsCursor = false;
-  quietFocus = field;
-  if (FX::FXWindow* widget = field->getFocusWidget()) widget->setFocus();
+  if (FX::FXWindow* widget = field->getFocusWidget()) {
+    quietFocus = widget;
+    widget->setFocus();
+    // Taken at once (the window has the focus): nothing is left to come.
+    if (widget->hasFocus()) quietFocus = nullptr;
+  }
   focusFollowsCursor = follows;
   makeVisible(field);
 }

@@ -182,7 +182,8 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   FXLabel* status = nullptr;
   ptr_list fields{false};
   bool holdsFont = false;
-  // A field the program gave the focus: its focus-in, which the toolkit
-  // may deliver later (when the window gets the focus), moves nothing.
-  field_link* quietFocus = nullptr;
+  // The widget the program gave the focus while its window had none: its
+  // focus-in, which the toolkit delivers when the window gets the focus,
+  // moves nothing.
+  FX::FXWindow* quietFocus = nullptr;
 };

@@ -12,6 +12,7 @@ FXIMPLEMENT(fx_text, qv_text_field, nullptr, 0)
 namespace {
 
 constexpr uint32_t fat_entry_bytes = 32;
+constexpr const char* name_characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 }  // namespace
 
@@ -25,6 +26,12 @@ fx_text::fx_text(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXint col
     : qv_text_field(f, o, parent, columns, opts | FX::LAYOUT_FIX_HEIGHT, FieldHeight),
       length(n),
       fill(padding) {}
+
+FXint fx_text::getDefaultWidth() {
+  const FXint widest = widestCharacter(name_characters);
+  if (widest == 0) return FXTextField::getDefaultWidth();
+  return getPadLeft() + getPadRight() + 2 * getBorderWidth() + getNumColumns() * widest;
+}
 
 FXString fx_text::storedText() {
   sector_buffer* b = buffer();

@@ -26,6 +26,10 @@ class fx_text : public qv_text_field {
   fx_text(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, uint32_t length, FXuint opts = 0,
           uint8_t fill = NameFill);
 
+  // As wide as its columns of the widest digit or capital, so that no name
+  // of the structures is cut (the toolkit measures columns of "8").
+  FXint getDefaultWidth() override;
+
   // field_link
   void showValue() override;
   void applyText() override;

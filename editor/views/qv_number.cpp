@@ -2,8 +2,6 @@
 
 #include <fx.h>
 
-#include <algorithm>
-
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
 
@@ -20,10 +18,8 @@ qv_number::qv_number(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuin
     : qv_text_field(f, o, parent, width, opts), widthChars(width) {}
 
 FXint qv_number::getDefaultWidth() {
-  FX::FXFont* f = getFont();
-  if (!f || !f->id()) return FXTextField::getDefaultWidth();
-  FXint widest = 0;
-  for (const char* c = widthCharacters(); *c; ++c) widest = std::max(widest, f->getTextWidth(c, 1));
+  const FXint widest = widestCharacter(widthCharacters());
+  if (widest == 0) return FXTextField::getDefaultWidth();
   return widthChars * widest + field_extra_width;
 }
 

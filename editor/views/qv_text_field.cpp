@@ -2,6 +2,8 @@
 
 #include <fx.h>
 
+#include <algorithm>
+
 #include "editor/core/sector_view.h"
 #include "editor/views/fx_form_view.h"
 #include "platform/fxstring_convert.h"
@@ -20,6 +22,14 @@ qv_text_field::qv_text_field(fx_form_view* f, uint32_t o, FX::FXComposite* paren
     : FXTextField(parent, columns, this, ID_TEXT, opts | FX::FRAME_SUNKEN, 0, 0, 0, height), field_link(f, o) {}
 
 FXString qv_text_field::typedText() const { return fromFox(getText()); }
+
+FXint qv_text_field::widestCharacter(const char* characters) {
+  FX::FXFont* f = getFont();
+  if (!f || !f->id()) return 0;
+  FXint widest = 0;
+  for (const char* c = characters; *c; ++c) widest = std::max(widest, f->getTextWidth(c, 1));
+  return widest;
+}
 
 FX::FXColor qv_text_field::normalBackground() { return getApp()->getBackColor(); }
 

@@ -33,6 +33,9 @@ class qv_text_field : public FXTextField, public field_link {
 
   // The text as the user left it.
   FXString typedText() const;
+  // The width of the widest of those characters in the field's font; 0
+  // before the font exists.
+  FXint widestCharacter(const char* characters);
 
   void setBackground(FX::FXColor colour) override { setBackColor(colour); }
   FX::FXColor normalBackground() override;

@@ -224,6 +224,46 @@ TEST(FormView, AFieldTakingTheFocusMovesTheCursorToIt) {
   EXPECT_EQ(w.host.cursor.offset, 3u);
 }
 
+// The window getting the focus after the first layout (as it does when the
+// window manager gives it) hands it down to the field the form chose: the
+// cursor stays. Tab and the arrow keys then move the focus between the
+// fields, in the grid's rows and columns, and the cursor follows.
+TEST(FormView, TabAndTheArrowsMoveBetweenFieldsAndTheCursorFollows) {
+  GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 0, qv_partition_table_view_index, 640, 700);
+  sample_form* f = w.form;
+  ASSERT_EQ(w.focused(), f->entries[0].type->hexField());
+  w.shell->handle(w.shell, FXSEL(FX::SEL_FOCUSIN, 0), nullptr);
+  testgui::pump(app);
+  ASSERT_TRUE(f->entries[0].type->hexField()->hasFocus());
+  EXPECT_EQ(w.host.cursor.offset, 0u);
+
+  f->focusField(f->entries[0].head);
+  ASSERT_TRUE(f->entries[0].head->hasFocus());
+  EXPECT_EQ(w.host.cursor.offset, 0u);
+  const struct {
+    FXuint key;
+    FX::FXWindow* focused;
+    uint32_t offset;
+  } steps[] = {
+      {FX::KEY_Down, f->entries[1].head, 462},  // the same column of the next entry
+      {FX::KEY_Up, f->entries[0].head, 446},
+      {FX::KEY_Tab, f->entries[0].sector, 446},  // the next field of the row
+      {FX::KEY_Tab, f->entries[0].start, 454},
+  };
+  for (const auto& step : steps) {
+    w.key(step.key);
+    EXPECT_TRUE(step.focused->hasFocus()) << step.offset;
+    EXPECT_EQ(w.host.cursor.offset, step.offset);
+  }
+  // Up from the first row of the record's grid moves nothing.
+  f->focusField(f->bootSector);
+  w.key(FX::KEY_Up);
+  EXPECT_TRUE(f->bootSector->hasFocus());
+  EXPECT_EQ(w.host.cursor.offset, 454u);
+}
+
 // --- writing through the fields ---
 
 TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
@@ -308,6 +348,25 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   while (b->undoLast(w.host.cursor)) {
   }
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
+}
+
+// Names of capitals fit their fields whole: a field of n bytes is as wide
+// as n of the widest capital, the toolkit's own measure being the digit 8.
+TEST(FormView, TextFieldsShowTheirWidestNamesWhole) {
+  GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 760, 700);
+  sample_form* f = w.form;
+  const struct {
+    FX::FXTextField* field;
+    int chars;
+  } cases[] = {{f->oemName, 8}, {f->name, 8}, {f->extension, 3}, {f->longName, 13}};
+  for (const auto& c : cases) {
+    const std::string widest(std::size_t(c.chars), 'W');
+    const FXint inside = c.field->getWidth() - c.field->getPadLeft() - c.field->getPadRight() -
+                         2 * c.field->getBorderWidth();
+    EXPECT_GE(inside, c.field->getFont()->getTextWidth(widest.c_str(), c.chars)) << c.chars;
+  }
 }
 
 // Another window's view of the same sector shows what a field wrote; a view
@@ -445,6 +504,27 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
   f->serial->handle(f->serial, FXSEL(FX::SEL_SELECTION_GAINED, 0), nullptr);
   EXPECT_FALSE(f->hasBlock());
   EXPECT_EQ(f->bootDisk->getBackColor(), app->getBackColor());
+}
+
+// The same with the pointer: pressed on a label, moved over the rows and
+// released on another label.
+TEST(FormView, AMouseDragOverLabelsMarksTheFieldsOfTheirRows) {
+  GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
+  sample_form* f = w.form;
+  FX::FXWindow* from = labelBefore(f->bootDisk);
+  FX::FXWindow* to = labelBefore(f->checksum);
+  ASSERT_TRUE(testgui::drag(app, from, 4, from->getHeight() / 2, to, 4, to->getHeight() / 2));
+  EXPECT_TRUE(f->blockMarked);
+  EXPECT_FALSE(f->mouseDown);
+  field_link* first = nullptr;
+  field_link* last = nullptr;
+  ASSERT_TRUE(f->blockFields(&first, &last));
+  EXPECT_EQ(first, static_cast<field_link*>(f->bootDisk));
+  EXPECT_EQ(last, static_cast<field_link*>(f->computedChecksum));
+  EXPECT_EQ(testgui::pixel(f->checksum, 2, 2), field_link::HighlightColor);
+  EXPECT_NE(testgui::pixel(f->recordSize, 2, 2), field_link::HighlightColor);
 }
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
