@@ -2,6 +2,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -202,8 +203,26 @@ FXString qv_fatTimeText(uint16_t time) {
                    t.seconds);
 }
 
+namespace {
+
+// Two-digit years are read in the hundred years from 1980 on, the first
+// that FAT dates hold: a date of 2070 shown as "70" reads back as 2070, not
+// as 1970 (which would store 1980).
+void readTwoDigitYearsFrom1980(icu::DateFormat* format, icu::Calendar* calendar) {
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format);
+  if (!simple || !calendar) return;
+  calendar->clear();
+  calendar->set(fat_first_year, UCAL_JANUARY, 1);
+  UErrorCode status = U_ZERO_ERROR;
+  const UDate start = calendar->getTime(status);
+  if (U_SUCCESS(status)) simple->set2DigitYearStart(start, status);
+}
+
+}  // namespace
+
 bool qv_parseFatDate(const FXString& text, uint16_t* date) {
   icu::Calendar* calendar = qv_calendar();
+  readTwoDigitYearsFrom1980(qv_dateFormat(), calendar);
   if (!parseWhole(text, qv_dateFormat(), calendar)) return false;
   UErrorCode status = U_ZERO_ERROR;
   const int year = calendar->get(UCAL_EXTENDED_YEAR, status);

@@ -78,7 +78,8 @@ FXString qv_fatDateText(uint16_t date);
 FXString qv_fatTimeText(uint16_t time);
 // A typed date or time in those formats: the whole text (blanks after it
 // aside) must be one, a real one (no 30 February, no minute 61), and a date
-// not after 2099. Years before 1980 give the year field 0.
+// not after 2099. Years before 1980 give the year field 0; a year of two
+// digits is one of 1980 to 2079.
 bool qv_parseFatDate(const FXString& text, uint16_t* date);
 bool qv_parseFatTime(const FXString& text, uint16_t* time);
 

@@ -315,6 +315,9 @@ TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
 
   const date_parse_case parsed[] = {
       {u"1/1/17", true, uint16_t(37 * 512 + 32 + 1)},
+      {u"6/7/70", true, uint16_t(90 * 512 + 6 * 32 + 7)},  // two digits: 1980 to 2079
+      {u"12/31/79", true, uint16_t(99 * 512 + 12 * 32 + 31)},
+      {u"1/1/80", true, uint16_t(32 + 1)},
       {u"12/31/1979", true, 0x019F},  // before 1980: year field 0
       {u"2/29/2020", true, uint16_t(40 * 512 + 2 * 32 + 29)},
       {u"12/31/2099", true, uint16_t(119 * 512 + 12 * 32 + 31)},
@@ -332,6 +335,17 @@ TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
     if (c.taken) {
       EXPECT_EQ(word, c.word);
     }
+  }
+}
+
+// What a date field shows reads back as the same word, for every year the
+// two digits of the short format can tell apart.
+TEST_F(FatStamps, AShownDateReadsBackUnchanged) {
+  for (int year = 0; year < 100; ++year) {
+    const uint16_t word = uint16_t(year * 512 + 7 * 32 + 15);
+    uint16_t back = 0;
+    ASSERT_TRUE(qv_parseFatDate(qv_fatDateText(word), &back)) << 1980 + year;
+    EXPECT_EQ(back, word) << 1980 + year;
   }
 }
 
