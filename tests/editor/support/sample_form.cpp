@@ -52,6 +52,8 @@ sample_form::sample_form(FX::FXComposite* parent, sector_view_host* host, stddis
   serial = addDwordHex(record, 440, u"Serial number:");
   oemName = addText(record, 8, 3, u"OEM ID:");
   total = addQwordDec(record, 40, u"Big total sectors:");
+  bytesPerSector = addWordHex(record, 11, u"Bytes per sector:");
+  sectorsPerCluster = addByteDec(record, 13, u"Sectors per cluster:");
 
   FX::FXMatrix* table = addGrid(8);
   addCell(table, FXString());

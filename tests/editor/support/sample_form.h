@@ -38,6 +38,8 @@ class sample_form : public fx_form_view {
   qv_number* serial = nullptr;          // 440, dword hex
   fx_text* oemName = nullptr;           // 3, 8 bytes
   qv_number* total = nullptr;           // 40, qword dec
+  qv_number* bytesPerSector = nullptr;  // 11, word hex
+  qv_number* sectorsPerCluster = nullptr;  // 13, byte dec
   // Entry k at 446 + 16k.
   struct entry_row {
     qv_jump_button* jump = nullptr;

@@ -307,18 +307,31 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   EXPECT_EQ(read_le64(b->data() + 40), UINT64_MAX);
   EXPECT_EQ(b->undoCount(), 2u);
 
+  // The byte and word of the other widths and bases: 0x10 is 16, a word
+  // in hexadecimal shows its four digits.
+  // (Other values where the random sector holds those.)
+  const bool spc16 = b->data()[13] != 16, bps512 = read_le16(b->data() + 11) != 512;
+  w.type(f->sectorsPerCluster, spc16 ? "0x10" : "0x11");
+  w.type(f->bytesPerSector, bps512 ? "512" : "1024");
+  f->commitEdits();
+  EXPECT_EQ(b->data()[13], spc16 ? 16 : 17);
+  EXPECT_EQ(read_le16(b->data() + 11), bps512 ? 512 : 1024);
+  EXPECT_EQ(textOf(f->sectorsPerCluster), spc16 ? "16" : "17");
+  EXPECT_EQ(textOf(f->bytesPerSector), bps512 ? "0200h" : "0400h");
+  EXPECT_EQ(b->undoCount(), 4u);
+
   // A name is filled with blanks.
   w.type(f->oemName, "QV");
   f->commitEdits();
   EXPECT_EQ(bytes_of(b->data() + 3, 8), "QV      ");
-  EXPECT_EQ(b->undoCount(), 3u);
+  EXPECT_EQ(b->undoCount(), 5u);
 
   // A check button writes its bit at once.
   const uint8_t flagsByte = b->data()[435];
   f->flags[1]->setCheck(!(flagsByte & 0x80));
   f->flags[1]->handle(f->flags[1], FXSEL(FX::SEL_COMMAND, fx_logic::ID_CHECK), nullptr);
   EXPECT_EQ(b->data()[435], uint8_t(flagsByte ^ 0x80));
-  EXPECT_EQ(b->undoCount(), 4u);
+  EXPECT_EQ(b->undoCount(), 6u);
 
   // Choosing ShagOS swap puts 0afh in the type's hexadecimal field; the
   // byte changes when the fields are applied.
@@ -337,7 +350,7 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   t->handle(t->nameField(), FXSEL(FX::SEL_COMMAND, full_partition_type::ID_NAME), nullptr);
   f->commitEdits();
   EXPECT_EQ(b->data()[450], 0xAF);
-  EXPECT_EQ(b->undoCount(), type == 0xAF ? 4u : 5u);
+  EXPECT_EQ(b->undoCount(), type == 0xAF ? 6u : 7u);
   EXPECT_EQ(std::string(t->nameField()->getText().text()), "ShagOS swap");
   // A typed number shows its name at once.
   w.type(t->hexField(), "83h");
