@@ -631,6 +631,13 @@ void unreadableSectorShowsRed(FXZApp* app) {
   EXPECT_EQ(std::string(f->entries[0].type->nameField()->getText().text()), "?");
   EXPECT_EQ(f->entries[0].type->nameField()->getNumItems(), 0);
   const FXint emptyWidth = f->entries[0].type->nameField()->getWidth();
+  // The keys that step through a type list choose nothing in an empty one.
+  w.shell->handle(w.shell, FXSEL(FX::SEL_FOCUSIN, 0), nullptr);
+  f->focusField(f->entries[0].type->nameField());
+  EXPECT_TRUE(f->entries[0].type->nameField()->hasFocus());
+  for (FXuint code : {FX::KEY_Up, FX::KEY_Down, FX::KEY_Home, FX::KEY_End}) w.key(code);
+  EXPECT_EQ(f->entries[0].type->nameField()->getNumItems(), 0);
+  EXPECT_EQ(std::string(f->entries[0].type->nameField()->getText().text()), "?");
   // The jump buttons show no bytes: their text is not red.
   EXPECT_EQ(f->entries[0].jump->getTextColor(), app->getForeColor());
   // The "?" is drawn in red.
@@ -686,6 +693,13 @@ TEST(FormView, AnUnnamedTypeShowsUnknown) {
   EXPECT_EQ(std::string(names->getText().text()), "Unknown");
   EXPECT_EQ(names->getCurrentItem(), -1);
   EXPECT_EQ(textOf(w.form->entries[0].type->hexField()), "0Dh");
+  // Stepping from no item at all chooses one of the list, never a bad one.
+  w.shell->handle(w.shell, FXSEL(FX::SEL_FOCUSIN, 0), nullptr);
+  w.form->focusField(names);
+  ASSERT_TRUE(names->hasFocus());
+  w.key(FX::KEY_Up);
+  EXPECT_GE(names->getCurrentItem(), -1);
+  EXPECT_LT(names->getCurrentItem(), names->getNumItems());
 }
 
 }  // namespace
