@@ -34,6 +34,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
+#include "platform/support/idle_cpu.h"
 
 using testgui::Screen;
 
@@ -679,6 +680,19 @@ TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRed) {
 TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRedOnAPaletteDisplay) {
   GUI_APP(app, Screen::Depth8);
   unreadableSectorShowsRed(app);
+}
+
+// A form waiting for input, over a readable and over an unreadable sector
+// (whose type lists are empty), leaves the processor alone.
+TEST(FormView, WaitsForInputWithoutUsingTheProcessor) {
+  GUI_APP(app, Screen::Depth24);
+  auto drives = drive(4, "?bad=2");
+  form_window w(app, drives->disk(1), 0, 4, 1, 434);
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
+  EXPECT_EQ(w.key(FX::KEY_Page_Down), 1);
+  ASSERT_EQ(w.host.cursor.sector, 2u);
+  ASSERT_FALSE(w.buffer()->readable());
+  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
 }
 
 // A type the engine names no type shows "Unknown" with no item chosen.
