@@ -32,6 +32,16 @@ class stddisk;
 // cursor to another sector without leaving the one shown.
 inline constexpr int qv_fat_folder_view_index = 6;
 
+// The jumps a form asks its window for: to the first sector of partition
+// entry 1 to 4 of the sector, to the boot manager's boot sector, and through
+// the entry under the cursor.
+enum : int {
+  QV_JUMP_ENTRY_1 = 0,
+  QV_JUMP_ENTRY_4 = 3,
+  QV_JUMP_BOOT_SECTOR = 4,
+  QV_JUMP_CURRENT_ENTRY = 5,
+};
+
 // What a view needs from the command dispatcher of its window.
 class sector_view_host {
  public:
@@ -53,6 +63,11 @@ class sector_view_host {
   // The converter of the chosen encoding (the character pane's code page);
   // null while none is chosen.
   virtual UConverter* converter() const = 0;
+  // The toolkit object the window's commands go to, and the message of a
+  // jump (QV_JUMP_*) there: the forms' jump buttons and their Return key
+  // send these. Null and 0 when the host takes no such commands.
+  virtual FX::FXObject* commandTarget() { return nullptr; }
+  virtual FXuint jumpMessage(int jump) const { return 0; }
 };
 
 // Answers of the save prompt.

@@ -64,10 +64,15 @@ class fake_host : public sector_view_host {
   bool selectionOwned() const override { return owner != nullptr; }
   void releaseOwnedSelection() override { owner = nullptr; }
   UConverter* converter() const override { return code_page; }
+  FX::FXObject* commandTarget() override { return command_target; }
+  // Jump j is message jump_base + j.
+  FXuint jumpMessage(int jump) const override { return jump_base ? jump_base + FXuint(jump) : 0; }
 
   disk_position cursor;
   int view_index = 0;
   UConverter* code_page = nullptr;
+  FX::FXObject* command_target = nullptr;
+  FXuint jump_base = 0;
   int status_updates = 0;
   int position_updates = 0;
   // The window that owns the toolkit selection, across all hosts.

@@ -133,11 +133,11 @@ FX::FXColor pixel(FX::FXWindow* window, FXint x, FXint y) {
   return one.empty() ? 0 : one.front();
 }
 
-bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y) {
-  const TestExtension& ext = testExtension();
-  if (!ext.motion || !ext.button) return false;
-  Display* d = displayOf(app);
-  // A windowless child is clicked through the first window above it.
+namespace {
+
+// (x, y) of a window on the root window; a windowless child counts through
+// the first window above it. false when no window above it exists.
+bool onRoot(Display* d, FX::FXWindow* window, FXint x, FXint y, int* rx, int* ry) {
   FX::FXWindow* w = window;
   while (w && !w->id()) {
     x += w->getX();
@@ -145,11 +145,44 @@ bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y) {
     w = w->getParent();
   }
   if (!w) return false;
-  int rx = 0, ry = 0;
   Window child = 0;
-  XTranslateCoordinates(d, static_cast<Window>(w->id()), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTranslateCoordinates(d, static_cast<Window>(w->id()), DefaultRootWindow(d), x, y, rx, ry, &child);
+  return true;
+}
+
+}  // namespace
+
+bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y) {
+  const TestExtension& ext = testExtension();
+  if (!ext.motion || !ext.button) return false;
+  Display* d = displayOf(app);
+  int rx = 0, ry = 0;
+  if (!onRoot(d, window, x, y, &rx, &ry)) return false;
   ext.motion(d, -1, rx, ry, 0);
   ext.button(d, 1, True, 0);
+  ext.button(d, 1, False, 0);
+  XSync(d, False);
+  pump(app);
+  return true;
+}
+
+bool drag(FX::FXApp* app, FX::FXWindow* from, FXint x, FXint y, FX::FXWindow* to, FXint tx, FXint ty) {
+  const TestExtension& ext = testExtension();
+  if (!ext.motion || !ext.button) return false;
+  Display* d = displayOf(app);
+  int rx = 0, ry = 0, rtx = 0, rty = 0;
+  if (!onRoot(d, from, x, y, &rx, &ry) || !onRoot(d, to, tx, ty, &rtx, &rty)) return false;
+  ext.motion(d, -1, rx, ry, 0);
+  ext.button(d, 1, True, 0);
+  XSync(d, False);
+  pump(app);
+  // On the way, as a hand moves it.
+  ext.motion(d, -1, (rx + rtx) / 2, (ry + rty) / 2, 0);
+  XSync(d, False);
+  pump(app);
+  ext.motion(d, -1, rtx, rty, 0);
+  XSync(d, False);
+  pump(app);
   ext.button(d, 1, False, 0);
   XSync(d, False);
   pump(app);

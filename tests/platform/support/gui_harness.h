@@ -127,6 +127,9 @@ FX::FXColor pixel(FX::FXWindow* window, FXint x, FXint y);
 // when the extension is not there.
 bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y);
 bool pressKey(FX::FXApp* app, unsigned int keysym);
+// The left button pressed at (x, y) of `from`, the pointer moved to (tx, ty)
+// of `to` and the button released there.
+bool drag(FX::FXApp* app, FX::FXWindow* from, FXint x, FXint y, FX::FXWindow* to, FXint tx, FXint ty);
 // Puts the pointer at (x, y) of the window (may be outside it); no pump.
 void warpPointer(FX::FXWindow* window, FXint x, FXint y);
 

@@ -1,0 +1,117 @@
+// What the field editors of the structure forms read, show and store, apart
+// from their widgets: numbers as typed and shown, the components of a packed
+// cylinder/head/sector address, the FAT cluster split over two words, FAT
+// dates and times in the locale's formats, texts in a code page, the
+// long-name characters, the two checksums and the partition type names.
+//
+// Every store goes through the sector buffer as one undoable edit and only
+// when the bytes change: a value stored in two places is still one edit,
+// and a value equal to the stored one adds no undo record. A value wider
+// than its packed field is refused, never cut into the field beside it.
+#pragma once
+
+#include <unicode/ucnv.h>
+
+#include <cstdint>
+
+#include "platform/FXString.h"
+
+class sector_buffer;
+struct disk_position;
+
+// --- numbers ---
+
+// "%I64u" and "0%I64Xh".
+FXString qv_decimalText(uint64_t value);
+FXString qv_hexText(uint64_t value);
+// The value of a typed number (decimal, or hexadecimal with a trailing "h"
+// or a leading "0x") when a field with that maximum may take it: with a
+// maximum (not 0) a value above it or above 32 bits is refused; without
+// one, any 64-bit value is taken.
+bool qv_acceptNumber(const FXString& text, uint64_t maximum, uint64_t* value);
+
+// The little-endian value of 1 to 8 bytes at offset (0 beyond the sector).
+uint64_t qv_readValue(sector_buffer* buffer, uint32_t offset, unsigned bytes);
+// Stores it as one edit; false when nothing was stored (unchanged value,
+// unreadable sector, disk without the access flag).
+bool qv_writeValue(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, unsigned bytes,
+                   uint64_t value);
+
+// --- cylinder, head and sector ---
+
+// The four bytes of a CHS field: the byte before the packed address (boot
+// flag or type) and the three packed bytes.
+inline constexpr unsigned chs_field_size = 4;
+
+enum class chs_part { cylinder, head, sector };
+
+// The largest value of a part the packed form holds: on disks with large
+// heads (64 or more) the head takes the whole byte and cylinders have 10
+// bits, on the others heads have 6 bits and cylinders 12; sectors have 6.
+uint32_t qv_chsPartMaximum(chs_part part, bool largeHeads);
+// The part of the packed address of the field at offset.
+uint32_t qv_chsRead(sector_buffer* buffer, uint32_t offset, chs_part part, bool largeHeads);
+// Replaces that part, keeps the other two and the byte before them, and
+// stores the four bytes as one 32-bit edit. false when the part already
+// has that value (nothing is packed again), when the value does not fit the
+// packed form, or when the buffer refuses the edit.
+bool qv_chsWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, chs_part part,
+                 uint32_t value, bool largeHeads);
+
+// --- FAT folder entries ---
+
+// The first cluster of the entry at `entry`: its high word at entry + 20,
+// its low word at entry + 26.
+uint32_t qv_fatClusterRead(sector_buffer* buffer, uint32_t entry);
+// Stores both words as one edit over entry + 20 .. entry + 27.
+bool qv_fatClusterWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t entry, uint32_t cluster);
+
+// The checksum of the short name of the entry after the long-name entry at
+// `entry` (the 11 bytes at entry + 32); 0 when that entry is not in the
+// sector.
+uint8_t qv_lfnChecksum(sector_buffer* buffer, uint32_t entry);
+
+// The date and time words as the locale shows them (short date, medium
+// time); an impossible date shows as 1 January 1980, an impossible time as
+// midnight. Empty before the editor's calendar and formats exist.
+FXString qv_fatDateText(uint16_t date);
+FXString qv_fatTimeText(uint16_t time);
+// A typed date or time in those formats: the whole text (blanks after it
+// aside) must be one, a real one (no 30 February, no minute 61), and a date
+// not after 2099. Years before 1980 give the year field 0; a year of two
+// digits is one of 1980 to 2079.
+bool qv_parseFatDate(const FXString& text, uint16_t* date);
+bool qv_parseFatTime(const FXString& text, uint16_t* time);
+
+// The characters of the long-name entry at `entry` up to the first zero.
+FXString qv_longNameText(sector_buffer* buffer, uint32_t entry);
+// Stores at most 13 characters, a zero character after them when there are
+// fewer, and FFFFh in the positions left, as one edit over the entry's
+// bytes 1 .. 31.
+bool qv_writeLongName(sector_buffer* buffer, const disk_position& cursor, uint32_t entry, const FXString& text);
+
+// --- texts in a code page ---
+
+// n bytes in the converter's code page (without one, each byte is the
+// character of its value).
+FXString qv_codePageText(const uint8_t* bytes, uint32_t n, UConverter* converter);
+// The text in the code page in n bytes filled with `fill` after it; a text
+// that takes more is cut after its last whole character that fits. false
+// (out undefined) when a character has no form in the code page.
+bool qv_codePageBytes(const FXString& text, UConverter* converter, uint8_t fill, uint8_t* out, uint32_t n);
+// Stores such n bytes at offset as one edit.
+bool qv_writeCodePageText(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, uint32_t n,
+                          const FXString& text, UConverter* converter, uint8_t fill);
+
+// --- the boot manager's record and partition types ---
+
+// The record's checksum byte (offset 437) that makes the 14 bytes of the
+// record (426 .. 439) sum to 0 modulo 256; 0 when the sector is shorter.
+uint8_t qv_bootManagerChecksum(sector_buffer* buffer);
+// The record's size as the boot manager writes it.
+uint16_t qv_bootManagerRecordSize();
+
+// The first type 0..255 whose engine name is exactly `name`, or -1.
+int qv_partitionTypeByName(const char* name);
+// The same with 0 for a name of no type.
+uint8_t qv_findPartitionTypeByName(const char* name);

@@ -1,0 +1,116 @@
+#include "editor/views/fx_partition_type.h"
+
+#include <fx.h>
+
+#include <algorithm>
+
+#include "editor/views/field_values.h"
+#include "editor/views/fx_form_view.h"
+#include "engine/ptable/partition_types.h"
+#include "platform/fxstring_convert.h"
+#include "platform/resources/message_catalog.h"
+
+FXDEFMAP(fx_partition_type) fx_partition_typeMap[] = {
+    FXMAPFUNC(FX::SEL_COMMAND, fx_partition_type::ID_TYPE, fx_partition_type::onCmdType),
+    FXMAPFUNC(FX::SEL_FOCUSIN, 0, fx_partition_type::onFocusIn),
+    FXMAPFUNC(FX::SEL_FOCUSOUT, 0, fx_partition_type::onFocusOut),
+};
+
+FXIMPLEMENT(fx_partition_type, FXComboBox, fx_partition_typeMap, ARRAYNUMBER(fx_partition_typeMap))
+
+namespace {
+
+enum : FXuint {
+  MSG_UNKNOWN_TYPE = 1519,
+};
+
+constexpr int type_count = 256;
+
+// The list item of a named type: how many named types come before it.
+int itemOfType(uint8_t type) {
+  if (!partition_type_name(type)) return -1;
+  int item = 0;
+  for (int t = 0; t < type; ++t)
+    if (partition_type_name(uint8_t(t))) ++item;
+  return item;
+}
+
+}  // namespace
+
+fx_partition_type::fx_partition_type() : field_link(nullptr, 0) {}
+
+fx_partition_type::fx_partition_type(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXint columns,
+                                     FXuint opts)
+    : FXComboBox(parent, columns, this, ID_TYPE, opts | FX::COMBOBOX_STATIC | FX::FRAME_SUNKEN | FX::FRAME_THICK),
+      field_link(f, o) {
+  setNumVisible(VisibleItems);
+  if (readable()) fillTypes();
+}
+
+FXint fx_partition_type::getDefaultWidth() {
+  if (getNumItems() > 0) return FXComboBox::getDefaultWidth();
+  // The width the list would give it, measured once with the names in it.
+  static FX::FXFont* measuredFont = nullptr;
+  static FXint filledWidth = 0;
+  if (measuredFont != getFont() || filledWidth == 0) {
+    fillTypes();
+    filledWidth = FXComboBox::getDefaultWidth();
+    measuredFont = getFont();
+    clearItems();
+  }
+  return std::max(filledWidth, FXComboBox::getDefaultWidth());
+}
+
+void fx_partition_type::fillTypes() {
+  for (int t = 0; t < type_count; ++t)
+    if (const char* name = partition_type_name(uint8_t(t))) appendItem(name);
+}
+
+FX::FXColor fx_partition_type::normalBackground() { return getApp()->getBackColor(); }
+
+FX::FXColor fx_partition_type::normalTextColour() { return getApp()->getForeColor(); }
+
+void fx_partition_type::setType(uint8_t type) {
+  if (getNumItems() == 0) fillTypes();
+  const int item = itemOfType(type);
+  if (item >= 0 && item < getNumItems()) {
+    setCurrentItem(item);
+    return;
+  }
+  setCurrentItem(-1);
+  setText(toFox(catalogString(MSG_UNKNOWN_TYPE)));
+}
+
+void fx_partition_type::showValue() {
+  if (readable())
+    setType(uint8_t(qv_readValue(buffer(), offset, 1)));
+  else
+    setText("?");
+  edited = false;
+  refreshLinked();
+}
+
+void fx_partition_type::applyText() {
+  if (!edited) return;
+  const int type = qv_partitionTypeByName(getText().text());
+  if (type >= 0 && qv_writeValue(buffer(), editCursor(), offset, 1, uint64_t(type)))
+    written();
+  else
+    showValue();
+}
+
+long fx_partition_type::onCmdType(FX::FXObject*, FX::FXSelector, void*) {
+  chosen();
+  return 1;
+}
+
+long fx_partition_type::onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
+  const long handled = FXComboBox::handle(sender, sel, ptr);
+  form->fieldFocused(this);
+  return handled;
+}
+
+long fx_partition_type::onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
+  applyText();
+  return FXComboBox::handle(sender, sel, ptr);
+}

@@ -1,0 +1,76 @@
+#include "editor/views/qv_number_fat.h"
+
+#include <fx.h>
+
+#include "editor/core/fat_entry_fields.h"
+#include "editor/views/field_values.h"
+
+namespace {
+
+// The columns of a date or time field.
+constexpr FXint stamp_columns = 10;
+
+}  // namespace
+
+// --- first cluster ---
+
+qv_number_fat_cluster::qv_number_fat_cluster(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts,
+                                             FXint width)
+    : qv_number(f, o, parent, opts, width) {}
+
+void qv_number_fat_cluster::format(FXString& out, uint64_t value) { out = qv_decimalText(value); }
+
+uint64_t qv_number_fat_cluster::read() { return qv_fatClusterRead(buffer(), offset); }
+
+bool qv_number_fat_cluster::write(uint64_t value) {
+  return qv_fatClusterWrite(buffer(), editCursor(), offset, uint32_t(value));
+}
+
+uint32_t qv_number_fat_cluster::getOffset() { return offset + fat_cluster_high_offset; }
+
+uint32_t qv_number_fat_cluster::getSize() { return fat_cluster_low_offset + 2 - fat_cluster_high_offset; }
+
+// --- dates and times ---
+
+qv_number_fat_stamp::qv_number_fat_stamp(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts)
+    : qv_number(f, o, parent, opts, stamp_columns) {}
+
+uint64_t qv_number_fat_stamp::read() { return qv_readValue(buffer(), offset, 2); }
+
+bool qv_number_fat_stamp::write(uint64_t value) { return qv_writeValue(buffer(), editCursor(), offset, 2, value); }
+
+void qv_number_fat_stamp::applyText() {
+  if (!edited) return;
+  uint16_t word = 0;
+  if (!parse(typedText(), &word)) return;
+  if (write(word))
+    written();
+  else
+    showValue();
+}
+
+qv_number_fat_date::qv_number_fat_date(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts)
+    : qv_number_fat_stamp(f, o, parent, opts) {}
+
+void qv_number_fat_date::format(FXString& out, uint64_t value) { out = qv_fatDateText(uint16_t(value)); }
+
+bool qv_number_fat_date::parse(const FXString& text, uint16_t* word) { return qv_parseFatDate(text, word); }
+
+qv_number_fat_time::qv_number_fat_time(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts)
+    : qv_number_fat_stamp(f, o, parent, opts) {}
+
+void qv_number_fat_time::format(FXString& out, uint64_t value) { out = qv_fatTimeText(uint16_t(value)); }
+
+bool qv_number_fat_time::parse(const FXString& text, uint16_t* word) { return qv_parseFatTime(text, word); }
+
+// --- long-name checksum ---
+
+qv_number_lfn_checksum::qv_number_lfn_checksum(fx_form_view* f, uint32_t o, FX::FXComposite* parent,
+                                               FXuint opts, FXint width)
+    : qv_number(f, o, parent, opts, width) {
+  setEditable(false);
+}
+
+void qv_number_lfn_checksum::format(FXString& out, uint64_t value) { out = qv_hexText(value); }
+
+uint64_t qv_number_lfn_checksum::read() { return qv_lfnChecksum(buffer(), offset); }

@@ -1,0 +1,76 @@
+// The numeric fields of FAT folder entries: the first cluster, stored in two
+// words of the entry, the packed dates and times shown and typed in the
+// locale's formats, and the checksum a long-name entry should hold of the
+// short name after it.
+#pragma once
+
+#include "editor/views/qv_number.h"
+
+// The first cluster of the entry at `offset`: its high word at offset + 20
+// and its low word at offset + 26, edited as one value and reported as the
+// 8 bytes from offset + 20.
+class qv_number_fat_cluster : public qv_number {
+ public:
+  qv_number_fat_cluster(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,
+                        FXint width = 10);
+  uint64_t getMax() override { return 0xFFFFFFFFu; }
+  void format(FXString& out, uint64_t value) override;
+  uint64_t read() override;
+  bool write(uint64_t value) override;
+  uint32_t getOffset() override;
+  uint32_t getSize() override;
+  uint32_t getCursorOffset() override { return getOffset(); }
+};
+
+// A FAT date or time word. Typed text is parsed with the locale's short
+// date (medium time) format when the user changed it; a text that is no
+// date (time), or a year after 2099, writes nothing and stays as typed
+// until the next redraw.
+class qv_number_fat_stamp : public qv_number {
+ public:
+  uint64_t getMax() override { return 0xFFFF; }
+  uint64_t read() override;
+  bool write(uint64_t value) override;
+  uint32_t getSize() override { return 2; }
+  void applyText() override;
+
+ protected:
+  qv_number_fat_stamp(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts);
+  // The word of a typed text; false when it is none.
+  virtual bool parse(const FXString& text, uint16_t* word) = 0;
+  // Ten times the width of "0".
+  const char* widthCharacters() const override { return "0"; }
+};
+
+class qv_number_fat_date : public qv_number_fat_stamp {
+ public:
+  qv_number_fat_date(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0);
+  void format(FXString& out, uint64_t value) override;
+
+ protected:
+  bool parse(const FXString& text, uint16_t* word) override;
+};
+
+class qv_number_fat_time : public qv_number_fat_stamp {
+ public:
+  qv_number_fat_time(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0);
+  void format(FXString& out, uint64_t value) override;
+
+ protected:
+  bool parse(const FXString& text, uint16_t* word) override;
+};
+
+// Read-only: the checksum of the 11 name bytes of the entry after the
+// long-name entry at `offset` (0 when that entry is beyond the sector). It
+// covers no bytes.
+class qv_number_lfn_checksum : public qv_number {
+ public:
+  qv_number_lfn_checksum(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,
+                         FXint width = 4);
+  uint64_t getMax() override { return 0xFF; }
+  void format(FXString& out, uint64_t value) override;
+  uint64_t read() override;
+  bool write(uint64_t) override { return false; }
+  uint32_t getOffset() override { return 0; }
+  uint32_t getSize() override { return 0; }
+};
