@@ -457,29 +457,6 @@ long qv_switcher::onUpdCopy(FX::FXObject* sender, FX::FXSelector, void*) {
   return enable(sender, readable() && selectionInside() && (view_->canCopyBlock() || view_->canCopyText()));
 }
 
-// Another program's clipboard is never asked what it holds: the question
-// waits on that program, and an update pass runs all the time. When the
-// clipboard is ours the toolkit answers from what we offered.
-long qv_switcher::onUpdPaste(FX::FXObject* sender, FX::FXSelector, void*) {
-  if (!view_) return enable(sender, false);
-  FX::FXApp* app = getApp();
-  const bool ours = qv_clipboardOwner(app) != nullptr;
-  if (readable() && ours && block_drag_type && qv_clipboardOffers(block_drag_type))
-    return enable(sender, blockPasteFits());
-  // Text goes to a field editor inside the view that holds the focus.
-  FX::FXWindow* viewWindow = view_->getWindow();
-  FX::FXWindow* deepest = app->getFocusWindow();
-  const bool fieldFocused = deepest && deepest != viewWindow && viewWindow->hasFocus();
-  // Another program's clipboard may hold text; the field's own paste finds
-  // out when the user asks for it.
-  const bool text = ours ? qv_clipboardOffers(textDragType()) : qv_clipboardHasOwner(app);
-  return enable(sender, fieldFocused && text);
-}
-
-long qv_switcher::onUpdFill(FX::FXObject* sender, FX::FXSelector, void*) {
-  return enable(sender, readable() && selectionInside() && view_->canCopyBlock());
-}
-
 long qv_switcher::onUpdReadable(FX::FXObject* sender, FX::FXSelector, void*) { return enable(sender, readable()); }
 
 long qv_switcher::onCmdRecalcPartition(FX::FXObject*, FX::FXSelector, void*) {

@@ -201,6 +201,10 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   bool readable();
   // The cursor's sector has undo records.
   bool cursorModified() const;
+  // What Paste would paste: the editor's block (from our own clipboard),
+  // text for a field editor of the view that has the focus, or nothing.
+  enum paste_source { PASTE_NOTHING, PASTE_BLOCK, PASTE_TEXT };
+  paste_source pasteSource();
   // A block in the block clipboard that may be pasted at the cursor; the
   // block commands decide (qv_switcher_blocks.cpp).
   bool blockPasteFits();

@@ -115,8 +115,7 @@ long qv_goto_dlg::onChangedChs(FX::FXObject*, FX::FXSelector, void*) {
 }
 
 long qv_goto_dlg::onCmdEnter(FX::FXObject*, FX::FXSelector, void*) {
-  // Return in a field (which keeps the key to itself) is OK's.
-  if (shown() && ok->isEnabled()) handle(this, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  qv_acceptOnEnter(this, ok);
   return 1;
 }
 

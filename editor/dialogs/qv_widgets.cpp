@@ -140,6 +140,11 @@ FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size) {
   return fxIconFromPng(app, pngData, size, 0, 0);
 }
 
+void qv_acceptOnEnter(FX::FXDialogBox* dialog, FX::FXWindow* ok) {
+  if (dialog->shown() && ok && ok->isEnabled())
+    dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+}
+
 FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner) {
   if (owner) return owner;
   FX::FXApp* app = FX::FXApp::instance();

@@ -60,6 +60,10 @@ FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX
 // An icon from PNG data of `size` bytes; null when it is no readable PNG.
 FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size);
 
+// Return in one of the dialog's text fields (which keeps the key to itself)
+// is OK's: the dialog is accepted when it is shown and ok is enabled.
+void qv_acceptOnEnter(FX::FXDialogBox* dialog, FX::FXWindow* ok);
+
 // The owner a dialog of the editor is built with: the given window, or
 // the root window (a dialog of its own on the screen) when there is none.
 FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner);

@@ -20,6 +20,8 @@
 #include "editor/support/counting_disk.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/shown_dialog.h"
+#include "editor/support/typed_keys.h"
 #include "platform/dialogs/FXZAboutBox.h"
 #include "platform/fxstring_convert.h"
 #include "platform/locale_services.h"
@@ -45,16 +47,7 @@ std::string textOf(FX::FXTextField* field) { return field->getText().text(); }
 
 // Empties a field and types the text into it key by key, as the user does:
 // the field tells the dialog of every change.
-void type(FX::FXTextField* field, const char* text) {
-  field->setText("");
-  for (const char* p = text; *p; ++p) {
-    FX::FXEvent key{};
-    key.type = FX::SEL_KEYPRESS;
-    key.code = FXuint(FXuchar(*p));
-    key.text = FX::FXString(p, 1);
-    field->handle(field, FXSEL(FX::SEL_KEYPRESS, 0), &key);
-  }
-}
+void type(FX::FXTextField* field, const char* text) { typeInto(field, text); }
 
 // The texts of the system's labels among the window's children, in order.
 std::vector<std::string> labelsIn(FX::FXWindow* window) {
@@ -63,19 +56,6 @@ std::vector<std::string> labelsIn(FX::FXWindow* window) {
     if (auto* label = dynamic_cast<FXLabel*>(w)) out.push_back(u8(label->getText()));
   return out;
 }
-
-// A dialog made and shown on the screen (not run), deleted at the end.
-template <class Dialog>
-struct shown {
-  explicit shown(Dialog* d) : dialog(d) {
-    dialog->create();
-    dialog->show(FX::PLACEMENT_SCREEN);
-    testgui::pump(dialog->getApp());
-  }
-  ~shown() { delete dialog; }
-  Dialog* operator->() const { return dialog; }
-  Dialog* dialog;
-};
 
 }  // namespace
 

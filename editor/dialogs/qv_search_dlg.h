@@ -1,0 +1,89 @@
+// The search dialog: the pattern as text in a code page or as bytes (the
+// two kept in step: typing in one shows the other), the code page, case
+// sensitivity and an optional fixed offset within every sector. It edits
+// the dispatcher's search settings in place, so that it opens with the last
+// search.
+//
+// The text is refused as typed where its bytes would pass the pattern's
+// limit; OK is not offered for an empty pattern, for a fixed offset beyond
+// the sector, or for a one-byte pattern searched case-insensitively in the
+// "utf-16" code page (which compares 16-bit units).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FXString.h"
+#include "platform/look/FXZWindow.h"
+
+class FXButton;
+class FXCheckButton;
+class FXComboBox;
+class qv_hex_field;
+struct search_params;
+
+class qv_search_dlg : public FXZDialog {
+  FXDECLARE(qv_search_dlg)
+ public:
+  enum {
+    ID_TEXT = FX::FXDialogBox::ID_LAST,
+    ID_HEX,
+    ID_ENCODING,
+    ID_CASE_SENSITIVE,
+    ID_AT_OFFSET,
+    ID_OFFSET,
+    ID_HELP,
+    ID_LAST
+  };
+
+  // font: the editor's fixed font, cellWidth its cell width (the hex
+  // field's bytes); sectorSize bounds the fixed offset.
+  qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWidth, search_params* params, uint32_t sectorSize);
+
+  // The text is selected and takes the focus.
+  void create() override;
+
+  // OK may be pressed (what its update decides).
+  bool acceptable() const;
+
+  FX::FXTextField* textField() const { return text; }
+  qv_hex_field* hexField() const { return hex; }
+  FXComboBox* encodingCombo() const { return encoding; }
+  FXCheckButton* caseCheck() const { return caseSensitive; }
+  FXCheckButton* offsetCheck() const { return atOffset; }
+  FX::FXTextField* offsetField() const { return offset; }
+  FXButton* okButton() const { return ok; }
+
+  long onChangedText(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onVerifyText(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onChangedHex(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdEncoding(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdCaseSensitive(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdAtOffset(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onChangedOffset(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onUpdOk(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdEnter(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+
+ protected:
+  qv_search_dlg() = default;
+
+ private:
+  void showOk();
+  search_params* params = nullptr;
+  uint32_t sectorSize = 512;
+  FX::FXTextField* text = nullptr;
+  qv_hex_field* hex = nullptr;
+  FXComboBox* encoding = nullptr;
+  FXCheckButton* caseSensitive = nullptr;
+  FXCheckButton* atOffset = nullptr;
+  FX::FXTextField* offset = nullptr;
+  FXButton* ok = nullptr;
+};
+
+// The bytes of text in the code page of the search settings' encoding, at
+// most `limit` of them; false when the text needs more (or there is no
+// converter).
+bool qv_patternFromText(const search_params& params, const FXString& text, uint32_t limit, std::string* bytes);
+// The pattern's bytes read in that code page.
+FXString qv_patternText(const search_params& params);

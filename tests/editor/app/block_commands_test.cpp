@@ -1,0 +1,619 @@
+// The block, search and exit commands of the main window over image drives
+// read by the engine: Paste across a sector's end (asked, and checked against
+// the range first), Paste in a form, Fill across sectors, blocks read from
+// and written to files, Search and Search again, and Exit over two windows.
+// The dialogs are the real ones, answered as a user would; the files and
+// sectors are read back with dd.
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/app/fx_qv_window.h"
+#include "editor/app/qv_program.h"
+#include "editor/app/qv_switcher.h"
+#include "editor/app/view_kinds.h"
+#include "editor/core/block_clipboard.h"
+#include "editor/core/buffer_list.h"
+#include "editor/core/history_entry.h"
+#include "editor/core/sector_buffer.h"
+#include "editor/dialogs/fx_file_dlg.h"
+#include "editor/dialogs/qv_encodings.h"
+#include "editor/dialogs/qv_fill_dlg.h"
+#include "editor/dialogs/qv_progress.h"
+#include "editor/dialogs/qv_search_dlg.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/support/modal_user.h"
+#include "editor/support/screenshot.h"
+#include "editor/support/typed_keys.h"
+#include "engine/ops/engine.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/image_files.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
+#include "platform/dialogs/FXZMessageBox.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXMenuCommand.h"
+#include "platform/support/gui_harness.h"
+#include "platform/textview/FXZTextView.h"
+
+using testgui::Screen;
+using S = qv_switcher;
+
+namespace {
+
+constexpr uint32_t SS = 512;
+
+std::string u8(const FXString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+// Drives of one partition each (the second read-only), the engine over
+// them and the editor's encodings; main windows opened on them are
+// deleted at the end unless they closed.
+class block_session {
+ public:
+  block_session(FX::FXApp* app, uint32_t mib = 8) : app_(app) {
+    for (int i = 1; i <= 2; ++i) sfdisk_make(path(i), mib, "start=2048, type=83\n");
+    engine_ = std::make_unique<engine_over_images>(path(1) + ":" + path(2) + "?ro");
+    qv_startEncodings();
+    FXZApp::of(app)->settings().deleteSection("MAIN");
+    FXZApp::of(app)->settings().deleteSection("SWITCHER");
+    qv_openDialogCount() = 0;
+  }
+  ~block_session() {
+    for (fx_qv_window* w : windows_) delete w;
+    testgui::pump(app_);
+    qv_blockClipboard().clear();
+    qv_stopEncodings();
+  }
+
+  std::string path(int drive) const { return dir_.file("disk" + std::to_string(drive) + ".img"); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string sector(uint32_t n, int drive = 1) const { return dd_read(path(drive), SS, n, 1); }
+  void write(uint32_t sector, uint32_t offset, const std::string& bytes) {
+    dd_write(path(1), 1, uint64_t(sector) * SS + offset, bytes);
+  }
+
+  // A created, shown main window with the keyboard, in the hex view.
+  fx_qv_window* open(int drive, uint32_t first, uint32_t count, uint32_t sector, uint32_t offset = 0) {
+    engine_command(CMD_SELECT_LOCAL_COMPUTER, 0);
+    engine_command(CMD_SELECT_DISK_AT, uint32_t(drive));
+    fx_qv_window* w = qv_openMainWindow(uint32_t(engine_query(QUERY_DISK_ID)), first, count, sector, offset);
+    w->create();
+    windows_.insert(w);
+    testgui::pump(app_);
+    w->switcher()->setView(VIEW_HEX);
+    activateWindow(w);
+    return w;
+  }
+  void forget(fx_qv_window* w) { windows_.erase(w); }
+
+ private:
+  FX::FXApp* app_;
+  tool_temp_dir dir_;
+  std::unique_ptr<engine_over_images> engine_;
+  std::set<fx_qv_window*> windows_;
+};
+
+long command(qv_switcher* s, FXuint id) { return s->handle(s, FXSEL(FX::SEL_COMMAND, id), nullptr); }
+
+bool offered(qv_switcher* s, FXuint id) {
+  auto* window = static_cast<fx_qv_window*>(s->getShell());
+  FXMenuCommand probe(window->editMenu(), FXString(u"probe"), nullptr, s, id);
+  probe.handle(s->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr);
+  return probe.isEnabled();
+}
+
+void moveCursor(qv_switcher* s, uint32_t sector, uint32_t offset) {
+  disk_position at = s->cursor();
+  at.sector = sector;
+  at.offset = offset;
+  s->cursor().moveTo(at);
+  s->view()->cursorMoved(nullptr);
+}
+
+// Marks the block from (fs, fo) to (ls, lo) as Mark block twice does.
+void markBlock(qv_switcher* s, uint32_t fs, uint32_t fo, uint32_t ls, uint32_t lo) {
+  moveCursor(s, fs, fo);
+  command(s, S::ID_MARK_BLOCK);
+  moveCursor(s, ls, lo);
+  command(s, S::ID_MARK_BLOCK);
+}
+
+template <class Dialog>
+std::function<bool(FX::FXWindow*)> a() {
+  return [](FX::FXWindow* w) { return dynamic_cast<Dialog*>(w) != nullptr; };
+}
+
+// Answers every message box with the next answer (MSGBOX_YES, ...; none
+// left: the close box), keeping what each said.
+class box_answers {
+ public:
+  box_answers(FX::FXApp* app, std::vector<FXuint> answers) : app_(app), answers_(std::move(answers)) { arm(); }
+
+  std::vector<std::string> said;
+
+ private:
+  void arm() {
+    users_.push_back(std::make_unique<modal_user>(app_, a<FXZMessageBox>(), [this](FX::FXWindow* w) {
+      auto* box = static_cast<FXZMessageBox*>(w);
+      said.push_back(u8(box->getTextView()->getText()));
+      const std::size_t n = said.size() - 1;
+      if (n < answers_.size())
+        box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(answers_[n])), nullptr);
+      else
+        box->handle(box, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+      arm();
+    }));
+  }
+
+  FX::FXApp* app_;
+  std::vector<FXuint> answers_;
+  std::vector<std::unique_ptr<modal_user>> users_;
+};
+
+const std::string cannot_undo = "This operation can not be undone.\nContinue?";
+const std::string out_of_range = "Out of range.";
+const std::string file_exists = "File already exists.\nDo you want to overwrite it?";
+
+std::string bytesOf(const std::string& s, std::size_t from, std::size_t n) { return s.substr(from, n); }
+
+std::string pattern(std::size_t n, uint8_t seed) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = char(uint8_t(seed + 7 * i + 1));
+  return out;
+}
+
+}  // namespace
+
+// The block reaches past the target sector's end: the question comes, No
+// writes nothing, Yes writes both sectors. At the range's last sector the
+// range is checked first: "Out of range." and no question.
+TEST(BlockCommands, PasteAcrossASectorEndAsksAndNoWritesNothing) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  const std::string block = pattern(32, 3);
+  session.write(10, 0, block);
+  fx_qv_window* w = session.open(1, 0, 16384, 10);
+  qv_switcher* s = w->switcher();
+  markBlock(s, 10, 0, 10, 31);
+  command(s, S::ID_COPY);
+  ASSERT_EQ(qv_blockClipboard().size, 32u);
+  moveCursor(s, 20, 500);
+  ASSERT_TRUE(offered(s, S::ID_PASTE));
+  const std::string before20 = session.sector(20), before21 = session.sector(21);
+  {
+    box_answers boxes(app, {MSGBOX_NO});
+    command(s, S::ID_PASTE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+  }
+  EXPECT_EQ(session.sector(20), before20);
+  EXPECT_EQ(session.sector(21), before21);
+  EXPECT_FALSE(s->view()->bufferOfCursor()->isModified());
+  {
+    box_answers boxes(app, {MSGBOX_YES});
+    command(s, S::ID_PASTE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+  }
+  EXPECT_EQ(bytesOf(session.sector(20), 500, 12), block.substr(0, 12));
+  EXPECT_EQ(bytesOf(session.sector(21), 0, 20), block.substr(12));
+  EXPECT_EQ(bytesOf(session.sector(21), 20, 492), bytesOf(before21, 20, 492));
+
+  // A window on sectors 0..29: the paste at 29 would end in sector 30.
+  fx_qv_window* small = session.open(1, 0, 30, 29, 500);
+  qv_switcher* t = small->switcher();
+  const std::string before29 = session.sector(29);
+  {
+    box_answers boxes(app, {MSGBOX_YES});
+    command(t, S::ID_PASTE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{out_of_range}) << "checked before asking";
+  }
+  EXPECT_EQ(session.sector(29), before29);
+}
+
+// In a form the block may not cross the sector's end: "Out of range." and
+// no question.
+TEST(BlockCommands, PasteInAFormShowsOutOfRangeWithoutAsking) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  fx_qv_window* w = session.open(1, 0, 16384, 5);
+  qv_switcher* s = w->switcher();
+  markBlock(s, 5, 0, 5, 99);
+  command(s, S::ID_COPY);
+  moveCursor(s, 0, 446);
+  command(s, S::ID_VIEW_PARTITION_TABLE);
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  const std::string mbr = session.sector(0);
+  {
+    box_answers boxes(app, {MSGBOX_YES});
+    command(s, S::ID_PASTE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{out_of_range});
+  }
+  EXPECT_EQ(session.sector(0), mbr);
+  EXPECT_FALSE(s->view()->bufferOfCursor()->isModified());
+}
+
+// A block across two sectors is filled only after Yes, keeping the bytes
+// outside it; one inside a sector is one undoable edit, unasked; a
+// read-only drive is never filled and asks for no value.
+TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  session.write(30, 0, pattern(1024, 9));
+  const std::string before30 = session.sector(30), before31 = session.sector(31);
+  fx_qv_window* w = session.open(1, 0, 16384, 30);
+  qv_switcher* s = w->switcher();
+  auto fill = [&](const char* value, std::vector<FXuint> answers) {
+    modal_user user(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+      auto* dialog = static_cast<qv_fill_dlg*>(d);
+      typeInto(dialog->valueField(), value);
+      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+    });
+    box_answers boxes(app, std::move(answers));
+    command(s, S::ID_FILL);
+    EXPECT_EQ(user.seen, 1);
+    return boxes.said;
+  };
+
+  markBlock(s, 30, 500, 31, 10);
+  ASSERT_TRUE(offered(s, S::ID_FILL));
+  EXPECT_EQ(fill("0xAB", {MSGBOX_NO}), std::vector<std::string>{cannot_undo});
+  EXPECT_EQ(session.sector(30), before30);
+  EXPECT_EQ(session.sector(31), before31);
+  EXPECT_EQ(fill("0xAB", {MSGBOX_YES}), std::vector<std::string>{cannot_undo});
+  EXPECT_EQ(bytesOf(session.sector(30), 0, 500), bytesOf(before30, 0, 500));
+  EXPECT_EQ(bytesOf(session.sector(30), 500, 12), std::string(12, '\xAB'));
+  EXPECT_EQ(bytesOf(session.sector(31), 0, 11), std::string(11, '\xAB'));
+  EXPECT_EQ(bytesOf(session.sector(31), 11, 501), bytesOf(before31, 11, 501));
+  EXPECT_TRUE(s->view()->hasBlock()) << "the filled block is shown marked again";
+
+  markBlock(s, 40, 0, 40, 15);
+  EXPECT_EQ(fill("7", {}), std::vector<std::string>{}) << "inside one sector: no question";
+  sector_buffer* buffer = qv_bufferAt(s->disk(), 40);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->undoCount(), 1u);
+  EXPECT_EQ(bytesOf(std::string(reinterpret_cast<const char*>(buffer->data()), SS), 0, 16), std::string(16, '\x07'));
+  EXPECT_EQ(bytesOf(session.sector(40), 0, 16), std::string(16, '\0')) << "not saved yet";
+  command(s, S::ID_UNDO);
+  EXPECT_FALSE(buffer->isModified());
+
+  fx_qv_window* readOnly = session.open(2, 0, 16384, 30);
+  qv_switcher* r = readOnly->switcher();
+  markBlock(r, 30, 500, 31, 10);
+  EXPECT_FALSE(offered(r, S::ID_FILL));
+  modal_user asked(app, a<qv_fill_dlg>(), [](FX::FXWindow* d) {
+    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+  });
+  command(r, S::ID_FILL);
+  EXPECT_EQ(asked.seen, 0) << "no value asked for";
+  EXPECT_EQ(session.sector(31, 2), std::string(SS, '\0'));
+}
+
+namespace {
+
+// Answers the block-file dialog with a name (and an offset), keeping the
+// size it showed.
+struct file_answer {
+  file_answer(FX::FXApp* app, const std::string& name, const char* offset = "0", const char* shot = nullptr)
+      : user(app, a<fx_file_dlg>(), [=, this](FX::FXWindow* d) {
+          auto* dialog = static_cast<fx_file_dlg*>(d);
+          typeInto(dialog->fileNameField(), name.c_str());
+          typeInto(dialog->offsetField(), offset);
+          dialog->sizeField()->handle(app, FXSEL(FX::SEL_UPDATE, 0), nullptr);
+          size = dialog->sizeField()->getText().text();
+          if (shot) screenshot(app, shot);
+          dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+        }) {}
+  std::string size;
+  modal_user user;
+};
+
+}  // namespace
+
+// 512 bytes into offset 0 of a sector are one undoable edit, unasked; 513
+// bytes ask and go straight to two sectors.
+TEST(BlockCommands, ImportingOneSectorIsAnEditAndMoreAsks) {
+  GUI_APP(app, Screen::Depth8);
+  block_session session(app);
+  const std::string one = pattern(512, 1), more = pattern(513, 2);
+  std::ofstream(session.file("one.bin"), std::ios::binary) << one;
+  std::ofstream(session.file("more.bin"), std::ios::binary) << more;
+  fx_qv_window* w = session.open(1, 0, 16384, 50);
+  qv_switcher* s = w->switcher();
+  const std::string before61 = session.sector(61);
+  {
+    file_answer answer(app, session.file("one.bin"), "0", "file-dialog-read-by-the-window-8");
+    box_answers boxes(app, {});
+    command(s, S::ID_READ_FROM_FILE);
+    EXPECT_EQ(answer.size, "512");
+    EXPECT_EQ(boxes.said, std::vector<std::string>{});
+  }
+  sector_buffer* buffer = qv_bufferAt(s->disk(), 50);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->undoCount(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()), SS), one);
+  EXPECT_EQ(session.sector(50), std::string(SS, '\0')) << "not saved yet";
+  command(s, S::ID_UNDO);
+  EXPECT_FALSE(buffer->isModified());
+
+  moveCursor(s, 60, 0);
+  {
+    file_answer answer(app, session.file("more.bin"));
+    box_answers boxes(app, {MSGBOX_YES});
+    command(s, S::ID_READ_FROM_FILE);
+    EXPECT_EQ(answer.size, "513");
+    EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+  }
+  EXPECT_EQ(session.sector(60), more.substr(0, 512));
+  EXPECT_EQ(bytesOf(session.sector(61), 0, 1), more.substr(512));
+  EXPECT_EQ(bytesOf(session.sector(61), 1, 511), bytesOf(before61, 1, 511));
+}
+
+// A block written over an existing file: the question comes (owned by the
+// window's dispatcher), No leaves the file byte for byte, Yes replaces
+// the block's bytes at the offset and keeps the rest.
+TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  const std::string block = pattern(100, 5);
+  session.write(70, 0, block);
+  const std::string kept(4000, 'k');
+  const std::string target = session.file("out.bin");
+  std::ofstream(target, std::ios::binary) << kept;
+  fx_qv_window* w = session.open(1, 0, 16384, 70);
+  qv_switcher* s = w->switcher();
+  markBlock(s, 70, 0, 70, 99);
+  auto contents = [&] {
+    std::ifstream in(target, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    file_answer answer(app, target, "10", "file-dialog-write-by-the-window-24");
+    box_answers boxes(app, {MSGBOX_NO});
+    command(s, S::ID_WRITE_TO_FILE);
+    EXPECT_EQ(answer.size, "100") << "the block's size";
+    EXPECT_EQ(boxes.said, std::vector<std::string>{file_exists});
+  }
+  EXPECT_EQ(contents(), kept);
+  {
+    file_answer answer(app, target, "10");
+    box_answers boxes(app, {MSGBOX_YES});
+    command(s, S::ID_WRITE_TO_FILE);
+  }
+  EXPECT_EQ(contents(), kept.substr(0, 10) + block + kept.substr(110));
+}
+
+// The hit is the marked block from the match's first to its last byte,
+// and the sector left is on the history; no further hit leaves the cursor
+// on the range's last byte without a word; from there Search again does
+// nothing.
+TEST(BlockCommands, ASearchHitBecomesTheMarkedBlock) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  session.write(90, 300, "Needle-42");
+  fx_qv_window* w = session.open(1, 0, 1000, 3);
+  qv_switcher* s = w->switcher();
+  {
+    modal_user user(app, a<qv_search_dlg>(), [&](FX::FXWindow* d) {
+      auto* dialog = static_cast<qv_search_dlg*>(d);
+      typeInto(dialog->textField(), "NEEDLE-42");
+      screenshot(app, "search-dialog-by-the-window-24");
+      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+    });
+    box_answers boxes(app, {});
+    command(s, S::ID_SEARCH);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{});
+  }
+  EXPECT_EQ(s->cursor().sector, 90u);
+  EXPECT_EQ(s->cursor().offset, 300u);
+  ASSERT_TRUE(s->view()->hasBlock());
+  disk_position block;
+  s->view()->getBlock(&block);
+  EXPECT_EQ(block.previousSector, 90u);
+  EXPECT_EQ(block.previousOffset, 300u);
+  EXPECT_EQ(block.sector, 90u);
+  EXPECT_EQ(block.offset, 308u);
+  ASSERT_EQ(s->history().count(), 1u);
+  EXPECT_EQ(static_cast<const history_entry*>(s->history().last())->position.sector, 3u);
+
+  box_answers boxes(app, {});
+  s->handle(w, FXSEL(FX::SEL_COMMAND, S::ID_SEARCH_AGAIN), nullptr);
+  EXPECT_EQ(s->cursor().sector, 999u);
+  EXPECT_EQ(s->cursor().offset, 511u);
+  EXPECT_FALSE(s->view()->hasBlock());
+  EXPECT_EQ(s->history().count(), 2u) << "the sector changed";
+  s->handle(w, FXSEL(FX::SEL_COMMAND, S::ID_SEARCH_AGAIN), nullptr);
+  EXPECT_EQ(s->cursor().sector, 999u);
+  EXPECT_EQ(s->cursor().offset, 511u);
+  EXPECT_EQ(s->history().count(), 2u);
+  EXPECT_EQ(boxes.said, std::vector<std::string>{});
+}
+
+namespace {
+
+// Sends Exit to a dispatcher once the event loop runs; gives the loop up
+// (99) after some seconds.
+class exit_sender : public FX::FXObject {
+  FXDECLARE(exit_sender)
+ public:
+  enum { ID_EXIT = 1, ID_GIVE_UP };
+  exit_sender() = default;
+  exit_sender(FX::FXApp* app, qv_switcher* s) : app_(app), s_(s) {
+    app->addTimeout(this, ID_EXIT, 20);
+    app->addTimeout(this, ID_GIVE_UP, 5000);
+  }
+  ~exit_sender() override {
+    if (!app_) return;
+    app_->removeTimeout(this, ID_EXIT);
+    app_->removeTimeout(this, ID_GIVE_UP);
+  }
+  long onExit(FX::FXObject*, FX::FXSelector, void*) {
+    command(s_, S::ID_EXIT);
+    // Windows still open: the loop ends here.
+    if (qv_mainWindowCount() > 0) app_->stop(98);
+    return 1;
+  }
+  long onGiveUp(FX::FXObject*, FX::FXSelector, void*) {
+    app_->stop(99);
+    return 1;
+  }
+
+ private:
+  FX::FXApp* app_ = nullptr;
+  qv_switcher* s_ = nullptr;
+};
+
+FXDEFMAP(exit_sender) exit_senderMap[] = {
+    FXMAPFUNC(FX::SEL_TIMEOUT, exit_sender::ID_EXIT, exit_sender::onExit),
+    FXMAPFUNC(FX::SEL_TIMEOUT, exit_sender::ID_GIVE_UP, exit_sender::onGiveUp),
+};
+FXIMPLEMENT(exit_sender, FX::FXObject, exit_senderMap, ARRAYNUMBER(exit_senderMap))
+
+FXint runExit(FX::FXApp* app, qv_switcher* s) {
+  exit_sender sender(app, s);
+  return app->run();
+}
+
+}  // namespace
+
+// Edits in two windows: one question about both. Cancel changes nothing
+// (the count of shown open dialogs neither); No keeps the disk as it was
+// and closes every window, which ends the program.
+TEST(BlockCommands, ExitWithEditsInTwoWindowsAsksOnce) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  scripted_prompt prompt;
+  fx_qv_window* first = session.open(1, 0, 16384, 100);
+  fx_qv_window* second = session.open(1, 0, 16384, 200);
+  ASSERT_TRUE(first->switcher()->view()->bufferOfCursor()->setByte(first->switcher()->cursor(), 0, 0x11, true));
+  ASSERT_TRUE(second->switcher()->view()->bufferOfCursor()->setByte(second->switcher()->cursor(), 0, 0x22, true));
+  qv_openDialogCount() = 1;
+
+  prompt.answers = {SAVE_ANSWER_CANCEL};
+  EXPECT_EQ(runExit(app, first->switcher()), 98);
+  EXPECT_EQ(prompt.asked_together, (std::vector<std::vector<uint32_t>>{{100, 200}}));
+  EXPECT_EQ(qv_mainWindowCount(), 2);
+  EXPECT_EQ(qv_openDialogCount(), 1) << "restored";
+  EXPECT_TRUE(qv_bufferAt(first->switcher()->disk(), 100)->isModified());
+
+  prompt.answers = {SAVE_ANSWER_DISCARD};
+  EXPECT_EQ(runExit(app, first->switcher()), 0) << "the last window ended the program";
+  session.forget(first);
+  session.forget(second);
+  EXPECT_EQ(prompt.asked_together.size(), 2u) << "asked once more, and only once";
+  EXPECT_EQ(qv_mainWindowCount(), 0);
+  EXPECT_TRUE(qv_liveViews().empty());
+  EXPECT_EQ(session.sector(100), std::string(SS, '\0'));
+  EXPECT_EQ(session.sector(200), std::string(SS, '\0'));
+}
+
+// A view whose window will not close ends the loop over the windows
+// instead of running it for ever: Exit comes back, and the count of shown
+// open dialogs is given back while windows stay open.
+TEST(BlockCommands, ExitEndsWhenAWindowWillNotClose) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  image_drives none({"stub.img"}, 64 * SS);
+  fake_host host;
+  // First on the list of views, with no window to close.
+  std::unique_ptr<fake_view> stubborn(new fake_view(host, none.disk(1), 0, 64));
+  stubborn->show();
+  fx_qv_window* w = session.open(1, 0, 16384, 100);
+  qv_openDialogCount() = 1;
+  EXPECT_EQ(runExit(app, w->switcher()), 98);
+  EXPECT_EQ(qv_mainWindowCount(), 1);
+  EXPECT_EQ(qv_openDialogCount(), 1);
+}
+
+namespace {
+
+// Plays the user in front of the progress dialog, which is modal without a
+// loop of its own: once it shows its text, the action runs with it.
+class progress_user : public FX::FXObject {
+  FXDECLARE(progress_user)
+ public:
+  enum { ID_LOOK = 1 };
+  progress_user() = default;
+  progress_user(FX::FXApp* app, std::function<void(qv_progress*)> action) : app_(app), action_(std::move(action)) {
+    app->addTimeout(this, ID_LOOK, 10);
+  }
+  ~progress_user() override {
+    if (app_) app_->removeTimeout(this, ID_LOOK);
+  }
+  long onLook(FX::FXObject*, FX::FXSelector, void*) {
+    qv_progress* shown = qv_currentProgress();
+    // Once it says how many sectors are left.
+    if (shown && shown->shown() && !shown->getText().isEmpty()) {
+      ++seen;
+      action_(shown);
+    } else if (++tries_ < 500) {
+      app_->addTimeout(this, ID_LOOK, 10);
+    }
+    return 1;
+  }
+  int seen = 0;
+
+ private:
+  FX::FXApp* app_ = nullptr;
+  std::function<void(qv_progress*)> action_;
+  int tries_ = 0;
+};
+
+FXDEFMAP(progress_user) progress_userMap[] = {
+    FXMAPFUNC(FX::SEL_TIMEOUT, progress_user::ID_LOOK, progress_user::onLook),
+};
+FXIMPLEMENT(progress_user, FX::FXObject, progress_userMap, ARRAYNUMBER(progress_userMap))
+
+// A search through 1 GiB of sectors without a hit: the progress dialog
+// shows the sectors left, and Cancel stops the search where it was.
+void searchIsCancelled(FX::FXApp* app, const char* shot) {
+  block_session session(app, 1024);
+  fx_qv_window* w = session.open(1, 0, 2097152, 0);
+  qv_switcher* s = w->switcher();
+  search_params& search = s->searchSettings();
+  const std::string absent = "absent pattern";
+  std::memcpy(search.setPatternBuffer(uint32_t(absent.size())), absent.data(), absent.size());
+  search.ignoreCase = false;
+  std::string text;
+  bool blocking = false;
+  progress_user user(app, [&](qv_progress* progress) {
+    text = u8(progress->getText());
+    blocking = FXZApp::of(app)->isInputBlocked(w);
+    screenshot(app, shot);
+    progress->handle(progress->getCancelButton(), FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+  });
+  s->handle(w, FXSEL(FX::SEL_COMMAND, S::ID_SEARCH_AGAIN), nullptr);
+  EXPECT_EQ(user.seen, 1);
+  EXPECT_TRUE(blocking) << "the main window takes no input meanwhile";
+  EXPECT_TRUE(std::regex_match(text, std::regex("[0-9,]+ sectors left"))) << text;
+  EXPECT_LT(s->cursor().sector, 2097151u) << "stopped before the end";
+  // Where the chunk being searched began: the byte after the cursor in
+  // the first one.
+  EXPECT_EQ(s->cursor().offset, s->cursor().sector == 0 ? 1u : 0u);
+  EXPECT_EQ(qv_currentProgress(), nullptr);
+}
+
+}  // namespace
+
+TEST(BlockCommands, ASearchOfManySectorsShowsItsProgressAndCancelStopsIt) {
+  GUI_APP(app, Screen::Depth24);
+  searchIsCancelled(app, "search-progress-24");
+}
+
+TEST(BlockCommands, SearchProgressOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  searchIsCancelled(app, "search-progress-8");
+}

@@ -1,0 +1,311 @@
+// The file-block, fill and search dialogs on the test server: the sizes
+// and numbers the block-file dialog offers OK for (the size following the
+// file in read mode, Browse cancelled or answered), the fill values, and the
+// search pattern kept as text and bytes in step through a change of code
+// page, with OK refused for the impossible searches.
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "editor/core/file_block_params.h"
+#include "editor/core/search_params.h"
+#include "editor/dialogs/fx_file_dlg.h"
+#include "editor/dialogs/qv_encodings.h"
+#include "editor/dialogs/qv_fill_dlg.h"
+#include "editor/dialogs/qv_search_dlg.h"
+#include "editor/support/modal_user.h"
+#include "editor/support/shown_dialog.h"
+#include "editor/support/screenshot.h"
+#include "editor/support/typed_keys.h"
+#include "editor/views/editor_font.h"
+#include "editor/views/qv_hex_field.h"
+#include "engine/support/tool_run.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXCheckButton.h"
+#include "platform/look/FXComboBox.h"
+#include "platform/support/gui_harness.h"
+
+using testgui::Screen;
+
+namespace {
+
+std::string textOf(FX::FXTextField* field) { return field->getText().text(); }
+
+std::string u8(const FXString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::string hexOf(const search_params& p) {
+  std::string out;
+  char digits[4];
+  for (uint32_t i = 0; i < p.patternLength; ++i) {
+    std::snprintf(digits, sizeof digits, i ? " %02X" : "%02X", p.pattern[i]);
+    out += digits;
+  }
+  return out;
+}
+
+// OK as its update leaves it.
+bool okOffered(FX::FXWindow* ok) {
+  ok->handle(ok->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr);
+  return ok->isEnabled();
+}
+
+// Refreshes the size field as an update pass does.
+void refresh(FX::FXWindow* field) { field->handle(field->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr); }
+
+// The editor's encodings and font for a search dialog.
+struct search_setting {
+  explicit search_setting(FX::FXApp* app) : font(qv_acquireEditorFont(app)) {
+    qv_startEncodings();
+    qv_createEditorFont(app);
+  }
+  ~search_setting() {
+    qv_releaseEditorFont();
+    qv_stopEncodings();
+  }
+  const qv_editor_font& font;
+};
+
+}  // namespace
+
+// A block of 1,536 bytes is proposed as the size; an offset beyond 32 bits,
+// an empty name or a size of 0 take OK away.
+TEST(FileBlockDialog, WriteModeProposesTheBlockAndChecksTheNumbers) {
+  GUI_APP(app, Screen::Depth24);
+  file_block_params params;
+  params.fileName = FXString(u"/tmp/block.bin");
+  shown<fx_file_dlg> dialog(new fx_file_dlg(nullptr, &params, 1536));
+  EXPECT_EQ(std::string(dialog->getTitle().text()), "Write to file");
+  EXPECT_EQ(textOf(dialog->sizeField()), "1536");
+  EXPECT_EQ(textOf(dialog->fileNameField()), "/tmp/block.bin");
+  EXPECT_EQ(dialog->fileNameField()->getParent()->getFocus(), dialog->fileNameField());
+  EXPECT_TRUE(dialog->okButton()->isDefault());
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+  screenshot(app, "file-dialog-write-24");
+
+  struct typed {
+    const char* offset;
+    const char* size;
+    bool offered;
+  };
+  const typed cases[] = {
+      {"4294967296", "1536", false}, {"4294967295", "1536", true}, {"10", "0", false},
+      {"0x10", "200h", true},        {"ten", "1536", false},       {"10", "4294967296", false},
+  };
+  for (const typed& c : cases) {
+    SCOPED_TRACE(std::string(c.offset) + " " + c.size);
+    typeInto(dialog->offsetField(), c.offset);
+    typeInto(dialog->sizeField(), c.size);
+    EXPECT_EQ(okOffered(dialog->okButton()), c.offered);
+  }
+  typeInto(dialog->offsetField(), "10");
+  typeInto(dialog->sizeField(), "1000");
+  EXPECT_EQ(params.fileOffset, 10u);
+  EXPECT_EQ(params.size, 1000u);
+  typeInto(dialog->fileNameField(), "x");
+  pressIn(dialog->fileNameField(), FX::KEY_BackSpace);
+  EXPECT_TRUE(params.fileName.isEmpty());
+  EXPECT_FALSE(okOffered(dialog->okButton())) << "no name";
+}
+
+// The size is the chosen file's length, whatever is typed; a name of no
+// file gives 0 and no OK.
+TEST(FileBlockDialog, ReadModeSizeFollowsTheFile) {
+  GUI_APP(app, Screen::Depth8);
+  tool_temp_dir dir;
+  const std::string path = dir.file("block.bin");
+  std::ofstream(path, std::ios::binary) << std::string(3000, 'x');
+  file_block_params params;
+  params.size = 77;
+  shown<fx_file_dlg> dialog(new fx_file_dlg(nullptr, &params));
+  EXPECT_EQ(std::string(dialog->getTitle().text()), "Read from file");
+  EXPECT_EQ(textOf(dialog->sizeField()), "0") << "no file yet";
+  EXPECT_FALSE(okOffered(dialog->okButton()));
+
+  typeInto(dialog->fileNameField(), path.c_str());
+  refresh(dialog->sizeField());
+  EXPECT_EQ(textOf(dialog->sizeField()), "3000");
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+  screenshot(app, "file-dialog-read-8");
+  typeInto(dialog->sizeField(), "12");
+  refresh(dialog->sizeField());
+  EXPECT_EQ(textOf(dialog->sizeField()), "3000");
+  EXPECT_EQ(params.size, 3000u);
+
+  typeInto(dialog->fileNameField(), (path + ".missing").c_str());
+  refresh(dialog->sizeField());
+  EXPECT_EQ(textOf(dialog->sizeField()), "0");
+  EXPECT_FALSE(okOffered(dialog->okButton()));
+}
+
+// Browse opens the toolkit's file dialog at the typed name: cancelled, the
+// name stays; answered, the chosen path comes in.
+TEST(FileBlockDialog, BrowseCancelledKeepsTheTypedName) {
+  GUI_APP(app, Screen::Depth24);
+  tool_temp_dir dir;
+  const std::string chosen = dir.file("chosen.bin");
+  file_block_params params;
+  shown<fx_file_dlg> dialog(new fx_file_dlg(nullptr, &params, 512));
+  typeInto(dialog->fileNameField(), dir.file("typed.bin").c_str());
+
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    std::string offered;
+    modal_user user(
+        app, [](FX::FXWindow* w) { return dynamic_cast<FX::FXFileDialog*>(w) != nullptr; },
+        [&](FX::FXWindow* w) {
+          auto* files = static_cast<FX::FXFileDialog*>(w);
+          offered = files->getFilename().text();
+          if (accept) files->setFilename(chosen.c_str());
+          files->handle(files, FXSEL(FX::SEL_COMMAND, accept ? FX::FXDialogBox::ID_ACCEPT : FX::FXDialogBox::ID_CANCEL),
+                        nullptr);
+        });
+    dialog->handle(dialog->browseButton(), FXSEL(FX::SEL_COMMAND, fx_file_dlg::ID_BROWSE), nullptr);
+    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(offered, dir.file("typed.bin"));
+    const std::string expected = accept ? chosen : dir.file("typed.bin");
+    EXPECT_EQ(textOf(dialog->fileNameField()), expected);
+    EXPECT_EQ(toFox(params.fileName).text(), expected);
+    if (accept) break;
+  }
+}
+
+TEST(FillDialog, AcceptsTheValuesOfAByte) {
+  GUI_APP(app, Screen::Depth24);
+  shown<qv_fill_dlg> dialog(new qv_fill_dlg(nullptr));
+  EXPECT_EQ(std::string(dialog->getTitle().text()), "Fill");
+  EXPECT_EQ(textOf(dialog->valueField()), "0");
+  EXPECT_EQ(dialog->valueField()->getParent()->getFocus(), dialog->valueField());
+  EXPECT_TRUE(dialog->okButton()->isEnabled());
+  screenshot(app, "fill-dialog-24");
+
+  struct value {
+    const char* typed;
+    bool valid;
+    uint8_t byte;
+  };
+  const value cases[] = {
+      {"255", true, 255}, {"FFh", true, 255}, {"0xFF", true, 255}, {"  7 ", true, 7},
+      {"256", false, 0},  {"100h", false, 0}, {"", false, 0},      {"x", false, 0},
+  };
+  for (const value& c : cases) {
+    SCOPED_TRACE(c.typed);
+    typeInto(dialog->valueField(), c.typed);
+    uint8_t byte = 0;
+    EXPECT_EQ(dialog->value(&byte), c.valid);
+    EXPECT_EQ(bool(dialog->okButton()->isEnabled()), c.valid);
+    if (c.valid) EXPECT_EQ(byte, c.byte);
+  }
+  // Return in the field is OK's, only for a value.
+  typeInto(dialog->valueField(), "256");
+  pressIn(dialog->valueField(), FX::KEY_Return);
+  EXPECT_TRUE(dialog->shown());
+  typeInto(dialog->valueField(), "0xAB");
+  pressIn(dialog->valueField(), FX::KEY_Return);
+  EXPECT_FALSE(dialog->shown()) << "accepted";
+}
+
+TEST(FillDialog, OnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  shown<qv_fill_dlg> dialog(new qv_fill_dlg(nullptr));
+  EXPECT_TRUE(dialog->okButton()->isDefault());
+  screenshot(app, "fill-dialog-8");
+}
+
+// Text typed in a code page shows as its bytes; a new code page converts
+// the side last typed in; bytes typed show as text.
+TEST(SearchDialog, KeepsTextAndBytesInStep) {
+  GUI_APP(app, Screen::Depth24);
+  search_setting setting(app);
+  search_params params;
+  params.encodingIndex = qv_findCharsetByName("cp437");
+  ASSERT_GE(params.encodingIndex, 0);
+  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  EXPECT_EQ(std::string(dialog->getTitle().text()), "Search");
+  EXPECT_EQ(std::string(dialog->encodingCombo()->getText().text()), "US (DOS)");
+  EXPECT_FALSE(dialog->caseCheck()->getCheck()) << "ignore case at first";
+  EXPECT_FALSE(dialog->offsetField()->isEnabled());
+  EXPECT_EQ(dialog->textField()->getWidth(), dialog->hexField()->getParent()->getWidth());
+
+  typeInto(dialog->textField(), "abc\xC3\xA9");  // abcé
+  EXPECT_EQ(hexOf(params), "61 62 63 82");
+  EXPECT_TRUE(params.textMode);
+  screenshot(app, "search-dialog-24");
+
+  const FX::FXString utf16 = toFox(FXString(qv_encodingName(qv_findCharsetByName("utf-16"))));
+  dialog->encodingCombo()->setText(utf16);
+  dialog->handle(dialog->encodingCombo(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_ENCODING),
+                 const_cast<FX::FXchar*>(utf16.text()));
+  EXPECT_EQ(hexOf(params), "61 00 62 00 63 00 E9 00") << "the text again, in the new code page";
+
+  // Bytes typed in the hex field: the text follows, and the bytes stay
+  // through the next change of code page.
+  dialog->hexField()->setFocus();
+  pressIn(dialog->hexField(), FX::KEY_End);
+  for (int i = 0; i < 16; ++i) pressIn(dialog->hexField(), FX::KEY_BackSpace);
+  typeKeys(dialog->hexField(), "4142");
+  EXPECT_EQ(hexOf(params), "41 42");
+  EXPECT_FALSE(params.textMode);
+  EXPECT_EQ(u8(fromFox(dialog->textField()->getText())), u8(FXString(u"\u4241")));
+  const FX::FXString latin = toFox(FXString(qv_encodingName(qv_findCharsetByName("iso-8859-1"))));
+  dialog->handle(dialog->encodingCombo(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_ENCODING),
+                 const_cast<FX::FXchar*>(latin.text()));
+  EXPECT_EQ(hexOf(params), "41 42");
+  EXPECT_EQ(textOf(dialog->textField()), "AB");
+}
+
+// More text than 48 bytes of the code page is refused as it is typed.
+TEST(SearchDialog, RefusesTextBeyondTheLimit) {
+  GUI_APP(app, Screen::Depth8);
+  search_setting setting(app);
+  search_params params;
+  params.encodingIndex = qv_findCharsetByName("utf-16");
+  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  typeInto(dialog->textField(), std::string(30, 'z').c_str());
+  EXPECT_EQ(textOf(dialog->textField()), std::string(24, 'z'));
+  EXPECT_EQ(params.patternLength, 48u);
+  screenshot(app, "search-dialog-8");
+}
+
+// OK is refused for an empty pattern, a one-byte case-insensitive search
+// in "utf-16" and a fixed offset beyond the sector.
+TEST(SearchDialog, RefusesImpossibleSearches) {
+  GUI_APP(app, Screen::Depth24);
+  search_setting setting(app);
+  search_params params;
+  params.encodingIndex = qv_findCharsetByName("utf-16");
+  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  FX::FXWindow* ok = dialog->okButton();
+  EXPECT_FALSE(okOffered(ok)) << "empty";
+  dialog->hexField()->setFocus();
+  typeKeys(dialog->hexField(), "41");
+  EXPECT_EQ(params.patternLength, 1u);
+  EXPECT_FALSE(okOffered(ok)) << "one byte, ignoring case, 16-bit units";
+  dialog->caseCheck()->setCheck(TRUE);
+  dialog->handle(dialog->caseCheck(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_CASE_SENSITIVE), nullptr);
+  EXPECT_FALSE(params.ignoreCase);
+  EXPECT_TRUE(okOffered(ok));
+
+  dialog->offsetCheck()->setCheck(TRUE);
+  dialog->handle(dialog->offsetCheck(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_AT_OFFSET), nullptr);
+  EXPECT_TRUE(params.atFixedOffset);
+  EXPECT_TRUE(dialog->offsetField()->isEnabled());
+  EXPECT_EQ(textOf(dialog->offsetField()), "0");
+  typeInto(dialog->offsetField(), "512");
+  EXPECT_FALSE(okOffered(ok)) << "past the sector";
+  typeInto(dialog->offsetField(), "511");
+  EXPECT_EQ(params.sectorOffset, 511u);
+  EXPECT_TRUE(okOffered(ok));
+  dialog->offsetCheck()->setCheck(FALSE);
+  dialog->handle(dialog->offsetCheck(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_AT_OFFSET), nullptr);
+  EXPECT_FALSE(dialog->offsetField()->isEnabled());
+  EXPECT_EQ(textOf(dialog->offsetField()), "");
+}

@@ -1,0 +1,10 @@
+// Pictures of what a test shows, for a person to look at: when the
+// environment variable QV_SCREENSHOTS names a folder, the test server's
+// screen goes there as NAME.png. Without it nothing is taken.
+#pragma once
+
+#include <fx.h>
+
+#include <string>
+
+void screenshot(FX::FXApp* app, const std::string& name);
