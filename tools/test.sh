@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 
 # GUI tests start a virtual X server of their own per test process (a 24-bit
 # and an 8-bit screen), so that parallel tests never draw over each other;
-# libxtst6 lets them click and type there.
+# libxtst6 lets them click and type there, and so does xdotool from
+# outside the test process.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
       clang libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
-      xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
+      xvfb xauth libxtst6 xdotool fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -8,7 +8,9 @@
 #include <fxkeys.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -141,7 +143,10 @@ std::function<bool(FX::FXWindow*)> a() {
 // left: the close box), keeping what each said.
 class box_answers {
  public:
-  box_answers(FX::FXApp* app, std::vector<FXuint> answers) : app_(app), answers_(std::move(answers)) { arm(); }
+  box_answers(FX::FXApp* app, std::vector<FXuint> answers, const char* shot = nullptr)
+      : app_(app), answers_(std::move(answers)), shot_(shot) {
+    arm();
+  }
 
   std::vector<std::string> said;
 
@@ -150,6 +155,7 @@ class box_answers {
     users_.push_back(std::make_unique<modal_user>(app_, a<FXZMessageBox>(), [this](FX::FXWindow* w) {
       auto* box = static_cast<FXZMessageBox*>(w);
       said.push_back(u8(box->getTextView()->getText()));
+      if (shot_ && said.size() == 1) screenshot(app_, shot_);
       const std::size_t n = said.size() - 1;
       if (n < answers_.size())
         box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(answers_[n])), nullptr);
@@ -161,6 +167,7 @@ class box_answers {
 
   FX::FXApp* app_;
   std::vector<FXuint> answers_;
+  const char* shot_;
   std::vector<std::unique_ptr<modal_user>> users_;
 };
 
@@ -195,7 +202,7 @@ TEST(BlockCommands, PasteAcrossASectorEndAsksAndNoWritesNothing) {
   ASSERT_TRUE(offered(s, S::ID_PASTE));
   const std::string before20 = session.sector(20), before21 = session.sector(21);
   {
-    box_answers boxes(app, {MSGBOX_NO});
+    box_answers boxes(app, {MSGBOX_NO}, "paste-question-24");
     command(s, S::ID_PASTE);
     EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
   }
@@ -289,6 +296,24 @@ TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
   command(s, S::ID_UNDO);
   EXPECT_FALSE(buffer->isModified());
 
+  // The value typed on the server's keyboard, Return for OK.
+  markBlock(s, 41, 0, 41, 3);
+  bool typed = false;
+  {
+    modal_user user(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+      typed = activateWindow(static_cast<FX::FXTopWindow*>(d)) &&
+              std::system("(xdotool key BackSpace && xdotool type --delay 20 FFh && xdotool key Return) &") == 0;
+      // Return closes the dialog; a dialog still shown then is given up.
+      typed = typed && testgui::pumpUntil(app, [d] { return !d->shown(); }, std::chrono::seconds(5));
+      if (!typed) d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+    });
+    command(s, S::ID_FILL);
+  }
+  if (!typed) GUI_SKIP_OR_FAIL("xdotool could not type into the fill dialog");
+  sector_buffer* typedInto = qv_bufferAt(s->disk(), 41);
+  ASSERT_NE(typedInto, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(typedInto->data()), 4), std::string(4, '\xFF'));
+
   fx_qv_window* readOnly = session.open(2, 0, 16384, 30);
   qv_switcher* r = readOnly->switcher();
   markBlock(r, 30, 500, 31, 10);
@@ -325,7 +350,7 @@ struct file_answer {
 // 512 bytes into offset 0 of a sector are one undoable edit, unasked; 513
 // bytes ask and go straight to two sectors.
 TEST(BlockCommands, ImportingOneSectorIsAnEditAndMoreAsks) {
-  GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, Screen::Depth24);
   block_session session(app);
   const std::string one = pattern(512, 1), more = pattern(513, 2);
   std::ofstream(session.file("one.bin"), std::ios::binary) << one;
@@ -334,7 +359,7 @@ TEST(BlockCommands, ImportingOneSectorIsAnEditAndMoreAsks) {
   qv_switcher* s = w->switcher();
   const std::string before61 = session.sector(61);
   {
-    file_answer answer(app, session.file("one.bin"), "0", "file-dialog-read-by-the-window-8");
+    file_answer answer(app, session.file("one.bin"), "0", "file-dialog-read-by-the-window-24");
     box_answers boxes(app, {});
     command(s, S::ID_READ_FROM_FILE);
     EXPECT_EQ(answer.size, "512");
@@ -365,7 +390,7 @@ TEST(BlockCommands, ImportingOneSectorIsAnEditAndMoreAsks) {
 // window's dispatcher), No leaves the file byte for byte, Yes replaces
 // the block's bytes at the offset and keeps the rest.
 TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, Screen::Depth8);
   block_session session(app);
   const std::string block = pattern(100, 5);
   session.write(70, 0, block);
@@ -380,7 +405,7 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   {
-    file_answer answer(app, target, "10", "file-dialog-write-by-the-window-24");
+    file_answer answer(app, target, "10", "file-dialog-write-by-the-window-8");
     box_answers boxes(app, {MSGBOX_NO});
     command(s, S::ID_WRITE_TO_FILE);
     EXPECT_EQ(answer.size, "100") << "the block's size";
