@@ -384,6 +384,27 @@ TEST(BlockCommands, ImportingOneSectorIsAnEditAndMoreAsks) {
   EXPECT_EQ(session.sector(60), more.substr(0, 512));
   EXPECT_EQ(bytesOf(session.sector(61), 0, 1), more.substr(512));
   EXPECT_EQ(bytesOf(session.sector(61), 1, 511), bytesOf(before61, 1, 511));
+
+  // The range ends with sector 61: 513 bytes from 61 do not fit.
+  fx_qv_window* small = session.open(1, 0, 62, 61);
+  {
+    file_answer answer(app, session.file("more.bin"));
+    box_answers boxes(app, {MSGBOX_YES});
+    command(small->switcher(), S::ID_READ_FROM_FILE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{out_of_range}) << "checked before asking";
+  }
+  EXPECT_EQ(bytesOf(session.sector(61), 1, 511), bytesOf(before61, 1, 511));
+  // From offset 1 of the file the same 513 bytes give one sector: an edit.
+  {
+    file_answer answer(app, session.file("more.bin"), "1");
+    box_answers boxes(app, {});
+    command(small->switcher(), S::ID_READ_FROM_FILE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{}) << "512 bytes come: nothing to confirm";
+  }
+  sector_buffer* edited = qv_bufferAt(small->switcher()->disk(), 61);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->undoCount(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(edited->data()), SS), more.substr(1));
 }
 
 // A block written over an existing file: the question comes (owned by the
@@ -418,6 +439,23 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
     command(s, S::ID_WRITE_TO_FILE);
   }
   EXPECT_EQ(contents(), kept.substr(0, 10) + block + kept.substr(110));
+}
+
+// A block of 4 GiB does not go to a file: "Block is too large", and no
+// dialog.
+TEST(BlockCommands, AFourGibibyteBlockIsTooLargeForAFile) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app, 4097);
+  fx_qv_window* w = session.open(1, 0, 4097 * 2048, 0);
+  qv_switcher* s = w->switcher();
+  markBlock(s, 0, 0, 8388608, 0);
+  modal_user asked(app, a<fx_file_dlg>(), [](FX::FXWindow* d) {
+    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+  });
+  box_answers boxes(app, {MSGBOX_OK});
+  command(s, S::ID_WRITE_TO_FILE);
+  EXPECT_EQ(boxes.said, std::vector<std::string>{"Block is too large"});
+  EXPECT_EQ(asked.seen, 0);
 }
 
 // The hit is the marked block from the match's first to its last byte,
@@ -465,6 +503,28 @@ TEST(BlockCommands, ASearchHitBecomesTheMarkedBlock) {
   EXPECT_EQ(s->cursor().offset, 511u);
   EXPECT_EQ(s->history().count(), 2u);
   EXPECT_EQ(boxes.said, std::vector<std::string>{});
+}
+
+// Search again from the last byte of a modified sector to a hit in the
+// next one: leaving the modified sector asks about it.
+TEST(BlockCommands, SearchAgainAsksAboutTheSectorItLeaves) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  session.write(96, 0, "Needle");
+  scripted_prompt prompt;
+  prompt.answers = {SAVE_ANSWER_DISCARD};
+  fx_qv_window* w = session.open(1, 0, 1000, 95, 511);
+  qv_switcher* s = w->switcher();
+  ASSERT_TRUE(s->view()->bufferOfCursor()->setByte(s->cursor(), 511, 0x33, true));
+  search_params& search = s->searchSettings();
+  std::memcpy(search.setPatternBuffer(6), "Needle", 6);
+  search.ignoreCase = false;
+  s->handle(w, FXSEL(FX::SEL_COMMAND, S::ID_SEARCH_AGAIN), nullptr);
+  EXPECT_EQ(s->cursor().sector, 96u);
+  EXPECT_EQ(s->cursor().offset, 0u);
+  EXPECT_EQ(prompt.asked, std::vector<uint32_t>{95});
+  EXPECT_FALSE(qv_bufferAt(s->disk(), 95) && qv_bufferAt(s->disk(), 95)->isModified());
+  EXPECT_TRUE(s->history().empty()) << "the search started in the sector of its hit";
 }
 
 namespace {
