@@ -3,7 +3,7 @@
 #include "editor/core/block_files.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_widgets.h"
-#include "editor/dialogs/typed_number.h"
+#include "editor/views/field_values.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
@@ -131,9 +131,10 @@ long fx_file_dlg::onCmdBrowse(FX::FXObject*, FX::FXSelector, void*) {
 }
 
 long fx_file_dlg::onChangedOffset(FX::FXObject*, FX::FXSelector, void*) {
-  const typed_number typed = qv_readTypedNumber(textOf(offset));
-  offsetValid = typed.fits32();
-  if (typed.parsed) params->fileOffset = typed.low32();
+  uint64_t value = 0;
+  const bool parsed = qv_acceptNumber(textOf(offset), 0, &value);
+  offsetValid = parsed && value <= 0xFFFFFFFFull;
+  if (parsed) params->fileOffset = uint32_t(value);
   showOk();
   return 1;
 }
@@ -146,9 +147,10 @@ long fx_file_dlg::onChangedSize(FX::FXObject*, FX::FXSelector, void*) {
     showOk();
     return 1;
   }
-  const typed_number typed = qv_readTypedNumber(textOf(size));
-  sizeValid = typed.fits32();
-  if (typed.parsed) params->size = typed.low32();
+  uint64_t value = 0;
+  const bool parsed = qv_acceptNumber(textOf(size), 0, &value);
+  sizeValid = parsed && value <= 0xFFFFFFFFull;
+  if (parsed) params->size = uint32_t(value);
   showOk();
   return 1;
 }

@@ -2,7 +2,7 @@
 
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_widgets.h"
-#include "editor/dialogs/typed_number.h"
+#include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/resources/message_catalog.h"
@@ -27,8 +27,8 @@ constexpr FXuint field_options =
     FXuint(FX::TEXTFIELD_NORMAL) | FX::TEXTFIELD_ENTER_ONLY | FX::LAYOUT_FILL_X;
 constexpr FXint button_spacing = 10;
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
-// The values of one byte.
-constexpr uint64_t byte_values = 256;
+// The largest value of one byte.
+constexpr uint64_t byte_maximum = 255;
 
 }  // namespace
 
@@ -54,9 +54,9 @@ void qv_fill_dlg::create() {
 }
 
 bool qv_fill_dlg::value(uint8_t* out) const {
-  const typed_number typed = qv_readTypedNumber(fromFox(field->getText()));
-  if (!typed.parsed || typed.value >= byte_values) return false;
-  if (out) *out = uint8_t(typed.value);
+  uint64_t typed = 0;
+  if (!qv_acceptNumber(fromFox(field->getText()), byte_maximum, &typed)) return false;
+  if (out) *out = uint8_t(typed);
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_widgets.h"
-#include "editor/dialogs/typed_number.h"
+#include "editor/views/field_values.h"
 #include "editor/views/qv_hex_field.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
@@ -217,8 +217,8 @@ long qv_search_dlg::onCmdAtOffset(FX::FXObject* sender, FX::FXSelector, void*) {
 }
 
 long qv_search_dlg::onChangedOffset(FX::FXObject*, FX::FXSelector, void*) {
-  const typed_number typed = qv_readTypedNumber(fromFox(offset->getText()));
-  if (typed.parsed) params->sectorOffset = typed.low32();
+  uint64_t typed = 0;
+  if (qv_acceptNumber(fromFox(offset->getText()), 0, &typed)) params->sectorOffset = uint32_t(typed);
   showOk();
   return 1;
 }
