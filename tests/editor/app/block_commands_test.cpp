@@ -331,11 +331,13 @@ namespace {
 // Answers the block-file dialog with a name (and an offset), keeping the
 // size it showed.
 struct file_answer {
-  file_answer(FX::FXApp* app, const std::string& name, const char* offset = "0", const char* shot = nullptr)
+  file_answer(FX::FXApp* app, const std::string& name, const char* offset = "0", const char* shot = nullptr,
+              const char* typedSize = nullptr)
       : user(app, a<fx_file_dlg>(), [=, this](FX::FXWindow* d) {
           auto* dialog = static_cast<fx_file_dlg*>(d);
           typeInto(dialog->fileNameField(), name.c_str());
           typeInto(dialog->offsetField(), offset);
+          if (typedSize) typeInto(dialog->sizeField(), typedSize);
           dialog->sizeField()->handle(app, FXSEL(FX::SEL_UPDATE, 0), nullptr);
           size = dialog->sizeField()->getText().text();
           if (shot) screenshot(app, shot);
@@ -439,6 +441,16 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
     command(s, S::ID_WRITE_TO_FILE);
   }
   EXPECT_EQ(contents(), kept.substr(0, 10) + block + kept.substr(110));
+
+  // 1000 bytes from sector 70 pass the end of a range that ends there.
+  fx_qv_window* small = session.open(1, 0, 71, 70);
+  {
+    file_answer answer(app, session.file("new.bin"), "0", nullptr, "1000");
+    box_answers boxes(app, {MSGBOX_YES});
+    command(small->switcher(), S::ID_WRITE_TO_FILE);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{out_of_range});
+  }
+  EXPECT_FALSE(std::ifstream(session.file("new.bin")).good()) << "no file made";
 }
 
 // A block of 4 GiB does not go to a file: "Block is too large", and no
