@@ -1,6 +1,7 @@
 #include "editor/core/fat_entry_fields.h"
 
 #include "common/little_endian.h"
+#include "editor/core/fat_entry_kinds.h"
 
 namespace {
 
@@ -34,6 +35,16 @@ uint8_t qv_fatShortNameChecksum(const uint8_t* name11) {
   uint8_t sum = 0;
   for (uint32_t i = 0; i < fat_label_size; ++i) sum = uint8_t(((sum & 1) << 7 | sum >> 1) + name11[i]);
   return sum;
+}
+
+bool qv_fatChainShortEntry(const uint8_t* sector, uint32_t size, uint32_t entry, uint32_t* shortEntry) {
+  // Each step moves one entry on: the walk ends at the sector's end.
+  for (uint64_t at = uint64_t(entry) + fat_entry_size; at + fat_entry_size <= size; at += fat_entry_size) {
+    if (sector[at + fat_entry_attributes_offset] == fat_attribute_long_name) continue;
+    *shortEntry = uint32_t(at);
+    return true;
+  }
+  return false;
 }
 
 fat_date qv_fatDateUnpack(uint16_t date) {

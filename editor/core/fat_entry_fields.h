@@ -42,6 +42,12 @@ std::u16string qv_fatLongNameChars(const uint8_t* entry);
 // entry: each step rotates the sum right by one bit and adds the next byte.
 uint8_t qv_fatShortNameChecksum(const uint8_t* name11);
 
+// The offset of the short entry that the long-name entry at `entry` of a
+// sector of `size` bytes belongs to: the first entry after it that is no
+// long-name entry (a name's pieces are stored last piece first, its short
+// entry after them). false when the chain runs past the sector's end.
+bool qv_fatChainShortEntry(const uint8_t* sector, uint32_t size, uint32_t entry, uint32_t* shortEntry);
+
 struct fat_date {
   int day;    // 1..31 when valid
   int month;  // 0 = January

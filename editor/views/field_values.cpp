@@ -187,8 +187,8 @@ bool qv_fatClusterWrite(sector_buffer* buffer, const disk_position& cursor, uint
 }
 
 uint8_t qv_lfnChecksum(sector_buffer* buffer, uint32_t entry) {
-  const uint64_t name = uint64_t(entry) + 32;
-  if (!fits(buffer, name, fat_label_size)) return 0;
+  uint32_t name = 0;
+  if (!buffer || !qv_fatChainShortEntry(buffer->data(), buffer->size(), entry, &name)) return 0;
   return qv_fatShortNameChecksum(buffer->data() + name);
 }
 

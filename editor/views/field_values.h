@@ -66,9 +66,9 @@ uint32_t qv_fatClusterRead(sector_buffer* buffer, uint32_t entry);
 // Stores both words as one edit over entry + 20 .. entry + 27.
 bool qv_fatClusterWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t entry, uint32_t cluster);
 
-// The checksum of the short name of the entry after the long-name entry at
-// `entry` (the 11 bytes at entry + 32); 0 when that entry is not in the
-// sector.
+// The checksum of the short name that the long-name entry at `entry`
+// belongs to: the entry after its chain's last piece, which is not always
+// the next one; 0 when the chain runs past the sector's end.
 uint8_t qv_lfnChecksum(sector_buffer* buffer, uint32_t entry);
 
 // The date and time words as the locale shows them (short date, medium

@@ -60,9 +60,9 @@ class qv_number_fat_time : public qv_number_fat_stamp {
   bool parse(const FXString& text, uint16_t* word) override;
 };
 
-// Read-only: the checksum of the 11 name bytes of the entry after the
-// long-name entry at `offset` (0 when that entry is beyond the sector). It
-// covers no bytes.
+// Read-only: the checksum of the 11 name bytes of the short entry that the
+// long-name entry at `offset` belongs to, after the rest of its chain (0
+// when the chain runs past the sector's end). It covers no bytes.
 class qv_number_lfn_checksum : public qv_number {
  public:
   qv_number_lfn_checksum(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,

@@ -36,6 +36,22 @@ TEST(FatEntryFields, LongNameCharactersComeFromThreePieces) {
   EXPECT_EQ(qv_fatLongNameChars(entry), std::u16string(text));
 }
 
+// A name in three pieces, stored last piece first, then its short entry;
+// the chain of a name cut off by the sector's end has no short entry in it.
+TEST(FatEntryFields, ALongNamePieceBelongsToTheShortEntryAfterItsChain) {
+  uint8_t sector[4 * 32] = {};
+  for (int piece = 0; piece < 3; ++piece) sector[piece * 32 + 11] = 0x0F;
+  std::memcpy(sector + 3 * 32, "LONGNA~1TXT", 11);
+  uint32_t at = 0;
+  for (uint32_t piece = 0; piece < 3; ++piece) {
+    ASSERT_TRUE(qv_fatChainShortEntry(sector, sizeof sector, piece * 32, &at)) << piece;
+    EXPECT_EQ(at, 3u * 32) << piece;
+  }
+  // Without the short entry the chain runs to the sector's end.
+  EXPECT_FALSE(qv_fatChainShortEntry(sector, 3 * 32, 0, &at));
+  EXPECT_FALSE(qv_fatChainShortEntry(sector, sizeof sector, 3 * 32, &at));
+}
+
 struct date_case {
   uint16_t word;
   int day, month, year;

@@ -275,6 +275,9 @@ TEST_F(FieldValues, ReadAFolderAsMcopyWroteIt) {
   EXPECT_EQ(qv_longNameText(b, 2 * 32), FXString(u"A long file n"));
   EXPECT_EQ(qv_longNameText(b, 1 * 32), FXString(u"ame.txt"));
   EXPECT_EQ(qv_lfnChecksum(b, 2 * 32), b->data()[2 * 32 + fat_long_name_checksum_offset]);
+  // The name's first piece is two entries before its short entry: its
+  // checksum is of that entry too, not of the piece after it.
+  EXPECT_EQ(qv_lfnChecksum(b, 1 * 32), b->data()[1 * 32 + fat_long_name_checksum_offset]);
   EXPECT_EQ(qv_fatShortName(b->data() + 3 * 32), "ALONGF~1");
   EXPECT_EQ(qv_fatExtension(b->data() + 3 * 32), "TXT");
   // mcopy writes the local time; the test runs with TZ unset or UTC alike.
