@@ -2,8 +2,11 @@
 
 #include <fx.h>
 
+#include <algorithm>
+
 #include "editor/core/fat_entry_fields.h"
 #include "editor/views/field_values.h"
+#include "platform/fxstring_convert.h"
 
 namespace {
 
@@ -49,6 +52,17 @@ void qv_number_fat_stamp::applyText() {
     showValue();
 }
 
+FXint qv_number_fat_stamp::getDefaultWidth() {
+  const FXint columns = qv_number::getDefaultWidth();
+  FX::FXFont* f = getFont();
+  FXString widest;
+  format(widest, widestValue());
+  // Before the editor's formats exist the text is empty.
+  if (!f || !f->id() || widest.isEmpty()) return columns;
+  const FXint text = f->getTextWidth(toFox(widest)) + getPadLeft() + getPadRight() + 2 * getBorderWidth();
+  return std::max(columns, text);
+}
+
 qv_number_fat_date::qv_number_fat_date(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts)
     : qv_number_fat_stamp(f, o, parent, opts) {}
 
@@ -56,12 +70,19 @@ void qv_number_fat_date::format(FXString& out, uint64_t value) { out = qv_fatDat
 
 bool qv_number_fat_date::parse(const FXString& text, uint16_t* word) { return qv_parseFatDate(text, word); }
 
+// Two-digit months and days: 28 December 2088.
+uint16_t qv_number_fat_date::widestValue() const { return qv_fatDatePack(28, 11, 2088); }
+
 qv_number_fat_time::qv_number_fat_time(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts)
     : qv_number_fat_stamp(f, o, parent, opts) {}
 
 void qv_number_fat_time::format(FXString& out, uint64_t value) { out = qv_fatTimeText(uint16_t(value)); }
 
 bool qv_number_fat_time::parse(const FXString& text, uint16_t* word) { return qv_parseFatTime(text, word); }
+
+// Two-digit hours on a 12-hour and on a 24-hour clock, before noon (AM is
+// the wider): 10:58:58.
+uint16_t qv_number_fat_time::widestValue() const { return qv_fatTimePack(10, 58, 58); }
 
 // --- long-name checksum ---
 

@@ -28,6 +28,9 @@ class qv_number_fat_cluster : public qv_number {
 // until the next redraw.
 class qv_number_fat_stamp : public qv_number {
  public:
+  // Ten times the width of "0", or the widest text of the locale's format
+  // when that is wider (a time with its AM and PM).
+  FXint getDefaultWidth() override;
   uint64_t getMax() override { return 0xFFFF; }
   uint64_t read() override;
   bool write(uint64_t value) override;
@@ -38,8 +41,9 @@ class qv_number_fat_stamp : public qv_number {
   qv_number_fat_stamp(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts);
   // The word of a typed text; false when it is none.
   virtual bool parse(const FXString& text, uint16_t* word) = 0;
-  // Ten times the width of "0".
   const char* widthCharacters() const override { return "0"; }
+  // A value whose text is among the widest.
+  virtual uint16_t widestValue() const = 0;
 };
 
 class qv_number_fat_date : public qv_number_fat_stamp {
@@ -49,6 +53,7 @@ class qv_number_fat_date : public qv_number_fat_stamp {
 
  protected:
   bool parse(const FXString& text, uint16_t* word) override;
+  uint16_t widestValue() const override;
 };
 
 class qv_number_fat_time : public qv_number_fat_stamp {
@@ -58,6 +63,7 @@ class qv_number_fat_time : public qv_number_fat_stamp {
 
  protected:
   bool parse(const FXString& text, uint16_t* word) override;
+  uint16_t widestValue() const override;
 };
 
 // Read-only: the checksum of the 11 name bytes of the short entry that the
