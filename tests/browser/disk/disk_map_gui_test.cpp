@@ -17,7 +17,6 @@
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 
-#include "platform/dialogs/message_icons.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
 
@@ -31,7 +30,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,20 +60,8 @@ std::string scratchFolder() {
 
 // Keeps what the window shows as a PNG in the test output folder.
 void keepScreenshot(FX::FXWindow* window, const std::string& name) {
-  const FXint w = window->getWidth(), h = window->getHeight();
-  const std::vector<FX::FXColor> pixels = testgui::pixels(window, 0, 0, w, h);
-  if (pixels.empty()) return;
-  std::vector<FXuchar> rgba(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    rgba[4 * i] = FXREDVAL(pixels[i]);
-    rgba[4 * i + 1] = FXGREENVAL(pixels[i]);
-    rgba[4 * i + 2] = FXBLUEVAL(pixels[i]);
-    rgba[4 * i + 3] = 255;
-  }
-  const std::vector<FXuchar> png = encodePng(rgba, w, h);
   std::filesystem::create_directories(QV_TEST_OUTPUT_DIR);
-  std::ofstream(std::string(QV_TEST_OUTPUT_DIR) + "/" + name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  testgui::savePng(window, std::string(QV_TEST_OUTPUT_DIR) + "/" + name);
 }
 
 FXint channelDistance(FX::FXColor a, FX::FXColor b) {

@@ -7,7 +7,10 @@
 
 #include <dlfcn.h>
 
+#include <fstream>
 #include <thread>
+
+#include "platform/dialogs/message_icons.h"
 
 namespace testgui {
 namespace {
@@ -131,6 +134,23 @@ std::vector<FX::FXColor> column(FX::FXWindow* window, FXint x, FXint y0, FXint h
 FX::FXColor pixel(FX::FXWindow* window, FXint x, FXint y) {
   const std::vector<FX::FXColor> one = pixels(window, x, y, 1, 1);
   return one.empty() ? 0 : one.front();
+}
+
+bool savePng(FX::FXWindow* window, const std::string& path) {
+  const FXint w = window->getWidth(), h = window->getHeight();
+  const std::vector<FX::FXColor> shown = pixels(window, 0, 0, w, h);
+  if (shown.empty()) return false;
+  std::vector<FXuchar> rgba(shown.size() * 4);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    rgba[4 * i] = FXREDVAL(shown[i]);
+    rgba[4 * i + 1] = FXGREENVAL(shown[i]);
+    rgba[4 * i + 2] = FXBLUEVAL(shown[i]);
+    rgba[4 * i + 3] = 255;
+  }
+  const std::vector<FXuchar> png = encodePng(rgba, w, h);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return out.good();
 }
 
 namespace {

@@ -122,6 +122,9 @@ std::vector<FX::FXColor> pixels(FX::FXWindow* window, FXint x, FXint y, FXint w,
 // The column x from y0, h pixels down; one pixel (0 when unreadable).
 std::vector<FX::FXColor> column(FX::FXWindow* window, FXint x, FXint y0, FXint h);
 FX::FXColor pixel(FX::FXWindow* window, FXint x, FXint y);
+// What the server shows in the whole window, as a PNG file at path; false
+// when the pixels cannot be read or the file cannot be written.
+bool savePng(FX::FXWindow* window, const std::string& path);
 
 // Simulated input through the server's test extension, then a pump; false
 // when the extension is not there.
