@@ -80,7 +80,7 @@ fx_qv_dir::fx_qv_dir(FX::FXComposite* parent, sector_view_host* host, stddisk* d
   grid = addGrid(1 + Columns);
   addHeaderRow();
   sector_buffer* buffer = cursor ? bufferOfCursor() : nullptr;
-  const bool readable = buffer && buffer->readable();
+  const bool readable = buffer && buffer->data() && buffer->readable();
   for (int row = 0; row < Rows; ++row) {
     // The stored kinds were set from the sector's entries by the
     // dispatcher; an unreadable sector's rows are short names.
@@ -253,6 +253,8 @@ long fx_qv_dir::onCmdRowKind(FX::FXObject*, FX::FXSelector sel, void*) {
 void fx_qv_dir::reloadLayout() {
   sector_buffer* buffer = cursor ? bufferOfCursor() : nullptr;
   if (!buffer) return;
+  // Whether the sector can be read is known once it was read.
+  buffer->data();
   if (!buffer->readable()) {
     // No kinds can be read from it: the rows stay as they are.
     for (int row = 0; row < Rows; ++row) buffer->viewState[row] = built[row];

@@ -324,3 +324,41 @@ TEST_F(FatFolderView, ASectorChangeRebuildsTheRowsWhoseKindsChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder sector that cannot be read keeps the rows as they were laid out
+// (its kinds cannot be read) and shows "?" in every field; the next
+// readable sector is laid out by its own entries again.
+TEST_F(FatFolderView, AnUnreadableSectorKeepsTheRowsAndShowsQuestionMarks) {
+  GUI_APP(app, Screen::Depth24);
+  drives.reset();
+  drives = std::make_unique<image_drives>(std::vector<std::string>{"fat.img?bad=" + std::to_string(root + 1)}, 8 << 20,
+                                          makeFolder);
+  form_host view(app, QV_FORM_FAT_FOLDER, drives->disk(1), 0, 8 << 11, root, 0, 1000, 600);
+  auto* dir = static_cast<fx_qv_dir*>(view.form);
+  int kinds[fx_qv_dir::Rows];
+  for (int row = 0; row < fx_qv_dir::Rows; ++row) kinds[row] = dir->rowLayout(row);
+  FX::FXEvent ev{};
+  ev.type = FX::SEL_KEYPRESS;
+  ev.code = FX::KEY_Page_Down;
+  dir->handle(dir, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
+  testgui::pump(app);
+  ASSERT_EQ(view.host.cursor.sector, root + 1);
+  ASSERT_FALSE(view.buffer()->readable());
+  for (int row = 0; row < fx_qv_dir::Rows; ++row) {
+    EXPECT_EQ(dir->rowLayout(row), kinds[row]) << row;
+    for (int column = 1; column <= fx_qv_dir::Columns; ++column) {
+      auto* text = dynamic_cast<FX::FXTextField*>(dir->cell(row, column)->getWidget());
+      if (text) EXPECT_EQ(std::string(text->getText().text()), "?") << row << ":" << column;
+    }
+  }
+  // Back on the readable sector's neighbour beyond: laid out anew.
+  ev.code = FX::KEY_Page_Down;
+  dir->handle(dir, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
+  testgui::pump(app);
+  ASSERT_EQ(view.host.cursor.sector, root + 2);
+  for (int row = 0; row < fx_qv_dir::Rows; ++row) EXPECT_EQ(dir->rowLayout(row), FAT_ENTRY_SHORT_NAME) << row;
+}
+
+}  // namespace
