@@ -14,15 +14,9 @@ cd "$(dirname "$0")/.."
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
       clang libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 xdotool fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
-missing=""
-for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends $missing
-fi
+. tools/install_packages.sh
+# shellcheck disable=SC2086
+qv_install_packages $PKGS
 
 JOBS="${QV_JOBS:-$(nproc)}"
 # The slowest tests take under three seconds (some watch an idle event

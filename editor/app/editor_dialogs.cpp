@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "editor/app/qv_open_dlg.h"
 #include "editor/app/toolbar_icons.h"
 #include "editor/dialogs/qv_about.h"
 #include "editor/dialogs/qv_goto_dlg.h"
@@ -21,10 +22,15 @@ void showAboutWithPicture(FX::FXWindow* owner) {
   qv_showAbout(owner, picture.get());
 }
 
+void openDiskDialog() { qv_openDiskDialog(); }
+
 }  // namespace
 
 qv_editor_dialogs::qv_editor_dialogs()
-    : runGoto(qv_runGoto), showProperties(qv_showDiskProperties), showAbout(showAboutWithPicture) {}
+    : runGoto(qv_runGoto),
+      openDisk(openDiskDialog),
+      showProperties(qv_showDiskProperties),
+      showAbout(showAboutWithPicture) {}
 
 qv_editor_dialogs& qv_editorDialogs() {
   static qv_editor_dialogs dialogs;

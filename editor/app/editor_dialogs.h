@@ -1,8 +1,7 @@
 // The dialogs the command dispatcher opens that are built apart from it:
 // the go-to dialog, the open dialog, the disk properties and the About box,
 // each reached through a function here, so that a test can stand in for
-// the user. The open dialog is filled in where it is built; until then
-// Disk > Open does nothing.
+// the user.
 #pragma once
 
 #include <cstdint>

@@ -313,6 +313,8 @@ void qv_switcher::saveLayout() {
   switcher_layout layout;
   engine_link::command(CMD_SELECT_DISK, diskId_);
   layout.diskNumber = static_cast<uint32_t>(engine_link::query(QUERY_DISK_POSITION));
+  layout.diskLastSector = static_cast<uint32_t>(engine_link::query(QUERY_DISK_LAST_SECTOR));
+  layout.diskSignature = static_cast<uint32_t>(engine_link::query(QUERY_DISK_SIGNATURE));
   layout.firstSector = firstSector_;
   layout.sectorCount = sectorCount_;
   layout.sector = cursor_.sector;
