@@ -92,6 +92,7 @@ int qv_main(int argc, char** argv) {
     showMessageBox(app->getRootWindow(), MSGBOX_TYPE_ERROR, catalogString(MSG_NO_DISK), FXString(), MSGBOX_OK);
   }
 
+  qv_deleteOpenDialogs(app);
   qv_stopEditor();
   engine_link::stop();
   app->destroy();

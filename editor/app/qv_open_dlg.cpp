@@ -31,6 +31,7 @@ FXDEFMAP(qv_open_dlg) qv_open_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CLOSE, 0, qv_open_dlg::onCmdCancel),
     FXMAPFUNC(FX::SEL_CHANGED, qv_open_dlg::ID_DISK_BROWSER, qv_open_dlg::onChgSelection),
     FXMAPFUNC(FX::SEL_COMMAND, qv_open_dlg::ID_HELP, qv_open_dlg::onCmdHelp),
+    FXMAPFUNC(FX::SEL_CHORE, qv_open_dlg::ID_REAP, qv_open_dlg::onReap),
 };
 
 FXIMPLEMENT(qv_open_dlg, FXZDialog, qv_open_dlgMap, ARRAYNUMBER(qv_open_dlgMap))
@@ -100,6 +101,7 @@ qv_open_dlg::qv_open_dlg(FX::FXApp* app)
 }
 
 qv_open_dlg::~qv_open_dlg() {
+  getApp()->removeChore(this, ID_REAP);
   if (counted) --qv_openDialogCount();
   counted = false;
   // The map goes with the window's children, before the document it shows.
@@ -171,6 +173,7 @@ long qv_open_dlg::onCmdAccept(FX::FXObject*, FX::FXSelector, void*) {
   hide();
   fx_qv_window* window = qv_openMainWindow(diskId, firstSector, sectorCount, firstSector, 0);
   window->create();
+  getApp()->addChore(this, ID_REAP);
   return 1;
 }
 
@@ -178,6 +181,12 @@ long qv_open_dlg::onCmdCancel(FX::FXObject*, FX::FXSelector, void*) {
   hide();
   destroy();
   if (qv_openDialogCount() == 0 && qv_mainWindowCount() == 0) qv_quit(this);
+  getApp()->addChore(this, ID_REAP);
+  return 1;
+}
+
+long qv_open_dlg::onReap(FX::FXObject*, FX::FXSelector, void*) {
+  delete this;
   return 1;
 }
 
@@ -194,3 +203,12 @@ qv_open_dlg* qv_showOpenDialog() {
 }
 
 FX::FXID qv_openDiskDialog() { return qv_showOpenDialog()->id(); }
+
+void qv_deleteOpenDialogs(FX::FXApp* app) {
+  FX::FXWindow* w = app->getRootWindow() ? app->getRootWindow()->getFirst() : nullptr;
+  while (w) {
+    FX::FXWindow* next = w->getNext();
+    if (dynamic_cast<qv_open_dlg*>(w)) delete w;
+    w = next;
+  }
+}

@@ -8,6 +8,7 @@
 // browser of its own. OK (or a double click in the map) hides the dialog
 // and opens a main window on the chosen range; Cancel and the close box
 // hide and destroy it, and end the program when nothing else is shown.
+// A dialog done with is deleted once the event that ended it is over.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ class qv_open_dlg : public FXZDialog {
     ID_DISK_VIEW = FX::FXDialogBox::ID_LAST,
     ID_DISK_BROWSER,
     ID_HELP,
+    ID_REAP,  // a dialog done with deletes itself when the event loop is idle
     ID_LAST
   };
 
@@ -47,6 +49,7 @@ class qv_open_dlg : public FXZDialog {
   long onCmdCancel(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onChgSelection(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
+  long onReap(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
   // What OK opens: the disk's id (0 until something is chosen), the first
   // sector and the sector count.
@@ -80,3 +83,7 @@ class qv_open_dlg : public FXZDialog {
 // centred on the screen; the dialog, and its X window.
 qv_open_dlg* qv_showOpenDialog();
 FX::FXID qv_openDiskDialog();
+
+// Deletes the open dialogs still there, before the application goes: their
+// disk browsers hand their icons back to it.
+void qv_deleteOpenDialogs(FX::FXApp* app);

@@ -6,7 +6,9 @@
 #include <fx.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "editor/app/view_kinds.h"
 #include "editor/dialogs/qv_encodings.h"
@@ -93,4 +95,110 @@ TEST(SwitcherSettings, OnlyExactNamesAreTakenUp) {
   const switcher_choices none = qv_readSwitcherChoices(empty, switcher_section);
   EXPECT_EQ(none.viewIndex, -1);
   EXPECT_EQ(none.encodingIndex, -1);
+}
+
+// The range of the last closed window reopens only on the disk it was
+// written for, inside that disk, with the cursor inside the range.
+TEST(SwitcherSession, ReopensOnlyTheSameDiskAndARangeInsideIt) {
+  const session_disk disk{/*lastSector*/ 163839, /*sectorSize*/ 512, /*signature*/ 0x1234ABCD};
+  switcher_session stored;
+  stored.diskNumber = 2;
+  stored.firstSector = 63;
+  stored.sectorCount = 938;
+  stored.sector = 100;
+  stored.offset = 5;
+  stored.diskKnown = true;
+  stored.diskLastSector = disk.lastSector;
+  stored.diskSignature = disk.signature;
+  ASSERT_TRUE(qv_sessionFits(stored, disk));
+
+  struct fit_case {
+    const char* name;
+    std::function<void(switcher_session&, session_disk&)> change;
+    bool fits;
+  };
+  const fit_case cases[] = {
+      {"AnotherDiskOfTheSameSize", [](switcher_session&, session_disk& d) { d.signature = 0x1234ABCE; }, false},
+      {"AnotherDiskWithTheSameSignature", [](switcher_session&, session_disk& d) { d.lastSector += 1; }, false},
+      {"WrittenWithoutTheDisk", [](switcher_session& s, session_disk&) { s.diskKnown = false; }, false},
+      {"ARangeUpToTheLastSector",
+       [](switcher_session& s, session_disk& d) {
+         s.firstSector = 163839 - 99;
+         s.sectorCount = 100;
+         s.sector = 163839;
+       },
+       true},
+      {"OneSectorPastTheEnd",
+       [](switcher_session& s, session_disk&) {
+         s.firstSector = 163839 - 99;
+         s.sectorCount = 101;
+         s.sector = 163839;
+       },
+       false},
+      {"FirstSectorPastTheEnd", [](switcher_session& s, session_disk&) { s.firstSector = 163840; }, false},
+      {"NoSectors", [](switcher_session& s, session_disk&) { s.sectorCount = 0; }, false},
+      {"CursorBeforeTheRange", [](switcher_session& s, session_disk&) { s.sector = 62; }, false},
+      {"CursorAfterTheRange", [](switcher_session& s, session_disk&) { s.sector = 63 + 938; }, false},
+      {"CursorOnTheRangesLastSector", [](switcher_session& s, session_disk&) { s.sector = 63 + 937; }, true},
+      {"OffsetOfTheSectorSize", [](switcher_session& s, session_disk&) { s.offset = 512; }, false},
+      {"LastOffset", [](switcher_session& s, session_disk&) { s.offset = 511; }, true},
+      // A count that a 32-bit end would wrap to a small number.
+      {"CountWrappingA32BitEnd",
+       [](switcher_session& s, session_disk& d) {
+         d.lastSector = d.signature = s.diskLastSector = s.diskSignature = 0xFFFFFFFF;
+         s.firstSector = 0xFFFFFF00;
+         s.sectorCount = 0x200;
+         s.sector = 0xFFFFFF10;
+       },
+       false},
+      {"ARangeEndingAtTheLargestSector",
+       [](switcher_session& s, session_disk& d) {
+         d.lastSector = s.diskLastSector = 0xFFFFFFFF;
+         s.firstSector = 0xFFFFFF00;
+         s.sectorCount = 0x100;
+         s.sector = 0xFFFFFFFF;
+       },
+       true},
+  };
+  for (const fit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    switcher_session s = stored;
+    session_disk d = disk;
+    c.change(s, d);
+    EXPECT_EQ(qv_sessionFits(s, d), c.fits);
+  }
+}
+
+TEST(SwitcherSession, DiskNumbersCountFromOne) {
+  switcher_session s;
+  const std::pair<uint32_t, bool> cases[] = {{0, false}, {1, true}, {3, true}, {4, false}, {0xFFFFFFFF, false}};
+  for (const auto& [number, exists] : cases) {
+    s.diskNumber = number;
+    EXPECT_EQ(qv_sessionDiskExists(s, 3), exists) << number;
+  }
+}
+
+TEST(SwitcherSession, ReadsWhatAClosingWindowWrote) {
+  FX::FXSettings settings;
+  EXPECT_FALSE(qv_sessionFits(qv_readSwitcherSession(settings, switcher_section), session_disk{163839, 512, 0}))
+      << "nothing stored";
+  switcher_layout layout;
+  layout.diskNumber = 2;
+  layout.firstSector = 63;
+  layout.sectorCount = 938;
+  layout.sector = 100;
+  layout.offset = 5;
+  layout.diskLastSector = 163839;
+  layout.diskSignature = 0x89ABCDEF;
+  qv_writeSwitcherLayout(settings, switcher_section, layout);
+
+  const switcher_session s = qv_readSwitcherSession(settings, switcher_section);
+  EXPECT_EQ(s.diskNumber, 2u);
+  EXPECT_EQ(s.firstSector, 63u);
+  EXPECT_EQ(s.sectorCount, 938u);
+  EXPECT_EQ(s.sector, 100u);
+  EXPECT_EQ(s.offset, 5u);
+  EXPECT_TRUE(s.diskKnown);
+  EXPECT_EQ(s.diskLastSector, 163839u);
+  EXPECT_EQ(s.diskSignature, 0x89ABCDEFu);
 }

@@ -1,0 +1,143 @@
+// The open dialog over the program's engine started on an image drive: OK
+// follows the selection, a disk gives the whole disk and marks every region,
+// a logical partition gives its own sectors, OK opens the main window on the
+// chosen range and hides the dialog, and Cancel ends the program only when
+// nothing else is open.
+#include <fx.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "browser/disk/FXZDaBrowser.h"
+#include "browser/disk/FXZDaGraphView.h"
+#include "browser/disk/FXZDaItem.h"
+#include "browser/framework/FXZBrowserEnumerator.h"
+#include "editor/app/fx_qv_window.h"
+#include "editor/app/qv_open_dlg.h"
+#include "editor/app/qv_program.h"
+#include "editor/app/qv_switcher.h"
+#include "editor_program.h"
+#include "platform/look/FXButton.h"
+
+using namespace qvtest;
+
+namespace {
+
+// Presses a button of the dialog as a click does.
+void press(qv_open_dlg* dialog, FXuint id) { dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, id), nullptr); }
+
+std::unique_ptr<FXZBrowserItem> diskItem(qv_open_dlg* dialog) {
+  return std::unique_ptr<FXZBrowserItem>(findItem(dialog->browser(), nullptr, FXZDaItem::KIND_DISK));
+}
+
+}  // namespace
+
+TEST(OpenDialog, ADiskIsOpenedWholeFromSectorZero) {
+  QV_APP(app);
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  testgui::settle(app);
+  EXPECT_TRUE(dialog->shown());
+  EXPECT_EQ(qv_openDialogCount(), 1);
+  EXPECT_FALSE(dialog->okButton()->isEnabled()) << "nothing chosen yet";
+  EXPECT_EQ(title(dialog), product() + ": Open");
+  EXPECT_EQ(dialog->getWidth(), qv_open_dlg::Width);
+  EXPECT_LE(dialog->getHeight(), qv_open_dlg::MaxHeight);
+
+  std::unique_ptr<FXZBrowserItem> disk = diskItem(dialog);
+  ASSERT_TRUE(disk);
+  ASSERT_TRUE(dialog->browser()->select(disk.get(), FALSE, 0, TRUE));
+  EXPECT_TRUE(dialog->okButton()->isEnabled());
+  EXPECT_EQ(dialog->chosenDisk(), static_cast<const FXZDaItem*>(disk.get())->getDiskId());
+  EXPECT_EQ(dialog->chosenFirstSector(), 0u);
+  EXPECT_EQ(dialog->chosenSectorCount(), disk_sectors);
+  // The map marks the whole disk: every region is selected with it.
+  int regions = 0;
+  std::unique_ptr<FXZBrowserEnumerator> children(dialog->browser()->createEnumerator(disk.get()));
+  for (children->next(); children->hasCurrent(); children->next(), ++regions)
+    EXPECT_TRUE(dialog->browser()->isSelected(children->current())) << "region " << regions;
+  EXPECT_EQ(regions, 4) << "two primaries, the logical one and the free space";
+
+  press(dialog, FX::FXDialogBox::ID_ACCEPT);
+  testgui::settle(app);
+  EXPECT_FALSE(dialog->shown());
+  EXPECT_EQ(qv_openDialogCount(), 0);
+  const std::vector<fx_qv_window*> windows = mainWindows(app);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(windows[0]->shown());
+  EXPECT_EQ(title(windows[0]), product() + ": (disk 1, sectors 0 - 163,839)");
+  EXPECT_EQ(windows[0]->switcher()->cursor().sector, 0u);
+  delete windows[0];
+}
+
+TEST(OpenDialog, ALogicalPartitionIsOpenedOnItsOwnSectors) {
+  QV_APP(app);
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  testgui::settle(app);
+  std::unique_ptr<FXZBrowserItem> disk = diskItem(dialog);
+  ASSERT_TRUE(disk);
+  std::unique_ptr<FXZBrowserItem> logical(findItem(dialog->browser(), disk.get(), FXZDaItem::KIND_LOGICAL));
+  ASSERT_TRUE(logical);
+
+  ASSERT_TRUE(dialog->browser()->select(logical.get(), FALSE, 0, TRUE));
+  EXPECT_TRUE(dialog->okButton()->isEnabled());
+  EXPECT_EQ(dialog->chosenFirstSector(), logical_start);
+  EXPECT_EQ(dialog->chosenSectorCount(), logical_count);
+
+  // Deselecting the only selected item takes OK away again.
+  dialog->browser()->setSelected(logical.get(), FALSE, TRUE);
+  EXPECT_FALSE(dialog->okButton()->isEnabled());
+  ASSERT_TRUE(dialog->browser()->select(logical.get(), FALSE, 0, TRUE));
+
+  // A double click in the map accepts as OK does.
+  dialog->handle(static_cast<FX::FXObject*>(dialog->view()), FXSEL(FX::SEL_DOUBLECLICKED, qv_open_dlg::ID_DISK_VIEW), nullptr);
+  testgui::settle(app);
+  const std::vector<fx_qv_window*> windows = mainWindows(app);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(title(windows[0]), product() + ": (disk 1, sectors 108,544 - 124,927)");
+  EXPECT_EQ(windows[0]->switcher()->cursor().sector, logical_start);
+  EXPECT_EQ(windows[0]->switcher()->cursor().offset, 0u);
+  delete windows[0];
+}
+
+// Cancel (or the close box) at the program's start ends the event loop;
+// with a main window open the program goes on.
+TEST(OpenDialog, CancelEndsTheProgramOnlyWhenNothingElseIsOpen) {
+  QV_APP(app);
+  struct cancel_case {
+    const char* name;
+    bool mainWindow;
+    FX::FXSelector how;
+    FXint loopEnd;  // 0: qv_quit ended it; 7: the guard did
+  };
+  const cancel_case cases[] = {
+      {"CancelAtStart", false, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), 0},
+      {"CloseBoxAtStart", false, FXSEL(FX::SEL_CLOSE, 0), 0},
+      {"CancelBesideAMainWindow", true, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), 7},
+  };
+  for (const cancel_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx_qv_window* window = nullptr;
+    if (c.mainWindow) {
+      window = qv_openMainWindow(diskId(), 0, disk_sectors, 0, 0);
+      window->create();
+    }
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    bool shownAfter = true;
+    FX::FXID windowAfter = 0;
+    // The dialog deletes itself once the loop is idle: it is looked at
+    // while the cancel is handled.
+    qvtest::loop_script script(app, [&] {
+      dialog->handle(dialog, c.how, nullptr);
+      shownAfter = dialog->shown();
+      windowAfter = dialog->id();
+    }, 7, std::chrono::milliseconds(50), std::chrono::milliseconds(c.loopEnd ? 500 : 10000));
+    EXPECT_EQ(app->run(), c.loopEnd);
+    EXPECT_TRUE(script.acted);
+    EXPECT_FALSE(shownAfter);
+    EXPECT_EQ(windowAfter, FX::FXID(0)) << "the cancelled dialog's window is destroyed";
+    EXPECT_EQ(qv_openDialogCount(), 0);
+    delete window;
+    testgui::settle(app);
+  }
+}
