@@ -1,0 +1,257 @@
+// The program as a user starts it, on the test display over the sample disk
+// image that tools/make_sample_disk.sh makes, with settings and the
+// single-instance lock in folders of the test's own: the message and exit
+// code 0 without drives, a copy of the program finding its resources,
+// Cancel at the start ending it, the range the last
+// window left reopened from the settings file on the same disk only (and
+// the window's placement written there when it closed), and a second start
+// ending with code 1 while the first brings a new open dialog forward.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+#include <string>
+
+#include "engine/support/tool_run.h"
+#include "platform/app/registry_files.h"
+#include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
+#include "platform/support/settings_roots.h"
+
+// The X headers last: their macros (None, ...) clash with names above.
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testgui::child_program;
+
+namespace {
+
+// The sample disk's logical partition and its size.
+constexpr uint32_t sample_last_sector = 524287;
+constexpr uint32_t logical_start = 462848, logical_count = 47104;
+
+const std::string open_suffix = ": Open";
+
+// Numbers without their digit grouping ("462,848" as "462848").
+std::string withoutGrouping(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool grouping = text[i] == ',' && i > 0 && i + 1 < text.size() && std::isdigit(uint8_t(text[i - 1])) &&
+                          std::isdigit(uint8_t(text[i + 1]));
+    if (!grouping) out += text[i];
+  }
+  return out;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GUI_SERVER(testgui::Screen::Depth24);
+    display = XOpenDisplay(nullptr);
+    if (!display) GUI_SKIP_OR_FAIL("cannot open the test display");
+    fs::create_directories(runtime());
+    fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
+    const tool_result made = run_tool({"bash", QV_SOURCE_DIR "/tools/make_sample_disk.sh", image()});
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    std::string file;
+    ASSERT_TRUE(registry_key_file("Software\\Zarvold\\Kelvandrix", file));
+    settingsFile = home.path() + "/config/" + file;
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+
+  std::string runtime() const { return home.path() + "/runtime"; }
+  std::string image() const { return home.path() + "/sample.img"; }
+
+  child_program::environment environment(const std::string& disks) const {
+    return {{"HOME", home.path()},
+            {"XDG_RUNTIME_DIR", runtime()},
+            {"XDG_CONFIG_HOME", home.path() + "/config"},
+            {"XDG_CONFIG_DIRS", home.path() + "/machine"},
+            {"FRIMLOK_DISKS", disks}};
+  }
+
+  // The program over the sample image (or the drives given).
+  std::unique_ptr<child_program> start(const std::string& disks) {
+    return std::make_unique<child_program>(std::vector<std::string>{QV_PROGRAM}, environment(disks),
+                                           home.file("qv.log"));
+  }
+  std::unique_ptr<child_program> start() { return start(image()); }
+  std::unique_ptr<child_program> startProgram(const std::string& program) {
+    return std::make_unique<child_program>(std::vector<std::string>{program}, environment(image()),
+                                           home.file("qv.log"));
+  }
+
+  // What the program wrote, and the titles of the windows shown.
+  std::string log() {
+    std::string text = settings_roots::read_file(home.file("qv.log")).value_or("");
+    for (const testgui::top_window& w : testgui::topWindows(display))
+      if (w.mapped) text += "\nshown: " + w.title;
+    return text;
+  }
+
+  uint32_t diskSignature() const {
+    std::ifstream f(image(), std::ios::binary);
+    f.seekg(440);
+    unsigned char b[4] = {};
+    f.read(reinterpret_cast<char*>(b), 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  }
+
+  // What a window closed on the logical partition leaves, for a disk of
+  // this signature.
+  void writeSession(uint32_t signature) {
+    settings_roots::write_file(settingsFile, "[SWITCHER]\n"
+                                             "DiskNum=1\n"
+                                             "FirstSector=" + std::to_string(logical_start) + "\n"
+                                             "SectorsCnt=" + std::to_string(logical_count) + "\n"
+                                             "Sector=" + std::to_string(logical_start + 3) + "\n"
+                                             "Pos=0\n"
+                                             "DiskLastSector=" + std::to_string(sample_last_sector) + "\n"
+                                             "DiskSignature=" + std::to_string(signature) + "\n");
+  }
+
+  testgui::top_window windowWithId(unsigned long id) {
+    for (const testgui::top_window& w : testgui::topWindows(display))
+      if (w.id == id) return w;
+    return {};
+  }
+
+  struct geometry {
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0;
+    bool operator==(const geometry&) const = default;
+  };
+  geometry geometryOf(unsigned long id) {
+    geometry g;
+    Window root = 0;
+    unsigned int border = 0, depth = 0;
+    XGetGeometry(display, id, &root, &g.x, &g.y, &g.w, &g.h, &border, &depth);
+    return g;
+  }
+
+  tool_temp_dir home;
+  std::string settingsFile;
+  Display* display = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, WithoutDrivesItSaysSoAndEndsWithCodeZero) {
+  auto program = start("");
+  std::vector<unsigned long> boxes;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (program->waitForExit(0ms) < 0 && std::chrono::steady_clock::now() < deadline) {
+    // The error boxes, one after the other (the busy dialog of the engine's
+    // start may still be under the first).
+    const unsigned long box = testgui::waitForWindow(
+        display,
+        [&](const testgui::top_window& w) {
+          return w.title == "Error" && std::find(boxes.begin(), boxes.end(), w.id) == boxes.end();
+        },
+        100ms);
+    if (!box) continue;
+    boxes.push_back(box);
+    testgui::closeWindow(display, box);
+  }
+  EXPECT_EQ(testgui::waitForTitle(display, open_suffix, 0ms), 0u) << "no open dialog";
+  EXPECT_EQ(program->waitForExit(10s), 0) << log();
+  // The engine's start says no disk was found, then the editor does.
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+// The program carries its catalog and images: a copy of it elsewhere (as
+// an install makes) shows the catalog's texts.
+TEST_F(ProgramTest, ACopyOfTheProgramElsewhereFindsItsResources) {
+  const std::string copy = home.file("bin/qv");
+  fs::create_directories(home.file("bin"));
+  fs::copy_file(QV_PROGRAM, copy);
+  auto program = startProgram(copy);
+  const unsigned long dialog = testgui::waitForTitle(display, "Kelvandrix" + open_suffix, 20s);
+  ASSERT_NE(dialog, 0u) << log();
+  testgui::closeWindow(display, dialog);
+  EXPECT_EQ(program->waitForExit(10s), 0) << log();
+}
+
+TEST_F(ProgramTest, CancelAtTheStartEndsTheProgram) {
+  auto program = start();
+  const unsigned long dialog = testgui::waitForTitle(display, open_suffix, 20s);
+  ASSERT_NE(dialog, 0u) << log();
+  EXPECT_EQ(program->waitForExit(0ms), -1) << "it waits for the user";
+  testgui::closeWindow(display, dialog);
+  EXPECT_EQ(program->waitForExit(10s), 0) << log();
+}
+
+TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDiskOnly) {
+  const std::string range = ": (disk 1, sectors 462848 - 509951)";
+  writeSession(diskSignature());
+  geometry first;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    auto program = start();
+    const unsigned long window = testgui::waitForWindow(
+        display, [&](const testgui::top_window& w) { return withoutGrouping(w.title).find(range) != std::string::npos; },
+        20s);
+    ASSERT_NE(window, 0u) << log();
+    EXPECT_EQ(testgui::waitForTitle(display, open_suffix, 0ms), 0u) << "no open dialog";
+    if (run == 1)
+      first = geometryOf(window);
+    else
+      EXPECT_EQ(geometryOf(window), first) << "the placement the first run's window left";
+    testgui::closeWindow(display, window);
+    ASSERT_EQ(program->waitForExit(10s), 0) << log();
+    // What the closing window wrote reached the file.
+    const std::string written = settings_roots::read_file(settingsFile).value_or("");
+    EXPECT_NE(written.find("[MAIN]"), std::string::npos) << written;
+    EXPECT_NE(written.find("FirstSector=" + std::to_string(logical_start)), std::string::npos) << written;
+    EXPECT_NE(written.find("DiskSignature=" + std::to_string(diskSignature())), std::string::npos) << written;
+  }
+
+  // Another disk in the same place (the same size, another signature): the
+  // open dialog instead.
+  writeSession(diskSignature() ^ 0x5A5A5A5A);
+  auto program = start();
+  const unsigned long dialog = testgui::waitForTitle(display, open_suffix, 20s);
+  ASSERT_NE(dialog, 0u) << log();
+  for (const testgui::top_window& w : testgui::topWindows(display))
+    EXPECT_FALSE(w.mapped && withoutGrouping(w.title).find(range) != std::string::npos) << w.title;
+  testgui::closeWindow(display, dialog);
+  EXPECT_EQ(program->waitForExit(10s), 0) << log();
+}
+
+TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogForward) {
+  auto first = start();
+  const unsigned long dialog = testgui::waitForTitle(display, open_suffix, 20s);
+  ASSERT_NE(dialog, 0u) << log();
+  // A window of another client over it.
+  const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+  XMapRaised(display, cover);
+  XSync(display, False);
+
+  auto second = start();
+  EXPECT_EQ(second->waitForExit(20s), 1);
+  const unsigned long another = testgui::waitForWindow(
+      display, [&](const testgui::top_window& w) {
+        return w.id != dialog && w.title.size() > open_suffix.size() &&
+               w.title.compare(w.title.size() - open_suffix.size(), open_suffix.size(), open_suffix) == 0;
+      },
+      10s);
+  ASSERT_NE(another, 0u) << log();
+  EXPECT_GT(testgui::stackIndex(display, another), testgui::stackIndex(display, cover));
+
+  XDestroyWindow(display, cover);
+  testgui::closeWindow(display, another);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(first->waitForExit(0ms), -1) << "the first dialog is still shown";
+  testgui::closeWindow(display, dialog);
+  EXPECT_EQ(first->waitForExit(10s), 0) << log();
+}
