@@ -166,6 +166,9 @@ class stddisk : public simpledisk {
   std::string model_text;
   uint8_t exclusive = 1;  // the access flag: changes need it
   uint32_t read_rate = 1;  // bytes per second
+  // The analysis pass found the rate unmeasured: it is measured when first
+  // asked for (settled_read_rate), not while the program starts.
+  bool read_speed_due = false;
   uint32_t query_value_a = 0;  // kept for the command interface
   uint32_t query_value_b = 0;
   uint8_t mark = 0;

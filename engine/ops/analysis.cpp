@@ -11,7 +11,6 @@
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/partition_record.h"
-#include "engine/ops/read_speed.h"
 #include "engine/ptable/ordered_list.h"
 
 namespace {
@@ -75,7 +74,7 @@ void analyse_partitions(bool read_letters) {
       if (needs_probe(h)) report_analysis_progress(h->unique_id(), 1, reported++, total);
       give_record(h, read_letters);
     }
-    if (d->read_rate <= 1) measure_read_speed(d);
+    if (d->read_rate <= 1) d->read_speed_due = true;
   });
 
   if (reported != 0)

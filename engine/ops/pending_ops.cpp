@@ -7,6 +7,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
 #include "engine/ops/engine_state.h"
+#include "engine/ops/read_speed.h"
 
 namespace {
 
@@ -89,14 +90,15 @@ side_figures figures_of(const holder_snapshot* s, uint32_t argument) {
   const uint32_t kind = s ? s->info.kind : 0;
   f.raw = kind == 0 && argument == 0;
   if (!s) return f;
-  f.disk = s->disk_id ? find_disk_by_id(s->disk_id) : nullptr;
+  stddisk* disk = s->disk_id ? find_disk_by_id(s->disk_id) : nullptr;
+  f.disk = disk;
   f.tables_twice = mul(2, table_count(f.disk));
   f.size = s->info.size_in_sectors;
   f.free = f.raw ? 0 : mul(s->info.free_blocks, s->info.sectors_per_block);
   f.used = sub(f.size, f.free);
   f.first = s->first_sector;
   f.count = s->sector_count;
-  if (f.disk) f.read_speed = std::max<uint64_t>(f.disk->read_rate, 1);
+  if (disk) f.read_speed = std::max<uint64_t>(settled_read_rate(disk), 1);
   f.write_speed = f.read_speed;
   return f;
 }

@@ -17,6 +17,7 @@
 #include "engine/ops/journal.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
+#include "engine/ops/read_speed.h"
 #include "engine/ops/state_stack.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/chs_entry.h"
@@ -290,7 +291,7 @@ const query_row rows[] = {
     {QUERY_DISK_SIGNATURE, "QUERY_DISK_SIGNATURE", A::disk, 0, [](C c) { return word(c.disk->disk_signature()); }},
     {QUERY_DISK, "QUERY_DISK", A::disk, 0, [](C c) { return word(c.disk); }},
     {QUERY_DISK_LAST_SECTOR, "QUERY_DISK_LAST_SECTOR", A::disk, 0, [](C c) { return word(c.disk->last_sector); }},
-    {QUERY_DISK_READ_SPEED, "QUERY_DISK_READ_SPEED", A::disk, 0, [](C c) { return word(c.disk->read_rate); }},
+    {QUERY_DISK_READ_SPEED, "QUERY_DISK_READ_SPEED", A::disk, 0, [](C c) { return word(settled_read_rate(c.disk)); }},
     {QUERY_DISK_SYSTEM_NAME, "QUERY_DISK_SYSTEM_NAME", A::disk, 0,
      [](C c) { return word(c.disk->system_name.c_str()); }},
     {QUERY_DISK_OVERLAY_TYPE, "QUERY_DISK_OVERLAY_TYPE", A::disk, 0,

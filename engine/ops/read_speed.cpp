@@ -33,6 +33,15 @@ uint32_t speed_read_lba(uint32_t random, uint64_t sector_count, uint32_t span) {
   return uint32_t(uint64_t(std::min(random, random15_max)) * room / random15_max);
 }
 
+uint32_t settled_read_rate(stddisk* disk) {
+  if (!disk) return 0;
+  if (disk->read_speed_due) {
+    disk->read_speed_due = false;
+    if (disk->read_rate <= 1) measure_read_speed(disk);
+  }
+  return disk->read_rate;
+}
+
 void measure_read_speed(stddisk* disk) {
   if (!disk || disk->sector_size == 0) return;
   const uint64_t sector_count = uint64_t(disk->last_sector) + 1;

@@ -2,7 +2,7 @@
 // the disk until the disk's measurement says enough time has passed
 // (stddisk::start_read_speed, stddisk::sample_read_speed). The rate goes to
 // stddisk::read_rate; QUERY_DISK_READ_SPEED reads it, the estimates of the
-// operations use it.
+// operations use it, each through settled_read_rate.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +42,10 @@ uint32_t speed_read_lba(uint32_t random, uint64_t sector_count, uint32_t span);
 // Runs one measurement on the disk. A failing read ends it (the disk keeps
 // the rate it had).
 void measure_read_speed(stddisk* disk);
+
+// The disk's read rate, measured first when the analysis pass left the
+// measurement due (once: a disk already measured is not measured again).
+// The measurement takes more than half a second of reading per disk, and
+// only the operations' estimates use its result: a start that never asks
+// for it does not wait for it.
+uint32_t settled_read_rate(stddisk* disk);

@@ -164,3 +164,17 @@ TEST_F(analysis, AnEmptyPartitionKeepsTheDataMoversError) {
 }
 
 }  // namespace
+
+// The start reads no sector for the measurement; the first question for the
+// speed measures it, once.
+TEST_F(analysis, TheReadSpeedIsMeasuredWhenFirstAskedFor) {
+  engine_over_images engine(image(standard_layout));
+  engine_command(CMD_SELECT_DISK_AT, 1);
+  const engine_word read_at_start = engine_query(QUERY_DISK_SECTORS_READ);
+  const engine_word speed = engine_query(QUERY_DISK_READ_SPEED);
+  EXPECT_GT(speed, 1u);
+  const engine_word read_by_measurement = engine_query(QUERY_DISK_SECTORS_READ) - read_at_start;
+  EXPECT_GE(read_by_measurement, 100u) << "the measurement reads at least 100 sectors";
+  EXPECT_EQ(engine_query(QUERY_DISK_READ_SPEED), speed);
+  EXPECT_EQ(engine_query(QUERY_DISK_SECTORS_READ) - read_at_start, read_by_measurement) << "measured once";
+}
