@@ -51,37 +51,52 @@ void clockDirection(double turns, double& x, double& y) {
   y = -std::cos(angle);
 }
 
-// The colour of the topmost part of the face at one sample point, or false
-// outside the face.
-bool sampleFace(double x, double y, int frame, Rgb& out) {
+// What a sample point shows under the hand, the same in every frame.
+struct FaceSample {
+  double x, y;
+  bool inside;  // within the rim's outer edge
+  bool hub;     // the hub covers the hand
+  Rgb colour;   // the rim, a tick or the face
+};
+
+FaceSample sampleFace(double x, double y) {
+  FaceSample s{x, y, false, false, faceColour};
   const double dx = x - centre, dy = y - centre;
   const double r = std::sqrt(dx * dx + dy * dy);
-  if (r > rimOuter) return false;
+  if (r > rimOuter) return s;
+  s.inside = true;
   if (r <= hubRadius) {
-    out = hubColour;
-    return true;
-  }
-  double hx, hy;
-  clockDirection(static_cast<double>(frame) / busyAnimationFrames, hx, hy);
-  if (distanceToSegment(x, y, centre, centre, centre + hx * handLength, centre + hy * handLength) <=
-      handWidth / 2) {
-    out = handColour;
-    return true;
+    s.hub = true;
+    s.colour = hubColour;
+    return s;
   }
   if (r >= rimInner) {
-    out = rimColour;
-    return true;
+    s.colour = rimColour;
+    return s;
   }
   for (int tick = 0; tick < 12; ++tick) {
     double tx, ty;
     clockDirection(tick / 12.0, tx, ty);
     if (distanceToSegment(x, y, centre + tx * tickInner, centre + ty * tickInner, centre + tx * tickOuter,
                           centre + ty * tickOuter) <= tickWidth / 2) {
-      out = tickColour;
-      return true;
+      s.colour = tickColour;
+      return s;
     }
   }
-  out = faceColour;
+  return s;
+}
+
+// The colour of the topmost part at one sample point of a frame whose hand
+// points along (hx, hy), or false outside the face.  Above everything but
+// the hub lies the hand.
+bool sampleFrame(const FaceSample& s, double hx, double hy, Rgb& out) {
+  if (!s.inside) return false;
+  if (!s.hub &&
+      distanceToSegment(s.x, s.y, centre, centre, centre + hx * handLength, centre + hy * handLength) <= handWidth / 2) {
+    out = handColour;
+    return true;
+  }
+  out = s.colour;
   return true;
 }
 
@@ -92,21 +107,30 @@ std::vector<FX::FXColor> makeBusyAnimationPixels() {
   const int width = size * busyAnimationFrames;
   std::vector<FX::FXColor> pixels(static_cast<std::size_t>(width) * size, 0);
   constexpr int samples = subSamples * subSamples;
+  // The face under the hand is the same in every frame: it is sampled once.
+  std::vector<FaceSample> face;
+  face.reserve(static_cast<std::size_t>(size) * size * samples);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      for (int sy = 0; sy < subSamples; ++sy)
+        for (int sx = 0; sx < subSamples; ++sx)
+          face.push_back(sampleFace(x + (sx + 0.5) / subSamples, y + (sy + 0.5) / subSamples));
   for (int frame = 0; frame < busyAnimationFrames; ++frame) {
+    double hx, hy;
+    clockDirection(static_cast<double>(frame) / busyAnimationFrames, hx, hy);
+    const FaceSample* sample = face.data();
     for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
         // Every part is opaque: averaging the samples (uncovered ones as
         // transparent black) gives the colour already multiplied by alpha.
         int r = 0, g = 0, b = 0, covered = 0;
-        for (int sy = 0; sy < subSamples; ++sy) {
-          for (int sx = 0; sx < subSamples; ++sx) {
-            Rgb c;
-            if (!sampleFace(x + (sx + 0.5) / subSamples, y + (sy + 0.5) / subSamples, frame, c)) continue;
-            r += c.r;
-            g += c.g;
-            b += c.b;
-            ++covered;
-          }
+        for (int i = 0; i < samples; ++i, ++sample) {
+          Rgb c;
+          if (!sampleFrame(*sample, hx, hy, c)) continue;
+          r += c.r;
+          g += c.g;
+          b += c.b;
+          ++covered;
         }
         const int a = (covered * 255 + samples / 2) / samples;
         pixels[static_cast<std::size_t>(y) * width + frame * size + x] =
