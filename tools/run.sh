@@ -6,10 +6,12 @@
 #
 # The image (an MBR with FAT16, FAT32 and NTFS partitions and an extended
 # partition with a logical drive, made by sfdisk, mkfs.fat and mkntfs) is
-# build/sample/sample-disk.img, made once. The editor reaches it as its
-# only drive through FRIMLOK_DISKS; set QV_SAMPLE_DISKS to a ':'-separated
-# list of other images to open those instead. Without a display of its own
-# (DISPLAY unset) the program has nowhere to show its windows.
+# build/sample/sample-disk.img, made once. The editor reaches it through
+# FRIMLOK_DISKS, after the machine's own whole disks that this user can read
+# (as root; none for other users); QV_SAMPLE_DISKS names a ':'-separated
+# list of images to open instead of both, and a FRIMLOK_DISKS already set is
+# kept as it is. Without a display (DISPLAY unset) the program has nowhere to
+# show its windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,5 +34,25 @@ if [ ! -f "$sample" ]; then
   mv "$sample.new" "$sample"
 fi
 
-export FRIMLOK_DISKS="${QV_SAMPLE_DISKS:-$PWD/$sample}"
+# The machine's whole disks this user can read: no loop, RAM or
+# compressed-RAM devices, none empty.
+machine_disks() {
+  local d name list=""
+  for d in /sys/block/*; do
+    name=${d##*/}
+    case "$name" in loop*|ram*|zram*) continue ;; esac
+    [ "$(cat "$d/size" 2>/dev/null || echo 0)" != 0 ] || continue
+    [ -r "/dev/$name" ] && list="$list/dev/$name:"
+  done
+  printf '%s' "$list"
+}
+
+if [ -z "${FRIMLOK_DISKS:-}" ]; then
+  if [ -n "${QV_SAMPLE_DISKS:-}" ]; then
+    FRIMLOK_DISKS=$QV_SAMPLE_DISKS
+  else
+    FRIMLOK_DISKS="$(machine_disks)$PWD/$sample"
+  fi
+fi
+export FRIMLOK_DISKS
 exec build/qv "$@"
