@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unicode/coll.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,12 @@ std::unique_ptr<image_drives> imageWith(const std::vector<std::pair<where, std::
   const std::string entry = size == 512 ? "disk.img" : "disk.img?sector=" + std::to_string(size);
   return std::make_unique<image_drives>(std::vector<std::string>{entry}, uint64_t(count) * size,
                                         [&](const tool_temp_dir& dir) {
+                                          // Zeros around the placed bytes: random ones
+                                          // hold a short pattern, ignoring case, now and
+                                          // then, ahead of the one placed.
+                                          const std::string image = dir.file("disk.img");
+                                          std::filesystem::resize_file(image, 0);
+                                          std::filesystem::resize_file(image, uint64_t(count) * size);
                                           for (const auto& [at, bytes] : placed)
                                             dd_write(dir.file("disk.img"), 1,
                                                      uint64_t(at.sector) * size + at.offset, bytes);
