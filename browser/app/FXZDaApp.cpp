@@ -7,6 +7,10 @@
 #include "browser/app/lock_choices.h"
 #include "browser/app/pending_step_list.h"
 #include "browser/app/wait_cursor.h"
+#include "browser/dialogs/FXZDaLockDialog.h"
+#include "browser/dialogs/FXZDaPendingDialog.h"
+#include "browser/dialogs/dialog_icons.h"
+#include "browser/dialogs/opened_files_dialog.h"
 #include "engine/resizer/error.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 FXDEFMAP(FXZDaApp) FXZDaAppMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FXZDaApp::ID_SHOW_OPENED_FILES, FXZDaApp::onOpenedFilesList),
@@ -33,16 +39,10 @@ constexpr FXuint msgModulesNotInitialised = 419;
 constexpr FXuint msgModulesMissing = 420;
 constexpr FXuint msgNoDisks = 430;             // "... has not found any hard disk drives."
 constexpr FXuint msgUnsupportedDisks = 431;    // "... has detected unsupported hard disk drives. ..."
-constexpr FXuint msgLockChooseOther = 814;
-constexpr FXuint msgLockDismount = 815;
-constexpr FXuint msgLockRebootAtBoot = 816;
-constexpr FXuint msgLockRebootNow = 817;
-constexpr FXuint msgLockRetry = 818;
-constexpr FXuint msgLockQuestion = 819;
-constexpr FXuint msgLockTitle = 820;
 constexpr FXuint msgLockingPartition = 824;    // "Locking partition {0}..."
 constexpr FXuint msgSynchronizing = 1040;      // "Synchronizing with the operating system..."
 constexpr FXuint msgProductName = 1126;
+constexpr FXuint msgPendingTitle = 1436;       // "Commit Pending Operations"
 constexpr FXuint msgTryingToCancel = 1133;
 constexpr FXuint msgUnknownResizeError = 1288;
 
@@ -88,9 +88,6 @@ FXString widened(const char* text) {
   if (text) out.assignNarrowString(text, "ISO-8859-1");
   return out;
 }
-
-// A choice's label without its second line of explanation.
-FXString choiceLabel(FXuint message) { return catalogString(message).extract(0, u'\n'); }
 
 FXint startEngineOnWorker(FXint flags) {
   engine_link::start(static_cast<uint32_t>(flags));
@@ -366,7 +363,9 @@ FXint FXZDaApp::onVolumeLocked(FXint partitionId, FXuint lockFlags, opened_files
     getDriveLetterText(driveLetterText, partitionId, false);
     const bool waiting = endWaitCursorFully(this);
     FXuint choices = lockQuestionDecorations | LOCK_CHOICE_RETRY;
-    if (lockFlags & lockFlagCanDismount) choices |= LOCK_CHOICE_DISMOUNT;
+    // The layer dismounts without force: while a process holds a file on
+    // the volume the unmount would fail, so it is not offered.
+    if ((lockFlags & lockFlagCanDismount) && fxReadOpenedFiles(files).empty()) choices |= LOCK_CHOICE_DISMOUNT;
     switch (getRebootMode()) {
       case 1: choices |= LOCK_CHOICE_REBOOT_NOW; break;
       case 2: choices |= LOCK_CHOICE_REBOOT_AT_BOOT; break;
@@ -384,31 +383,37 @@ FXint FXZDaApp::onVolumeLocked(FXint partitionId, FXuint lockFlags, opened_files
 }
 
 FXint FXZDaApp::runLockDialog(FX::FXWindow* owner, FXuint choices) {
-  // Until the volume-lock dialog exists, the question and its choices in a
-  // message box: the first custom button retries, the second dismounts,
-  // the third reboots, the fourth chooses another disk.
-  const FXuint rebootMessage = (choices & LOCK_CHOICE_REBOOT_AT_BOOT) ? msgLockRebootAtBoot : msgLockRebootNow;
-  const FXString tab(u'\t');
-  const FXString labels = choiceLabel(msgLockRetry) + tab + choiceLabel(msgLockDismount) + tab +
-                          choiceLabel(rebootMessage) + tab + choiceLabel(msgLockChooseOther);
-  FXuint buttons = 0;
-  if (choices & LOCK_CHOICE_RETRY) buttons |= MSGBOX_CUSTOM1;
-  if (choices & LOCK_CHOICE_DISMOUNT) buttons |= MSGBOX_CUSTOM2;
-  if (choices & (LOCK_CHOICE_REBOOT_NOW | LOCK_CHOICE_REBOOT_AT_BOOT)) buttons |= MSGBOX_CUSTOM3;
-  if (choices & LOCK_CHOICE_CHOOSE_OTHER) buttons |= MSGBOX_CUSTOM4;
-  const FXuint pressed = showMessage(owner, MSGBOX_TYPE_CONFIRMATION, catalogString(msgLockQuestion),
-                                     catalogString(msgLockTitle), buttons, labels);
-  switch (pressed) {
-    case MSGBOX_CUSTOM1: return LOCK_ANSWER_RETRY;
-    case MSGBOX_CUSTOM2: return LOCK_ANSWER_DISMOUNT;
-    case MSGBOX_CUSTOM3: return LOCK_ANSWER_REBOOT;
-    default: return LOCK_ANSWER_CHOOSE_OTHER;
-  }
+  std::unique_ptr<FXZDaLockDialog> dialog(new FXZDaLockDialog(owner, choices));
+  dialog->setTarget(this);
+  dialog->setSelector(ID_SHOW_OPENED_FILES);
+  return static_cast<FXint>(dialog->execute(FX::PLACEMENT_OWNER));
 }
 
-long FXZDaApp::onOpenedFilesList(FX::FXObject*, FX::FXSelector, void*) {
-  // The list of opened files comes with the volume-lock dialog.
-  return 0;
+long FXZDaApp::onOpenedFilesList(FX::FXObject* sender, FX::FXSelector, void*) {
+  beginWaitCursor();
+  auto* lockDialog = dynamic_cast<FX::FXWindow*>(sender);
+  if (lockDialog) lockDialog->hide();
+  // The list is read afresh at every opening: the engine keeps it while
+  // its question waits for the answer.
+  std::vector<FXZProcessEntry> entries = fxReadOpenedFiles(openedFiles);
+  fillProcessNames(this, entries.data(), static_cast<FXint>(entries.size()));
+  std::unique_ptr<FXZOpenedFilesDialog> dialog(new FXZOpenedFilesDialog(getActiveWindow(), driveLetterText, entries));
+  endWaitCursor();
+  dialog->execute(FX::PLACEMENT_SCREEN);
+  dialog.reset();
+  if (lockDialog) lockDialog->show();
+  return 1;
+}
+
+std::string FXZDaApp::procFolder = "/proc";
+
+FXbool FXZDaApp::fillProcessNames(FX::FXApp* app, FXZProcessEntry* entries, FXint count) {
+  fxNameProcesses(procFolder, entries, count);
+  FX::FXIcon* icon = nullptr;
+  if (auto* system = dynamic_cast<FXZarvoldApp*>(app))
+    icon = system->getIcon(fxProcessIconPng().data(), messageBoxIconOptions, messageBoxIconTransparent, false);
+  for (FXint i = 0; entries && i < count; ++i) entries[i].icon = icon;
+  return true;
 }
 
 FXint FXZDaApp::getRebootMode() { return 0; }
@@ -566,8 +571,14 @@ void FXZDaApp::getStepText(FXString& out) { out = pending_step_list::steps().cur
 void FXZDaApp::advanceStep() { pending_step_list::steps().advance(); }
 
 FXZPendingProgress* FXZDaApp::createPendingDialog() {
-  // The pending-operations dialog is built here once it exists.
-  return nullptr;
+  FX::FXWindow* owner = getActiveWindow();
+  constexpr FXuint framed = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
+  // Alone on the screen it can be minimised and sized.
+  const FXuint options = owner == getRootWindow() ? framed | FX::DECOR_MINIMIZE | FX::DECOR_STRETCHABLE : framed;
+  auto* dialog = new FXZDaPendingDialog(owner, catalogString(msgPendingTitle), options, 0, 0, 0, 0, 10, 10, 10, 10,
+                                        4, 4);
+  dialog->setBannerColor(getBannerColor());
+  return dialog;
 }
 
 FXbool FXZDaApp::canContinue() { return true; }

@@ -24,8 +24,10 @@
 #include "engine/ops/executor_callbacks.h"
 
 #include <cstdint>
+#include <string>
 
 class FXZPendingProgress;
+struct FXZProcessEntry;
 
 class FXZDaApp : public FXZDiskApp {
   FXDECLARE(FXZDaApp)
@@ -106,11 +108,17 @@ public:
   // the computer is closed.
   virtual FXbool checkDisks();
 
-  // The lock question's dialog with these choices (LOCK_CHOICE_* beside the
-  // decorations): its answer, LOCK_ANSWER_*.  The volume-lock dialog
-  // belongs here; until it exists the question is put in a message box
-  // with one button per choice.
+  // The lock question's dialog (FXZDaLockDialog) with these choices
+  // (LOCK_CHOICE_* beside the decorations), run modally: its answer,
+  // LOCK_ANSWER_*.  Its More link reaches onOpenedFilesList.
   virtual FXint runLockDialog(FX::FXWindow* owner, FXuint choices);
+
+  // Names the processes from the process folders (procFolder), without
+  // any privilege beyond the program's own; with an application each gets
+  // the generic process icon of its cache.  Always true.
+  static FXbool fillProcessNames(FX::FXApp* app, FXZProcessEntry* entries, FXint count);
+  // "/proc"; tests name a folder of their own.
+  static std::string procFolder;
 
   // The drive letter of the partition with this unique id ("C", or "C:"
   // with `colon`); empty without one.  Leaves the engine's cursor as it
@@ -134,6 +142,8 @@ public:
   FXint getErrorCode() const { return errorCode; }
   bool errorCameFromOpen() const { return errorFromOpen; }
 
+  // The list of opened files of the last lock question, in a dialog of
+  // its own; the lock dialog (the sender) is hidden meanwhile.
   long onOpenedFilesList(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
 protected:

@@ -11,19 +11,7 @@ using Color = FXZPictureColor;
 
 constexpr FXint sides[diskIconSizes] = {16, 32, 48};
 
-// The pictures are laid out on a 32-unit square and scaled to the side.
-struct Canvas {
-  Raster& raster;
-  double scale;
-  double u(double v) const { return v * scale; }
-  Raster::Inside box(double x0, double y0, double x1, double y1, double r) const {
-    return Raster::roundRect(u(x0), u(y0), u(x1), u(y1), u(r));
-  }
-  Raster::Inside disc(double cx, double cy, double r) const { return Raster::circle(u(cx), u(cy), u(r)); }
-  Raster::Paint gradient(double y0, double y1, const Color& top, const Color& bottom) const {
-    return Raster::verticalGradient(u(y0), u(y1), top, bottom);
-  }
-};
+using Canvas = FXZPictureCanvas;
 
 const Color outline = fxPictureRgb(64, 64, 72);
 

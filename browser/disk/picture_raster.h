@@ -65,3 +65,23 @@ private:
 FXZPictureColor fxPictureRgb(double r, double g, double b, double a = 1);
 FXZPictureColor fxPictureMix(const FXZPictureColor& a, const FXZPictureColor& b, double t);
 FXZPictureColor fxPictureGrey(const FXZPictureColor& c);
+
+// A picture laid out on a 32-unit square, drawn at the raster's size.
+struct FXZPictureCanvas {
+  FXZPictureRaster& raster;
+  double scale;  // pixels per unit
+  double u(double v) const { return v * scale; }
+  FXZPictureRaster::Inside box(double x0, double y0, double x1, double y1, double r) const {
+    return FXZPictureRaster::roundRect(u(x0), u(y0), u(x1), u(y1), u(r));
+  }
+  FXZPictureRaster::Inside disc(double cx, double cy, double r) const {
+    return FXZPictureRaster::circle(u(cx), u(cy), u(r));
+  }
+  FXZPictureRaster::Inside line(double x0, double y0, double x1, double y1, double half) const {
+    return FXZPictureRaster::stroke(u(x0), u(y0), u(x1), u(y1), u(half));
+  }
+  FXZPictureRaster::Paint gradient(double y0, double y1, const FXZPictureColor& top,
+                                   const FXZPictureColor& bottom) const {
+    return FXZPictureRaster::verticalGradient(u(y0), u(y1), top, bottom);
+  }
+};

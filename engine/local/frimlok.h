@@ -174,7 +174,7 @@ struct fk_volume_extent {
 
 // fk_volume_info::flags
 enum : uint32_t {
-  FK_VOLUME_CAN_DISMOUNT = 0x1,  // mounted, and not at "/"
+  FK_VOLUME_CAN_DISMOUNT = 0x1,  // mounted, not at "/", nothing beneath, and we may unmount
   FK_VOLUME_MOUNTED = 0x2,
 };
 

@@ -229,6 +229,10 @@ uint64_t kernel_written_bytes(const volume_entry& v);
 // --- frimlok_mounts.cpp ---
 // The mount points of a kernel partition, in the order they were mounted.
 std::vector<std::string> mount_points_of(const volume_entry& v);
+// Whether a plain unmount of these mount points can succeed as far as the
+// mounts tell: none is "/", nothing else is mounted beneath one, and this
+// process may unmount (CAP_SYS_ADMIN).  Open files can still keep it busy.
+bool plain_unmount_possible(const std::vector<std::string>& points);
 std::string label_of(const volume_entry& v, const std::vector<std::string>& points);
 // Bytes in use on a mounted partition; for one that is not mounted, the bytes
 // written to it.

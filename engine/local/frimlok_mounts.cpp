@@ -93,30 +93,82 @@ bool link_is_on(const std::string& link, dev_t device) {
   return st.st_dev == device || (S_ISBLK(st.st_mode) && st.st_rdev == device);
 }
 
+// One line of /proc/self/mountinfo: the device number ("M:m"), the mount
+// point and the mount source, escapes undone.
+struct mount_line {
+  std::string device, point, source;
+};
+
+template <class F>
+void for_each_mount(F each) {
+  std::ifstream in(mountinfo_path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, root;
+    mount_line m;
+    if (!(fields >> id >> parent >> m.device >> root >> m.point)) continue;
+    std::string field, fs_type;
+    while (fields >> field && field != "-") {
+    }
+    fields >> fs_type >> m.source;
+    m.point = unescape_octal(m.point);
+    m.source = unescape_octal(m.source);
+    each(m);
+  }
+}
+
 }  // namespace
 
 // A file system whose device number is not the partition's (btrfs) is known
 // by its source device.
 std::vector<std::string> mount_points_of(const volume_entry& v) {
   std::vector<std::string> points;
-  std::ifstream in(mountinfo_path);
+  for_each_mount([&](const mount_line& m) {
+    const auto number = parse_device(m.device);
+    const bool same_device = number && *number == v.device;
+    const bool same_source = !m.source.empty() && m.source[0] == '/' && canonical_path(m.source) == v.device_path;
+    if (same_device || same_source) points.push_back(m.point);
+  });
+  return points;
+}
+
+namespace {
+
+constexpr const char* status_path = "/proc/self/status";
+constexpr unsigned cap_sys_admin = 21;
+
+// The effective capabilities of this process (the "CapEff:" line).
+bool may_unmount() {
+  std::ifstream in(status_path);
   std::string line;
   while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, point;
-    if (!(fields >> id >> parent >> device >> root >> point)) continue;
-    std::string field, source;
-    while (fields >> field && field != "-") {
-    }
-    std::string fs_type;
-    fields >> fs_type >> source;
-    const auto number = parse_device(device);
-    const bool same_device = number && *number == v.device;
-    const bool same_source = !source.empty() && source[0] == '/' &&
-                             canonical_path(unescape_octal(source)) == v.device_path;
-    if (same_device || same_source) points.push_back(unescape_octal(point));
+    if (line.rfind("CapEff:", 0) != 0) continue;
+    const std::size_t digits = line.find_first_not_of(" \t", 7);
+    if (digits == std::string::npos) return false;
+    const auto caps = parse_number("0x" + line.substr(digits));
+    return caps && ((*caps >> cap_sys_admin) & 1) != 0;
   }
-  return points;
+  return false;
+}
+
+bool lies_beneath(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (folder.back() == '/' || path[folder.size()] == '/');
+}
+
+}  // namespace
+
+bool plain_unmount_possible(const std::vector<std::string>& points) {
+  if (points.empty() || std::find(points.begin(), points.end(), "/") != points.end()) return false;
+  bool beneath = false;
+  for_each_mount([&](const mount_line& m) {
+    if (std::find(points.begin(), points.end(), m.point) != points.end()) return;
+    for (const std::string& mine : points)
+      if (lies_beneath(m.point, mine)) beneath = true;
+  });
+  if (beneath) return false;
+  return may_unmount();
 }
 
 // The file system's label: udev's link for it, else what the mounted file

@@ -91,7 +91,7 @@ fk_status fkGetVolumeInfo(fk_handle handle, fk_volume_info* info) {
     label_units = utf16_from_utf8(label);
     if (!points.empty()) {
       flags |= FK_VOLUME_MOUNTED;
-      if (std::find(points.begin(), points.end(), "/") == points.end()) flags |= FK_VOLUME_CAN_DISMOUNT;
+      if (plain_unmount_possible(points)) flags |= FK_VOLUME_CAN_DISMOUNT;
     }
   }
   fk_volume_extent* caller_extents = info->extents;

@@ -420,4 +420,27 @@ TEST_F(frimlok_kernel_volumes, MountedVolumeIsBusyListsItsFilesAndDismounts) {
   fkClose(v);
 }
 
+TEST_F(frimlok_kernel_volumes, AMountBeneathKeepsTheVolumeFromBeingDismountable) {
+  loop_device loop(image);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+  if (kernel_number(loop.partition(1)) == 0) GTEST_SKIP() << "the kernel made no partition nodes";
+  const tool_result made = run_tool({"mkfs.ext2", "-q", "-F", loop.partition(1)});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  scoped_mount mount(loop.partition(1), dir.file("mnt"), "ext2");
+  if (!mount.ok()) GTEST_SKIP() << mount.why();
+  started_layer layer(loop.path());
+  fk_handle v = layer.open_volume(1);
+  fk_volume_info info;
+  {
+    // A plain unmount of the volume would fail while this is mounted in it.
+    scoped_mount beneath("tmpfs", mount.folder() + "/sub", "tmpfs");
+    ASSERT_TRUE(beneath.ok()) << beneath.why();
+    ASSERT_EQ(fkGetVolumeInfo(v, &info), FK_OK);
+    EXPECT_EQ(info.flags, uint32_t(FK_VOLUME_MOUNTED));
+  }
+  ASSERT_EQ(fkGetVolumeInfo(v, &info), FK_OK);
+  EXPECT_EQ(info.flags, FK_VOLUME_MOUNTED | FK_VOLUME_CAN_DISMOUNT);
+  fkClose(v);
+}
+
 }  // namespace

@@ -169,36 +169,38 @@ namespace {
 
 settings_roots* roots = nullptr;  // kept until the process ends
 
-// Looks for the modal message box on a timer, so that the test can act from
-// inside the box's own loop.
+// Looks for the modal window a test waits for on a timer, so that the test
+// can act from inside the window's own loop.
 class BoxWatcher : public FX::FXObject {
   FXDECLARE(BoxWatcher)
 public:
   enum { ID_LOOK = 1 };
   BoxWatcher() = default;
-  BoxWatcher(FX::FXApp* app, std::function<void(FXZMessageBox*)> act) : app(app), act(std::move(act)) {
+  BoxWatcher(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, std::function<void(FX::FXWindow*)> act)
+      : app(app), wanted(std::move(wanted)), act(std::move(act)) {
     app->addTimeout(this, ID_LOOK, 10);
   }
   long onLook(FX::FXObject*, FX::FXSelector, void*) {
-    auto* box = dynamic_cast<FXZMessageBox*>(FXZApp::of(app)->getModalWindow());
-    if (!box || !box->shown()) {
+    FX::FXWindow* window = FXZApp::of(app)->getModalWindow();
+    if (!window || !wanted(window) || !window->shown()) {
       if (++tries < 500)
         app->addTimeout(this, ID_LOOK, 10);
-      else if (box)
-        closeBox(box);
+      else if (window)
+        window->handle(window, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
       else
         delete this;
       return 1;
     }
-    act(box);
-    // The box is done with; this watcher too.
+    act(window);
+    // The window is done with; this watcher too.
     delete this;
     return 1;
   }
 
 private:
   FX::FXApp* app = nullptr;
-  std::function<void(FXZMessageBox*)> act;
+  std::function<bool(FX::FXWindow*)> wanted;
+  std::function<void(FX::FXWindow*)> act;
   int tries = 0;
 };
 
@@ -219,7 +221,14 @@ DaTestApp* makeApplication() {
 
 DaTestApp* app() { return testgui::applicationAs<DaTestApp>(); }
 
-void whenBoxShows(std::function<void(FXZMessageBox*)> act) { new BoxWatcher(app(), std::move(act)); }
+void whenBoxShows(std::function<void(FXZMessageBox*)> act) {
+  whenWindowShows([](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; },
+                  [act = std::move(act)](FX::FXWindow* w) { act(static_cast<FXZMessageBox*>(w)); });
+}
+
+void whenWindowShows(std::function<bool(FX::FXWindow*)> wanted, std::function<void(FX::FXWindow*)> act) {
+  new BoxWatcher(app(), std::move(wanted), std::move(act));
+}
 
 void press(FXZMessageBox* box, FXuint flag) {
   for (FX::FXButton* b : box->getButtons())

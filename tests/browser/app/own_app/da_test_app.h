@@ -27,6 +27,7 @@
 
 namespace FX {
 class FXButton;
+class FXWindow;
 }
 class FXZMessageBox;
 
@@ -132,6 +133,14 @@ DaTestApp* app();
 // `act` with it (from inside the box's modal loop).  Gives up after some
 // seconds, closing whatever box is up.
 void whenBoxShows(std::function<void(FXZMessageBox*)> act);
+// The same for the next modal window `wanted` accepts; one that does not
+// show in time is cancelled.
+void whenWindowShows(std::function<bool(FX::FXWindow*)> wanted, std::function<void(FX::FXWindow*)> act);
+template <class W>
+void whenShows(std::function<void(W*)> act) {
+  whenWindowShows([](FX::FXWindow* w) { return dynamic_cast<W*>(w) != nullptr; },
+                  [act = std::move(act)](FX::FXWindow* w) { act(static_cast<W*>(w)); });
+}
 // Presses the button of `flag` as a click does.
 void press(FXZMessageBox* box, FXuint flag);
 // Closes the box as its close box does.

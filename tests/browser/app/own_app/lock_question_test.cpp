@@ -1,9 +1,11 @@
 // The volume-lock question: the choices it offers for the volume, the
 // engine's decision for each answer, what it keeps for the list of opened
-// files, and the message box that asks it for now.
+// files, and the busy dialog out of the way while it is asked.
 #include "da_test_app.h"
 
 #include "browser/app/lock_choices.h"
+#include "browser/app/wait_cursor.h"
+#include "browser/dialogs/FXZDaLockDialog.h"
 #include "browser/support/fake_engine.h"
 #include "engine/model/opened_files.h"
 #include "platform/dialogs/FXZMessageBox.h"
@@ -76,44 +78,6 @@ TEST(LockQuestion, KeepsTheFilesAndTheLetterForTheListOfOpenedFiles) {
   EXPECT_EQ(volume.engine.problems(), "");
 }
 
-TEST(LockQuestion, AsksInAMessageBoxWithOneButtonPerChoice) {
-  DA_APP(app);
-  Volume volume;
-  struct box_case {
-    FXuint lockFlags;
-    FXint rebootMode;
-    FXuint buttons;
-    const char* rebootLabel;
-  };
-  const box_case cases[] = {
-      {0, 0, MSGBOX_CUSTOM1 | MSGBOX_CUSTOM4, "Re&boot (recommended)"},
-      {1, 1, MSGBOX_CUSTOM1 | MSGBOX_CUSTOM2 | MSGBOX_CUSTOM3 | MSGBOX_CUSTOM4, "Re&boot (recommended)"},
-  };
-  for (const box_case& c : cases) {
-    SCOPED_TRACE(c.buttons);
-    app->messages.clear();
-    app->rebootMode = c.rebootMode;
-    app->onVolumeLocked(31, c.lockFlags, nullptr);
-    ASSERT_EQ(app->messages.size(), 1u);
-    const DaTestApp::Message& m = app->messages[0];
-    EXPECT_EQ(m.type, MSGBOX_TYPE_CONFIRMATION);
-    EXPECT_EQ(utf8(m.title), "Confirmation");
-    EXPECT_EQ(utf8(m.text), utf8(catalogString(819)));
-    EXPECT_EQ(m.flags, c.buttons);
-    EXPECT_EQ(utf8(m.labels),
-              std::string("&Retry\t&Dismount\t") + c.rebootLabel + "\t&Choose another disk.");
-  }
-  const std::pair<FXuint, FXint> answers[] = {{MSGBOX_CUSTOM1, LOCK_DECISION_RETRY},
-                                              {MSGBOX_CUSTOM2, LOCK_DECISION_DISMOUNT},
-                                              {MSGBOX_CUSTOM4, LOCK_DECISION_FAIL},
-                                              {MSGBOX_CANCEL, LOCK_DECISION_FAIL}};
-  for (const auto& [pressed, decision] : answers) {
-    SCOPED_TRACE(pressed);
-    app->answers = {pressed};
-    EXPECT_EQ(app->onVolumeLocked(31, 1, nullptr), decision);
-  }
-}
-
 TEST(LockQuestion, TheBusyDialogStepsAsideWhileTheQuestionIsUp) {
   DA_APP(app);
   Volume volume;
@@ -124,9 +88,18 @@ TEST(LockQuestion, TheBusyDialogStepsAsideWhileTheQuestionIsUp) {
   info.flags = FXZBusyInfo::BUSY_TEXT;
   info.text = FXString(u"Locking");
   app->updateBusy(info);
-  app->onVolumeLocked(31, 0, nullptr);
-  ASSERT_EQ(app->messages.size(), 1u);
-  EXPECT_FALSE(app->messages[0].busyShown);
+  bool busyShown = true;
+  FXuint waitCursor = 1;
+  daapp::whenShows<FXZDaLockDialog>([&](FXZDaLockDialog* dialog) {
+    busyShown = app->getBusyDialog()->shown() != 0;
+    waitCursor = waitCursorDepth(app);
+    dialog->handle(dialog, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+  });
+  app->beginWaitCursor();
+  EXPECT_EQ(app->onVolumeLocked(31, 0, nullptr), LOCK_DECISION_FAIL);
+  EXPECT_FALSE(busyShown);
+  EXPECT_EQ(waitCursor, 0u);
+  EXPECT_EQ(waitCursorDepth(app), 1u);
   EXPECT_TRUE(app->getBusyDialog()->shown());
   ASSERT_FALSE(pending.events.empty());
   EXPECT_EQ(pending.events.front(), "close confirmation");

@@ -1,0 +1,110 @@
+#include "browser/dialogs/FXZDaLockDialog.h"
+
+#include "browser/app/lock_choices.h"
+#include "browser/dialogs/dialog_icons.h"
+#include "platform/app/FXZarvoldApp.h"
+#include "platform/dialogs/FXZMessageBox.h"
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/resources/message_catalog.h"
+#include "platform/textview/FXZTextView.h"
+
+#include <algorithm>
+
+FXDEFMAP(FXZDaLockDialog) FXZDaLockDialogMap[] = {
+    FXMAPFUNC(FX::SEL_COMMAND, FXZDaLockDialog::ID_LOCK_MORE, FXZDaLockDialog::onCmdMore),
+    FXMAPFUNCS(FX::SEL_COMMAND, FXZDaLockDialog::ID_LOCK_CHOOSE_OTHER, FXZDaLockDialog::ID_LOCK_CHOICE_LAST,
+               FXZDaLockDialog::onCmdChoice),
+};
+
+FXIMPLEMENT(FXZDaLockDialog, FXZDialog, FXZDaLockDialogMap, ARRAYNUMBER(FXZDaLockDialogMap))
+
+namespace {
+
+enum : FXuint {
+  msgChooseOther = 814,
+  msgDismount = 815,
+  msgRebootAtBoot = 816,
+  msgRebootNow = 817,
+  msgRetry = 818,
+  msgQuestion = 819,
+  msgTitle = 820,
+};
+
+struct Choice {
+  FXuint bit;
+  FXuint message;
+  FXint icon;
+  FXuint command;
+};
+
+// In the order the buttons are shown.
+constexpr Choice choices[] = {
+    {LOCK_CHOICE_RETRY, msgRetry, LOCK_ICON_RETRY, FXZDaLockDialog::ID_LOCK_RETRY},
+    {LOCK_CHOICE_DISMOUNT, msgDismount, LOCK_ICON_DISMOUNT, FXZDaLockDialog::ID_LOCK_DISMOUNT},
+    {LOCK_CHOICE_REBOOT_NOW, msgRebootNow, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
+    {LOCK_CHOICE_REBOOT_AT_BOOT, msgRebootAtBoot, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
+    {LOCK_CHOICE_CHOOSE_OTHER, msgChooseOther, LOCK_ICON_CHOOSE_OTHER, FXZDaLockDialog::ID_LOCK_CHOOSE_OTHER},
+};
+
+constexpr FXuint dialogPad = 10;
+constexpr FXuint spacing = 4;
+constexpr FXuint buttonPad = 2;
+
+FX::FXIcon* choiceIcon(FX::FXApp* app, FXint index) {
+  const std::vector<FXuchar>& png = fxLockChoiceIconPng(index);
+  if (auto* system = dynamic_cast<FXZarvoldApp*>(app))
+    return system->getIcon(png.data(), messageBoxIconOptions, messageBoxIconTransparent, false);
+  return nullptr;
+}
+
+}  // namespace
+
+FXZDaLockDialog::FXZDaLockDialog(FX::FXWindow* owner, FXuint flags)
+    : FXZDialog(owner, toFox(catalogString(msgTitle)), flags, 0, 0, 0, 0, dialogPad, dialogPad, dialogPad,
+                dialogPad, spacing, spacing) {
+  auto* row = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  textView = new FXZTextView(row, this, ID_LOCK_MORE,
+                             FXuint(FX::LAYOUT_FILL_X) | FX::VSCROLLER_NEVER | FX::HSCROLLER_NEVER |
+                                 TEXTVIEW_BASECOLOR);
+  textView->setText(catalogString(msgQuestion));
+
+  auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y,
+                                      0, 0, 0, 0, 0, 0, 0, 0, spacing, spacing);
+  constexpr FXuint buttonOptions = FXuint(FX::BUTTON_TOOLBAR) | FX::FRAME_RAISED | FX::ICON_BEFORE_TEXT |
+                                   FX::JUSTIFY_LEFT | FX::LAYOUT_FILL_X;
+  for (const Choice& c : choices) {
+    if ((flags & c.bit) == 0) continue;
+    buttons.push_back(new FXButton(column, catalogString(c.message), choiceIcon(getApp(), c.icon), this, c.command,
+                                   buttonOptions, 0, 0, 0, 0, buttonPad, buttonPad, buttonPad, buttonPad));
+  }
+}
+
+FXint FXZDaLockDialog::textWidthFor(FXint dialogWidth) const {
+  return std::max(1, dialogWidth - getPadLeft() - getPadRight());
+}
+
+FXint FXZDaLockDialog::getDefaultWidth() {
+  textView->setWidthHint(0);
+  return std::min(FXZDialog::getDefaultWidth(), widthLimit);
+}
+
+FXint FXZDaLockDialog::getDefaultHeight() {
+  textView->setWidthHint(textWidthFor(getDefaultWidth()));
+  return FXZDialog::getDefaultHeight();
+}
+
+void FXZDaLockDialog::layout() {
+  textView->setWidthHint(textWidthFor(width));
+  FXZDialog::layout();
+}
+
+long FXZDaLockDialog::onCmdMore(FX::FXObject*, FX::FXSelector, void*) {
+  return target ? target->handle(this, FXSEL(FX::SEL_COMMAND, message), nullptr) : 0;
+}
+
+long FXZDaLockDialog::onCmdChoice(FX::FXObject*, FX::FXSelector sel, void*) {
+  getApp()->stopModal(this, static_cast<FXint>(FXSELID(sel) - ID_LOCK_CHOOSE_OTHER));
+  hide();
+  return 1;
+}

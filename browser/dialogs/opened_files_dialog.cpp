@@ -1,0 +1,51 @@
+#include "browser/dialogs/opened_files_dialog.h"
+
+#include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXLabel.h"
+#include "platform/resources/message_catalog.h"
+
+#include <fx.h>
+
+namespace {
+
+enum : FXuint {
+  msgOk = 105,          // "O&K"
+  msgHeading = 822,     // "A list of applications which have opened files on the logical disk drive {0}:. "
+  msgTitle = 930,       // "Opened Files List"
+};
+
+constexpr FXuint decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
+
+}  // namespace
+
+FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter,
+                                           const std::vector<FXZProcessEntry>& entries)
+    : FXZDialog(owner, toFox(catalogString(msgTitle)), decorations, 0, 0, startWidth, startHeight, 10, 10, 10, 10,
+                4, 4) {
+  FXString heading;
+  heading.formatMessage(catalogString(msgHeading), FXFormattable(driveLetter));
+
+  auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      4, 4);
+  new FXLabel(column, heading, nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X, 0, 0, 0, 0, 2, 2, 2, 2);
+  auto* border = new FXZHorizontalFrame(column,
+                                        FXuint(FX::FRAME_LINE) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 4, 4);
+  tree = new FX::FXTreeList(border, nullptr, 0,
+                            FXuint(FX::TREELIST_SHOWS_LINES) | FX::TREELIST_SHOWS_BOXES | FX::TREELIST_ROOT_BOXES |
+                                FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
+  tree->setNumVisible(visibleRows);
+  // Names and paths from outside are shown as plain text on one line each.
+  for (const FXZProcessEntry& entry : entries) {
+    const std::u16string name(entry.name.getBuffer(), std::size_t(entry.name.length()));
+    FX::FXTreeItem* process = tree->appendItem(nullptr, toFox(fxPlainLine(name)), entry.icon, entry.icon);
+    for (const std::u16string& file : entry.files) tree->appendItem(process, toFox(fxPlainLine(file)));
+  }
+
+  auto* ok = new FXButton(column, catalogString(msgOk), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+                          FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
+                              FX::LAYOUT_CENTER_X,
+                          0, 0, 0, 0, 40, 40, 2, 2);
+  ok->setFocus();
+}
