@@ -71,8 +71,10 @@ FXZDaLockDialog::FXZDaLockDialog(FX::FXWindow* owner, FXuint flags)
 
   auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y,
                                       0, 0, 0, 0, 0, 0, 0, 0, spacing, spacing);
+  // Their explanations wrap: each is as high as its text needs at the
+  // width it gets (fitButtons).
   constexpr FXuint buttonOptions = FXuint(FX::BUTTON_TOOLBAR) | FX::FRAME_RAISED | FX::ICON_BEFORE_TEXT |
-                                   FX::JUSTIFY_LEFT | FX::LAYOUT_FILL_X;
+                                   FX::JUSTIFY_LEFT | FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT;
   for (const Choice& c : choices) {
     if ((flags & c.bit) == 0) continue;
     buttons.push_back(new FXButton(column, catalogString(c.message), choiceIcon(getApp(), c.icon), this, c.command,
@@ -89,13 +91,23 @@ FXint FXZDaLockDialog::getDefaultWidth() {
   return std::min(FXZDialog::getDefaultWidth(), widthLimit);
 }
 
+void FXZDaLockDialog::fitButtons(FXint dialogWidth) {
+  const FXint w = textWidthFor(dialogWidth);
+  textView->setWidthHint(w);
+  for (FX::FXButton* b : buttons) {
+    // Only a change asks for another layout.
+    const FXint h = b->getHeightForWidth(w);
+    if (b->getHeight() != h) b->setHeight(h);
+  }
+}
+
 FXint FXZDaLockDialog::getDefaultHeight() {
-  textView->setWidthHint(textWidthFor(getDefaultWidth()));
+  fitButtons(getDefaultWidth());
   return FXZDialog::getDefaultHeight();
 }
 
 void FXZDaLockDialog::layout() {
-  textView->setWidthHint(textWidthFor(width));
+  fitButtons(width);
   FXZDialog::layout();
 }
 

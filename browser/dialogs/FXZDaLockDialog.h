@@ -52,6 +52,8 @@ protected:
 
 private:
   FXint textWidthFor(FXint dialogWidth) const;
+  // The question's wrap width and the buttons' heights for a dialog this wide.
+  void fitButtons(FXint dialogWidth);
 
   FXZTextView* textView = nullptr;
   std::vector<FX::FXButton*> buttons;

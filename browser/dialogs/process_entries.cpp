@@ -32,6 +32,12 @@ std::uint32_t readU32(const std::uint8_t* at) {
   return v;
 }
 
+// A process id as the system writes it: plain digits, no grouping.
+FXString decimalId(FXuint id) {
+  FXString text;
+  return text.format(u"%u", id);
+}
+
 FXString fromUtf8(const std::string& text) { return FXString(icu::UnicodeString::fromUTF8(text)); }
 
 std::string readLink(const std::string& path) {
@@ -94,7 +100,7 @@ std::vector<FXZProcessEntry> fxReadOpenedFiles(const std::uint8_t* data, std::si
   for (std::uint32_t p = 0; p < count && size - at >= sizeof(std::uint32_t); ++p) {
     FXZProcessEntry entry;
     entry.processId = readU32(data + at);
-    entry.name = FXStringValUnsigned(entry.processId);
+    entry.name = decimalId(entry.processId);
     at += sizeof(std::uint32_t);
     // The names, up to the empty one; a name cut off by the record's end
     // is kept as far as it goes, and nothing follows it.

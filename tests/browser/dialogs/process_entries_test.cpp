@@ -84,8 +84,8 @@ TEST(OpenedFilesRecord, ReadsTheLayersRecordWithinItsSize) {
       {"one whose low byte is zero", lowZeroByte, {"9: /m/\u4E00\u4E00x"}},
       {"duplicates once", layerRecord({{5, {u"/mnt/a", u"/mnt/a", u"/mnt/b"}}}), {"5: /mnt/a /mnt/b"}},
       {"processes in order, files by code units",
-       layerRecord({{30, {u"/mnt/b", u"/mnt/a", u"/mnt/B"}}, {10, {}}, {20, {u"/mnt/z"}}}),
-       {"30: /mnt/B /mnt/a /mnt/b", "10:", "20: /mnt/z"}},
+       layerRecord({{30000, {u"/mnt/b", u"/mnt/a", u"/mnt/B"}}, {10, {}}, {20, {u"/mnt/z"}}}),
+       {"30000: /mnt/B /mnt/a /mnt/b", "10:", "20: /mnt/z"}},
       {"a name cut off by the end", cut, {"7: /mnt/cut  /mnt/keep"}},
       {"a count beyond the record", tooMany, {"7: /mnt/a"}},
       {"a stray byte after the list", oddByte, {"7: /mnt/a"}},
@@ -124,12 +124,12 @@ TEST(ProcessNames, ComeFromTheExecutableThenTheCommandNameAndSystemForKernelThre
   const unsigned ids[] = {100, 101, 2, 103, 104, 105, 106};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     entries[i].processId = ids[i];
-    entries[i].name = FXStringValUnsigned(ids[i]);
+    entries[i].name = FXString(u"?");
   }
   fxNameProcesses(proc.path(), entries.data(), FXint(entries.size()));
   std::vector<std::string> names;
   for (const FXZProcessEntry& e : entries) names.push_back(utf8(e.name));
-  EXPECT_EQ(names, (std::vector<std::string>{"gedit", "worker", "System", "103", "prog", "a?b",
+  EXPECT_EQ(names, (std::vector<std::string>{"gedit", "worker", "System", "?", "prog", "a?b",
                                              "x) S 1 1 1 0 -1 2129984"}));
 }
 

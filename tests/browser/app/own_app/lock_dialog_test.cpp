@@ -113,7 +113,18 @@ TEST(LockDialog, TheQuestionWrapsWithinItsWidthAndItsLinkAsksTheTarget) {
   auto* dialog = new FXZDaLockDialog(win.top(), withClose | LOCK_CHOICE_RETRY | LOCK_CHOICE_DISMOUNT);
   std::unique_ptr<FXZDaLockDialog> owned(dialog);
   dialog->create();
-  EXPECT_LE(dialog->getDefaultWidth(), FXZDaLockDialog::widthLimit);
+  dialog->show(FX::PLACEMENT_SCREEN);
+  testgui::pump(app);
+  EXPECT_LE(dialog->getWidth(), FXZDaLockDialog::widthLimit);
+  // Each button is as high as its wrapped explanation needs, and the
+  // buttons lie one under the other within the dialog.
+  FXint below = 0;
+  for (FX::FXButton* b : dialog->getChoiceButtons()) {
+    EXPECT_EQ(b->getHeight(), b->getHeightForWidth(b->getWidth()));
+    EXPECT_GE(b->getY(), below);
+    below = b->getY() + b->getHeight();
+  }
+  EXPECT_LE(below, dialog->getHeight());
   EXPECT_EQ(utf8(dialog->getTextView()->getText()).find("<link>"), std::string::npos);
   ASSERT_EQ(dialog->getTextView()->getLinks().size(), 1u);
 
@@ -197,7 +208,7 @@ TEST(LockDialog, MoreShowsTheProcessesWithTheirFilesAndComesBack) {
   FXZDaApp::procFolder = proc.path();
   opened_files_list files = listOf({{300, {u"/mnt/f/b.txt", u"/mnt/f/a\n<b>.txt", u"/mnt/f/b.txt"}},
                                     {2, {u"/mnt/f"}},
-                                    {999, {u"/mnt/f/\u4E00"}}});
+                                    {4242, {u"/mnt/f/\u4E00"}}});
   std::vector<TreeRow> rows;
   bool lockHidden = false, lockBack = false;
   daapp::whenShows<FXZDaLockDialog>([&](FXZDaLockDialog* dialog) {
@@ -215,7 +226,7 @@ TEST(LockDialog, MoreShowsTheProcessesWithTheirFilesAndComesBack) {
   const std::vector<TreeRow> expected = {
       {"editor", true, {"/mnt/f/a?<b>.txt", "/mnt/f/b.txt"}},
       {"System", true, {"/mnt/f"}},
-      {"999", true, {"/mnt/f/\u4E00"}},
+      {"4242", true, {"/mnt/f/\u4E00"}},  // the id as it is, ungrouped
   };
   EXPECT_EQ(rows, expected);
   EXPECT_TRUE(lockHidden);
