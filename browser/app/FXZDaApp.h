@@ -86,8 +86,9 @@ public:
   // The final page of the pending dialog.
   virtual void onOperationsFinished();
   virtual FXbool canContinue();
-  // A new pending-operations dialog, or null while this program has none;
-  // storing it in the pending dialog field and showing it is the caller's.
+  // A new pending-operations dialog (FXZDaPendingDialog) owned by the
+  // active window, not yet created; storing it in the pending dialog field,
+  // showing it and deleting it are the caller's.
   virtual FXZPendingProgress* createPendingDialog();
   // Starts the engine behind the busy dialog and checks the disks.
   virtual void startEngine();
