@@ -34,15 +34,12 @@ struct used_range {
   uint64_t first, end;  // end: the sector after, in 64 bits
 };
 
-std::vector<sector_range> free_ranges(const stddisk* disk) {
-  std::vector<used_range> used;
-  // Sector 0 holds the MBR even when the disk's tables were never read.
-  used.push_back({0, 1});
-  for (const sector_range& t : table_ranges(disk)) used.push_back({t.first, uint64_t(t.first) + t.count});
-  for (const holder* h = disk->first_holder; h; h = h->next)
-    if (h->is_partition())
-      used.push_back({h->first_sector, h->end_sector() > h->first_sector ? h->end_sector()
-                                                                           : uint64_t(h->first_sector) + 1});
+uint64_t used_end(const holder* h) {
+  return h->end_sector() > h->first_sector ? h->end_sector() : uint64_t(h->first_sector) + 1;
+}
+
+// The gaps between the used ranges, up to the disk's last sector.
+std::vector<sector_range> gaps_between(const stddisk* disk, std::vector<used_range> used) {
   std::sort(used.begin(), used.end(),
             [](const used_range& a, const used_range& b) { return a.first < b.first; });
 
@@ -60,6 +57,24 @@ std::vector<sector_range> free_ranges(const stddisk* disk) {
   return out;
 }
 
+std::vector<sector_range> free_ranges(const stddisk* disk) {
+  std::vector<used_range> used;
+  // Sector 0 holds the MBR even when the disk's tables were never read.
+  used.push_back({0, 1});
+  for (const sector_range& t : table_ranges(disk)) used.push_back({t.first, uint64_t(t.first) + t.count});
+  for (const holder* h = disk->first_holder; h; h = h->next)
+    if (h->is_partition()) used.push_back({h->first_sector, used_end(h)});
+  return gaps_between(disk, std::move(used));
+}
+
+std::vector<sector_range> unpartitioned_ranges(const stddisk* disk) {
+  std::vector<used_range> used;
+  used.push_back({0, 1});
+  for (const holder* h = disk->first_holder; h; h = h->next)
+    if (h->is_partition() || h->is_table()) used.push_back({h->first_sector, used_end(h)});
+  return gaps_between(disk, std::move(used));
+}
+
 }  // namespace
 
 bool synchronize_all_disks() {
@@ -71,7 +86,15 @@ bool synchronize_all_disks() {
 
 std::vector<sector_range> disk_ranges(const stddisk* disk, range_kind kind) {
   if (!disk) return {};
-  return kind == range_kind::tables ? table_ranges(disk) : free_ranges(disk);
+  switch (kind) {
+    case range_kind::tables:
+      return table_ranges(disk);
+    case range_kind::unpartitioned:
+      return unpartitioned_ranges(disk);
+    case range_kind::free_space:
+      break;
+  }
+  return free_ranges(disk);
 }
 
 uint64_t total_sectors(const std::vector<sector_range>& ranges) {

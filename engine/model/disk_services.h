@@ -26,6 +26,9 @@ enum class range_kind {
   // The MBR as the whole first track and each EBR as one sector; EBRs
   // inside the first track are left out.
   tables,
+  // Every sector that neither a partition nor a table sector holds: the MBR
+  // is only sector 0 here, so the rest of the first track is among them.
+  unpartitioned,
 };
 
 // In ascending order, from the disk's region list.

@@ -34,12 +34,7 @@ bool marked_fat12(holder* region) {
 uint8_t chs_type_for(const slot_record& rec) {
   const uint8_t type = rec.entry.type;
   if (is_fat32_type(type)) return fat32_type;
-  if (is_fat16_type(type)) {
-    holder* region = rec.region;
-    if (!region || !region->is_partition()) return fat16_type;
-    if (marked_fat12(region)) return fat12_type;
-    return region->sector_count > small_fat16_sectors ? fat16_type : fat16_small_type;
-  }
+  if (is_fat16_type(type)) return fat16_type_for(rec.region);
   if (is_extended_type(type)) return chs_extended_type;
   return type;
 }
@@ -125,6 +120,12 @@ void for_chosen_disks(da_computer* computer, stddisk* disk, Fn fn) {
 }
 
 }  // namespace
+
+uint8_t fat16_type_for(holder* region) {
+  if (!region || !region->is_partition()) return fat16_type;
+  if (marked_fat12(region)) return fat12_type;
+  return region->sector_count > small_fat16_sectors ? fat16_type : fat16_small_type;
+}
 
 bool normalise_partition_types(da_computer* computer, bool use_lba_types, stddisk* disk, bool write) {
   if (!computer) return false;

@@ -3,8 +3,16 @@
 // that the BIOS cannot reach by CHS get the LBA form back.
 #pragma once
 
+#include <cstdint>
+
 class da_computer;
+class holder;
 class stddisk;
+
+// The CHS type a visible FAT16 (or FAT12) entry gets for the region it
+// describes: 0x06 for a holder that is not a partition, 0x01 for a partition
+// whose information marks FAT12, 0x06 above 65535 sectors, else 0x04.
+uint8_t fat16_type_for(holder* region);
 
 // Over the given disk's entries, or every disk of the computer when disk is
 // null; then re-lays the computer out (writing the disk's tables when

@@ -141,6 +141,12 @@ TEST_F(layout_steps, RangeListsOfTablesAndFreeSpace) {
   for (holder* h = disk->first_holder; h; h = h->next)
     if (h->is_partition()) partitions += h->sector_count;
   EXPECT_EQ(total_sectors(free) + total_sectors(tables) + partitions, 131072u);
+  // Outside partitions and table sectors, the MBR being sector 0 alone: the
+  // rest of the first track joins the gap after it.
+  const std::vector<sector_range> unpartitioned = disk_ranges(disk, range_kind::unpartitioned);
+  EXPECT_EQ(unpartitioned.front(), (sector_range{1, 2048 - 1}));
+  EXPECT_EQ(std::vector<sector_range>(unpartitioned.begin() + 1, unpartitioned.end()),
+            std::vector<sector_range>(free.begin() + 1, free.end()));
 }
 
 TEST(layout_steps_empty, AnEmptyDiskIsFreeAfterItsFirstTrack) {

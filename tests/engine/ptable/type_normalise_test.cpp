@@ -85,3 +85,36 @@ TEST(type_normalise, LbaTypesBeyondWhatCHSReaches) {
 }
 
 }  // namespace
+
+namespace {
+
+struct fat16_case {
+  const char* name;
+  bool partition;
+  uint32_t sectors;
+  bool fat12;
+  uint8_t type;
+};
+
+class fat16_types : public testing::TestWithParam<fat16_case> {};
+
+TEST_P(fat16_types, FollowTheRegionsSizeAndWhatItsFileSystemIs) {
+  const fat16_case& c = GetParam();
+  holder region(nullptr, 2048, c.sectors);
+  partition_holder partition(nullptr, 2048, c.sectors, 0, nullptr, 2);
+  if (c.fat12) {
+    *partition.info() = partition_info_ptr(new partition_info{}, [](partition_info* i) { delete i; });
+    (*partition.info())->option_bits = fs_flag_fat12;
+  }
+  EXPECT_EQ(fat16_type_for(c.partition ? &partition : &region), c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, fat16_types,
+    testing::Values(fat16_case{"NotAPartition", false, 1000, false, 0x06},
+                    fat16_case{"Fat12", true, 100000, true, 0x01},
+                    fat16_case{"AtTheSmallLimit", true, 65535, false, 0x04},
+                    fat16_case{"PastTheSmallLimit", true, 65536, false, 0x06}),
+    [](const testing::TestParamInfo<fat16_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
