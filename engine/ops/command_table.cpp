@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/archive/archive_computer.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -18,6 +19,7 @@
 #include "engine/ops/journal_view.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/plan_replay.h"
+#include "engine/ops/single_operations.h"
 #include "engine/ops/state_stack.h"
 #include "engine/ptable/ordered_list.h"
 
@@ -33,8 +35,6 @@ uint32_t u32(engine_word w) { return uint32_t(w); }
 bool flag(engine_word w) { return w != 0; }
 
 void fail(uint32_t error) { engine_record().api_error = error; }
-
-bool is_archive_computer(const da_computer* c) { return !c->is_live(); }
 
 // ------------------------------------------------------------------ computers
 
@@ -78,9 +78,14 @@ engine_word close_computer(X c, engine_word) {
   return done;
 }
 
-engine_word open_archive(X, engine_word) {
-  // No archive reader exists in this system, so no archive computer is made.
-  fail(API_ERR_NO_COMPUTER);
+engine_word open_archive(X, engine_word reader) {
+  da_computer* computer = create_archive_computer(reinterpret_cast<archive_reader*>(reader), nullptr);
+  if (!computer) {
+    fail(API_ERR_NO_COMPUTER);
+    return done;
+  }
+  analyse_partitions(true);
+  select_computer(computer);
   return done;
 }
 
@@ -428,7 +433,7 @@ engine_word view_next(X, engine_word next) {
 // ------------------------------------------------------------------ the table
 
 const command_row rows[] = {
-    {CMD_SET_ACTIVE, "CMD_SET_ACTIVE", O::executor, N::holder, nullptr},
+    {CMD_SET_ACTIVE, "CMD_SET_ACTIVE", O::executor, N::nothing, set_active_command},
     {CMD_CLEAR_MARKS, "CMD_CLEAR_MARKS", O::interface, N::nothing, clear_marks},
     {CMD_NEXT_ARCHIVE_COMPUTER, "CMD_NEXT_ARCHIVE_COMPUTER", O::interface, N::nothing, next_archive_computer},
     {CMD_SELECT_LOCAL_COMPUTER, "CMD_SELECT_LOCAL_COMPUTER", O::interface, N::nothing, select_local_computer},
@@ -436,45 +441,45 @@ const command_row rows[] = {
     {CMD_PREPARE_COPY, "CMD_PREPARE_COPY", O::executor, N::nothing, prepare<OP_COPY>},
     {CMD_PREPARE_COPY_WITHOUT_DATA, "CMD_PREPARE_COPY_WITHOUT_DATA", O::executor, N::nothing, prepare<OP_COPY_WITHOUT_DATA>},
     {CMD_PREPARE_CREATE, "CMD_PREPARE_CREATE", O::executor, N::nothing, prepare<OP_CREATE>},
-    {CMD_DELETE, "CMD_DELETE", O::executor, N::holder, nullptr},
+    {CMD_DELETE, "CMD_DELETE", O::executor, N::nothing, delete_command},
     {CMD_FINISH, "CMD_FINISH", O::executor, N::nothing, finish},
     {CMD_NEXT_HOLDER, "CMD_NEXT_HOLDER", O::interface, N::nothing, next_holder_of_disk},
     {CMD_SELECT_NEXT_HOLDER_ANY, "CMD_SELECT_NEXT_HOLDER_ANY", O::interface, N::nothing, next_holder_any},
     {CMD_CREATE_LOCAL_COMPUTER, "CMD_CREATE_LOCAL_COMPUTER", O::interface, N::nothing, create_local},
-    {CMD_BATCH_RESET, "CMD_BATCH_RESET", O::batch, N::nothing, nullptr},
-    {CMD_OPEN_PARTITION, "CMD_OPEN_PARTITION", O::executor, N::holder, nullptr},
+    {CMD_BATCH_RESET, "CMD_BATCH_RESET", O::batch, N::nothing, batch_reset_command},
+    {CMD_OPEN_PARTITION, "CMD_OPEN_PARTITION", O::executor, N::holder, reprobe_command},
     {CMD_CLOSE_COMPUTER, "CMD_CLOSE_COMPUTER", O::interface, N::computer, close_computer},
-    {CMD_ANALYSE_DISK, "CMD_ANALYSE_DISK", O::executor, N::disk, nullptr},
+    {CMD_ANALYSE_DISK, "CMD_ANALYSE_DISK", O::executor, N::disk, analyse_disk_command},
     {CMD_MARK_HOLDER, "CMD_MARK_HOLDER", O::interface, N::holder, mark_holder},
     {CMD_REPLAY_OPTIONS, "CMD_REPLAY_OPTIONS", O::interface, N::nothing, replay_options},
     {CMD_NEXT_IN_LIST, "CMD_NEXT_IN_LIST", O::interface, N::nothing, next_in_list},
     {CMD_PUSH_LETTER_SETTINGS, "CMD_PUSH_LETTER_SETTINGS", O::interface, N::nothing, push_letter_settings},
-    {CMD_INIT_DISK, "CMD_INIT_DISK", O::executor, N::disk, nullptr},
+    {CMD_INIT_DISK, "CMD_INIT_DISK", O::executor, N::disk, init_disk_command},
     {CMD_SELECT_COMPUTER, "CMD_SELECT_COMPUTER", O::interface, N::nothing, select_computer_by_id},
-    {CMD_COPY_DISK, "CMD_COPY_DISK", O::executor, N::disk, nullptr},
-    {CMD_COPY_MBR, "CMD_COPY_MBR", O::executor, N::disk, nullptr},
+    {CMD_COPY_DISK, "CMD_COPY_DISK", O::executor, N::disk, copy_disk_command},
+    {CMD_COPY_MBR, "CMD_COPY_MBR", O::executor, N::disk, copy_mbr_command},
     {CMD_SELECT_HOLDER_BY_NUMBER, "CMD_SELECT_HOLDER_BY_NUMBER", O::interface, N::disk, select_by_number},
     {CMD_SELECT_DISK, "CMD_SELECT_DISK", O::interface, N::nothing, select_disk_by_id},
     {CMD_SELECT_DISK_AT, "CMD_SELECT_DISK_AT", O::interface, N::computer, select_disk_at},
     {CMD_SET_DISK_VALUE, "CMD_SET_DISK_VALUE", O::interface, N::disk, set_disk_value},
     {CMD_SELECT_HOLDER_AT, "CMD_SELECT_HOLDER_AT", O::interface, N::disk, select_holder_at},
-    {CMD_SET_HIDDEN, "CMD_SET_HIDDEN", O::executor, N::holder, nullptr},
+    {CMD_SET_HIDDEN, "CMD_SET_HIDDEN", O::executor, N::nothing, set_hidden_command},
     {CMD_SELECT_HOLDER, "CMD_SELECT_HOLDER", O::interface, N::nothing, select_holder_by_address},
     {CMD_SELECT_HOLDER_BY_ID, "CMD_SELECT_HOLDER_BY_ID", O::interface, N::nothing, select_holder_by_id},
-    {CMD_SET_LABEL, "CMD_SET_LABEL", O::executor, N::holder, nullptr},
-    {CMD_SET_LBA_TYPE_MODE, "CMD_SET_LBA_TYPE_MODE", O::executor, N::disk, nullptr},
-    {CMD_SET_LETTER, "CMD_SET_LETTER", O::executor, N::holder, nullptr},
+    {CMD_SET_LABEL, "CMD_SET_LABEL", O::executor, N::nothing, set_label_command},
+    {CMD_SET_LBA_TYPE_MODE, "CMD_SET_LBA_TYPE_MODE", O::executor, N::disk, set_lba_type_mode_command},
+    {CMD_SET_LETTER, "CMD_SET_LETTER", O::executor, N::nothing, set_letter_command},
     {CMD_NOP, "CMD_NOP", O::interface, N::nothing, nop},
     {CMD_OPEN_ARCHIVE, "CMD_OPEN_ARCHIVE", O::interface, N::nothing, open_archive},
     {CMD_SELECT_HOLDER_BY_VOLUME, "CMD_SELECT_HOLDER_BY_VOLUME", O::interface, N::computer, select_holder_by_volume},
     {CMD_POP_STATE, "CMD_POP_STATE", O::interface, N::nothing, pop},
     {CMD_PUSH_STATE, "CMD_PUSH_STATE", O::interface, N::nothing, push},
     {CMD_SELECT_SLOT, "CMD_SELECT_SLOT", O::interface, N::holder, select_slot},
-    {CMD_SET_TYPE, "CMD_SET_TYPE", O::executor, N::holder, nullptr},
+    {CMD_SET_TYPE, "CMD_SET_TYPE", O::executor, N::nothing, set_type_command},
     {CMD_SET_HOLDER_TAG, "CMD_SET_HOLDER_TAG", O::interface, N::holder, set_holder_tag},
-    {CMD_PLUGIN_OP, "CMD_PLUGIN_OP", O::executor, N::nothing, nullptr},
-    {CMD_WIPE, "CMD_WIPE", O::executor, N::holder, nullptr},
-    {CMD_SET_SLOT, "CMD_SET_SLOT", O::executor, N::holder, nullptr},
+    {CMD_PLUGIN_OP, "CMD_PLUGIN_OP", O::executor, N::nothing, plugin_step_command},
+    {CMD_WIPE, "CMD_WIPE", O::executor, N::holder, wipe_command},
+    {CMD_SET_SLOT, "CMD_SET_SLOT", O::executor, N::nothing, set_slot_command},
     {CMD_OP_USE_SOURCE, "CMD_OP_USE_SOURCE", O::executor, N::nothing, parameter<CMD_OP_USE_SOURCE>},
     {CMD_OP_RESET_TYPE, "CMD_OP_RESET_TYPE", O::executor, N::nothing, parameter<CMD_OP_RESET_TYPE>},
     {CMD_OP_DISK, "CMD_OP_DISK", O::executor, N::nothing, parameter<CMD_OP_DISK>},
@@ -496,18 +501,18 @@ const command_row rows[] = {
     {CMD_OP_SECTORS, "CMD_OP_SECTORS", O::executor, N::nothing, parameter<CMD_OP_SECTORS>},
     {CMD_OP_RECOVER_MODE, "CMD_OP_RECOVER_MODE", O::executor, N::nothing, parameter<CMD_OP_RECOVER_MODE>},
     {CMD_SET_ARCHIVE_SPEED, "CMD_SET_ARCHIVE_SPEED", O::interface, N::computer, set_archive_speed},
-    {CMD_BATCH_TARGET, "CMD_BATCH_TARGET", O::batch, N::nothing, nullptr},
-    {CMD_BATCH_RUN, "CMD_BATCH_RUN", O::batch, N::nothing, nullptr},
-    {CMD_SET_DISK_BATCH_MARK, "CMD_SET_DISK_BATCH_MARK", O::batch, N::disk, nullptr},
-    {CMD_BATCH_ACTIVE, "CMD_BATCH_ACTIVE", O::batch, N::nothing, nullptr},
-    {CMD_BATCH_DATA, "CMD_BATCH_DATA", O::batch, N::nothing, nullptr},
-    {CMD_SET_HOLDER_BATCH_MARK, "CMD_SET_HOLDER_BATCH_MARK", O::batch, N::holder, nullptr},
-    {CMD_BATCH_VALUE, "CMD_BATCH_VALUE", O::batch, N::nothing, nullptr},
-    {CMD_BATCH_HOLDER, "CMD_BATCH_HOLDER", O::batch, N::nothing, nullptr},
+    {CMD_BATCH_TARGET, "CMD_BATCH_TARGET", O::batch, N::nothing, batch_target_command},
+    {CMD_BATCH_RUN, "CMD_BATCH_RUN", O::batch, N::nothing, batch_run_command},
+    {CMD_SET_DISK_BATCH_MARK, "CMD_SET_DISK_BATCH_MARK", O::batch, N::disk, disk_batch_mark_command},
+    {CMD_BATCH_ACTIVE, "CMD_BATCH_ACTIVE", O::batch, N::nothing, batch_active_command},
+    {CMD_BATCH_DATA, "CMD_BATCH_DATA", O::batch, N::nothing, batch_data_command},
+    {CMD_SET_HOLDER_BATCH_MARK, "CMD_SET_HOLDER_BATCH_MARK", O::batch, N::holder, holder_batch_mark_command},
+    {CMD_BATCH_VALUE, "CMD_BATCH_VALUE", O::batch, N::nothing, batch_value_command},
+    {CMD_BATCH_HOLDER, "CMD_BATCH_HOLDER", O::batch, N::nothing, batch_holder_command},
     {CMD_CANCEL, "CMD_CANCEL", O::interface, N::nothing, cancel},
-    {CMD_RUN_JOB, "CMD_RUN_JOB", O::executor, N::nothing, nullptr},
+    {CMD_RUN_JOB, "CMD_RUN_JOB", O::executor, N::nothing, run_job_command},
     {CMD_CHECK_MODE, "CMD_CHECK_MODE", O::interface, N::nothing, check_mode},
-    {CMD_COPY_GEOMETRY, "CMD_COPY_GEOMETRY", O::executor, N::disk, nullptr},
+    {CMD_COPY_GEOMETRY, "CMD_COPY_GEOMETRY", O::executor, N::disk, copy_geometry_command},
     {CMD_REBUILD_PLAN, "CMD_REBUILD_PLAN", O::journal, N::nothing, rebuild_plan},
     {CMD_LOCK_DISK_VOLUMES, "CMD_LOCK_DISK_VOLUMES", O::interface, N::disk, lock_disk},
     {CMD_SET_STANDALONE_LETTERS, "CMD_SET_STANDALONE_LETTERS", O::interface, N::disk, set_standalone_letters},

@@ -1,8 +1,8 @@
 // The one table of command codes: for each code, the cursor object it needs
 // (engine_command answers API_ERR_NO_COMPUTER, API_ERR_NO_DISK or
-// API_ERR_NO_HOLDER without it) and the function that carries it out. The
-// single operations and the batch run have a row without a function until
-// they are built: they answer API_ERR_BAD_ID like unknown codes.
+// API_ERR_NO_HOLDER without it) and the function that carries it out. A
+// code without a row, or with a row without a function, answers
+// API_ERR_BAD_ID.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ struct command_row {
   const char* name;
   command_owner owner;
   command_needs needs;
-  command_fn run;  // null: not built yet
+  command_fn run;  // null: answers API_ERR_BAD_ID
 };
 
 // Every row, ordered by code.

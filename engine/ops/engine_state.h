@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "engine/ops/archive_writer.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/prepared_operation.h"
 #include "engine/resizer/partition_info.h"
@@ -34,11 +36,14 @@ struct engine_state {
   uint8_t no_commit_refresh = 0;  // CMD_NO_COMMIT_REFRESH
 };
 
+// The batch: its target, value and holder (by unique id), the client's data
+// (owned until replaced, reset or handed to a run's writer) and the switch
+// under which holder queries answer from the batch's estimate records.
 struct batch_state {
   uint32_t target = 0;
   uint32_t value = 1;
   uint32_t holder_id = 0;
-  const void* data = nullptr;
+  std::unique_ptr<batch_data> data;
   uint8_t active = 0;
 };
 

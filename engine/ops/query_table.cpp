@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/archive/archive_holder.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -336,8 +337,9 @@ const query_row rows[] = {
     {QUERY_IS_FREE, "QUERY_IS_FREE", A::holder, 0, [](C c) { return word(c.h->is_free()); }},
     {QUERY_FS_RECOGNIZED, "QUERY_FS_RECOGNIZED", A::partition, 0,
      [](C c) { return word(is_known_fs_kind(c.info->kind) && c.info->block_count != 0); }},
-    // Only archive holders carry snapshot information; this system builds none.
-    {QUERY_HOLDER_HAS_SNAPSHOT_INFO, "QUERY_HOLDER_HAS_SNAPSHOT_INFO", A::partition, 0, [](C) { return word(0); }},
+    // Only archive holders carry snapshot information.
+    {QUERY_HOLDER_HAS_SNAPSHOT_INFO, "QUERY_HOLDER_HAS_SNAPSHOT_INFO", A::partition, 0,
+     [](C c) { return word(is_archive_holder(c.h)); }},
     {QUERY_IS_ROOT_TABLE, "QUERY_IS_ROOT_TABLE", A::holder, 0, [](C c) { return word(c.h->is_root_table()); }},
     {QUERY_IS_PARTITION, "QUERY_IS_PARTITION", A::holder, 0, [](C c) { return word(c.h->is_partition()); }},
     {QUERY_PLAN_KIND_FORCED, "QUERY_PLAN_KIND_FORCED", A::operation, 0, [](C) { return region_value(current_operation().kind_forced); }},

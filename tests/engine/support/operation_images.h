@@ -1,0 +1,61 @@
+// The engine over sfdisk-made images for the tests of its operations: the
+// images made in a temporary folder and copied aside before the engine
+// starts, so that cmp tells what an operation wrote; the journal on unless a
+// test says otherwise; what the disks hold read back with the system's
+// tools.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ops/engine.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/tool_run.h"
+
+uint32_t api_error();
+
+class engine_operations : public testing::Test {
+ protected:
+  void TearDown() override { engine_.reset(); }
+
+  // The path of the image called name in the test's folder.
+  std::string image(const std::string& name) const { return dir_.file(name); }
+  // Where the image was copied before the engine started.
+  std::string saved(const std::string& name) const { return dir_.file(name + ".before"); }
+
+  // Starts the engine over the images named (options as in FRIMLOK_DISKS
+  // after a '?'), in that order, after copying each aside.
+  void start(const std::vector<std::string>& drives, uint32_t flags = 3 | START_KEEP_JOURNAL);
+  // The id of the disk at that position (from 1).
+  uint32_t disk_id(uint32_t position) const;
+  void select_disk(uint32_t position);
+  // Selects the partition of the disk with that number under scheme 0.
+  void select_partition(uint32_t position, uint32_t number);
+  // Selects the holder of the disk that holds the sector.
+  void select_at(uint32_t position, uint32_t sector);
+  // Commits and checks what every commit leaves: no error, an empty journal.
+  void commit();
+
+  // The image is as it was when the engine started.
+  bool untouched(const std::string& name) const;
+  // count bytes of a from a_offset equal those of b from b_offset (cmp).
+  static bool same_bytes(const std::string& a, uint64_t a_offset, const std::string& b, uint64_t b_offset,
+                         uint64_t count);
+  // The sectors hold nothing but zeros.
+  static bool all_zeros(const std::string& path, uint64_t first_sector, uint64_t count);
+
+  tool_temp_dir dir_;
+  std::unique_ptr<engine_over_images> engine_;
+  std::vector<uint32_t> disk_ids_;
+};
+
+// The sectors of the EBRs the image's chain links, from the MBR's extended
+// entry on, as they are on the disk.
+std::vector<uint64_t> ebr_chain(const std::string& path);
+
+// The partition sfdisk --dump lists at that start, or null.
+const dump_partition* dumped_at(const dump_table& t, uint64_t start);
