@@ -248,6 +248,9 @@ batch_failure write_batch(archive_writer& writer) {
     if (failed(error)) return {error, disk ? disk->id : 0, h->unique_id()};
     h->set_batch_mark(0);
   }
+  // Everything is handed over: what the writer does with it at its finish
+  // goes to the batch's target, as the batch's last estimate record says.
+  if (engine_batch().target != 0 && !cancel_requested()) report_operation_step(batch_target_code);
   return {};
 }
 

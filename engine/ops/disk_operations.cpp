@@ -367,16 +367,8 @@ engine_word wipe_command(X, engine_word passes_word) {
   if (engine_record().api_error != API_ERR_NONE) return done;
   // Finishing may have laid the disk out anew: the cursor finds its holder
   // again.
-  holder* h = cursor_holder();
-  if (!h || !h->disk || !(h->is_partition() || h->is_free())) {
-    fail_operation(API_ERR_NO_HOLDER);
-    return done;
-  }
-  if (const uint32_t refusal = disk_change_refusal(h->disk)) {
-    fail_operation(refusal);
-    return done;
-  }
-  if (!engine_record().journal_off) h->lock_volume(VOLUME_LOCK_SHARED_2);
+  holder* h = checked_partition_or_free(cursor_holder());
+  if (!h) return done;
 
   operation_run run(CMD_WIPE, h);
   if (run.writes()) {

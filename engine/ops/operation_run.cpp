@@ -48,8 +48,10 @@ void choose_again(holder* h, partition_record& record, uint8_t requested, bool a
 
 void fail_operation(uint32_t error) { engine_record().api_error = error; }
 
-holder* checked_partition(holder* h) {
-  if (!h || !h->is_partition() || !h->disk) {
+namespace {
+
+holder* checked_region(holder* h, bool free_space_too) {
+  if (!h || !h->disk || !(h->is_partition() || (free_space_too && h->is_free()))) {
     fail_operation(API_ERR_NO_HOLDER);
     return nullptr;
   }
@@ -60,6 +62,12 @@ holder* checked_partition(holder* h) {
   if (!engine_record().journal_off) h->lock_volume(VOLUME_LOCK_SHARED_2);
   return h;
 }
+
+}  // namespace
+
+holder* checked_partition(holder* h) { return checked_region(h, false); }
+
+holder* checked_partition_or_free(holder* h) { return checked_region(h, true); }
 
 stddisk* checked_disk(stddisk* disk) {
   if (!disk) {

@@ -24,6 +24,8 @@ void fail_operation(uint32_t error);
 // takes changes (disk_change_refusal). With the journal on, its volume is
 // locked in mode 2 first.
 holder* checked_partition(holder* h);
+// The same for a partition or a free region.
+holder* checked_partition_or_free(holder* h);
 // A disk that takes changes: API_ERR_NO_DISK without one, else what
 // disk_change_refusal says.
 stddisk* checked_disk(stddisk* disk);

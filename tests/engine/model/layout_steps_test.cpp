@@ -156,6 +156,9 @@ TEST(layout_steps_empty, AnEmptyDiskIsFreeAfterItsFirstTrack) {
   image_machine machine(path);
   EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::free_space),
             (std::vector<sector_range>{{63, 131072 - 63}}));
+  // Outside partitions and tables, everything after the MBR's own sector.
+  EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::unpartitioned),
+            (std::vector<sector_range>{{1, 131072 - 1}}));
 }
 
 TEST_F(layout_steps, SynchronizeAllHandsEveryWrittenDiskOver) {

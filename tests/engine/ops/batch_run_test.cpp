@@ -143,12 +143,26 @@ TEST_F(batch_runs, TheMarkedPartitionsGoToTheWriterAndTheirMarksAreCleared) {
   EXPECT_TRUE(untouched("disk.img"));
 }
 
+std::vector<uint32_t> steps_seen;
+int note_step(uint32_t code) {
+  steps_seen.push_back(code);
+  return 0;
+}
+
 TEST_F(batch_runs, AMarkedDiskGoesWholeWithTheSectorsOutsideItsPartitions) {
   select_disk(1);
   engine_command(CMD_SET_DISK_BATCH_MARK, 2);
+  engine_command(CMD_BATCH_TARGET, 5000);
   writer_log log;
+  steps_seen.clear();
+  const operation_step_callback_fn previous = set_operation_step_callback(note_step);
   run(new recording_writer(log));
+  set_operation_step_callback(previous);
   EXPECT_EQ(api_error(), API_ERR_NONE);
+  // The disk, each partition, then the target.
+  EXPECT_EQ(steps_seen, (std::vector<uint32_t>{CMD_SET_DISK_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK,
+                                               CMD_SET_HOLDER_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK,
+                                               CMD_SET_HOLDER_BATCH_MARK, CMD_BATCH_TARGET}));
   ASSERT_EQ(log.disks.size(), 1u);
   EXPECT_EQ(log.disks[0].sector_size, 512u);
   EXPECT_EQ(log.disks[0].heads, 255u);

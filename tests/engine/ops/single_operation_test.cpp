@@ -157,6 +157,53 @@ TEST_F(single_operations, ThePlanHoldsAnEstimateOfEachChangeWithTheHolderBeforeA
   EXPECT_TRUE(untouched("disk.img"));
 }
 
+// Each step report with what the disk held at that moment: the MBR as it
+// was when the engine started, and the first sector of the Linux partition.
+struct step_seen {
+  uint32_t code;
+  bool mbr_as_started;
+  char linux_first_byte;
+};
+std::vector<step_seen> steps_seen;
+std::string stepped_disk, stepped_saved;
+int note_step(uint32_t code) {
+  steps_seen.push_back({code, read_bytes(stepped_disk, 0, sector) == read_bytes(stepped_saved, 0, sector),
+                        read_bytes(stepped_disk, uint64_t{linux_start} * sector, 1)[0]});
+  return 0;
+}
+
+TEST_F(single_operations, EachOperationReportsItsStepAtTheCommitBeforeItWrites) {
+  start_one();
+  stepped_disk = disk_;
+  stepped_saved = saved("disk.img");
+  steps_seen.clear();
+  const operation_step_callback_fn previous = set_operation_step_callback(note_step);
+  select_partition(1, 2);
+  engine_command(CMD_SET_ACTIVE, 0);
+  engine_command(CMD_WIPE, 1);
+  select_partition(1, 6);
+  engine_command(CMD_SET_TYPE, 0x83);
+  select_partition(1, 1);
+  engine_command(CMD_SET_HIDDEN, HIDDEN_BY_TYPE);
+  select_partition(1, 7);
+  engine_command(CMD_DELETE, 0);
+  // Planned, nothing acts.
+  EXPECT_TRUE(steps_seen.empty());
+  commit();
+  set_operation_step_callback(previous);
+
+  ASSERT_EQ(steps_seen.size(), 5u);
+  const uint32_t codes[] = {CMD_SET_ACTIVE, CMD_WIPE, CMD_SET_TYPE, CMD_SET_HIDDEN, CMD_DELETE};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(steps_seen[i].code, codes[i]) << i;
+  // The first step comes before any table is written, the wipe's before its
+  // partition is wiped.
+  EXPECT_TRUE(steps_seen[0].mbr_as_started);
+  EXPECT_FALSE(steps_seen[1].mbr_as_started);
+  EXPECT_EQ(steps_seen[1].linux_first_byte, '\x5A');
+  EXPECT_EQ(steps_seen[2].linux_first_byte, '\0');
+  EXPECT_TRUE(all_zeros(disk_, linux_start, linux_sectors));
+}
+
 TEST_F(single_operations, ExtendedTypesAndTypeZeroAreRefused) {
   start_one(3);
   select_partition(1, 2);
@@ -606,6 +653,7 @@ TEST_F(single_operations, LettersComeFromTheFreeLettersAndGoBackWithAHiddenParti
 
 TEST_F(single_operations, OnANewPartitionThatIsOnlyPreparedTheCommandsChangeThePlan) {
   start_one();
+  const uint32_t counter_at_start = partition_id_counter();
   select_at(1, free_sector);
   engine_command(CMD_PREPARE_CREATE, 0);
   engine_command(CMD_OP_FS_KIND, 0);
@@ -622,6 +670,8 @@ TEST_F(single_operations, OnANewPartitionThatIsOnlyPreparedTheCommandsChangeTheP
   for (const queried_holder& h : walk_disk_holders(disk_id(1))) EXPECT_FALSE(h.partition && h.start > 202048u);
   commit();
   EXPECT_EQ(sfdisk_dump(disk_).partitions.size(), 6u);
+  // The unique id it took stays taken, as if it had been made.
+  EXPECT_EQ(partition_id_counter(), counter_at_start + 2);  // ids step by 2
 }
 
 // ------------------------------------------------------------------ disks the engine does not model
