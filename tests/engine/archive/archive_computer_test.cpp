@@ -31,7 +31,7 @@ struct reader_log {
   bool disk_used_after_release = false, archive_used_after_release = false;
 };
 
-class image_disk_reader : public archive_disk_reader {
+class image_disk_reader final : public archive_disk_reader {
  public:
   image_disk_reader(reader_log& log, std::string sectors) : log_(log), sectors_(std::move(sectors)) {}
   void release(uint32_t flag) override {
@@ -61,7 +61,7 @@ struct item {
   uint32_t first, count, error;
 };
 
-class listed_archive : public archive_reader {
+class listed_archive final : public archive_reader {
  public:
   listed_archive(reader_log& log, std::vector<item> items, std::string sectors)
       : log_(log), items_(std::move(items)), disk_reader_(log, std::move(sectors)) {}

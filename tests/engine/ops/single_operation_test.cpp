@@ -39,7 +39,6 @@ constexpr uint32_t fat_start = 2048, fat_sectors = 70000;
 constexpr uint32_t linux_start = 72048, linux_sectors = 30000;
 constexpr uint32_t extended_start = 102048;
 constexpr uint32_t logical_starts[] = {104448, 126976, 149504};
-constexpr uint32_t logical_sectors = 20000;
 constexpr uint32_t free_sector = 230000;  // in the free space after the extended partition
 
 // The entries that describe a partition. An MBR the engine writes without
@@ -391,7 +390,8 @@ TEST_F(single_operations, ACancelledWipeIsNoWipeAndStopsTheCommit) {
   EXPECT_TRUE(same_bytes(disk_, (linux_start + 512) * sector, saved("disk.img"), (linux_start + 512) * sector,
                          (linux_sectors - 512) * sector));
   // The commit stopped at the cancel: the type change after it never came.
-  const dump_partition* p = dumped_at(sfdisk_dump(disk_), logical_starts[1]);
+  const dump_table t = sfdisk_dump(disk_);
+  const dump_partition* p = dumped_at(t, logical_starts[1]);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->type, 0x07u);
 }
