@@ -25,6 +25,7 @@ class memory_disk : public plain_disk {
     if (operation == IO_SYNC) return true;
     const size_t at = size_t(first) * sector_size, n = size_t(count) * sector_size;
     if (at + n > bytes.size()) return false;
+    if (n == 0) return true;  // no bytes: the buffer may be null
     if (operation == IO_READ) std::memcpy(buffer, bytes.data() + at, n);
     if (operation == IO_WRITE) std::memcpy(bytes.data() + at, buffer, n);
     return true;

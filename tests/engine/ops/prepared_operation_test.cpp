@@ -417,8 +417,9 @@ TEST_P(replacement, OnlyAReplacementStillInForceDeletesThePartition) {
   // In force: the new primary in the replaced one's place; withdrawn: a
   // logical one in a new extended partition beside the two primaries.
   EXPECT_EQ(t.partitions.size(), GetParam().withdrawn ? 4u : 2u);
-  if (GetParam().withdrawn)
+  if (GetParam().withdrawn) {
     EXPECT_TRUE(sectors_of(path_, linux_start, linux_sectors) == sectors_of(before_, linux_start, linux_sectors));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replacements, replacement,

@@ -117,7 +117,9 @@ TEST_P(relayout_on_images, FreeRegionsEndWhereSfdiskFreeAreasEndOnACylinder) {
     auto it = std::find_if(ours.begin(), ours.end(),
                            [&](const area& r) { return r.first <= a.first && r.last >= end; });
     ASSERT_NE(it, ours.end());
-    if (a.last + 1 != extended_end) EXPECT_EQ(it->last, end);
+    if (a.last + 1 != extended_end) {
+      EXPECT_EQ(it->last, end);
+    }
   }
   // Every free region of ours is free to sfdisk too, or lies inside the
   // extended partition (room for more logical partitions, which sfdisk
