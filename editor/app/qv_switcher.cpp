@@ -585,6 +585,17 @@ long qv_switcher::onCmdEncoding(FX::FXObject*, FX::FXSelector, void* ptr) {
   return 1;
 }
 
+// The forms ask for jumps by number; the jump commands follow in that order.
+static_assert(int(qv_switcher::ID_JUMP_PARTITION_1) + int(QV_JUMP_ENTRY_4) == int(qv_switcher::ID_JUMP_PARTITION_4) &&
+              int(qv_switcher::ID_JUMP_PARTITION_1) + int(QV_JUMP_BOOT_SECTOR) ==
+                  int(qv_switcher::ID_JUMP_BOOT_SECTOR) &&
+              int(qv_switcher::ID_JUMP_PARTITION_1) + int(QV_JUMP_CURRENT_ENTRY) ==
+                  int(qv_switcher::ID_JUMP_CURRENT_ENTRY));
+
+FXuint qv_switcher::jumpMessage(int jump) const {
+  return jump >= QV_JUMP_ENTRY_1 && jump <= QV_JUMP_CURRENT_ENTRY ? FXuint(ID_JUMP_PARTITION_1 + jump) : 0;
+}
+
 long qv_switcher::onCmdJump(FX::FXObject*, FX::FXSelector sel, void*) {
   if (view_) view_->commitEdits();
   jumpTo(int(FXSELID(sel)) - ID_JUMP_PARTITION_1);

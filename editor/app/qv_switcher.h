@@ -123,6 +123,9 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   bool selectionOwned() const override;
   void releaseOwnedSelection() override;
   UConverter* converter() const override { return converter_; }
+  // The forms' jump buttons and their Return key send the jump commands here.
+  FX::FXObject* commandTarget() override { return this; }
+  FXuint jumpMessage(int jump) const override;
 
   // Set by the main window after construction.
   void setStatusWidgets(FXStatusline* status, FXLabel* position, FXLabel* view);

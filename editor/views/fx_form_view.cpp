@@ -17,6 +17,7 @@
 #include "editor/views/fx_text.h"
 #include "editor/views/qv_number.h"
 #include "platform/look/FXLabel.h"
+#include "platform/look/FXScrollbar.h"
 
 FXDEFMAP(fx_form_view) fx_form_viewMap[] = {
     FXMAPFUNC(FX::SEL_KEYPRESS, 0, fx_form_view::onKeyPress),
@@ -63,6 +64,21 @@ bool isPageUp(FXuint code) { return code == FX::KEY_Page_Up || code == FX::KEY_K
 bool isPageDown(FXuint code) { return code == FX::KEY_Page_Down || code == FX::KEY_KP_Page_Down; }
 bool isReturn(FXuint code) { return code == FX::KEY_Return || code == FX::KEY_KP_Enter; }
 
+// The toolkit's scroll window makes its own scroll bars; the form takes the
+// look's, as thick as those of the hex view, so that the window keeps its
+// width for 16 bytes a row whichever view it opened in. They go where the
+// toolkit's were, before the corner: the window's content is the child
+// after the corner.
+void useLookScrollbars(FX::FXScrollBar*& horizontal, FX::FXScrollBar*& vertical, FX::FXWindow* corner,
+                       FX::FXComposite* area) {
+  delete horizontal;
+  delete vertical;
+  horizontal = new FXScrollbar(area, area, FX::FXWindow::ID_HSCROLLED, FX::SCROLLBAR_HORIZONTAL);
+  vertical = new FXScrollbar(area, area, FX::FXWindow::ID_VSCROLLED, FX::SCROLLBAR_VERTICAL);
+  horizontal->reparent(area, corner);
+  vertical->reparent(area, corner);
+}
+
 template <class Field>
 Field* addNumber(fx_form_view* form, FX::FXComposite* parent, uint32_t offset, const FXString& label,
                  field_link** linked) {
@@ -83,6 +99,7 @@ fx_form_view::fx_form_view(FX::FXComposite* parent, sector_view_host* host, stdd
   qv_acquireEditorFont(getApp());
   holdsFont = true;
   enable();
+  useLookScrollbars(horizontal, vertical, corner, this);
   contentFrame = qv_makeVerticalTarget(this, this, ID_CONTENT, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y);
   status = qv_makeLabelTarget(contentFrame, FXString(), this, ID_CONTENT,
                               FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);

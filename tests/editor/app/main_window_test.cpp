@@ -685,29 +685,29 @@ class other_client {
 }  // namespace
 
 // An update pass runs all the time; asking another program what its
-// clipboard holds waits for that program (here: for ever).
+// clipboard holds waits for that program (here: for ever). Text on the
+// clipboard is for the field editor of a form that holds the focus; the hex
+// view's window holds the focus itself and takes no text.
 TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   GUI_APP(app, Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
   FX::FXWindow* paste = button(w->standardBar(), S::ID_PASTE);
   ASSERT_NE(paste, nullptr);
-  // A field editor inside the view, with text of its own on the clipboard.
-  auto* viewWindow = static_cast<FX::FXComposite*>(w->switcher()->view()->getWindow());
-  auto* field = new FX::FXTextField(viewWindow, 10);
-  field->create();
-  field->setText("copied");
-  field->setSelection(0, 6);
-  field->handle(field, FXSEL(FX::SEL_COMMAND, FX::FXTextField::ID_COPY_SEL), nullptr);
-  ASSERT_TRUE(field->hasClipboard());
   Display* d = static_cast<Display*>(app->getDisplay());
   XSetInputFocus(d, static_cast<Window>(w->id()), RevertToParent, CurrentTime);
   testgui::pump(app);
-  viewWindow->setFocus();
+  // The form's focused field editor, with text of its own on the clipboard.
+  auto* field = dynamic_cast<FX::FXTextField*>(app->getFocusWindow());
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(field->isChildOf(s->view()->getWindow()));
   update(paste);
-  EXPECT_FALSE(paste->isEnabled()) << "the view itself has the focus";
-  field->setFocus();
-  testgui::pump(app);
+  EXPECT_FALSE(paste->isEnabled()) << "nothing on the clipboard";
+  field->setSelection(0, field->getText().length());
+  field->handle(field, FXSEL(FX::SEL_COMMAND, FX::FXTextField::ID_COPY_SEL), nullptr);
+  ASSERT_TRUE(field->hasClipboard());
   update(paste);
   EXPECT_TRUE(paste->isEnabled()) << "our own clipboard offers text to the field";
 
@@ -716,15 +716,20 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   ASSERT_TRUE(other.ownsClipboard());
   testgui::pump(app);
   EXPECT_FALSE(field->hasClipboard());
-  const auto start = std::chrono::steady_clock::now();
-  update(paste);
-  const auto spent = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(spent, std::chrono::milliseconds(200));
+  auto timedUpdate = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    update(paste);
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(timedUpdate(), std::chrono::milliseconds(200));
   EXPECT_TRUE(paste->isEnabled()) << "the field's own paste asks when the user wants it";
-  field->killFocus();
-  update(paste);
-  EXPECT_FALSE(paste->isEnabled());
-  delete field;
+
+  key(w, FX::KEY_F2);
+  testgui::pump(app);
+  ASSERT_EQ(s->viewIndex(), VIEW_HEX);
+  ASSERT_EQ(app->getFocusWindow(), s->view()->getWindow());
+  EXPECT_LT(timedUpdate(), std::chrono::milliseconds(200));
+  EXPECT_FALSE(paste->isEnabled()) << "the view itself has the focus";
 }
 
 // A block of ours on the clipboard: Paste is offered where the block fits
