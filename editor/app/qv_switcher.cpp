@@ -77,6 +77,7 @@ FXDEFMAP(qv_switcher) qv_switcherMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, qv_switcher::ID_PROPERTIES, qv_switcher::onCmdProperties),
     FXMAPFUNC(FX::SEL_SELECTION_LOST, 0, qv_switcher::onSelectionLost),
     FXMAPFUNC(FX::SEL_CLIPBOARD_REQUEST, 0, qv_switcher::onClipboardRequest),
+    FXMAPFUNC(FX::SEL_CHORE, qv_switcher::ID_REAP_VIEWS, qv_switcher::onReapViews),
 };
 
 FXIMPLEMENT(qv_switcher, FXZVerticalFrame, qv_switcherMap, ARRAYNUMBER(qv_switcherMap))
@@ -158,6 +159,8 @@ qv_switcher::~qv_switcher() {
     delete view_;
     view_ = nullptr;
   }
+  getApp()->removeChore(this, ID_REAP_VIEWS);
+  deleteRetiredViews();
   history_.clear();
   search.free();
   if (!counted) return;
@@ -205,8 +208,7 @@ void qv_switcher::setView(int index) {
   if (view_) {
     releaseBlockSelection();
     qv_liveViews().remove(view_);
-    view_->getWindow()->destroy();
-    delete view_;
+    retireView(view_);
     view_ = nullptr;
     setTarget(nullptr);
   }
@@ -221,6 +223,31 @@ void qv_switcher::setView(int index) {
   }
   setTarget(window);
   updateViewLabel();
+}
+
+void qv_switcher::retireView(sector_view* view) {
+  view->releaseGrab();
+  view->stopAutoScroll();
+  FX::FXWindow* window = view->getWindow();
+  // The keyboard goes to the view that takes its place.
+  if (getFocus() == window) window->killFocus();
+  window->hide();
+  retired.push_back(view);
+  getApp()->addChore(this, ID_REAP_VIEWS);
+}
+
+void qv_switcher::deleteRetiredViews() {
+  std::vector<sector_view*> going;
+  going.swap(retired);
+  for (sector_view* view : going) {
+    view->getWindow()->destroy();
+    delete view;
+  }
+}
+
+long qv_switcher::onReapViews(FX::FXObject*, FX::FXSelector, void*) {
+  deleteRetiredViews();
+  return 1;
 }
 
 void qv_switcher::gotoSector(uint32_t sector) {

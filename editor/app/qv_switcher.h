@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <unicode/ucnv.h>
 
@@ -73,6 +74,7 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
     ID_JUMP_BOOT_SECTOR,
     ID_JUMP_CURRENT_ENTRY,
     ID_PROPERTIES,
+    ID_REAP_VIEWS,  // the views replaced are deleted when the event loop is idle
     ID_LAST
   };
 
@@ -195,6 +197,7 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   long onCmdProperties(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onSelectionLost(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onClipboardRequest(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onReapViews(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
  protected:
   qv_switcher();
@@ -216,6 +219,11 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   bool jumpTarget(int jump, uint32_t* target);
   void jumpTo(int jump);
   bool canEdit() const;
+  // A view is replaced from inside its own handlers too (a form's jump
+  // button, Return in a form), which go on using it after the command: it
+  // is hidden now and deleted once the event is over.
+  void retireView(sector_view* view);
+  void deleteRetiredViews();
   // Enables or checks the sender of an update.
   static long answer(FX::FXObject* sender, bool on, FXuint onId, FXuint offId);
   static long enable(FX::FXObject* sender, bool on);
@@ -236,6 +244,7 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   sector_view* view_ = nullptr;
   int viewIndex_ = -1;
   ptr_list history_{true};
+  std::vector<sector_view*> retired;
   file_block_params fileBlock;
   // Set only while a jump through an extended entry runs.
   bool tableJump = false;

@@ -1,5 +1,6 @@
 #include "editor/dialogs/qv_widgets.h"
 
+#include "editor/dialogs/qv_toolbar_button.h"
 #include "platform/app/png_images.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
@@ -123,8 +124,7 @@ FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXi
 
 FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon,
                               FX::FXObject* target, FX::FXSelector message) {
-  return new FXButton(bar, text, icon, target, message, FXuint(FX::BUTTON_TOOLBAR) | FX::FRAME_RAISED, 0, 0, 0, 0,
-                      label_pad, label_pad, label_pad, label_pad);
+  return new qv_toolbar_button(bar, text, icon, target, message, label_pad);
 }
 
 FXMenuTitle* qv_addMenuTitle(FX::FXComposite* menuBar, const FXString& text, FX::FXPopup* pane) {

@@ -51,7 +51,8 @@ FXButton* qv_makeButtonRow(FX::FXComposite* parent, FX::FXObject* target, FXint 
 // (FXDialogBox::ID_CANCEL) and "&Help" (helpId); returns the OK button.
 FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing,
                               FX::FXSelector helpId, FXuint extraOptions);
-// A flat tool-bar button with a raised frame, padding 2.
+// A flat tool-bar button with a raised frame, padding 2, that never takes
+// the keyboard focus.
 FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon,
                               FX::FXObject* target, FX::FXSelector message);
 FXMenuTitle* qv_addMenuTitle(FX::FXComposite* menuBar, const FXString& text, FX::FXPopup* pane);

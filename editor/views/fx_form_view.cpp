@@ -316,6 +316,9 @@ void fx_form_view::layout() {
   const bool outer = cursorUpdating;
   cursorUpdating = true;
   redraw();
+  // The texts just shown size their widgets anew; asked for while the
+  // window's own layout runs, that would wait for a change of its size.
+  form_base::layout();
   focusCursorField();
   cursorUpdating = outer;
 }

@@ -2,8 +2,6 @@
 
 #include <fx.h>
 
-#include <algorithm>
-
 #include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
 #include "engine/ptable/partition_types.h"
@@ -48,17 +46,16 @@ fx_partition_type::fx_partition_type(fx_form_view* f, uint32_t o, FX::FXComposit
 }
 
 FXint fx_partition_type::getDefaultWidth() {
-  if (getNumItems() > 0) return FXComboBox::getDefaultWidth();
-  // The width the list would give it, measured once with the names in it.
-  static FX::FXFont* measuredFont = nullptr;
-  static FXint filledWidth = 0;
-  if (measuredFont != getFont() || filledWidth == 0) {
-    fillTypes();
-    filledWidth = FXComboBox::getDefaultWidth();
-    measuredFont = getFont();
-    clearItems();
-  }
-  return std::max(filledWidth, FXComboBox::getDefaultWidth());
+  // The toolkit's combo grows to its widest item; this one keeps the width
+  // of its columns, whatever names the list holds (none while only
+  // unreadable sectors were shown).
+  return field->getDefaultWidth() + button->getDefaultWidth() + (border << 1);
+}
+
+void fx_partition_type::layout() {
+  FXComboBox::layout();
+  // The list drops down as wide as its longest name.
+  if (pane->getDefaultWidth() > pane->getWidth()) pane->resize(pane->getDefaultWidth(), pane->getHeight());
 }
 
 void fx_partition_type::fillTypes() {

@@ -25,9 +25,10 @@ class fx_partition_type : public FXComboBox, public field_link {
   // is only ever chosen among those the list holds.
   void setType(uint8_t type);
 
-  // As wide as the widest name, whether the list is filled or not, so the
-  // grid keeps its columns when an unreadable sector shows.
+  // As wide as its columns and its arrow button, not as the widest name,
+  // whether the list is filled or not.
   FXint getDefaultWidth() override;
+  void layout() override;
 
   // field_link
   FX::FXWindow* getWidget() override { return this; }

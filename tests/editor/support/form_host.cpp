@@ -11,6 +11,7 @@
 #include "editor/views/field_link.h"
 #include "editor/views/form_views.h"
 #include "editor/views/fx_form_view.h"
+#include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
 
 form_host::form_host(FX::FXApp* app, int index, stddisk* disk, uint32_t first, uint32_t count, uint32_t sector,
@@ -83,7 +84,12 @@ void form_host::type(field_link* field, const char* text) {
   }
 }
 
-void form_host::expectFieldsWhole() const {
+void form_host::expectFieldsWhole() const { qv_expectFieldsWhole(form); }
+
+void qv_expectFieldsWhole(fx_form_view* form) {
+  FXLabel* status = form->statusLabel();
+  EXPECT_GE(status->getHeight(), status->getDefaultHeight()) << "the status line";
+  EXPECT_GE(status->getWidth(), status->getDefaultWidth()) << "the status line";
   const FXint contentWidth = form->content()->getWidth();
   int index = 0;
   fx_form_view::field_iterator* it = nullptr;

@@ -39,8 +39,7 @@ class form_host {
   static std::string labelOf(field_link* field);
   // Types a text into a field as the keyboard does, in place of its text.
   void type(field_link* field, const char* text);
-  // Every field as wide as it asks to be and, for text fields, as wide as
-  // the text it shows (nothing squeezed or cut), and inside the content.
+  // qv_expectFieldsWhole of the form.
   void expectFieldsWhole() const;
   // The window at the end of the focus chain.
   FX::FXWindow* focused() const;
@@ -57,3 +56,8 @@ class form_host {
  private:
   FX::FXApp* app_;
 };
+
+// Every field of the form as wide as it asks to be and, for text fields, as
+// wide as the text it shows (nothing squeezed or cut), and inside the
+// content; the status line above them as high as its text.
+void qv_expectFieldsWhole(fx_form_view* form);

@@ -34,6 +34,7 @@
 #include "engine/ptable/partition_types.h"
 #include "engine/support/sfdisk_images.h"
 #include "platform/fxstring_convert.h"
+#include "platform/look/FXComboBox.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
 
@@ -350,6 +351,16 @@ TEST(StructureForms, PartitionTableAsSfdiskWroteIt) {
   }
   EXPECT_EQ(form.text(table_signature_offset), "0AA55h");
   EXPECT_EQ(form_host::labelOf(form.field(table_signature_offset)), label(1103));
+  // A type's name is ten columns wide, as a combo of ten columns without
+  // items, not as wide as the longest name of its list.
+  auto* type = dynamic_cast<full_partition_type*>(form.field(partition_entries_offset + 4));
+  ASSERT_NE(type, nullptr);
+  EXPECT_GT(type->nameField()->getNumItems(), 100);
+  auto* plain = new FXComboBox(form.form->content(), full_partition_type::NameColumns, nullptr, 0,
+                               FXuint(FX::COMBOBOX_STATIC) | FX::FRAME_SUNKEN | FX::FRAME_THICK);
+  plain->create();
+  EXPECT_EQ(type->nameField()->getWidth(), plain->getDefaultWidth());
+  delete plain;
   form.keepScreenshot("partition_table_24.png");
 }
 
