@@ -31,6 +31,7 @@
 #include "editor/dialogs/qv_save_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
 #include "engine/ops/engine.h"
@@ -55,6 +56,7 @@
 #include <X11/Xlib.h>
 
 using testgui::Screen;
+using namespace window_probes;
 
 namespace {
 
@@ -141,22 +143,6 @@ class editor_session {
   std::set<fx_qv_window*> windows_;
 };
 
-// The update a widget would get from its target.
-void update(FX::FXWindow* widget) { widget->handle(widget->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr); }
-
-// A key pressed in the window (through its focus chain and accelerators).
-long key(fx_qv_window* w, FXuint code, FXuint state = 0) {
-  FX::FXEvent ev{};
-  ev.type = FX::SEL_KEYPRESS;
-  ev.code = code;
-  ev.state = state;
-  return w->handle(w, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
-}
-
-long command(qv_switcher* s, FXuint id, void* data = nullptr) {
-  return s->handle(nullptr, FXSEL(FX::SEL_COMMAND, id), data);
-}
-
 // The entries of a menu pane: the ids of its commands, 0 for a separator.
 std::vector<FXuint> entriesOf(FX::FXMenuPane* pane) {
   std::vector<FXuint> out;
@@ -173,30 +159,6 @@ std::vector<FXuint> buttonsOf(FX::FXToolBar* bar) {
   std::vector<FXuint> out;
   for (FX::FXWindow* c = bar->getFirst(); c; c = c->getNext())
     if (dynamic_cast<FX::FXButton*>(c)) out.push_back(c->getSelector());
-  return out;
-}
-
-FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id) {
-  for (FX::FXWindow* c = pane->getFirst(); c; c = c->getNext())
-    if (c->getSelector() == id && dynamic_cast<FXMenuCommand*>(c)) return static_cast<FXMenuCommand*>(c);
-  return nullptr;
-}
-
-FX::FXWindow* button(FX::FXToolBar* bar, FXuint id) {
-  for (FX::FXWindow* c = bar->getFirst(); c; c = c->getNext())
-    if (c->getSelector() == id && dynamic_cast<FX::FXButton*>(c)) return c;
-  return nullptr;
-}
-
-// The view entries that show a check mark after their update.
-std::vector<int> checkedViews(fx_qv_window* w) {
-  std::vector<int> out;
-  for (int index = 0; index < qv_view_count; ++index) {
-    FXMenuCommand* e = entry(w->viewMenu(), qv_switcher::ID_VIEW_HEX + FXuint(index));
-    if (!e) continue;
-    update(e);
-    if (e->getCheck()) out.push_back(index);
-  }
   return out;
 }
 

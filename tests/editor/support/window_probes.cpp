@@ -1,0 +1,45 @@
+#include "editor/support/window_probes.h"
+
+#include "editor/app/fx_qv_window.h"
+#include "editor/app/qv_switcher.h"
+#include "editor/app/view_kinds.h"
+#include "platform/look/FXMenuCommand.h"
+
+namespace window_probes {
+
+long key(fx_qv_window* w, FXuint code, FXuint state) {
+  FX::FXEvent ev{};
+  ev.type = FX::SEL_KEYPRESS;
+  ev.code = code;
+  ev.state = state;
+  return w->handle(w, FXSEL(FX::SEL_KEYPRESS, 0), &ev);
+}
+
+long command(qv_switcher* s, FXuint id, void* data) { return s->handle(nullptr, FXSEL(FX::SEL_COMMAND, id), data); }
+
+void update(FX::FXWindow* widget) { widget->handle(widget->getApp(), FXSEL(FX::SEL_UPDATE, 0), nullptr); }
+
+FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id) {
+  for (FX::FXWindow* c = pane->getFirst(); c; c = c->getNext())
+    if (c->getSelector() == id && dynamic_cast<FXMenuCommand*>(c)) return static_cast<FXMenuCommand*>(c);
+  return nullptr;
+}
+
+FX::FXWindow* button(FX::FXToolBar* bar, FXuint id) {
+  for (FX::FXWindow* c = bar->getFirst(); c; c = c->getNext())
+    if (c->getSelector() == id && dynamic_cast<FX::FXButton*>(c)) return c;
+  return nullptr;
+}
+
+std::vector<int> checkedViews(fx_qv_window* w) {
+  std::vector<int> out;
+  for (int index = 0; index < qv_view_count; ++index) {
+    FXMenuCommand* e = entry(w->viewMenu(), qv_switcher::ID_VIEW_HEX + FXuint(index));
+    if (!e) continue;
+    update(e);
+    if (e->getCheck()) out.push_back(index);
+  }
+  return out;
+}
+
+}  // namespace window_probes

@@ -1,0 +1,31 @@
+// What the main window's tests do to it as the user and the toolkit would:
+// a key pressed in the window, a command sent to its dispatcher, the update
+// a widget gets from its target; and where they find its menu entries, tool
+// bar buttons and the view entries' check marks.
+#pragma once
+
+#include <fx.h>
+
+#include <vector>
+
+#include "platform/fxtypes.h"
+
+class FXMenuCommand;
+class fx_qv_window;
+class qv_switcher;
+
+namespace window_probes {
+
+// A key pressed in the window (through its focus chain and accelerators).
+long key(fx_qv_window* w, FXuint code, FXuint state = 0);
+// A command of the dispatcher, as a menu entry without a sender sends it.
+long command(qv_switcher* s, FXuint id, void* data = nullptr);
+// The update a widget would get from its target.
+void update(FX::FXWindow* widget);
+// The menu entry or tool-bar button with that id, or null.
+FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id);
+FX::FXWindow* button(FX::FXToolBar* bar, FXuint id);
+// The view entries that show a check mark after their update.
+std::vector<int> checkedViews(fx_qv_window* w);
+
+}  // namespace window_probes
