@@ -13,6 +13,7 @@ FXDEFMAP(qv_text_field) qv_text_fieldMap[] = {
     FXMAPFUNC(FX::SEL_FOCUSOUT, 0, qv_text_field::onFocusOut),
     FXMAPFUNC(FX::SEL_CHANGED, qv_text_field::ID_TEXT, qv_text_field::onCmdText),
     FXMAPFUNC(FX::SEL_SELECTION_GAINED, 0, qv_text_field::onSelectionGained),
+    FXMAPFUNC(FX::SEL_KEYPRESS, 0, qv_text_field::onKeyPress),
 };
 
 FXIMPLEMENT_ABSTRACT(qv_text_field, FXTextField, qv_text_fieldMap, ARRAYNUMBER(qv_text_fieldMap))
@@ -49,6 +50,21 @@ long qv_text_field::onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* p
 long qv_text_field::onCmdText(FX::FXObject*, FX::FXSelector, void*) {
   edited = true;
   return 1;
+}
+
+// The window's keys come before the field's own: the toolkit's text field
+// takes Ctrl-C and Ctrl-V itself, so that a block of fields could not be
+// copied or pasted from the keyboard. The window's Copy and Paste copy or
+// paste the field's text where that is what they do.
+long qv_text_field::onKeyPress(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
+  const auto* event = static_cast<const FX::FXEvent*>(ptr);
+  FX::FXWindow* shell = getShell();
+  FX::FXAccelTable* keys = shell ? shell->getAccelTable() : nullptr;
+  const FXuint modifiers = FX::SHIFTMASK | FX::CONTROLMASK | FX::ALTMASK | FX::METAMASK;
+  if (event && keys && isEnabled() && keys->hasAccel(MKUINT(event->code, event->state & modifiers)) &&
+      keys->handle(this, sel, ptr))
+    return 1;
+  return FXTextField::handle(sender, sel, ptr);
 }
 
 long qv_text_field::onSelectionGained(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {

@@ -1,7 +1,8 @@
 // What the text-field kinds of field editor (numbers and texts) share: the
 // text field reports its own changes to itself, which marks the field
 // edited; leaving it writes the typed text; taking the focus puts the
-// cursor on the field; taking the selection clears every view's block.
+// cursor on the field; taking the selection clears every view's block; the
+// window's keys (Copy and Paste) come before the field's own.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ class qv_text_field : public FXTextField, public field_link {
   long onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdText(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onSelectionGained(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onKeyPress(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
  protected:
   qv_text_field() : field_link(nullptr, 0) {}

@@ -413,10 +413,11 @@ TEST(MainWindowForms, ReturnInAnEntryJumpsThroughIt) {
   expectShowing(w, VIEW_FAT32_BOOT);
 }
 
-// The tool bar's Copy with a field editor's text selected: the text goes to
-// the display's clipboard, where another program finds it, and the editor's
-// block clipboard is emptied, so that no block is offered for Paste after
-// it. Paste puts it into another field, which writes it into the sector. The
+// Copy (Ctrl-C) with a field editor's text selected: the window's command
+// runs, not the field's own copy; the text goes to the display's clipboard,
+// where another program finds it, and the editor's block clipboard is
+// emptied, so that no block is offered for Paste after it. The tool bar's
+// Paste puts it into another field, which writes it into the sector; the
 // buttons leave the keyboard with the field.
 TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   GUI_APP(app, Screen::Depth24);
@@ -428,7 +429,6 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   FX::FXWindow* paste = button(w->standardBar(), S::ID_PASTE);
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(paste, nullptr);
-  auto clickOn = [&](FX::FXWindow* b) { return testgui::click(app, b, b->getWidth() / 2, b->getHeight() / 2); };
   auto* form = dynamic_cast<fx_form_view*>(s->view());
   ASSERT_NE(form, nullptr);
   auto textField = [&](uint32_t offset) {
@@ -438,7 +438,9 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   auto selectAllIn = [&](FX::FXTextField* field) {
     field->setFocus();
     field->handle(field, FXSEL(FX::SEL_COMMAND, FX::FXTextField::ID_SELECT_ALL), nullptr);
-    testgui::pump(app);
+    // The update pass the event loop runs when idle: the Edit menu's
+    // entries, whose keys these are, follow the selection.
+    testgui::settle(app);
   };
   // A block of ours on the clipboard, as a copy in the hex view left it.
   disk_position block = s->cursor();
@@ -456,8 +458,8 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   EXPECT_EQ(s->cursor().offset, boot_oem_id) << "the focused field is the cursor";
   update(copy);
   EXPECT_TRUE(copy->isEnabled()) << "the field's selection is inside the window";
-  if (!clickOn(copy)) GUI_SKIP_OR_FAIL("the server cannot click the Copy button");
-  EXPECT_EQ(app->getFocusWindow(), oem) << "the field keeps the keyboard";
+  EXPECT_EQ(key(w, FX::KEY_c, FX::CONTROLMASK), 1);
+  testgui::pump(app);
   EXPECT_TRUE(oem->hasClipboard());
   EXPECT_TRUE(qv_blockClipboard().empty());
   EXPECT_EQ(clipboardText(app), "mkfs.fat") << "the name mkfs.fat wrote";
@@ -467,7 +469,8 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   selectAllIn(label);
   update(paste);
   EXPECT_TRUE(paste->isEnabled()) << "text for the focused field";
-  ASSERT_TRUE(clickOn(paste));
+  if (!testgui::click(app, paste, paste->getWidth() / 2, paste->getHeight() / 2)) GUI_SKIP_OR_FAIL("the server cannot click the Paste button");
+  EXPECT_EQ(app->getFocusWindow(), label) << "the field keeps the keyboard";
   EXPECT_EQ(std::string(label->getText().text()), "mkfs.fat");
   s->view()->commitEdits();
   const uint8_t* bytes = s->view()->bufferOfCursor()->data();
