@@ -1,6 +1,6 @@
 // The one place where a view of a sector is built for a view index: the
 // hex view for index 0, the structure forms and the FAT folder for the
-// others. A view that is not built yet shows as the hex view.
+// others.
 #pragma once
 
 #include <cstdint>
