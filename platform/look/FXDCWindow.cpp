@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -165,6 +166,60 @@ void FXDCWindow::fillRegion(const FX::FXRegion& region) {
 FXColor FXDCWindow::readPixel(FXint x, FXint y) { return FX::FXDCWindow::readPixel(x + ox, y + oy); }
 
 FXColor FXDCWindow::readPixelRaw(FXint x, FXint y) { return readPixel(x, y); }
+
+namespace {
+
+// The colour map a visual keeps to itself.
+struct VisualColormap : FX::FXVisual {
+  static Colormap of(FX::FXVisual* visual) {
+    constexpr FX::FXID FX::FXVisual::*colormapMember = &VisualColormap::colormap;
+    return static_cast<Colormap>(visual->*colormapMember);
+  }
+};
+
+}  // namespace
+
+void FXDCWindow::readPixels(FXint x, FXint y, FXint w, FXint h, FXColor* out) {
+  if (w <= 0 || h <= 0) return;
+  std::fill(out, out + static_cast<std::size_t>(w) * h, FXColor(0));
+  if (!surface || !visual) return;
+  const FXint sx = x + ox, sy = y + oy;
+  const FXint x0 = std::max(sx, 0), y0 = std::max(sy, 0);
+  const FXint x1 = std::min(sx + w, surface->getWidth()), y1 = std::min(sy + h, surface->getHeight());
+  if (x0 >= x1 || y0 >= y1) return;
+  XImage* xim = XGetImage(displayOf(this), surface->id(), x0, y0, static_cast<unsigned>(x1 - x0),
+                          static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!xim || !xim->data) {
+    // The server refused the rectangle as a whole (part of a window off
+    // the screen): one pixel at a time, as far as it goes.
+    if (xim) XDestroyImage(xim);
+    for (FXint j = y0; j < y1; ++j)
+      for (FXint i = x0; i < x1; ++i) out[(j - sy) * w + (i - sx)] = FX::FXDCWindow::readPixel(i, j);
+    return;
+  }
+  // Each pixel value's colour asked once, as the visual would give it.
+  std::vector<XColor> colours;
+  std::unordered_map<unsigned long, std::size_t> which;
+  std::vector<std::size_t> slots(static_cast<std::size_t>(x1 - x0) * (y1 - y0));
+  for (FXint j = y0; j < y1; ++j)
+    for (FXint i = x0; i < x1; ++i) {
+      const unsigned long pixel = XGetPixel(xim, i - x0, j - y0);
+      auto [at, added] = which.try_emplace(pixel, colours.size());
+      if (added) {
+        XColor c{};
+        c.pixel = pixel;
+        colours.push_back(c);
+      }
+      slots[static_cast<std::size_t>(j - y0) * (x1 - x0) + (i - x0)] = at->second;
+    }
+  XDestroyImage(xim);
+  XQueryColors(displayOf(this), VisualColormap::of(visual), colours.data(), static_cast<int>(colours.size()));
+  for (FXint j = y0; j < y1; ++j)
+    for (FXint i = x0; i < x1; ++i) {
+      const XColor& c = colours[slots[static_cast<std::size_t>(j - y0) * (x1 - x0) + (i - x0)]];
+      out[(j - sy) * w + (i - sx)] = FXRGB((c.red + 128) / 257, (c.green + 128) / 257, (c.blue + 128) / 257);
+    }
+}
 
 void FXDCWindow::drawHLine(FXint x0, FXint x1, FXint y) {
   fillRectangle(std::min(x0, x1), y, std::abs(x1 - x0) + 1, 1);

@@ -48,6 +48,10 @@ public:
   virtual void getClipRegion(FX::FXRegion& out);
   // The colour of one pixel of the drawable as it is now.
   virtual FXColor readPixelRaw(FXint x, FXint y);
+  // The colours of the w x h pixels at (x, y), row by row, as readPixel
+  // gives them one by one (0 outside the drawable), in one request for the
+  // pixels and one for their colours.
+  virtual void readPixels(FXint x, FXint y, FXint w, FXint h, FXColor* out);
   // Bounding box of the clip region, or the clip rectangle, in the
   // context's coordinates.
   virtual FX::FXRectangle getClipRectangle() const;

@@ -190,6 +190,10 @@ public:
     return fxBlendPixel(p, 0, in);
   }
   FXColor destinationPixel(FXint x, FXint y) override { return opaque(dc->readPixel(x, y)); }
+  void destinationPixels(const FXZSkinRect& area, FXColor* out) override {
+    dc->readPixels(area.x, area.y, area.w, area.h, out);
+    for (FXint i = 0; i < area.w * area.h; ++i) out[i] = opaque(out[i]);
+  }
   void fillRectangle(FXint x, FXint y, FXint w, FXint h, FXColor colour) override {
     dc->setForeground(colour);
     dc->fillRectangle(x, y, w, h);

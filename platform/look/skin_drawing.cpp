@@ -6,6 +6,11 @@
 
 FXZSkinCanvas::~FXZSkinCanvas() = default;
 
+void FXZSkinCanvas::destinationPixels(const FXZSkinRect& area, FX::FXColor* out) {
+  for (FXint y = 0; y < area.h; ++y)
+    for (FXint x = 0; x < area.w; ++x) *out++ = destinationPixel(area.x + x, area.y + y);
+}
+
 FXint fxSkinCornerSize(FXint imageSize, FXint sourceSize, FXint destinationSize) {
   return std::min({imageSize / 2, sourceSize / 2, destinationSize / 2});
 }
@@ -61,22 +66,32 @@ void fxDrawSkinBlended(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const 
   const FXint bandH = dst.h - 2 * ch, bandW = dst.w - 2 * cw;
   const FXint right = dst.x + dst.w - cw, bottom = dst.y + dst.h - ch;
   // All colours are read before any band is drawn over the pixels they
-  // come from.
+  // come from: those of the side bands lie on the row through the top of
+  // the centre, those of the top and bottom bands and the centre on the
+  // column through its left, each read in one go.
+  std::vector<FX::FXColor> row, column;
+  if (bandH > 0) {
+    row.resize(static_cast<std::size_t>(dst.w));
+    canvas.destinationPixels({dst.x, dst.y + ch, dst.w, 1}, row.data());
+  }
+  if (bandW > 0) {
+    column.resize(static_cast<std::size_t>(dst.h));
+    canvas.destinationPixels({dst.x + cw, dst.y, 1, dst.h}, column.data());
+  }
   std::vector<std::pair<FXZSkinRect, FX::FXColor>> fills;
   if (bandH > 0) {
     for (FXint k = 0; k < cw; ++k) {
-      fills.push_back({{dst.x + k, dst.y + ch, 1, bandH}, canvas.destinationPixel(dst.x + k, dst.y + ch)});
-      fills.push_back({{right + k, dst.y + ch, 1, bandH}, canvas.destinationPixel(right + k, dst.y + ch)});
+      fills.push_back({{dst.x + k, dst.y + ch, 1, bandH}, row[static_cast<std::size_t>(k)]});
+      fills.push_back({{right + k, dst.y + ch, 1, bandH}, row[static_cast<std::size_t>(right + k - dst.x)]});
     }
   }
   if (bandW > 0) {
     for (FXint k = 0; k < ch; ++k) {
-      fills.push_back({{dst.x + cw, dst.y + k, bandW, 1}, canvas.destinationPixel(dst.x + cw, dst.y + k)});
-      fills.push_back({{dst.x + cw, bottom + k, bandW, 1}, canvas.destinationPixel(dst.x + cw, bottom + k)});
+      fills.push_back({{dst.x + cw, dst.y + k, bandW, 1}, column[static_cast<std::size_t>(k)]});
+      fills.push_back({{dst.x + cw, bottom + k, bandW, 1}, column[static_cast<std::size_t>(bottom + k - dst.y)]});
     }
   }
-  if (bandW > 0 && bandH > 0)
-    fills.push_back({{dst.x + cw, dst.y + ch, bandW, bandH}, canvas.destinationPixel(dst.x + cw, dst.y + ch)});
+  if (bandW > 0 && bandH > 0) fills.push_back({{dst.x + cw, dst.y + ch, bandW, bandH}, column[static_cast<std::size_t>(ch)]});
   for (const auto& [r, colour] : fills) canvas.fillRectangle(r.x, r.y, r.w, r.h, colour);
 }
 

@@ -33,6 +33,8 @@ public:
   virtual FX::FXColor imagePixel(FXint x, FXint y) = 0;
   // The destination's colour as drawn so far.
   virtual FX::FXColor destinationPixel(FXint x, FXint y) = 0;
+  // Those of the w x h pixels of `area`, row by row; by default one by one.
+  virtual void destinationPixels(const FXZSkinRect& area, FX::FXColor* out);
   virtual void fillRectangle(FXint x, FXint y, FXint w, FXint h, FX::FXColor colour) = 0;
 };
 

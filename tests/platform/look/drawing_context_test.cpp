@@ -96,6 +96,35 @@ TEST(DrawingContext, OriginMovesWhereDrawingLands) {
   EXPECT_EQ(s.at(15, 25), Blue);
 }
 
+// A rectangle read in one go gives what reading its pixels one by one
+// gives, at the moved origin, with 0 for the part off the surface, on a
+// true-colour and on a palette display.
+class DrawingContextRead : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(DrawingContextRead, RectangleReadsAsItsPixelsOneByOne) {
+  GUI_APP(app, GetParam());
+  Surface s(app, 12, 10, White);
+  FXDCWindow dc(s.get());
+  const FXColor colours[] = {Red, Green, Blue, FXRGB(200, 120, 40), FXRGB(17, 99, 230)};
+  for (FXint i = 0; i < 12; ++i) {
+    dc.setForeground(colours[i % 5]);
+    dc.fillRectangle(i, i % 3, 1, 10 - i % 3);
+  }
+  dc.setOrigin(3, 2);
+  constexpr FXint x = -5, y = -4, w = 16, h = 13;  // reaches past every edge
+  std::vector<FXColor> got(w * h, 1);
+  dc.readPixels(x, y, w, h, got.data());
+  for (FXint j = 0; j < h; ++j)
+    for (FXint i = 0; i < w; ++i) {
+      const FXint sx = x + i + 3, sy = y + j + 2;
+      const bool on = sx >= 0 && sy >= 0 && sx < 12 && sy < 10;
+      const FXColor wanted = on ? dc.readPixel(x + i, y + j) : 0;
+      EXPECT_EQ(got[j * w + i], wanted) << "at " << x + i << "," << y + j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DrawingContextRead, ::testing::Values(Screen::Depth24, Screen::Depth8));
+
 // Each toolkit operation drawn in a moved context equals the same operation
 // drawn without one at the moved coordinates: none is moved twice or not
 // at all.
