@@ -1,6 +1,7 @@
-// The disk map's skin images, drawn by the program when first asked for
-// and kept as PNG files until exit (their addresses key the application's
-// image cache).  Sizes and frames:
+// The disk map's skin images, drawn at build time (disk_map_drawing.h) and
+// compiled into the program as PNG files, each copied out when first asked
+// for and kept until exit (their addresses key the application's image
+// cache).  Sizes and frames:
 //
 //   block background  60 x 116, 2 frames of 58 (normal, disabled)
 //   colour band        9 x 9, a mask painted in the region's colour

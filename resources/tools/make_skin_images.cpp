@@ -9,6 +9,7 @@
 // sampled 4 x 4 times per pixel.  Images that are stretched by keeping their
 // corners have edges whose colour does not change along their length.
 #include "platform/look/skin_image_specs.h"
+#include "resources/tools/generated_source.h"
 
 #include <png.h>
 
@@ -453,27 +454,9 @@ int main(int argc, char** argv) {
       std::ofstream file(std::string(argv[2]) + "/" + spec.name + ".png", std::ios::binary);
       file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-    source += "const unsigned char " + std::string(spec.name) + "[] = {";
-    for (size_t i = 0; i < png.size(); ++i) {
-      if (i % 20 == 0) source += "\n   ";
-      source += " " + std::to_string(png[i]) + ",";
-    }
-    source += "\n};\n";
+    source += byteArraySource(spec.name, png);
     table += "    {" + std::string(spec.name) + ", sizeof " + spec.name + "},\n";
   }
   source += "}  // namespace\n\n" + table + "};\n";
-  const std::string temporary = std::string(argv[1]) + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << source;
-    if (!out) {
-      std::cerr << "qv_make_skin_images: cannot write " << temporary << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), argv[1]) != 0) {
-    std::cerr << "qv_make_skin_images: cannot write " << argv[1] << "\n";
-    return 1;
-  }
-  return 0;
+  return writeSourceFile("qv_make_skin_images", argv[1], source) ? 0 : 1;
 }

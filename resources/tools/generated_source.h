@@ -1,0 +1,39 @@
+// What the build tools that compile data into the program share: bytes as
+// a C++ array definition, and a source file written whole or not at all.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+// "const unsigned char <name>[] = {...};" over `bytes`, twenty a line.
+inline std::string byteArraySource(const std::string& name, const std::vector<unsigned char>& bytes) {
+  std::string source = "const unsigned char " + name + "[] = {";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 20 == 0) source += "\n   ";
+    source += " " + std::to_string(bytes[i]) + ",";
+  }
+  return source + "\n};\n";
+}
+
+// Writes `source` to `path` through a temporary file beside it, so that an
+// interrupted build leaves no half file behind; false, with a message
+// naming `tool`, when it cannot.
+inline bool writeSourceFile(const char* tool, const std::string& path, const std::string& source) {
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary);
+    out << source;
+    if (!out) {
+      std::cerr << tool << ": cannot write " << temporary << "\n";
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::cerr << tool << ": cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
