@@ -1,7 +1,7 @@
 // The built-in busy animation: a strip of square frames side by side, a
-// clock face whose hand turns one twelfth of a turn per frame.  Drawn here
-// in code (anti-aliased by sub-sampling), so the program carries no image
-// file for it.
+// clock face whose hand turns one twelfth of a turn per frame.  Drawn in
+// code (anti-aliased by sub-sampling, busy_animation_drawing.cpp) by a build
+// tool of ours, whose pixels the program carries.
 #pragma once
 
 #include "platform/fxtypes.h"

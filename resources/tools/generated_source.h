@@ -18,6 +18,19 @@ inline std::string byteArraySource(const std::string& name, const std::vector<un
   return source + "\n};\n";
 }
 
+// "const FX::FXColor <name>[] = {...};" over `words`, in hexadecimal, eight
+// a line.
+inline std::string colourArraySource(const std::string& name, const std::vector<unsigned>& words) {
+  std::string source = "const FX::FXColor " + name + "[] = {";
+  char word[16];
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i % 8 == 0) source += "\n   ";
+    std::snprintf(word, sizeof word, " 0x%08x,", words[i]);
+    source += word;
+  }
+  return source + "\n};\n";
+}
+
 // Writes `source` to `path` through a temporary file beside it, so that an
 // interrupted build leaves no half file behind; false, with a message
 // naming `tool`, when it cannot.

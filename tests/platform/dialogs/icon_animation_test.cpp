@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using testgui::Screen;
@@ -225,4 +226,18 @@ TEST(IconAnimation, PaintsTheCurrentFrame) {
   EXPECT_EQ(testgui::pixel(a, 8, 8), colours[2]);
   a->setImage(nullptr, 0);
   delete strip;
+}
+
+// The strip the program carries, drawn at build time, holds the pixels the
+// drawing gives, as an alpha image kept on the client.
+TEST(IconAnimation, BuiltInStripHoldsTheDrawnPixels) {
+  GUI_APP(app, Screen::Depth24);
+  std::unique_ptr<FX::FXImage> strip(makeBusyAnimationStrip(app));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(strip->getData(), nullptr);
+  EXPECT_EQ(strip->getWidth(), busyAnimationFrames * busyAnimationFrameSize);
+  EXPECT_EQ(strip->getHeight(), busyAnimationFrameSize);
+  EXPECT_NE(strip->getOptions() & IMAGE_ALPHA, 0u);
+  const std::vector<FX::FXColor> drawn = makeBusyAnimationPixels();
+  EXPECT_EQ(std::vector<FX::FXColor>(strip->getData(), strip->getData() + drawn.size()), drawn);
 }
