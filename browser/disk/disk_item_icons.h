@@ -1,10 +1,10 @@
-// The disk browser's 27 item icons, drawn by the program when first asked
-// for: nine pictures in three sizes.  Icon i is picture i / 3 at size
+// The disk browser's 27 item icons, drawn at build time (disk_item_drawing.h)
+// and compiled into the program: nine pictures in three sizes.  Icon i is picture i / 3 at size
 // i % 3 (16, 32 or 48 pixels), a strip of three square frames stacked from
 // the top: the picture as it is, chosen (tinted with the selection
-// colour) and disabled (grey and faint).  Each is a PNG file made once and
-// kept until exit, so that its address can key the application's icon
-// cache.
+// colour) and disabled (grey and faint).  Each is a PNG file copied out
+// when first asked for and kept until exit, so that its address can key the
+// application's icon cache.
 #pragma once
 
 #include "platform/fxtypes.h"
@@ -26,6 +26,7 @@ enum : FXint {
 
 inline constexpr FXint diskIconSizes = 3;
 inline constexpr FXint diskIconFrames = 3;
+inline constexpr FXint diskIconCount = DISK_ICON_PICTURES * diskIconSizes;
 
 // The side of a frame of size 0, 1 or 2.
 FXint fxDiskIconSide(FXint size);

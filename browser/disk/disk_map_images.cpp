@@ -1,6 +1,6 @@
 #include "browser/disk/disk_map_images.h"
 
-#include "browser/disk/disk_map_image_data.h"
+#include "browser/disk/picture_data.h"
 
 #include <fx.h>
 
@@ -40,7 +40,7 @@ const std::vector<FXuchar>& fxDiskMapImagePng(FXint image) {
   const FXint which = image >= 0 && image < DISK_MAP_IMAGE_COUNT ? image : DISK_MAP_SELECTION_STRIP;
   std::vector<FXuchar>& png = made[static_cast<size_t>(which)];
   if (png.empty()) {
-    const FXZDiskMapImageData& data = fxDiskMapImageData[which];
+    const FXZPngData& data = fxDiskMapImageData[which];
     png.assign(data.png, data.png + data.size);
   }
   return png;

@@ -1,7 +1,8 @@
-// The disk map's skin images compiled into the program are the pictures the
-// browser's drawing makes, of the sizes the table gives.
+// The disk map's skin images and the item icons compiled into the program
+// are the pictures the browser's drawing makes, of the sizes they are
+// meant to have.
+#include "browser/disk/disk_item_drawing.h"
 #include "browser/disk/disk_map_drawing.h"
-#include "browser/disk/disk_map_images.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,21 @@ TEST(DiskMapImages, CompiledImagesAreTheDrawnOnesAtTheirTableSizes) {
   }
   // Out of range: the selection strip.
   EXPECT_EQ(&fxDiskMapImagePng(DISK_MAP_IMAGE_COUNT), &fxDiskMapImagePng(DISK_MAP_SELECTION_STRIP));
+}
+
+TEST(DiskItemIcons, CompiledIconsAreTheDrawnOnesAsStripsOfThreeSquareFrames) {
+  for (FXint i = 0; i < diskIconCount; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<FXuchar>& png = fxDiskItemIconPng(i);
+    EXPECT_EQ(png, fxDrawDiskItemIcon(i));
+    ASSERT_GE(png.size(), 24u);
+    const std::uint32_t side = std::uint32_t(fxDiskIconSide(i % diskIconSizes));
+    EXPECT_EQ(bigEndian32(png, 16), side);
+    EXPECT_EQ(bigEndian32(png, 20), side * diskIconFrames);
+    EXPECT_EQ(&fxDiskItemIconPng(i), &png);
+  }
+  EXPECT_TRUE(fxDiskItemIconPng(-1).empty());
+  EXPECT_TRUE(fxDiskItemIconPng(diskIconCount).empty());
 }
 
 }  // namespace
