@@ -242,10 +242,13 @@ void FXZDaBrowser::getFileSystemText(FXString* out, FXuchar type, FXint fsKind) 
   *out = code;
 }
 
+bool FXZDaBrowser::hasBusTypeName(FXint busType) {
+  return busType >= 1 && busType <= static_cast<FXint>(std::size(busMessages));
+}
+
 void FXZDaBrowser::getBusTypeText(FXString* out, FXint busType) {
   if (!out) return;
-  const bool known = busType >= 1 && busType <= static_cast<FXint>(std::size(busMessages));
-  *out = catalogString(known ? busMessages[busType - 1] : msgUnknownBus);
+  *out = catalogString(hasBusTypeName(busType) ? busMessages[busType - 1] : msgUnknownBus);
 }
 
 void FXZDaBrowser::getItemText(FXString& out, FXZBrowserItem* item) {

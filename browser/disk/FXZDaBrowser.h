@@ -91,6 +91,9 @@ public:
   static void getFileSystemKindText(FXString* out, FXint fsKind);
   // "SCSI", "ATAPI", "IDE" ... "Unknown".
   static void getBusTypeText(FXString* out, FXint busType);
+  // Whether the bus type has a name of its own (getBusTypeText says
+  // "Unknown" for the others).
+  static bool hasBusTypeName(FXint busType);
 
   // The selection follows an item chosen elsewhere (data: the item).
   long onChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "browser/app/engine_link.h"
+#include "browser/disk/FXZDaBrowser.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "platform/fxstring_convert.h"
@@ -14,62 +15,31 @@ namespace {
 
 enum : FXuint {
   MSG_OK = 999,
-  MSG_IEEE1394 = 1171,
   MSG_ADAPTER = 1172,
-  MSG_IDE = 1173,
-  MSG_ATAPI = 1174,
   MSG_BUS = 1175,
   MSG_CHANNEL = 1176,
   MSG_CONTROLLER = 1177,
   MSG_CYLINDERS = 1178,
   MSG_DEVICE = 1179,
-  MSG_FIBRE_CHANNEL = 1180,
   MSG_HEADS = 1181,
   MSG_INTERFACE = 1182,
   MSG_LOCATION = 1183,
   MSG_MASTER = 1184,
   MSG_MODEL = 1185,
   MSG_PRIMARY = 1186,
-  MSG_RAID = 1187,
-  MSG_SCSI = 1188,
   MSG_SECONDARY = 1189,
   MSG_SECTORS_PER_TRACK = 1190,
   MSG_SLAVE = 1191,
-  MSG_SSA = 1192,
   MSG_SYSTEM_NAME = 1193,
   MSG_TOTAL_SIZE = 1194,
-  MSG_USB = 1195,
   MSG_TITLE = 746,
 };
 
-// Bus types of the engine's disks.
-enum : uint32_t {
-  BUS_UNKNOWN = 0,
-  BUS_SCSI = 1,
-  BUS_ATAPI = 2,
-  BUS_IDE = 3,
-  BUS_1394 = 4,
-  BUS_SSA = 5,
-  BUS_FIBRE = 6,
-  BUS_USB = 7,
-  BUS_RAID = 8,
-};
+// The bus types whose address is a controller, a channel and a device.
+constexpr uint32_t BUS_ATAPI = 2;
+constexpr uint32_t BUS_IDE = 3;
 
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
-
-FXString busName(uint32_t bus) {
-  switch (bus) {
-    case BUS_SCSI: return catalogString(MSG_SCSI);
-    case BUS_ATAPI: return catalogString(MSG_ATAPI);
-    case BUS_IDE: return catalogString(MSG_IDE);
-    case BUS_1394: return catalogString(MSG_IEEE1394);
-    case BUS_SSA: return catalogString(MSG_SSA);
-    case BUS_FIBRE: return catalogString(MSG_FIBRE_CHANNEL);
-    case BUS_USB: return catalogString(MSG_USB);
-    case BUS_RAID: return catalogString(MSG_RAID);
-    default: return FXString();
-  }
-}
 
 FXString decimal(uint64_t value) {
   FXString text;
@@ -100,8 +70,10 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
   addRow(MSG_TOTAL_SIZE, formatSize(bytes, sizeUnitAuto, -1));
 
   const uint32_t bus = query(QUERY_DISK_BUS_TYPE);
-  if (bus != BUS_UNKNOWN) {
-    addRow(MSG_INTERFACE, busName(bus));
+  if (FXZDaBrowser::hasBusTypeName(FXint(bus))) {
+    FXString busName;
+    FXZDaBrowser::getBusTypeText(&busName, FXint(bus));
+    addRow(MSG_INTERFACE, busName);
     if (bus == BUS_ATAPI || bus == BUS_IDE) {
       addRow(MSG_CONTROLLER, decimal(query(QUERY_DISK_ADAPTER)));
       addRow(MSG_CHANNEL, catalogString(query(QUERY_DISK_BUS) == 0 ? MSG_PRIMARY : MSG_SECONDARY));

@@ -107,7 +107,9 @@ void addProcess(const std::string& root, unsigned pid, const std::string& exe, c
                 unsigned long flags = 0x400100) {
   const std::string folder = root + "/" + std::to_string(pid);
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  if (!exe.empty()) ASSERT_EQ(::symlink(exe.c_str(), (folder + "/exe").c_str()), 0);
+  if (!exe.empty()) {
+    ASSERT_EQ(::symlink(exe.c_str(), (folder + "/exe").c_str()), 0);
+  }
   if (!comm.empty()) std::ofstream(folder + "/comm") << comm << "\n";
   std::ofstream(folder + "/stat") << pid << " (" << comm << ") S 1 1 1 0 -1 " << flags << " 0 0 0 0\n";
 }

@@ -20,6 +20,7 @@
 #include "editor/support/counting_disk.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/screenshot.h"
 #include "editor/support/shown_dialog.h"
 #include "editor/support/typed_keys.h"
 #include "platform/dialogs/FXZAboutBox.h"
@@ -220,9 +221,12 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
   fake_answers scsi = geometry;
   scsi.insert({{QUERY_DISK_BUS_TYPE, 1}, {QUERY_DISK_ADAPTER, 2}, {QUERY_DISK_BUS, 0}, {QUERY_DISK_DEVICE, 5}});
   fake_answers unknown = geometry;
+  fake_answers unnamed = geometry;
+  unnamed.insert({{QUERY_DISK_BUS_TYPE, 9}, {QUERY_DISK_ADAPTER, 2}, {QUERY_DISK_BUS, 0}, {QUERY_DISK_DEVICE, 5}});
   computer.add_disk(1, ide);
   computer.add_disk(2, scsi);
   computer.add_disk(3, unknown);
+  computer.add_disk(4, unnamed);
 
   struct Case {
     uint32_t disk;
@@ -239,6 +243,8 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
        {"Sectors per track:", "Heads:", "Cylinders:", "Total size:", "Interface:", "Adapter:", "Bus:", "Device:"},
        {"63", "255", "1024", size, "SCSI", "2", "0", "5"}},
       {3, {"Sectors per track:", "Heads:", "Cylinders:", "Total size:"}, {"63", "255", "1024", size}},
+      // A bus type without a name leaves the interface part out too.
+      {4, {"Sectors per track:", "Heads:", "Cylinders:", "Total size:"}, {"63", "255", "1024", size}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.disk);
@@ -248,6 +254,7 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
     EXPECT_EQ(labelsIn(dialog->valueColumn()), c.values);
     FX::FXFont* font = app->getNormalFont();
     EXPECT_GE(dialog->getWidth(), font->getTextWidth(dialog->getTitle()));
+    screenshot(app, "properties-" + std::to_string(c.disk));
   }
   releaseLocaleServices();
 }
