@@ -94,6 +94,9 @@ public:
   // Whether the bus type has a name of its own (getBusTypeText says
   // "Unknown" for the others).
   static bool hasBusTypeName(FXint busType);
+  // Whether disks on the bus are ATA or ATAPI devices, addressed by a
+  // controller, a channel (primary, secondary) and a device (master, slave).
+  static bool isAtaBus(FXuint busType) { return busType == 2 || busType == 3; }
 
   // The selection follows an item chosen elsewhere (data: the item).
   long onChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr);

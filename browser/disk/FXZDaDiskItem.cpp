@@ -14,10 +14,6 @@ constexpr FXuint msgSecondaryChannel = 1189;
 constexpr FXuint msgMasterDevice = 1184;
 constexpr FXuint msgSlaveDevice = 1191;
 
-// Bus types whose address is a channel and a device.
-constexpr FXuint busAtapi = 2;
-constexpr FXuint busAta = 3;
-
 constexpr FXuint letterCount = 26;
 // The walk over a disk's holders ends after this many, whatever the engine
 // answers.
@@ -112,7 +108,7 @@ FXbool FXZDaDiskItem::getColumnText(FXint column, FXString* out) const {
     case 4: text = model; break;
     case 5: FXZDaBrowser::getBusTypeText(&text, static_cast<FXint>(busType)); break;
     case 6:
-      if (busType != busAtapi && busType != busAta) return FXZDaItem::getColumnText(column, out);
+      if (!FXZDaBrowser::isAtaBus(busType)) return FXZDaItem::getColumnText(column, out);
       text = u"(";
       text.append(FXStringValUnsigned(adapter));
       text.append(u") ");

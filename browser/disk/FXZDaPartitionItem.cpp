@@ -30,9 +30,6 @@ constexpr FXuchar overlayGoBack = 0x44;
 constexpr FXuchar overlayDiskManager = 0x54;
 constexpr FXuchar overlayEzBios = 0x55;
 
-// Bus types whose devices have ATA names.
-constexpr FXuint busAtapi = 2;
-constexpr FXuint busAta = 3;
 // The first BIOS hard disk.
 constexpr FXuint firstBiosDisk = 0x80;
 // Partition numbers: none.
@@ -163,7 +160,7 @@ void FXZDaPartitionItem::getLinuxDeviceName(FXString* out) {
   const FXuint number = queried(QUERY_SCHEME_NUMBER);
   if (number == 0 || number == noNumber) return;
   const FXuint bus = queried(QUERY_DISK_BUS_TYPE);
-  if (bus == busAtapi || bus == busAta) {
+  if (FXZDaBrowser::isAtaBus(bus)) {
     const FXuint adapter = queried(QUERY_DISK_ADAPTER);
     const FXuint channel = queried(QUERY_DISK_BUS);
     const FXuint device = queried(QUERY_DISK_DEVICE);

@@ -35,10 +35,6 @@ enum : FXuint {
   MSG_TITLE = 746,
 };
 
-// The bus types whose address is a controller, a channel and a device.
-constexpr uint32_t BUS_ATAPI = 2;
-constexpr uint32_t BUS_IDE = 3;
-
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
 
 FXString decimal(uint64_t value) {
@@ -74,7 +70,7 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
     FXString busName;
     FXZDaBrowser::getBusTypeText(&busName, FXint(bus));
     addRow(MSG_INTERFACE, busName);
-    if (bus == BUS_ATAPI || bus == BUS_IDE) {
+    if (FXZDaBrowser::isAtaBus(bus)) {
       addRow(MSG_CONTROLLER, decimal(query(QUERY_DISK_ADAPTER)));
       addRow(MSG_CHANNEL, catalogString(query(QUERY_DISK_BUS) == 0 ? MSG_PRIMARY : MSG_SECONDARY));
       addRow(MSG_LOCATION, catalogString(query(QUERY_DISK_DEVICE) == 0 ? MSG_MASTER : MSG_SLAVE));
