@@ -53,6 +53,16 @@ inline engine_word query(uint32_t id) { return current().query(id); }
 inline engine_word command(uint32_t code, engine_word argument) { return current().command(code, argument); }
 inline uint32_t disk_position(uint32_t disk_id) { return current().disk_position(disk_id); }
 
+// The current disk's sector count as its device reports it, which may be
+// more than the engine's 32-bit sector numbers reach; never less than its
+// last sector + 1.
+inline uint64_t device_sectors() {
+  const uint64_t device = uint64_t(uint32_t(query(QUERY_DISK_DEVICE_SECTORS_HIGH))) << 32 |
+                          uint32_t(query(QUERY_DISK_DEVICE_SECTORS_LOW));
+  const uint64_t model = uint64_t(uint32_t(query(QUERY_DISK_LAST_SECTOR))) + 1;
+  return device > model ? device : model;
+}
+
 // The cursor's three levels, as the state stack saves them.
 inline constexpr std::initializer_list<uint32_t> cursor_properties = {QUERY_COMPUTER_ID, QUERY_DISK_ID,
                                                                       QUERY_HOLDER};

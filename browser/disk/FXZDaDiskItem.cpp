@@ -52,6 +52,10 @@ FXint FXZDaDiskItem::equals(const FXZBrowserItem* other) const {
 
 FXZBrowserItem* FXZDaDiskItem::clone() const { return new FXZDaDiskItem(*this); }
 
+double FXZDaDiskItem::deviceBytes() const {
+  return static_cast<double>(deviceSectorCount) * static_cast<double>(sectorSize);
+}
+
 void FXZDaDiskItem::selectInEngine() const {
   engine_link::command(CMD_SELECT_DISK, diskId);
   engine_link::command(CMD_SELECT_HOLDER, 0);
@@ -76,7 +80,8 @@ void FXZDaDiskItem::loadDetails() {
 
     sectorSize = queried(QUERY_SECTOR_SIZE);
     sectorCount = static_cast<FXulong>(queried(QUERY_DISK_LAST_SECTOR)) + 1;
-    size = FXZDaSize::of(static_cast<double>(sectorCount * sectorSize));
+    deviceSectorCount = engine_link::device_sectors();
+    size = FXZDaSize::of(deviceBytes());
 
     busType = queried(QUERY_DISK_BUS_TYPE);
     adapter = channel = device = 0;
@@ -101,7 +106,7 @@ FXbool FXZDaDiskItem::getColumnText(FXint column, FXString* out) const {
   switch (column) {
     case 1:
       if (!detailsLoaded()) return FXZDaItem::getColumnText(column, out);
-      text = formatSize(static_cast<double>(sectorCount * sectorSize), size.unit, size.decimals);
+      text = formatSize(deviceBytes(), size.unit, size.decimals);
       break;
     case 2: text = FXStringValUnsigned(diskNumber); break;
     case 3: text = systemName; break;

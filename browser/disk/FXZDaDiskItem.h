@@ -24,6 +24,12 @@ public:
   FXuint getDiskNumber() const { return diskNumber; }
   // Last sector + 1, in 64 bits: a disk's last sector may be 0xFFFFFFFF.
   FXulong getSectorCount() const { return sectorCount; }
+  // The sectors the device has, which may be more than the engine's
+  // 32-bit sector numbers reach; the size is of these.
+  FXulong getDeviceSectorCount() const { return deviceSectorCount; }
+  // The sectors past the last one the engine numbers: no region holds
+  // them and nothing can be opened there.
+  FXulong getUnreachableSectors() const { return deviceSectorCount - sectorCount; }
   FXuint getSectorSize() const { return sectorSize; }
   FXuint getBusType() const { return busType; }
   // The drive letters of the disk's partitions: "C:, D:".
@@ -35,8 +41,12 @@ protected:
   FXZDaDiskItem(const FXZDaDiskItem&) = default;
 
 private:
+  // The bytes of all the device's sectors.
+  double deviceBytes() const;
+
   FXuint diskNumber = 0;
   FXulong sectorCount = 0;
+  FXulong deviceSectorCount = 0;
   FXuint sectorSize = 0;
   FXZDaSize size;
   FXuint busType = 0;

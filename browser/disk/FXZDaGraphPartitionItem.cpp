@@ -83,9 +83,9 @@ void FXZDaGraphPartitionItem::getLines(const FXZLabelMeasurer& font, FXint limit
   FXString size;
   r->getColumnText(8, &size);
   if (!FXZDaItem::isPartitionKind(r->getKind())) {
-    r->getColumnText(0, &line1);
-    line1 = drawable(fitted(font, line1, limit, cut));
-    line2 = drawable(fitted(font, size, limit, cut));
+    FXString name;
+    r->getColumnText(0, &name);
+    getNameLines(font, limit, name, size, line1, line2);
     return;
   }
   FXString letter;
@@ -110,6 +110,13 @@ void FXZDaGraphPartitionItem::getLines(const FXZLabelMeasurer& font, FXint limit
   second.append(u"  ");
   second.append(name);
   line2 = drawable(fitted(font, second, limit, cut));
+}
+
+void FXZDaGraphPartitionItem::getNameLines(const FXZLabelMeasurer& font, FXint limit, const FXString& name,
+                                           const FXString& size, FXString& line1, FXString& line2) {
+  bool cut = false;
+  line1 = drawable(fitted(font, name, limit, cut));
+  line2 = drawable(fitted(font, size, limit, cut));
 }
 
 FXbool FXZDaGraphPartitionItem::getTipText(FXString* out) {
@@ -145,7 +152,7 @@ FX::FXRectangle FXZDaGraphPartitionItem::focusRectangle() const { return rect(3,
 void FXZDaGraphPartitionItem::render(FXDCWindow* dc) {
   FXZDaGraphView* map = getMap();
   const FXZDaPartitionItem* r = region();
-  if (!map || !r) return;
+  if (!map) return;
   const FXint frame = (renderState() & SHOWS_DISABLED) ? 1 : 0;
 
   drawFrame(dc, DISK_MAP_BLOCK_BACKGROUND, frame, rect(0, 0, w, h));
@@ -154,8 +161,9 @@ void FXZDaGraphPartitionItem::render(FXDCWindow* dc) {
   dc->setBackground(map->getApp()->getBaseColor());
   drawFrame(dc, DISK_MAP_GLOSS, frame, rect(bandX, bandY, w - bandInsetW, bandH));
 
-  const bool partition = FXZDaItem::isPartitionKind(r->getKind());
-  if (partition && r->getErrorCode() != 0) {
+  const bool partition = r && FXZDaItem::isPartitionKind(r->getKind());
+  const bool fault = r && ((partition && r->getErrorCode() != 0) || r->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+  if (fault) {
     if (FX::FXImage* mark = FXZDaGraphView::skinImage(DISK_MAP_ERROR_MARK)) {
       const FXint mh = mark->getHeight();
       dc->drawImageBlended(rect(errorMarkX, (bandH - mh) / 2 + 1, mark->getWidth(), mh), mark, 0, 0, nullptr);

@@ -24,7 +24,7 @@ public:
   // The two lines of text the block shows within `limit` pixels: cut with
   // "...", line 1 falling back to the drive letter alone when the label
   // does not fit; a line that would be only "..." is empty.
-  void getLines(const FXZLabelMeasurer& font, FXint limit, FXString& line1, FXString& line2) const;
+  virtual void getLines(const FXZLabelMeasurer& font, FXint limit, FXString& line1, FXString& line2) const;
   // Width of the used-space bar in a block `width` wide: the used share of
   // the bar's room (width - 6), 0 when nothing is used; a free figure above
   // the sector count uses nothing, and a region without sectors has no bar.
@@ -34,6 +34,10 @@ protected:
   FXZDaGraphPartitionItem();
   void render(FXDCWindow* dc) override;
   FX::FXRectangle focusRectangle() const override;
+  // Lines of a region that is no partition: its name, then its size, each
+  // cut to `limit` pixels.
+  static void getNameLines(const FXZLabelMeasurer& font, FXint limit, const FXString& name, const FXString& size,
+                           FXString& line1, FXString& line2);
 
 private:
   const FXZDaPartitionItem* region() const;

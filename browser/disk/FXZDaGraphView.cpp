@@ -1,8 +1,10 @@
 #include "browser/disk/FXZDaGraphView.h"
 
 #include "browser/disk/FXZDaBrowser.h"
+#include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaGraphDiskItem.h"
 #include "browser/disk/FXZDaGraphPartitionItem.h"
+#include "browser/disk/FXZDaGraphUnreachableItem.h"
 #include "browser/disk/FXZDaGraphViewLine.h"
 #include "browser/disk/FXZDaItem.h"
 
@@ -32,6 +34,12 @@ constexpr FXint lineExtra = 28;
 constexpr FXint horizontalLine = 24;
 
 FXZDaItem* daItem(FXZBrowserItem* item) { return dynamic_cast<FXZDaItem*>(item); }
+
+// The colour the document gives the item's block (null: a block of no item).
+FX::FXColor blockColor(FXZBrowser* doc, FXZBrowserItem* item) {
+  auto* browser = dynamic_cast<FXZDaBrowser*>(doc);
+  return browser ? browser->getItemColor(item) : FXZDaBrowser::regionColor(FXZDaBrowser::COLOR_UNSUPPORTED);
+}
 
 }  // namespace
 
@@ -148,16 +156,57 @@ FXint FXZDaGraphView::getGroupKey(FXZBrowserItem* item) {
 
 FXbool FXZDaGraphView::showsItem(FXZBrowserItem* item) { return item && FXZDaItem::isRegionKind(item->getKind()); }
 
+FXbool FXZDaGraphView::isItemEnabled(FXZBrowserViewItem* item) {
+  if (item && !item->getItem()) return false;
+  return FXZBrowserView::isItemEnabled(item);
+}
+
 FXZBrowserViewGroup* FXZDaGraphView::createGroup(FXint key, FXZBrowserItem* item) {
-  auto* line = new FXZDaGraphViewLine(this, key);
   const FXZDaItem* da = daItem(item);
-  if (da && da->getParent()) {
-    const std::unique_ptr<FXZDaItem> disk(static_cast<FXZDaItem*>(da->getParent()->clone()));
+  return createLine(key, da ? da->getParent() : nullptr);
+}
+
+FXZBrowserViewGroup* FXZDaGraphView::createLine(FXint key, const FXZDaItem* diskItem) {
+  auto* line = new FXZDaGraphViewLine(this, key);
+  if (diskItem) {
+    const std::unique_ptr<FXZDaItem> disk(static_cast<FXZDaItem*>(diskItem->clone()));
     disk->loadDetails();
     createItem(document, line, disk.get());
   }
   if (getApp()->isInitialized() && id()) line->create();
   return line;
+}
+
+FXZBrowserViewGroup* FXZDaGraphView::findLine(FXint key) const {
+  for (FXZTerminal* element : root.getChildren())
+    if (auto* line = dynamic_cast<FXZBrowserViewGroup*>(element); line && line->getKey() == key) return line;
+  return nullptr;
+}
+
+FXZBrowserViewItem* FXZDaGraphView::createEmptyItem(FXZBrowserItem* item) {
+  const FXZDaItem* disk = daItem(item);
+  if (!disk || disk->getKind() != FXZDaItem::KIND_DISK) return nullptr;
+  const FXint key = getGroupKey(item);
+  if (findLine(key)) return nullptr;
+  FXZBrowserViewGroup* line = createLine(key, disk);
+  recalc();
+  const std::vector<FXZTerminal*>& children = line->getChildren();
+  return children.empty() ? nullptr : dynamic_cast<FXZBrowserViewItem*>(children.front());
+}
+
+void FXZDaGraphView::addChildren(FXZBrowserItem* item, FXbool recurse) {
+  FXZBrowserView::addChildren(item, recurse);
+  const FXZDaItem* da = daItem(item);
+  if (!da || da->getKind() != FXZDaItem::KIND_DISK) return;
+  FXZBrowserViewGroup* line = findLine(getGroupKey(item));
+  if (!line || line->getChildren().empty()) return;
+  const auto* head = dynamic_cast<FXZBrowserViewItem*>(line->getChildren().front());
+  const auto* disk = head ? dynamic_cast<const FXZDaDiskItem*>(head->getItem()) : nullptr;
+  if (!disk || disk->getUnreachableSectors() == 0) return;
+  auto* block = new FXZDaGraphUnreachableItem(line, disk->getUnreachableSectors(), disk->getSectorSize());
+  block->setColor(blockColor(document, nullptr));
+  if (id()) block->create();
+  recalc();
 }
 
 FXZBrowserViewItem* FXZDaGraphView::createViewItem(FXZBrowserViewGroup* group, FXZBrowserItem* item) {
@@ -173,9 +222,7 @@ FXZBrowserViewItem* FXZDaGraphView::createItem(FXZBrowser* doc, FXZBrowserViewGr
   if (model) model->loadDetails();
   if (doc)
     block->setIcon(doc->getItemIcon(block->getItem(), region ? FXZDaBrowser::ICON_SMALL : FXZDaBrowser::ICON_MIDDLE));
-  auto* browser = dynamic_cast<FXZDaBrowser*>(doc);
-  block->setColor(browser ? browser->getItemColor(block->getItem())
-                          : FXZDaBrowser::regionColor(FXZDaBrowser::COLOR_UNSUPPORTED));
+  block->setColor(blockColor(doc, block->getItem()));
   if (id()) block->create();
   return block;
 }

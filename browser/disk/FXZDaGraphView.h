@@ -23,6 +23,7 @@
 
 class FXZApp;
 class FXZDaGraphItem;
+class FXZDaItem;
 
 enum : FXuint {
   DAGRAPHVIEW_MARK_A = FX::SCROLLERS_DONT_TRACK << 4,
@@ -72,8 +73,17 @@ public:
   // A line, headed by its disk.
   FXZBrowserViewGroup* createGroup(FXint key, FXZBrowserItem* item) override;
   FXZBrowserViewItem* createViewItem(FXZBrowserViewGroup* group, FXZBrowserItem* item) override;
+  // A disk without regions (smaller than a cylinder, the engine's unit of
+  // free space) still has its line: its head, which chooses the whole disk.
+  FXZBrowserViewItem* createEmptyItem(FXZBrowserItem* item) override;
+  // The regions of a disk, then, when the disk has sectors past the last
+  // one the engine numbers, a block for them that cannot be chosen.
+  void addChildren(FXZBrowserItem* item, FXbool recurse) override;
   // Regions only: disks are the heads of their lines.
   FXbool showsItem(FXZBrowserItem* item) override;
+  // A block that shows no item of the document (the part of a disk past
+  // the engine's sectors) is never enabled.
+  FXbool isItemEnabled(FXZBrowserViewItem* item) override;
   // Every block drops its rendered image.
   long onDisplayChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
@@ -92,6 +102,10 @@ private:
   // The blocks of every line.
   std::vector<FXZDaGraphItem*> blocks() const;
   FXint lineCount() const;
+  // The line of the disk `key` names, or null.
+  FXZBrowserViewGroup* findLine(FXint key) const;
+  // A new line for a disk, headed by a block of the disk.
+  FXZBrowserViewGroup* createLine(FXint key, const FXZDaItem* disk);
   void acquireSkin();
   void releaseSkin();
   // One page of a scroll bar towards its start (negative) or end.

@@ -51,6 +51,7 @@ public:
     FLAG_EXCLUSIVE = 0x8000,       // the disk was opened with exclusive access
     FLAG_NORMAL_MODE = 0x10000,    // the computer's access mode is the disk library's normal one
     FLAG_NO_FS_DETAILS = 0x20000,  // no file-system detail record
+    FLAG_TABLE_UNREADABLE = 0x40000,  // the disk's partition table could not be read
     FLAG_ARCHIVE = 0x10000000,     // a disk of an archive computer
   };
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr FXuint msgMbr = 894;
+constexpr FXuint msgUnreadableTable = 897;
 constexpr FXuint msgDynamicDisk = 810;
 constexpr FXuint msgGoBack = 519;
 constexpr FXuint msgDiskManager = 1002;
@@ -41,6 +42,8 @@ constexpr engine_word letterScheme2 = 2;
 constexpr engine_word letterScheme3 = 3;
 // The most UTF-16 units a FAT label is decoded into.
 constexpr FXint maxLabelUnits = 1024;
+// The engine's flag of a partition table whose sector could not be read.
+constexpr engine_word tableReadError = 0x2;
 
 FXuint queried(uint32_t id) { return static_cast<FXuint>(engine_link::query(id)); }
 
@@ -56,6 +59,16 @@ FXString typeCodeText(FXuchar type) {
   text.append(hex);
   text.append(u'h');
   return text;
+}
+
+// Whether the current disk's partition table (the MBR, its first holder)
+// could not be read: the engine then knows nothing of its partitions and
+// takes all the rest for free space.  The cursor's holder stays.
+bool diskTableUnreadable() {
+  engine_link::state_frame frame({QUERY_HOLDER});
+  engine_link::command(CMD_SELECT_HOLDER, 0);
+  engine_link::command(CMD_NEXT_HOLDER, 0);
+  return engine_link::query(QUERY_IS_ROOT_TABLE) && (engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError);
 }
 
 }  // namespace
@@ -101,8 +114,11 @@ FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem) : FXZDaItem(
     partitionId = queried(QUERY_HOLDER_ID);
     kind = engine_link::query(QUERY_IS_PRIMARY) ? KIND_PRIMARY : KIND_LOGICAL;
   } else {
+    // Space the engine takes for free behind a table it could not read may
+    // hold anything: it is no unallocated space.
     const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
-    kind = engine_link::query(QUERY_IS_FREE) && plainDisk ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
+    kind = engine_link::query(QUERY_IS_FREE) && plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED
+                                                                                     : KIND_UNSUPPORTED;
   }
   firstSector = queried(QUERY_HOLDER_START);
   sectorCount = queried(QUERY_HOLDER_SECTORS);
@@ -204,6 +220,7 @@ void FXZDaPartitionItem::loadDetails() {
     if (engine_link::query(QUERY_HOLDER_MARKED) || engine_link::query(QUERY_HOLDER_TAG)) loaded |= FLAG_MARKED;
     if (!holderPresent) loaded |= FLAG_NO_HOLDER;
     if (engine_link::query(QUERY_DISK_EXCLUSIVE)) loaded |= FLAG_EXCLUSIVE;
+    if (holderPresent && !isPartitionKind(kind) && diskTableUnreadable()) loaded |= FLAG_TABLE_UNREADABLE;
     flags = loaded;
 
     if (kind > KIND_UNALLOCATED || preparing) {
@@ -280,6 +297,10 @@ void FXZDaPartitionItem::getRegionName(FXString& out) const {
   }
   if (flags & FLAG_ROOT_TABLE) {
     out = catalogString(msgMbr);
+    return;
+  }
+  if ((flags & FLAG_TABLE_UNREADABLE) && !isPartitionKind(kind)) {
+    out = catalogString(msgUnreadableTable);
     return;
   }
   switch (overlayType) {

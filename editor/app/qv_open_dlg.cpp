@@ -119,7 +119,20 @@ void qv_open_dlg::create() {
 
 FXint qv_open_dlg::getDefaultWidth() { return Width; }
 
-FXint qv_open_dlg::getDefaultHeight() { return std::min(FXZDialog::getDefaultHeight(), MaxHeight); }
+FXint qv_open_dlg::getDefaultHeight() {
+  FXint height = FXZDialog::getDefaultHeight();
+  // The map's own default height counts only its lines: when one is wider
+  // than the map, the horizontal scroll bar needs room below them too.
+  if (view_) height += view_->getHeightForWidth(mapWidthFor(Width)) - view_->getDefaultHeight();
+  return std::min(height, MaxHeight);
+}
+
+FXint qv_open_dlg::mapWidthFor(FXint width) const {
+  for (FX::FXWindow* w = view_->getParent(); w && w != this; w = w->getParent())
+    if (auto* frame = dynamic_cast<FX::FXPacker*>(w))
+      width -= frame->getPadLeft() + frame->getPadRight() + 2 * frame->getBorderWidth();
+  return width - getPadLeft() - getPadRight();
+}
 
 void qv_open_dlg::hide() {
   if (counted) {

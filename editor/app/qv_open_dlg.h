@@ -68,6 +68,9 @@ class qv_open_dlg : public FXZDialog {
   // Selects every region of the disk item, so that the map marks the whole
   // disk.
   void selectRegionsOf(FXZBrowserItem* disk);
+  // The width the map gets in the dialog `width` wide: each frame around
+  // it takes its paddings and borders.
+  FXint mapWidthFor(FXint width) const;
 
   uint32_t diskId = 0;
   uint32_t firstSector = 0;

@@ -62,7 +62,9 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
   addRow(MSG_SECTORS_PER_TRACK, decimal(query(QUERY_DISK_SECTORS_PER_TRACK)));
   addRow(MSG_HEADS, decimal(uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1));
   addRow(MSG_CYLINDERS, decimal(uint64_t(query(QUERY_DISK_MAX_CYLINDER)) + 1));
-  const double bytes = (double(query(QUERY_DISK_LAST_SECTOR)) + 1) * double(query(QUERY_SECTOR_SIZE));
+  // The device's own count: a disk may have more sectors than the engine's
+  // 32-bit sector numbers reach, and it is never shown smaller than it is.
+  const double bytes = double(engine_link::device_sectors()) * double(query(QUERY_SECTOR_SIZE));
   addRow(MSG_TOTAL_SIZE, formatSize(bytes, sizeUnitAuto, -1));
 
   const uint32_t bus = query(QUERY_DISK_BUS_TYPE);

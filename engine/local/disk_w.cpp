@@ -90,6 +90,7 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   }
 
   last_sector = library_last;
+  device_sectors = info.sector_count;
   geometry.cylinder = cylinders_for(library_last, geometry);
 
   if (!set_sector_size(info.sector_size)) return false;

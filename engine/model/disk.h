@@ -172,6 +172,14 @@ class stddisk : public simpledisk {
   uint32_t query_value_a = 0;  // kept for the command interface
   uint32_t query_value_b = 0;
   uint8_t mark = 0;
+  // The sectors the device reports, which may be more than the 32-bit
+  // sector numbers reach; 0 when only the model's count is known.
+  uint64_t device_sectors = 0;
+
+  // The device's sector count, never less than the model's.
+  uint64_t device_sector_count() const {
+    return device_sectors > uint64_t(last_sector) + 1 ? device_sectors : uint64_t(last_sector) + 1;
+  }
 };
 
 class plain_disk : public stddisk {

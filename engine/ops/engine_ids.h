@@ -213,11 +213,16 @@ enum : uint32_t {
   QUERY_INFO_WIDE_LOW = 233,
   QUERY_VOLUME_USAGE_HIGH = 234,
   QUERY_VOLUME_USAGE_LOW = 235,
+  // The disk's sector count as its device reports it, in two 32-bit halves:
+  // a disk may have more sectors than its last 32-bit sector number
+  // reaches (QUERY_DISK_LAST_SECTOR + 1 is never more than 2^32).
+  QUERY_DISK_DEVICE_SECTORS_HIGH = 236,
+  QUERY_DISK_DEVICE_SECTORS_LOW = 237,
 };
 
 // Valid query ids lie in this range; not every number in it is defined.
 inline constexpr uint32_t first_query_id = 2;
-inline constexpr uint32_t last_query_id = 235;
+inline constexpr uint32_t last_query_id = 237;
 
 // ------------------------------------------------------------------ commands
 

@@ -401,6 +401,10 @@ const query_row rows[] = {
      [](C c) { return word(uint32_t(volume_usage(c.volume) >> 32)); }},
     {QUERY_VOLUME_USAGE_LOW, "QUERY_VOLUME_USAGE_LOW", A::volume, 0,
      [](C c) { return word(uint32_t(volume_usage(c.volume))); }},
+    {QUERY_DISK_DEVICE_SECTORS_HIGH, "QUERY_DISK_DEVICE_SECTORS_HIGH", A::disk, 0,
+     [](C c) { return word(uint32_t(c.disk->device_sector_count() >> 32)); }},
+    {QUERY_DISK_DEVICE_SECTORS_LOW, "QUERY_DISK_DEVICE_SECTORS_LOW", A::disk, 0,
+     [](C c) { return word(uint32_t(c.disk->device_sector_count())); }},
 };
 
 using row_index = std::array<const query_row*, last_query_id + 1>;

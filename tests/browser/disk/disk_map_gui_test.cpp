@@ -8,15 +8,19 @@
 #include "disk_model.h"
 
 #include "browser/disk/FXZDaBrowser.h"
+#include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaGraphDiskItem.h"
 #include "browser/disk/FXZDaGraphPartitionItem.h"
+#include "browser/disk/FXZDaGraphUnreachableItem.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_map_images.h"
 
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
 
+#include "platform/look/FXLabel.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
 
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +47,7 @@ namespace {
 constexpr FX::FXColor testPrimary = FXRGB(200, 30, 30);
 constexpr FX::FXColor testLogical = FXRGB(30, 30, 200);
 constexpr FX::FXColor testUnallocated = FXRGB(30, 170, 30);
+constexpr FX::FXColor testUnsupported = FXRGB(170, 110, 20);
 
 // 64 MiB: two primaries, an extended partition filled by two logical
 // ones, and free space behind it.
@@ -75,17 +81,30 @@ int dominant(FX::FXColor c) {
   return r >= g && r >= b ? 0 : (g >= b ? 1 : 2);
 }
 
+// Makes the drives of a map in the scratch folder; their FRIMLOK_DISKS list.
+using DiskMaker = std::function<std::string(const std::string& folder)>;
+
+std::string standardDisk(const std::string& folder) {
+  const std::string image = folder + "/disk.img";
+  sfdisk_make(image, 64, layout);
+  return image;
+}
+
 // The map over the image in a window of its own.
 struct MapOverImage {
-  explicit MapOverImage(FXZApp* app, FXint width = 600, FXuint options = 0) : folder(scratchFolder()) {
+  explicit MapOverImage(FXZApp* app, FXint width = 600, FXuint options = 0)
+      : MapOverImage(app, standardDisk, width, options) {}
+  // Over the drives `makeDisks` makes; `image` is their list.
+  MapOverImage(FXZApp* app, const DiskMaker& makeDisks, FXint width = 600, FXuint options = 0)
+      : folder(scratchFolder()) {
     pinLocale();
-    image = folder + "/disk.img";
-    sfdisk_make(image, 64, layout);
+    image = makeDisks(folder);
     engine = std::make_unique<engine_over_images>(image);
     FX::FXSettings& settings = app->settings();
     settings.writeIntEntry("SETTINGS", "COLOR_PRIMARY", static_cast<FXint>(testPrimary));
     settings.writeIntEntry("SETTINGS", "COLOR_LOGICAL", static_cast<FXint>(testLogical));
     settings.writeIntEntry("SETTINGS", "COLOR_UNALLOC", static_cast<FXint>(testUnallocated));
+    settings.writeIntEntry("SETTINGS", "COLOR_UNSUPPORTED", static_cast<FXint>(testUnsupported));
     browser = std::make_unique<FXZDaBrowser>(app, nullptr, 65);
     browser->setSelectionMode(FXZBrowser::SingleSelection);
     top = std::make_unique<FXZMainWindow>(app, "map", nullptr, nullptr, FX::DECOR_ALL, 0, 0, width, 160);
@@ -361,6 +380,156 @@ TEST(DiskMap, ADisplayChangeRendersTheBlocksAgain) {
   map.view->update();
   testgui::settle(app);
   EXPECT_NE(blocks[0]->getRenderedImage(), nullptr);
+}
+
+// Images smaller than one cylinder of 255 heads and 63 sectors (16065
+// sectors), the unit the engine keeps free space in: a floppy as mkfs.fat
+// makes it, and an empty 7 MiB image.
+std::string disksSmallerThanACylinder(const std::string& folder) {
+  const std::string floppy = folder + "/floppy.img", small = folder + "/small.img";
+  EXPECT_EQ(run_tool({"mkfs.fat", "-C", floppy, "1440"}).exit_code, 0);
+  EXPECT_EQ(run_tool({"truncate", "-s", "7M", small}).exit_code, 0);
+  return floppy + ":" + small;
+}
+
+TEST(DiskMap, ADiskWithoutRegionsHasItsLineWhoseHeadChoosesTheDisk) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  MapOverImage map(app, disksSmallerThanACylinder);
+  ASSERT_EQ(map.view->getRootContainer()->getChildCount(), 2) << "a line for each disk";
+  const std::string files[] = {map.folder + "/floppy.img", map.folder + "/small.img"};
+  const char* sizes[] = {"1.406 MB", "7 MB"};
+  for (FXint i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    FXZContainer* line = map.line(i);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->getChildCount(), 1) << "the head, and no region to follow it";
+    auto* head = dynamic_cast<FXZDaGraphDiskItem*>(line->getChildren()[0]);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(utf8(head->getNumberText()), std::to_string(i + 1));
+    EXPECT_EQ(utf8(head->getSizeText()), sizes[i]);
+    EXPECT_EQ(head->getWidth(), head->getDefaultWidth());
+    EXPECT_EQ(line->getY(), i * map.view->getLineHeight());
+    const auto* disk = dynamic_cast<const FXZDaDiskItem*>(head->getItem());
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->getSectorCount(), std::filesystem::file_size(files[i]) / 512);
+  }
+  EXPECT_TRUE(map.blocks().empty());
+
+  FXZTerminal* second = map.line(1)->getChildren()[0];
+  if (!map.click(app, second)) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
+  const auto* current = dynamic_cast<const FXZDaItem*>(map.browser->getCurrentItem());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->getKind(), FXZDaItem::KIND_DISK);
+  EXPECT_EQ(current->getDiskId(), static_cast<const FXZDaItem*>(
+                                      static_cast<FXZBrowserViewItem*>(second)->getItem())->getDiskId());
+  EXPECT_TRUE(map.browser->isSelected(map.browser->getCurrentItem()));
+  keepScreenshot(map.top.get(), "disk_map_small_disks_24.png");
+}
+
+// 8 TiB, sparse, holding one 2 TiB partition that ends on the last sector
+// the engine numbers (4294967295).
+constexpr uint64_t bigDiskSectors = uint64_t(8) << 31;
+std::string diskPastTheEngineSectors(const std::string& folder) {
+  const std::string image = folder + "/big.img";
+  sfdisk_make(image, static_cast<uint32_t>(bigDiskSectors / 2048), "start=2048, size=4294965248, type=83\n");
+  return image;
+}
+
+void showsTheWholeDiskAndThePartPastTheEngineSectors(FXZApp* app, bool exactColours, const char* screenshot) {
+  MapOverImage map(app, diskPastTheEngineSectors);
+  ASSERT_EQ(map.view->getRootContainer()->getChildCount(), 1);
+  FXZContainer* line = map.line(0);
+  auto* head = dynamic_cast<FXZDaGraphDiskItem*>(line->getChildren()[0]);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(utf8(head->getSizeText()), "8 TB") << "the disk's whole size";
+  const auto* disk = dynamic_cast<const FXZDaDiskItem*>(head->getItem());
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(disk->getDeviceSectorCount(), std::filesystem::file_size(map.image) / 512);
+  EXPECT_EQ(disk->getSectorCount(), uint64_t(1) << 32);
+
+  // The partition as sfdisk made it, then the rest of the disk.
+  const std::vector<FXZDaGraphPartitionItem*> blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  const dump_table dump = sfdisk_dump(map.image);
+  ASSERT_TRUE(dump.ok);
+  ASSERT_EQ(dump.partitions.size(), 1u);
+  const FXZDaPartitionItem* partition = MapOverImage::region(blocks[0]);
+  ASSERT_NE(partition, nullptr);
+  EXPECT_EQ(partition->getFirstSector(), dump.partitions[0].start);
+  EXPECT_EQ(partition->getSectorCount(), dump.partitions[0].size);
+  auto* past = dynamic_cast<FXZDaGraphUnreachableItem*>(blocks[1]);
+  ASSERT_NE(past, nullptr) << "the sectors past 4294967295";
+  EXPECT_EQ(past->getItem(), nullptr);
+  EXPECT_EQ(past->getSectors(), bigDiskSectors - (uint64_t(1) << 32));
+  // Its share of the line: three quarters of the disk against a quarter.
+  EXPECT_GT(past->getWidth(), 2 * blocks[0]->getWidth());
+  EXPECT_EQ(past->getX() + past->getWidth(), map.view->getWidth());
+  FXZDaGraphView* view = map.view;
+  const FXint limit = past->getWidth() - 16;
+  FX::FXFont* fonts[] = {view->getFont()};
+  const FXZFontMeasurer measurer(&fonts[0]);
+  FXString line1, line2;
+  past->getLines(measurer, limit, line1, line2);
+  EXPECT_EQ(utf8(line1), "Not reachable");
+  EXPECT_EQ(utf8(line2), "6 TB");
+
+  // Drawn as a block that is not enabled (its band paled, its background
+  // the disabled frame's) in the colour of what cannot be used.
+  EXPECT_FALSE(view->isItemEnabled(past));
+  const FX::FXColor band = map.pixel(past, past->getWidth() / 2, 14);
+  EXPECT_EQ(dominant(band), dominant(testUnsupported)) << std::hex << band;
+  if (exactColours) {
+    const FXint bottom = line->getHeight() - 4;
+    EXPECT_NE(map.pixel(past, 3, bottom), map.pixel(blocks[0], 3, bottom)) << "the disabled frame";
+  }
+  keepScreenshot(map.top.get(), screenshot);
+
+  // It cannot be chosen: a click there chooses nothing, and the arrows
+  // pass it by.
+  if (!map.click(app, past)) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
+  EXPECT_EQ(map.browser->getCurrentItem(), nullptr);
+  EXPECT_EQ(view->findEnabledNeighbour(blocks[0], FXZTerminal::DIRECTION_RIGHT), nullptr);
+}
+
+TEST(DiskMap, ADiskPastTheEngineSectorsShowsItsWholeSizeAndThePartNotReachable) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  showsTheWholeDiskAndThePartPastTheEngineSectors(app, true, "disk_map_past_sectors_24.png");
+}
+
+TEST(DiskMap, ADiskPastTheEngineSectorsOnAPaletteDisplay) {
+  GUI_APP(app, testgui::Screen::Depth8);
+  showsTheWholeDiskAndThePartPastTheEngineSectors(app, false, "disk_map_past_sectors_8.png");
+}
+
+// The standard layout on an image whose sector 0 cannot be read.
+std::string diskWithAnUnreadableMbr(const std::string& folder) { return standardDisk(folder) + "?bad=0"; }
+
+TEST(DiskMap, AnUnreadablePartitionTableIsShownAsSuchAndNotAsFreeSpace) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  MapOverImage map(app, diskWithAnUnreadableMbr);
+  const std::vector<FXZDaGraphPartitionItem*> blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  const FXZDaPartitionItem* region = MapOverImage::region(blocks[0]);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->getKind(), FXZDaItem::KIND_UNSUPPORTED) << "nothing says the space is free";
+  EXPECT_TRUE(region->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+  FXString text;
+  ASSERT_TRUE(region->getColumnText(0, &text));
+  EXPECT_EQ(utf8(text), "Unreadable partition table");
+  map.browser->getItemText(text, blocks[0]->getItem());
+  EXPECT_EQ(utf8(text), "Unreadable partition table");
+  map.browser->getItemDescription(text, blocks[0]->getItem());
+  EXPECT_EQ(utf8(text), "Unreadable partition table");
+
+  const FX::FXColor band = map.pixel(blocks[0], blocks[0]->getWidth() / 2, 14);
+  EXPECT_LE(channelDistance(band, testUnsupported), 24) << std::hex << band;
+  // The error mark at the band's left end.
+  const FX::FXColor mark = map.pixel(blocks[0], 5, 8);
+  EXPECT_EQ(dominant(mark), 0) << std::hex << mark;
+  EXPECT_GT(FXREDVAL(mark) - FXGREENVAL(mark), 100) << std::hex << mark;
+  keepScreenshot(map.top.get(), "disk_map_unreadable_table_24.png");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "editor/support/screenshot.h"
 #include "editor/support/shown_dialog.h"
 #include "editor/support/typed_keys.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZAboutBox.h"
 #include "platform/fxstring_convert.h"
 #include "platform/locale_services.h"
@@ -255,6 +258,30 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
     FX::FXFont* font = app->getNormalFont();
     EXPECT_GE(dialog->getWidth(), font->getTextWidth(dialog->getTitle()));
     screenshot(app, "properties-" + std::to_string(c.disk));
+  }
+  releaseLocaleServices();
+}
+
+// A disk with more sectors than the engine's 32-bit sector numbers reach
+// (a sparse 8 TiB image) is never shown smaller than it is.
+TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
+  GUI_APP(app, Screen::Depth24);
+  initLocaleServices(nullptr, nullptr);
+  {
+    tool_temp_dir dir;
+    const std::string image = dir.file("big.img");
+    ASSERT_EQ(run_tool({"truncate", "-s", "8T", image}).exit_code, 0);
+    engine_over_images engine(image);
+    engine_command(CMD_SELECT_DISK_AT, 1);
+    ASSERT_EQ(engine_query(QUERY_DISK_LAST_SECTOR), 0xFFFFFFFFu);
+    shown<qv_properties_dlg> dialog(new qv_properties_dlg(nullptr, uint32_t(engine_query(QUERY_DISK_ID))));
+    const std::vector<std::string> labels = labelsIn(dialog->labelColumn());
+    const std::vector<std::string> values = labelsIn(dialog->valueColumn());
+    ASSERT_EQ(labels.size(), values.size());
+    const auto row = std::find(labels.begin(), labels.end(), "Total size:");
+    ASSERT_NE(row, labels.end());
+    EXPECT_EQ(values[size_t(row - labels.begin())], "8 TB");
+    screenshot(app, "properties-8T");
   }
   releaseLocaleServices();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -135,6 +136,35 @@ TEST(engine_start_large, SparseThreeTebibyteDiskStartsWithItsLastSectorCapped) {
   ASSERT_GE(walk.size(), 2u);
   EXPECT_TRUE(walk[1].partition);
   EXPECT_EQ(walk[1].sectors, 0x80000000u);
+}
+
+// The disk's whole sector count reaches the interface beside the model's
+// 32-bit last sector: an image smaller than a cylinder, one of exactly
+// 2^32 sectors and one past them (sparse files, as truncate makes them).
+TEST(engine_start_large, TheDeviceSectorCountIsTheWholeImageWhereverTheModelEnds) {
+  struct size_case {
+    const char* size;  // for truncate -s
+    uint64_t sectors;
+    uint32_t last_sector;
+  };
+  const size_case cases[] = {
+      {"1440K", 2880, 2879},
+      {"2T", uint64_t(1) << 32, 0xFFFFFFFFu},
+      {"8T", uint64_t(1) << 34, 0xFFFFFFFFu},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.size);
+    tool_temp_dir dir;
+    const std::string path = dir.file("disk.img");
+    ASSERT_EQ(run_tool({"truncate", "-s", c.size, path}).exit_code, 0);
+    engine_over_images engine(path);
+    engine_command(CMD_SELECT_DISK_AT, 1);
+    EXPECT_EQ(engine_query(QUERY_DISK_LAST_SECTOR), c.last_sector);
+    const uint64_t sectors = uint64_t(engine_query(QUERY_DISK_DEVICE_SECTORS_HIGH)) << 32 |
+                             engine_query(QUERY_DISK_DEVICE_SECTORS_LOW);
+    EXPECT_EQ(sectors, c.sectors);
+    EXPECT_EQ(sectors * 512, std::filesystem::file_size(path));
+  }
 }
 
 // Sectors of the standard layout's EBRs and where its extended partition starts.

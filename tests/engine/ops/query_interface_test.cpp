@@ -101,7 +101,7 @@ TEST_P(unknown_queries, AnswerZeroWithBadId) {
 INSTANTIATE_TEST_SUITE_P(Ids, unknown_queries,
                          testing::Values(id_case{"Zero", 0}, id_case{"One", 1}, id_case{"Three", 3},
                                          id_case{"NoHandler205", 205}, id_case{"NoHandler218", 218},
-                                         id_case{"PastTheRange", 236}, id_case{"Huge", 0xFFFFFFFFu}),
+                                         id_case{"PastTheRange", last_query_id + 1}, id_case{"Huge", 0xFFFFFFFFu}),
                          [](const testing::TestParamInfo<id_case>& info) { return std::string(info.param.name); });
 
 class unknown_commands : public query_interface, public testing::WithParamInterface<id_case> {};

@@ -78,6 +78,20 @@ void startEditor(qv_app* app) {
   qv_startEditor(app);
 }
 
+namespace {
+
+void restartEngineOver(const std::string& disks) {
+  engine_link::stop();
+  ::setenv("FRIMLOK_DISKS", disks.c_str(), 1);
+  app()->startEngine();
+}
+
+}  // namespace
+
+engine_over_drives::engine_over_drives(const std::string& disks) { restartEngineOver(disks); }
+
+engine_over_drives::~engine_over_drives() { restartEngineOver(imagePath()); }
+
 std::vector<fx_qv_window*> mainWindows(FX::FXApp* app) {
   std::vector<fx_qv_window*> found;
   for (FX::FXWindow* w = app->getRootWindow()->getFirst(); w; w = w->getNext())

@@ -45,6 +45,17 @@ uint32_t diskId();
 // The editor's encodings and collator, once per process.
 void startEditor(qv_app* app);
 
+// The program's engine started again, as the program starts it, over the
+// drives `disks` lists (FRIMLOK_DISKS form) for the object's life; then
+// again over the test drive.
+class engine_over_drives {
+ public:
+  explicit engine_over_drives(const std::string& disks);
+  ~engine_over_drives();
+  engine_over_drives(const engine_over_drives&) = delete;
+  engine_over_drives& operator=(const engine_over_drives&) = delete;
+};
+
 // The main windows that exist, in the root window's order.
 std::vector<fx_qv_window*> mainWindows(FX::FXApp* app);
 // The top-level window's title in UTF-8.
@@ -83,6 +94,7 @@ class loop_script : public FX::FXObject {
 
 }  // namespace qvtest
 
-#define QV_APP(var)                                                              \
-  GUI_APP_MADE_BY(var, ::testgui::Screen::Depth24, ::qvtest::makeApplication);   \
+#define QV_APP_ON(var, screen)                                 \
+  GUI_APP_MADE_BY(var, screen, ::qvtest::makeApplication);     \
   ::qvtest::startEditor(var)
+#define QV_APP(var) QV_APP_ON(var, ::testgui::Screen::Depth24)

@@ -6,17 +6,24 @@
 #include <fx.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
+#include "browser/framework/FXZContainer.h"
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
+#include "editor/support/screenshot.h"
 #include "editor_program.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
 #include "platform/look/FXButton.h"
 
 using namespace qvtest;
@@ -97,6 +104,96 @@ TEST(OpenDialog, ALogicalPartitionIsOpenedOnItsOwnSectors) {
   EXPECT_EQ(windows[0]->switcher()->cursor().sector, logical_start);
   EXPECT_EQ(windows[0]->switcher()->cursor().offset, 0u);
   delete windows[0];
+}
+
+// The lines of the dialog's map, in order.
+std::vector<FXZContainer*> mapLines(qv_open_dlg* dialog) {
+  std::vector<FXZContainer*> lines;
+  for (FXZTerminal* line : dialog->view()->getRootContainer()->getChildren())
+    if (auto* container = dynamic_cast<FXZContainer*>(line)) lines.push_back(container);
+  return lines;
+}
+
+// Clicks the middle of a block of the map as the user does.
+bool clickBlock(FX::FXApp* app, qv_open_dlg* dialog, FXZTerminal* block) {
+  const FXZElementRect r = block->getWindowRect();
+  return testgui::click(app, dialog->view(), r.x + r.w / 2, r.y + r.h / 2);
+}
+
+// Images smaller than one cylinder (16065 sectors), the unit the engine
+// keeps free space in: no region fits on them.
+TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
+  QV_APP(app);
+  tool_temp_dir images;
+  const std::string floppy = images.file("floppy.img"), small = images.file("small.img");
+  ASSERT_EQ(run_tool({"mkfs.fat", "-C", floppy, "1440"}).exit_code, 0);
+  ASSERT_EQ(run_tool({"truncate", "-s", "7M", small}).exit_code, 0);
+  engine_over_drives drives(floppy + ":" + small);
+
+  const std::pair<std::string, std::string> disks[] = {{floppy, ": (disk 1, sectors 0 - 2,879)"},
+                                                      {small, ": (disk 2, sectors 0 - 14,335)"}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    const std::vector<FXZContainer*> lines = mapLines(dialog);
+    ASSERT_EQ(lines.size(), 2u) << "a line for each disk";
+    ASSERT_EQ(lines[i]->getChildCount(), 1) << "its head alone";
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    if (!clickBlock(app, dialog, lines[i]->getChildren()[0])) GUI_SKIP_OR_FAIL("no test extension on the server");
+    testgui::settle(app);
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    EXPECT_EQ(dialog->chosenFirstSector(), 0u);
+    EXPECT_EQ(uint64_t(dialog->chosenSectorCount()) * 512, std::filesystem::file_size(disks[i].first));
+
+    press(dialog, FX::FXDialogBox::ID_ACCEPT);
+    testgui::settle(app);
+    const std::vector<fx_qv_window*> windows = mainWindows(app);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(title(windows[0]), product() + disks[i].second);
+    delete windows[0];
+    testgui::settle(app);
+  }
+}
+
+// A disk with more partitions than fit across the dialog beside the test
+// drive: the map is as tall as both lines and its horizontal scroll bar,
+// so that neither line is cut and no vertical bar shows.
+void showsEveryLineWholeBesideAWideOne(FX::FXApp* app, const char* picture) {
+  tool_temp_dir images;
+  const std::string wide = images.file("wide.img");
+  std::string layout = "start=2048, size=2048, type=83\nstart=4096, size=2048, type=83\n"
+                       "start=6144, size=2048, type=83\nstart=8192, size=120832, type=5\n";
+  for (uint32_t start = 10240; start + 2048 <= 129024; start += 4096)
+    layout += "start=" + std::to_string(start) + ", size=2048, type=83\n";
+  sfdisk_make(wide, 64, layout);
+  ASSERT_GE(sfdisk_read(wide).partitions.size(), 30u);
+  engine_over_drives drives(wide + ":" + imagePath());
+
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  testgui::settle(app);
+  FXZDaGraphView* view = dialog->view();
+  const std::vector<FXZContainer*> lines = mapLines(dialog);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_GT(view->getDefaultWidth(), view->getWidth()) << "the first line is wider than the map";
+  EXPECT_TRUE(view->horizontalScrollBar()->shown());
+  EXPECT_FALSE(view->verticalScrollBar()->shown());
+  const FXint viewport = view->getHeight() - view->horizontalScrollBar()->getHeight();
+  for (FXZContainer* line : lines) EXPECT_LE(line->getWindowRect().y + line->getHeight(), viewport);
+  EXPECT_LE(dialog->getHeight(), qv_open_dlg::MaxHeight);
+  screenshot(app, picture);
+  press(dialog, FX::FXDialogBox::ID_CANCEL);
+  testgui::settle(app);
+}
+
+TEST(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOne) {
+  QV_APP(app);
+  showsEveryLineWholeBesideAWideOne(app, "open-dialog-wide-24");
+}
+
+TEST(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOneOnAPaletteDisplay) {
+  QV_APP_ON(app, testgui::Screen::Depth8);
+  showsEveryLineWholeBesideAWideOne(app, "open-dialog-wide-8");
 }
 
 // Cancel (or the close box) at the program's start ends the event loop;
