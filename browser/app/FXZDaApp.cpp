@@ -33,6 +33,7 @@ namespace {
 
 constexpr FXuint msgAnalyzingPartition = 11;   // "Analyzing partition {0}..."
 constexpr FXuint msgProcessingPleaseWait = 161;
+constexpr FXuint msgDiskName = 332;            // "Disk {0}"
 constexpr FXuint msgAccessFailed = 192;        // "Cannot access hard disk drives. ..."
 constexpr FXuint msgNoExclusiveAccess = 415;   // "Cannot get exclusive access to hard disk drives. ..."
 constexpr FXuint msgModulesNotInitialised = 419;
@@ -361,6 +362,7 @@ FXint FXZDaApp::onVolumeLocked(FXint partitionId, FXuint lockFlags, opened_files
     BusyDialogAside aside(this, pendingDialog);
     openedFiles = files;
     getDriveLetterText(driveLetterText, partitionId, false);
+    getPartitionName(partitionNameText, partitionId);
     const bool waiting = endWaitCursorFully(this);
     FXuint choices = lockQuestionDecorations | LOCK_CHOICE_RETRY;
     // The layer dismounts without force: while a process holds a file on
@@ -397,7 +399,8 @@ long FXZDaApp::onOpenedFilesList(FX::FXObject* sender, FX::FXSelector, void*) {
   // its question waits for the answer.
   std::vector<FXZProcessEntry> entries = fxReadOpenedFiles(openedFiles);
   fillProcessNames(this, entries.data(), static_cast<FXint>(entries.size()));
-  std::unique_ptr<FXZOpenedFilesDialog> dialog(new FXZOpenedFilesDialog(getActiveWindow(), driveLetterText, entries));
+  std::unique_ptr<FXZOpenedFilesDialog> dialog(
+      new FXZOpenedFilesDialog(getActiveWindow(), driveLetterText, entries, partitionNameText));
   endWaitCursor();
   dialog->execute(FX::PLACEMENT_SCREEN);
   dialog.reset();
@@ -434,6 +437,30 @@ void FXZDaApp::getDriveLetterText(FXString& out, FXint partitionId, FXbool colon
   }
 }
 
+void FXZDaApp::getPartitionName(FXString& out, FXint partitionId) {
+  getDriveLetterText(out, partitionId, true);
+  if (!out.isEmpty()) return;
+  engine_word holder = 0, number = 0, diskNumber = 0;
+  {
+    engine_link::state_frame frame;
+    engine_link::command(CMD_SELECT_HOLDER_BY_ID, static_cast<engine_word>(static_cast<FXuint>(partitionId)));
+    holder = engine_link::query(QUERY_HOLDER);
+    number = engine_link::query(QUERY_PARTITION_NUMBER);
+    diskNumber = engine_link::query(QUERY_DISK_POSITION);
+  }
+  if (!holder) return;
+  FXString disk;
+  disk.formatMessage(catalogString(msgDiskName), FXFormattable(static_cast<FXuint>(diskNumber)));
+  if (number == 0) {
+    out = disk;
+    return;
+  }
+  out = FXStringValUnsigned(static_cast<FXuint>(number));
+  out.append(u" (");
+  out.append(disk);
+  out.append(u')');
+}
+
 // ---------------------------------------------------------------------------
 // Progress
 
@@ -465,10 +492,11 @@ FXint FXZDaApp::reportProgress(ProgressSeries& series, FXuint message, FXint par
     closeSeries(series, false);
     return static_cast<FXint>(cancel);
   }
-  FXString letter;
-  getDriveLetterText(letter, partitionId, true);
-  FXString text;
-  text.formatMessage(catalogString(message), FXFormattable(letter));
+  FXString name;
+  getPartitionName(name, partitionId);
+  // A partition the engine no longer knows is not named at all.
+  FXString text = catalogString(msgProcessingPleaseWait);
+  if (!name.isEmpty()) text.formatMessage(catalogString(message), FXFormattable(name));
 
   if (pendingDialog && pendingDialog->isShown()) {
     pendingDialog->setCaption(text);

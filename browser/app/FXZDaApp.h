@@ -125,14 +125,20 @@ public:
   // with `colon`); empty without one.  Leaves the engine's cursor as it
   // was.  It needs no application: the disk browser asks it too.
   static void getDriveLetterText(FXString& out, FXint partitionId, FXbool colon);
+  // The partition with this unique id as the texts about it name it: its
+  // drive letter with colon ("C:"), else (most partitions here have no
+  // letter) its number on its disk and the disk ("5 (Disk 2)"); empty when
+  // no partition has the id.  Leaves the engine's cursor as it was.
+  static void getPartitionName(FXString& out, FXint partitionId);
   // The current step's description (pending_step_list), empty without one.
   void getStepText(FXString& out);
   void advanceStep();
 
-  // The list of open files and the drive letter of the last lock question,
-  // for the list of opened files.
+  // The list of open files, the drive letter and the partition's name of
+  // the last lock question, for the list of opened files.
   opened_files_list* getOpenedFiles() const { return openedFiles; }
   const FXString& getDriveLetter() const { return driveLetterText; }
+  const FXString& getPartitionNameText() const { return partitionNameText; }
 
   // The host's pending-operations dialog, or null (progress then goes to
   // the busy dialog).  Not owned.
@@ -170,6 +176,7 @@ private:
   bool hooksInstalled = false;
   opened_files_list* openedFiles = nullptr;
   FXString driveLetterText;
+  FXString partitionNameText;
   ProgressSeries analysisSeries;
   ProgressSeries lockSeries;
 

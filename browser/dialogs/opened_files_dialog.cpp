@@ -12,6 +12,7 @@ namespace {
 enum : FXuint {
   msgOk = 105,          // "O&K"
   msgHeading = 822,     // "A list of applications which have opened files on the logical disk drive {0}:. "
+  msgPartitionHeading = 823,  // "A list of applications which have opened files on the partition {0}:"
   msgTitle = 930,       // "Opened Files List"
 };
 
@@ -19,16 +20,24 @@ constexpr FXuint decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::D
 
 }  // namespace
 
+FXString FXZOpenedFilesDialog::headingText(const FXString& driveLetter, const FXString& partitionName) {
+  FXString heading;
+  if (!driveLetter.isEmpty())
+    heading.formatMessage(catalogString(msgHeading), FXFormattable(driveLetter));
+  else
+    heading.formatMessage(catalogString(msgPartitionHeading), FXFormattable(partitionName));
+  return heading;
+}
+
 FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter,
-                                           const std::vector<FXZProcessEntry>& entries)
+                                           const std::vector<FXZProcessEntry>& entries, const FXString& partitionName)
     : FXZDialog(owner, toFox(catalogString(msgTitle)), decorations, 0, 0, startWidth, startHeight, 10, 10, 10, 10,
                 4, 4) {
-  FXString heading;
-  heading.formatMessage(catalogString(msgHeading), FXFormattable(driveLetter));
 
   auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0,
                                       4, 4);
-  new FXLabel(column, heading, nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X, 0, 0, 0, 0, 2, 2, 2, 2);
+  heading = new FXLabel(column, headingText(driveLetter, partitionName), nullptr,
+                        FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X, 0, 0, 0, 0, 2, 2, 2, 2);
   auto* border = new FXZHorizontalFrame(column,
                                         FXuint(FX::FRAME_LINE) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0,
                                         0, 0, 0, 0, 4, 4);

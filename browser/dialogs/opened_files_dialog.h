@@ -12,6 +12,7 @@
 namespace FX {
 class FXTreeList;
 }
+class FXLabel;
 
 class FXZOpenedFilesDialog : public FXZDialog {
 public:
@@ -20,13 +21,20 @@ public:
   static constexpr FXint startHeight = 400;
   static constexpr FXint visibleRows = 20;
 
-  // The text names the drive letter (without colon); the entries' names
-  // and icons are shown as they are, their files under them in the sets'
-  // order.  The icons belong to whoever made them.
-  FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter, const std::vector<FXZProcessEntry>& entries);
+  // The text names the drive letter (without colon), or the partition's
+  // name (FXZDaApp::getPartitionName) when it has no letter; the entries'
+  // names and icons are shown as they are, their files under them in the
+  // sets' order.  The icons belong to whoever made them.
+  FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter, const std::vector<FXZProcessEntry>& entries,
+                       const FXString& partitionName = FXString());
+
+  // The text above the list.
+  static FXString headingText(const FXString& driveLetter, const FXString& partitionName);
 
   FX::FXTreeList* getTree() const { return tree; }
+  FXLabel* getHeading() const { return heading; }
 
 private:
+  FXLabel* heading = nullptr;
   FX::FXTreeList* tree = nullptr;
 };

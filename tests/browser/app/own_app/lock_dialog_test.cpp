@@ -11,6 +11,7 @@
 #include "engine/model/opened_files.h"
 #include "engine/support/tool_run.h"
 #include "platform/fxstring_convert.h"
+#include "platform/look/FXLabel.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
 
@@ -232,6 +233,36 @@ TEST(LockDialog, MoreShowsTheProcessesWithTheirFilesAndComesBack) {
   EXPECT_TRUE(lockHidden);
   EXPECT_TRUE(lockBack);
   EXPECT_EQ(volume.engine.problems(), "");
+}
+
+// The heading above the list names the partition as the lock question's
+// texts do: by its letter, else by its number on its disk.
+TEST(LockDialog, TheListsHeadingNamesThePartitionWithOrWithoutALetter) {
+  DA_APP(app);
+  fake_engine engine;
+  fake_disk& disk = engine.add_local_computer().add_plain_disk(1);
+  disk.add_partition(31, 'F');
+  disk.add_partition(32, 0x7F).answers[QUERY_PARTITION_NUMBER] = 2;
+  opened_files_list files = listOf({{300, {u"/mnt/x/a.txt"}}});
+  const std::pair<FXint, const char*> cases[] = {
+      {31, "A list of applications which have opened files on the logical disk drive F:. "},
+      {32, "A list of applications which have opened files on the partition 2 (Disk 1):"},
+  };
+  for (const auto& [partition, heading] : cases) {
+    SCOPED_TRACE(partition);
+    std::string shown;
+    daapp::whenShows<FXZDaLockDialog>([&](FXZDaLockDialog* dialog) {
+      daapp::whenShows<FXZOpenedFilesDialog>([&](FXZOpenedFilesDialog* list) {
+        shown = utf8(list->getHeading()->getText());
+        list->handle(list, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+      });
+      dialog->handle(dialog->getTextView(), FXSEL(FX::SEL_COMMAND, FXZDaLockDialog::ID_LOCK_MORE), nullptr);
+      dialog->handle(dialog, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+    });
+    EXPECT_EQ(app->onVolumeLocked(partition, 1, &files), LOCK_DECISION_FAIL);
+    EXPECT_EQ(shown, heading);
+  }
+  EXPECT_EQ(engine.problems(), "");
 }
 
 TEST(LockDialog, AnEmptyListShowsAnEmptyTree) {

@@ -109,6 +109,53 @@ TEST(Progress, TextsNameThePartitionByItsDriveLetter) {
   EXPECT_EQ(partitions.engine.problems(), "");
 }
 
+// Partitions here mostly have no drive letter (the engine gives letters
+// to FAT and NTFS partitions only): such a partition is named by its
+// number on its disk and the disk, and one the engine no longer knows by
+// nothing at all.
+TEST(Progress, TextsNameAPartitionWithoutALetterByItsNumberAndDisk) {
+  DA_APP(app);
+  fake_engine engine;
+  fake_computer& local = engine.add_local_computer();
+  local.add_plain_disk(1).add_partition(31, 'C');
+  fake_disk& second = local.add_plain_disk(2);
+  second.add_partition(41, 0x7F).answers[QUERY_PARTITION_NUMBER] = 5;
+  second.add_partition(42, 0x7F);  // no number either
+
+  struct text_case {
+    const char* name;
+    bool lock;
+    FXint partition;
+    const char* text;
+  };
+  const text_case cases[] = {
+      {"Lettered", false, 31, "Analyzing partition C:..."},
+      {"NumberedOnTheSecondDisk", false, 41, "Analyzing partition 5 (Disk 2)..."},
+      {"LockedWithoutALetter", true, 41, "Locking partition 5 (Disk 2)..."},
+      {"WithoutANumber", false, 42, "Analyzing partition Disk 2..."},
+      {"Unknown", true, 99, "Processing, please wait..."},
+  };
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.lock)
+      app->onLockProgress(c.partition, 0, 2);
+    else
+      app->onAnalysisProgress(c.partition, 1, 0, 2);
+    ASSERT_NE(app->getBusyDialog(), nullptr);
+    const std::string shown = utf8(app->getBusyDialog()->getText());
+    EXPECT_EQ(shown, c.text);
+    // No empty letter: neither a colon without one nor nothing named.
+    if (c.partition != 31) EXPECT_EQ(shown.find(":."), std::string::npos);
+    EXPECT_EQ(shown.find("partition ..."), std::string::npos);
+    if (c.lock)
+      app->onLockProgress(c.partition, 2, 2);
+    else
+      app->onAnalysisProgress(c.partition, 1, 2, 2);
+    EXPECT_EQ(app->getBusyLevel(), 0);
+  }
+  EXPECT_EQ(engine.problems(), "") << engine.log_text();
+}
+
 TEST(Progress, AnalysisWhileTheProgramRunsTurnsTheClock) {
   DA_APP(app);
   Partitions partitions;

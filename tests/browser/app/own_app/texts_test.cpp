@@ -106,6 +106,53 @@ TEST(DriveLetter, TheLetterWithOrWithoutColonAndNothingWithoutOne) {
   EXPECT_EQ(engine.problems(), "") << engine.log_text();
 }
 
+TEST(PartitionName, TheLetterElseTheNumberOnItsDiskAndNothingForAnUnknownPartition) {
+  DA_APP(app);
+  fake_engine engine;
+  fake_computer& local = engine.add_local_computer();
+  local.add_plain_disk(1).add_partition(31, 'C').answers[QUERY_PARTITION_NUMBER] = 1;
+  fake_disk& disk = local.add_plain_disk(2);
+  disk.add_partition(32, 0x7F).answers[QUERY_PARTITION_NUMBER] = 6;
+  fake_holder& editing = disk.add_holder(33);
+  engine.select(&local, &disk, &editing);
+
+  const std::pair<FXint, const char*> cases[] = {{31, "C:"}, {32, "6 (Disk 2)"}, {99, ""}};
+  for (const auto& [partition, text] : cases) {
+    SCOPED_TRACE(partition);
+    FXString out(u"stale");
+    app->getPartitionName(out, partition);
+    EXPECT_EQ(utf8(out), text);
+    EXPECT_EQ(engine.current_holder(), &editing);
+    EXPECT_EQ(engine.current_disk(), &disk);
+  }
+  EXPECT_EQ(engine.problems(), "") << engine.log_text();
+}
+
+// A Linux partition gets no letter from the engine: it is named by the
+// number sfdisk gives it.
+TEST(PartitionName, OfTheRealEngineIsTheNumberSfdiskGivesIt) {
+  DA_APP(app);
+  tool_temp_dir dir;
+  const std::string image = dir.file("disk.img");
+  sfdisk_make(image, 16, "start=2048, size=8192, type=83\nstart=10240, size=4096, type=83\n");
+  const sfdisk_table table = sfdisk_read(image);
+  ASSERT_TRUE(table.ok);
+  engine_over_images engine(image);
+  engine_command(CMD_SELECT_DISK_AT, 1);
+  for (const queried_holder& h : walk_disk_holders(uint32_t(engine_query(QUERY_DISK_ID)))) {
+    if (!h.partition) continue;
+    SCOPED_TRACE(h.start);
+    const sfdisk_partition* made = nullptr;
+    for (const sfdisk_partition& p : table.partitions)
+      if (p.start == h.start) made = &p;
+    ASSERT_NE(made, nullptr);
+    FXString out;
+    app->getPartitionName(out, FXint(h.unique_id));
+    EXPECT_EQ(utf8(out), std::to_string(made->number) + " (Disk 1)");
+  }
+  EXPECT_EQ(engine_query(QUERY_STATE_DEPTH), 0u);
+}
+
 TEST(DriveLetter, AskedWhileACancelIsPendingKeepsTheCancel) {
   DA_APP(app);
   fake_engine engine;
