@@ -91,6 +91,15 @@ FXZPendingDialog::FXZPendingDialog(FX::FXWindow* owner, const FXString& title, F
 }
 
 FXZPendingDialog::~FXZPendingDialog() {
+  // The icons came from the application's cache: they go back to it, after
+  // the labels that show them.
+  delete banner;
+  banner = nullptr;
+  if (FXZarvoldApp* app = systemApp(getApp())) {
+    if (bannerIcon) app->releaseImage(bannerIcon);
+    if (logoIcon) app->releaseImage(logoIcon);
+  }
+  bannerIcon = logoIcon = nullptr;
   if (confirmation) {
     dropConfirmation();
     delete confirmation;

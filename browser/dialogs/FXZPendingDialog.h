@@ -96,6 +96,8 @@ public:
   FXProgressBar* getOverallBar() const { return overallBar; }
   FX::FXButton* getCancelButton() const { return cancelButton; }
   FXZMessageBox* getConfirmation() const { return confirmation; }
+  // The banner at the left, null without its picture.
+  FX::FXVerticalFrame* getBanner() const { return banner; }
 
   long onKeyPress(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdCancel(FX::FXObject* sender, FX::FXSelector sel, void* ptr);

@@ -117,7 +117,33 @@ void DaTestApp::onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintpt
   FXZDaApp::onPluginLookup(pluginId, pluginValue, argument, outValue, outCount);
 }
 
+FX::FXIcon* DaTestApp::bannerIcon() {
+  if (!banner) banner = std::make_unique<FX::FXIcon>(this, nullptr, 0, 0, 48, 160);
+  return banner.get();
+}
+
+FX::FXIcon* DaTestApp::logoIcon() {
+  if (!logo) logo = std::make_unique<FX::FXIcon>(this, nullptr, 0, 0, 32, 32);
+  return logo.get();
+}
+
+FX::FXIcon* DaTestApp::getIcon(const void* key, FXuint opts, FX::FXColor transparent, FXbool byName) {
+  if (bannerPictures && byName && key) {
+    const std::string name = static_cast<const char*>(key);
+    if (name == "banner.png") return bannerIcon();
+    if (name == "zarvold.png") return logoIcon();
+  }
+  return FXZDaApp::getIcon(key, opts, transparent, byName);
+}
+
+void DaTestApp::releaseImage(FX::FXImage* image) {
+  released.push_back(image);
+  FXZDaApp::releaseImage(image);
+}
+
 void DaTestApp::resetForTest() {
+  bannerPictures = false;
+  released.clear();
   messages.clear();
   answers.clear();
   realBoxes = false;

@@ -15,11 +15,14 @@
 #include "engine/ops/engine_ids.h"
 #include "platform/support/gui_harness.h"
 
+#include <fx.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -88,12 +91,24 @@ public:
   void onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument, std::uintptr_t* outValue,
                       FXuint* outCount) override;
 
+  // While set, the resources "banner.png" and "zarvold.png" are icons of
+  // the test's own (the archive holds no such pictures); every image
+  // handed back to the application is recorded.
+  bool bannerPictures = false;
+  std::vector<FX::FXImage*> released;
+  FX::FXIcon* getIcon(const void* key, FXuint opts, FX::FXColor transparent, FXbool byName) override;
+  void releaseImage(FX::FXImage* image) override;
+  FX::FXIcon* bannerIcon();
+  FX::FXIcon* logoIcon();
+
   // Puts every test switch back, closes busy sections left open and forgets
   // the pending dialog and the last operation error.
   void resetForTest();
 
 private:
   FXint record(const char* name, std::vector<std::uint64_t> arguments);
+
+  std::unique_ptr<FX::FXIcon> banner, logo;
 };
 
 // A pending-operations dialog that records what it is told.

@@ -17,6 +17,7 @@
 #include <fx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -80,6 +81,26 @@ struct ShownDialog {
   }
   ~ShownDialog() { app->setPendingDialog(nullptr); }
 };
+
+// The banner's pictures come from the application's cache, and go back
+// there with the dialog.
+TEST(PendingDialog, HandsTheBannerAndLogoIconsBackWhenItGoes) {
+  DA_APP(app);
+  fake_engine engine;
+  app->bannerPictures = true;
+  std::unique_ptr<FXZDaPendingDialog> dialog(dynamic_cast<FXZDaPendingDialog*>(app->createPendingDialog()));
+  ASSERT_TRUE(dialog);
+  ASSERT_NE(dialog->getBanner(), nullptr) << "the banner with its pictures";
+  dialog->create();
+  testgui::pump(app);
+  app->released.clear();
+  dialog.reset();
+  std::vector<FX::FXImage*> expected = {app->bannerIcon(), app->logoIcon()};
+  std::vector<FX::FXImage*> released = app->released;
+  std::sort(expected.begin(), expected.end());
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, expected);
+}
 
 TEST(PendingDialog, TheEstimateShowsAfterTwoSecondsThenWhenItDropsOrEveryTenSeconds) {
   DA_APP(app);
