@@ -111,8 +111,7 @@ bool parseNumber(FXulong& out, const icu::UnicodeString& text, FXuint base) {
     if (isBlank(c)) {
       // A blank ends the number; only blanks may follow it.
       if (pos < end) return false;
-      out = value;
-      return true;
+      break;
     }
     if (isHexMark(c)) {
       if (sawHexMark || sawPrefix || pos != end - 1) return false;
@@ -133,6 +132,8 @@ bool parseNumber(FXulong& out, const icu::UnicodeString& text, FXuint base) {
     value = value * base + static_cast<FXulong>(digit);
     digitAfterPrefix = true;
   }
+  // A text of marks and blanks alone ("h ", "0x ") is no number: taking it
+  // as 0 would let a field store 0 that nobody typed.
   if (!digitAfterPrefix) return false;
   out = value;
   return true;

@@ -49,5 +49,6 @@ FXint uintToDigits(char16_t* buffer, FXuint value, FXuint flags);
 
 // A number typed by the user: decimal (in `base`), or hexadecimal with a
 // trailing "h" or a leading "0x", with blanks before and after it.  Fails
-// on a digit outside the base and on a value beyond 64 bits.
+// on a text without a digit (after the "0x"), on a digit outside the base
+// and on a value beyond 64 bits.
 bool parseNumber(FXulong& out, const icu::UnicodeString& text, FXuint base);

@@ -147,9 +147,10 @@ TEST(ParseNumber, Table) {
       {u"0X1F", 10, true, 31},
       {u"00x10", 10, true, 16},
       {u"12 ", 10, true, 12},
+      {u"12h ", 10, true, 0x12},
+      {u"0x1f ", 10, true, 31},
       {u"  42   ", 10, true, 42},
       {u"ffh", 10, true, 255},
-      {u"0x ", 10, true, 0},  // a blank ends the text, digits or not
       {u"0", 10, true, 0},
       {u"101", 2, true, 5},
       {u"18446744073709551615", 10, true, max},
@@ -161,9 +162,16 @@ TEST(ParseNumber, Table) {
       {u"   ", 10, false, 0},
       {u"  0X1Fh", 10, false, 0},  // "h" after "x"
       {u"0x", 10, false, 0},       // "x" needs a digit after it
+      {u"0x ", 10, false, 0},      // also when a blank ends the text
+      {u"0X  ", 10, false, 0},
       {u"0x0x1", 10, false, 0},
       {u"10x5", 10, false, 0},     // "x" only while the value is 0
+      // No digit at all: nothing typed is no number, not 0.
       {u"h", 10, false, 0},
+      {u"h ", 10, false, 0},
+      {u" h ", 10, false, 0},
+      {u"H  ", 10, false, 0},
+      {u"xh ", 10, false, 0},
       {u"1h2", 10, false, 0},
       {u"1hh", 10, false, 0},
       // Digits outside the base.

@@ -108,6 +108,25 @@ TEST(GotoDialog, KeepsTheAbsoluteSectorAndItsAddressInStep) {
   EXPECT_FALSE(partition->okButton()->isEnabled());
 }
 
+// Texts without a digit name no sector: OK is not offered for sector 0,
+// nor for a cylinder, head or sector typed as one.
+TEST(GotoDialog, ATextWithoutADigitIsNoSector) {
+  GUI_APP(app, Screen::Depth24);
+  image_drives drives({"disk.img"}, 40000 * S);
+  shown<qv_goto_dlg> dialog(new qv_goto_dlg(nullptr, at(drives.disk(1), 100, 0), 0, 39999));
+  for (const char* typed : {"h ", " h ", "0x ", " "}) {
+    SCOPED_TRACE(std::string("\"") + typed + "\"");
+    type(dialog->absoluteField(), typed);
+    EXPECT_EQ(textOf(dialog->cylinderField()), "?");
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    type(dialog->absoluteField(), "100");
+    ASSERT_TRUE(dialog->okButton()->isEnabled());
+    type(dialog->cylinderField(), typed);
+    EXPECT_EQ(textOf(dialog->absoluteField()), "?");
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+  }
+}
+
 // A disk whose geometry counts fewer cylinders than it has: its last
 // sectors have no address but are reached by number, and Return in the
 // field goes there.

@@ -51,6 +51,13 @@ TEST(goto_address, AbsoluteToCylinderHeadSector) {
       {u"", false, {}, false},
       {u"12x", false, {}, false},
       {u"-1", false, {}, false},
+      // No digit: no sector, not sector 0.
+      {u"h", false, {}, false},
+      {u"h ", false, {}, false},
+      {u" h ", false, {}, false},
+      {u"0x", false, {}, false},
+      {u"0x ", false, {}, false},
+      {u" ", false, {}, false},
   };
   const goto_address a = disk63();
   for (const Case& c : cases) {
@@ -83,6 +90,8 @@ TEST(goto_address, CylinderHeadSectorToAbsolute) {
       {u"3", u"1", u"37", true, 3 * 16065 + 99, true},
       {u"3", u"2", u"1", true, 3 * 16065 + 126, false},  // in the last cylinder, past the disk
       {u"x", u"0", u"1", false, 0, false},
+      {u"h ", u"1", u"1", false, 0, false},  // no digit is no cylinder 0
+      {u"0", u" h ", u"1", false, 0, false},
   };
   const goto_address a = disk63();
   for (const Case& c : cases) {

@@ -66,6 +66,11 @@ TEST(FieldNumbers, AreTakenOnlyWhenTheFieldHoldsThem) {
       {u"?", 0xFF, false, 0},
       {u"1 2", 0xFF, false, 0},
       {u"x1", 0xFF, false, 0},
+      // Nothing but the marks and blanks is no number, not 0.
+      {u"h ", 0xFF, false, 0},
+      {u" h ", 0xFFFF, false, 0},
+      {u"0x ", 0xFFFFFFFFu, false, 0},
+      {u" ", 0, false, 0},
   };
   for (const number_case& c : cases) {
     SCOPED_TRACE(std::u16string(c.text).size());

@@ -298,6 +298,15 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   w.type(f->recordSize, "0x12c");
   f->commitEdits();
   EXPECT_EQ(b->undoCount(), 1u);
+  // A text without a digit is no number: the field shows its value again
+  // and 0 is not stored.
+  for (const char* refused : {"h ", " h ", "0x ", " "}) {
+    w.type(f->recordSize, refused);
+    f->commitEdits();
+    EXPECT_EQ(read_le16(b->data() + 438), 300) << '"' << refused << '"';
+    EXPECT_EQ(textOf(f->recordSize), "300") << '"' << refused << '"';
+  }
+  EXPECT_EQ(b->undoCount(), 1u);
 
   // A dword refuses 2^32; a qword takes 2^64 - 1.
   w.type(f->serial, "4294967296");
