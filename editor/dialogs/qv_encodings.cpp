@@ -2,6 +2,8 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +50,41 @@ struct calendar_formats {
 };
 calendar_formats* formats = nullptr;
 
+// FAT dates count Gregorian years in every locale. The locale still names
+// and orders the fields, but its own calendar (Buddhist in Thai, solar
+// Hijri in Persian) would show other years and read typed ones as its own.
+icu::Locale gregorianLocale() {
+  icu::Locale locale = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  locale.setKeywordValue("calendar", "gregorian", status);
+  return locale;
+}
+
+// The pattern with a two-letter year ("yy") widened to the whole year
+// ("y"): with two digits 2080 to 2107 would show like 1980 to 2007 and read
+// back as them. A year of two digits typed by the user is still taken.
+icu::UnicodeString withWholeYears(const icu::UnicodeString& pattern) {
+  icu::UnicodeString out;
+  bool quoted = false;
+  for (int32_t i = 0; i < pattern.length();) {
+    const char16_t c = pattern.charAt(i);
+    if (c == u'\'') quoted = !quoted;
+    if (quoted || c != u'y') {
+      out.append(c);
+      ++i;
+      continue;
+    }
+    int32_t end = i;
+    while (end < pattern.length() && pattern.charAt(end) == u'y') ++end;
+    if (end - i == 2)
+      out.append(u'y');
+    else
+      out.append(pattern, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 int qv_encodingCount() { return table().count(); }
@@ -85,15 +122,20 @@ void qv_startEncodings() {
   qv_openConverters();
   delete formats;
   formats = new calendar_formats;
+  const icu::Locale locale = gregorianLocale();
   UErrorCode status = U_ZERO_ERROR;
-  formats->calendar.reset(icu::Calendar::createInstance(status));
+  formats->calendar.reset(icu::Calendar::createInstance(locale, status));
   if (U_FAILURE(status)) formats->calendar.reset();
   if (formats->calendar) {
     formats->calendar->clear();
     formats->calendar->setLenient(false);
   }
-  formats->date.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort));
-  formats->time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium));
+  formats->date.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+  if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(formats->date.get())) {
+    icu::UnicodeString pattern;
+    simple->applyPattern(withWholeYears(simple->toPattern(pattern)));
+  }
+  formats->time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
 }
 
 void qv_stopEncodings() {

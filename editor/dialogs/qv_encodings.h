@@ -33,8 +33,9 @@ UConverter* qv_encodingConverter(int i);
 void qv_openConverters();
 void qv_closeConverters();
 
-// The converters, then the calendar (default locale, cleared, not lenient)
-// and the short date and medium time formats of the default locale.
+// The converters, then the calendar (Gregorian, default locale, cleared,
+// not lenient) and the short date format (with the whole year) and medium
+// time format of the default locale, Gregorian too.
 void qv_startEncodings();
 // Closes the converters and deletes the calendar and the formats.
 void qv_stopEncodings();

@@ -27,9 +27,9 @@ constexpr uint32_t chs_small_head_max = 0x3F;
 constexpr uint32_t chs_small_cylinder_max = 4095;
 constexpr uint32_t chs_large_head_max = 0xFF;
 
-// The last year a FAT date field is let take (the field reaches 2107).
-constexpr int fat_last_year_taken = 2099;
+// The years a FAT date's 7-bit year field holds.
 constexpr int fat_first_year = 1980;
+constexpr int fat_last_year = fat_first_year + 127;
 
 // The offsets of a FAT entry's first cluster: one edit spans both words.
 constexpr uint32_t cluster_span_first = fat_cluster_high_offset;
@@ -205,9 +205,9 @@ FXString qv_fatTimeText(uint16_t time) {
 
 namespace {
 
-// Two-digit years are read in the hundred years from 1980 on, the first
-// that FAT dates hold: a date of 2070 shown as "70" reads back as 2070, not
-// as 1970 (which would store 1980).
+// Two-digit years typed by the user are read in the hundred years from 1980
+// on, the first that FAT dates hold: 70 is 2070, not 1970 (which would
+// store 1980). Shown dates carry the whole year.
 void readTwoDigitYearsFrom1980(icu::DateFormat* format, icu::Calendar* calendar) {
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format);
   if (!simple || !calendar) return;
@@ -228,7 +228,7 @@ bool qv_parseFatDate(const FXString& text, uint16_t* date) {
   const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
   const int month = calendar->get(UCAL_MONTH, status);
   const int day = calendar->get(UCAL_DATE, status);
-  if (U_FAILURE(status) || year > fat_last_year_taken) return false;
+  if (U_FAILURE(status) || year > fat_last_year) return false;
   *date = qv_fatDatePack(day, month, year);
   return true;
 }

@@ -71,15 +71,17 @@ bool qv_fatClusterWrite(sector_buffer* buffer, const disk_position& cursor, uint
 // the next one; 0 when the chain runs past the sector's end.
 uint8_t qv_lfnChecksum(sector_buffer* buffer, uint32_t entry);
 
-// The date and time words as the locale shows them (short date, medium
-// time); an impossible date shows as 1 January 1980, an impossible time as
-// midnight. Empty before the editor's calendar and formats exist.
+// The date and time words as the locale shows them (short date with the
+// whole Gregorian year, medium time); an impossible date shows as 1 January
+// 1980, an impossible time as midnight. Empty before the editor's calendar
+// and formats exist.
 FXString qv_fatDateText(uint16_t date);
 FXString qv_fatTimeText(uint16_t time);
 // A typed date or time in those formats: the whole text (blanks after it
 // aside) must be one, a real one (no 30 February, no minute 61), and a date
-// not after 2099. Years before 1980 give the year field 0; a year of two
-// digits is one of 1980 to 2079.
+// not after 2107, the last year the field holds. Years before 1980 give the
+// year field 0; a year of two digits is one of 1980 to 2079. Every shown
+// date reads back as itself.
 bool qv_parseFatDate(const FXString& text, uint16_t* date);
 bool qv_parseFatTime(const FXString& text, uint16_t* time);
 

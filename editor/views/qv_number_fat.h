@@ -24,7 +24,7 @@ class qv_number_fat_cluster : public qv_number {
 
 // A FAT date or time word. Typed text is parsed with the locale's short
 // date (medium time) format when the user changed it; a text that is no
-// date (time), or a year after 2099, writes nothing and stays as typed
+// date (time), or a year after 2107, writes nothing and stays as typed
 // until the next redraw.
 class qv_number_fat_stamp : public qv_number {
  public:

@@ -143,7 +143,7 @@ TEST_F(Encodings, CalendarAndFormatsLiveBetweenStartAndStop) {
   std::string d, t;
   date.toUTF8String(d);
   time.toUTF8String(t);
-  EXPECT_EQ(d, "1/2/98");
+  EXPECT_EQ(d, "1/2/1998");  // the whole year: two digits would be those of 2098 too
   EXPECT_EQ(t.substr(0, 7), "1:45:30");
   // Not lenient: 30 February is refused, not moved into March.
   cal->clear();

@@ -2,14 +2,15 @@
 // every row shows what mdir, mshowfat and mattrib print of the same entry
 // (short names and their lower-case flags, long names from their pieces
 // with the checksum of their short entry, the label, sizes, first clusters,
-// dates and times, attributes); a kind chosen by hand rebuilds only the
-// cells that differ, and a change of sector rebuilds the rows whose kinds
-// changed.
+// dates and times, attributes); the dates Gregorian under a Thai locale
+// too; a kind chosen by hand rebuilds only the cells that differ, and a
+// change of sector rebuilds the rows whose kinds changed.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "platform/look/FXComboBox.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
+#include "platform/support/icu_locale.h"
 
 using testgui::Screen;
 
@@ -109,10 +111,9 @@ std::string upper(std::string s) {
 }
 bool lower(const std::string& s) { return upper(s) != s; }
 
-// The locale's (en_US) short date and medium time.
+// The locale's (en_US) short date, with the whole year, and medium time.
 std::string dateText(int year, int month, int day) {
-  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year % 100 / 10) +
-         std::to_string(year % 10);
+  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year);
 }
 std::string timeText(int hour, int minute, int second) {
   char text[32];
@@ -229,6 +230,53 @@ TEST_F(FatFolderView, RowsShowWhatMdirMshowfatAndMattribPrint) {
   }
   view.expectFieldsWhole();
   view.keepScreenshot("fat_folder_24.png");
+}
+
+// Under a Thai locale, whose own calendar is the Buddhist one, the date
+// fields show the Gregorian days mdir prints, day first as the locale
+// orders them, and the times on its 24-hour clock; a date typed in that
+// order is stored as that Gregorian day.
+void expectGregorianDatesUnderThai(FX::FXApp* app, image_drives& drives, uint32_t root, const std::string& shot) {
+  ScopedIcuLocale thai("th_TH");
+  std::string volume;
+  const std::vector<listed> listing = mdirListing(mtool({"mdir", "-i", drives.path("fat.img"), "::"}).out, &volume);
+  ASSERT_EQ(listing.size(), std::size(files));
+  form_host view(app, QV_FORM_FAT_FOLDER, drives.disk(1), 0, 8 << 11, root, 0, 1000, 600);
+  auto* dir = static_cast<fx_qv_dir*>(view.form);
+  auto text = [dir](int row, int column) { return form_host::textOf(dir->cell(row, column)); };
+  std::vector<int> shortRows;
+  for (int row = 1; row < fx_qv_dir::Rows && shortRows.size() < listing.size(); ++row)
+    if (dir->rowLayout(row) == FAT_ENTRY_SHORT_NAME) shortRows.push_back(row);
+  ASSERT_EQ(shortRows.size(), listing.size());
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const listed& file = listing[i];
+    SCOPED_TRACE(file.name);
+    const std::string day =
+        std::to_string(file.day) + "/" + std::to_string(file.month) + "/" + std::to_string(file.year);
+    EXPECT_EQ(text(shortRows[i], 6), day);
+    EXPECT_EQ(text(shortRows[i], 8), day);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:", file.hour, file.minute);
+    EXPECT_EQ(text(shortRows[i], 7).substr(0, std::strlen(clock)), clock);
+  }
+  view.expectFieldsWhole();
+  view.keepScreenshot(shot);
+
+  const int row = shortRows[0];
+  view.type(dir->cell(row, 6), "15/7/2090");
+  view.form->commitEdits();
+  EXPECT_EQ(read_le16(view.buffer()->data() + row * 32 + fat_write_date_offset), 110 * 512 + 7 * 32 + 15);
+  EXPECT_EQ(text(row, 6), "15/7/2090");
+}
+
+TEST_F(FatFolderView, DatesAreGregorianUnderAThaiLocale) {
+  GUI_APP(app, Screen::Depth24);
+  expectGregorianDatesUnderThai(app, *drives, root, "fat_folder_thai_24.png");
+}
+
+TEST_F(FatFolderView, DatesAreGregorianUnderAThaiLocaleOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  expectGregorianDatesUnderThai(app, *drives, root, "fat_folder_thai_8.png");
 }
 
 // A kind chosen by hand: between a short name and a label only the name

@@ -3,8 +3,9 @@
 // the bytes change, the packed cylinder/head/sector parts (checked against
 // the addresses sfdisk writes), the FAT cluster and long name stored in two
 // and three places as one undo step, FAT dates and times in the pinned
-// en_US locale (checked against an entry mcopy wrote), names filled with
-// blanks, the two checksums and the type names.
+// en_US locale (checked against an entry mcopy wrote) and Gregorian in
+// locales of other calendars, every FAT year read back as itself, names
+// filled with blanks, the two checksums and the type names.
 #include "editor/views/field_values.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "editor/core/undo_record.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
+#include "platform/support/icu_locale.h"
+#include "platform/support/text.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/mbr.h"
 
@@ -286,7 +289,7 @@ TEST_F(FieldValues, ReadAFolderAsMcopyWroteIt) {
   EXPECT_EQ(qv_fatShortName(b->data() + 3 * 32), "ALONGF~1");
   EXPECT_EQ(qv_fatExtension(b->data() + 3 * 32), "TXT");
   // mcopy writes the local time; the test runs with TZ unset or UTC alike.
-  EXPECT_EQ(qv_fatDateText(read_le16(b->data() + 3 * 32 + fat_write_date_offset)), FXString(u"1/1/17"));
+  EXPECT_EQ(qv_fatDateText(read_le16(b->data() + 3 * 32 + fat_write_date_offset)), FXString(u"1/1/2017"));
   EXPECT_EQ(qv_fatTimeText(read_le16(b->data() + 3 * 32 + fat_write_time_offset)),
             FXString(u"1:02:04\u202FPM"));
   // The last entry of the sector has no entry after it.
@@ -311,13 +314,16 @@ class FatStamps : public testing::Test {
   void TearDown() override { qv_stopEncodings(); }
 };
 
-// In the pinned en_US locale: short dates M/d/yy, medium times h:mm:ss a.
+// In the pinned en_US locale: short dates M/d/y with the whole year shown,
+// medium times h:mm:ss a.
 TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
   const date_text_case shown[] = {
-      {0, u"1/1/80"},  // month 0, day 0: 1 January 1980
-      {uint16_t(37 * 512 + 1 * 32 + 1), u"1/1/17"},
-      {uint16_t(40 * 512 + 2 * 32 + 30), u"1/1/80"},  // 30 February
-      {uint16_t(119 * 512 + 12 * 32 + 31), u"12/31/99"},  // 2099
+      {0, u"1/1/1980"},  // month 0, day 0: 1 January 1980
+      {uint16_t(37 * 512 + 1 * 32 + 1), u"1/1/2017"},
+      {uint16_t(40 * 512 + 2 * 32 + 30), u"1/1/1980"},  // 30 February
+      {uint16_t(100 * 512 + 1 * 32 + 1), u"1/1/2080"},  // not the same text as 1980
+      {uint16_t(119 * 512 + 12 * 32 + 31), u"12/31/2099"},
+      {uint16_t(127 * 512 + 12 * 32 + 31), u"12/31/2107"},  // the last a FAT date holds
   };
   for (const date_text_case& c : shown) EXPECT_EQ(qv_fatDateText(c.word), FXString(c.text)) << c.word;
 
@@ -326,10 +332,14 @@ TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
       {u"6/7/70", true, uint16_t(90 * 512 + 6 * 32 + 7)},  // two digits: 1980 to 2079
       {u"12/31/79", true, uint16_t(99 * 512 + 12 * 32 + 31)},
       {u"1/1/80", true, uint16_t(32 + 1)},
+      {u"1/1/2017", true, uint16_t(37 * 512 + 32 + 1)},
       {u"12/31/1979", true, 0x019F},  // before 1980: year field 0
       {u"2/29/2020", true, uint16_t(40 * 512 + 2 * 32 + 29)},
+      {u"1/1/2080", true, uint16_t(100 * 512 + 32 + 1)},
       {u"12/31/2099", true, uint16_t(119 * 512 + 12 * 32 + 31)},
-      {u"1/1/2100", false, 0},  // after 2099
+      {u"1/1/2100", true, uint16_t(120 * 512 + 32 + 1)},
+      {u"12/31/2107", true, uint16_t(127 * 512 + 12 * 32 + 31)},
+      {u"1/1/2108", false, 0},  // past what the year field holds
       {u"2/30/2020", false, 0},
       {u"13/1/20", false, 0},
       {u"1/1/80xyz", false, 0},
@@ -346,14 +356,60 @@ TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
   }
 }
 
-// What a date field shows reads back as the same word, for every year the
-// two digits of the short format can tell apart.
-TEST_F(FatStamps, AShownDateReadsBackUnchanged) {
-  for (int year = 0; year < 100; ++year) {
-    const uint16_t word = uint16_t(year * 512 + 7 * 32 + 15);
-    uint16_t back = 0;
-    ASSERT_TRUE(qv_parseFatDate(qv_fatDateText(word), &back)) << 1980 + year;
-    EXPECT_EQ(back, word) << 1980 + year;
+// Every date a FAT date holds (years 1980 to 2107) shows as a text that
+// reads back as the same word: in the pinned locale, and in locales whose
+// own calendar is not the Gregorian one (Buddhist in Thai, solar Hijri in
+// Persian, Umm al-Qura in Saudi Arabic), which FAT dates never follow.
+TEST(FatStampLocales, EveryShownDateReadsBackUnchanged) {
+  for (const char* locale : {"en_US", "th_TH", "fa_IR", "ar_SA", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    ScopedIcuLocale pinned(locale);
+    qv_startEncodings();
+    for (int year = 0; year < 128; ++year) {
+      for (const int monthDay : {1 * 32 + 1, 7 * 32 + 15, 12 * 32 + 31}) {
+        const uint16_t word = uint16_t(year * 512 + monthDay);
+        const FXString shown = qv_fatDateText(word);
+        uint16_t back = 0;
+        ASSERT_TRUE(qv_parseFatDate(shown, &back)) << 1980 + year << " " << u8(shown);
+        EXPECT_EQ(back, word) << 1980 + year << " " << u8(shown);
+      }
+    }
+    qv_stopEncodings();
+  }
+}
+
+// In Thai and Persian the fields keep the locale's order of day, month and
+// year and its digits, but the year is the Gregorian one: 1 January 2017 is
+// neither the Buddhist year 2560 nor the Hijri year 1395, and the year typed
+// in the locale's order is stored as that year.
+TEST(FatStampLocales, DatesAreGregorianInEveryLocale) {
+  struct Case {
+    const char* locale;
+    const char16_t* shown;   // 1 January 2017, 13:02:04
+    const char16_t* time;
+    const char16_t* typed;   // 15 July 2090, in ASCII digits
+  };
+  const Case cases[] = {
+      {"th_TH", u"1/1/2017", u"13:02:04", u"15/7/2090"},
+      {"fa_IR", u"\u06F2\u06F0\u06F1\u06F7/\u06F1/\u06F1", u"\u06F1\u06F3:\u06F0\u06F2:\u06F0\u06F4",
+       u"2090/7/15"},
+  };
+  const uint16_t date = uint16_t(37 * 512 + 1 * 32 + 1);
+  const uint16_t time = uint16_t(13 * 2048 + 2 * 32 + 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ScopedIcuLocale pinned(c.locale);
+    qv_startEncodings();
+    EXPECT_EQ(u8(qv_fatDateText(date)), u8(c.shown));
+    EXPECT_EQ(u8(qv_fatTimeText(time)), u8(c.time));
+    uint16_t word = 0;
+    ASSERT_TRUE(qv_parseFatDate(FXString(c.shown), &word));
+    EXPECT_EQ(word, date);
+    ASSERT_TRUE(qv_parseFatDate(FXString(c.typed), &word));
+    EXPECT_EQ(word, uint16_t(110 * 512 + 7 * 32 + 15));
+    ASSERT_TRUE(qv_parseFatTime(FXString(c.time), &word));
+    EXPECT_EQ(word, time);
+    qv_stopEncodings();
   }
 }
 
