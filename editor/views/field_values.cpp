@@ -34,6 +34,7 @@ constexpr int fat_last_year = fat_first_year + 127;
 // The offsets of a FAT entry's first cluster: one edit spans both words.
 constexpr uint32_t cluster_span_first = fat_cluster_high_offset;
 constexpr uint32_t cluster_span_size = fat_cluster_low_offset + 2 - fat_cluster_high_offset;
+constexpr uint32_t cluster_low_in_span = fat_cluster_low_offset - cluster_span_first;
 
 // A long-name entry's characters: one edit spans bytes 1 .. 31.
 constexpr uint32_t long_name_span_first = fat_long_name_piece_offsets[0];
@@ -181,7 +182,7 @@ bool qv_fatClusterWrite(sector_buffer* buffer, const disk_position& cursor, uint
   if (!fits(buffer, first, cluster_span_size)) return false;
   uint8_t span[cluster_span_size];
   std::memcpy(span, buffer->data() + first, cluster_span_size);
-  write_le16(span + fat_cluster_low_offset - cluster_span_first, uint16_t(cluster));
+  write_le16(span + cluster_low_in_span, uint16_t(cluster));
   write_le16(span, uint16_t(cluster >> 16));
   return buffer->setBytes(span, cluster_span_size, cursor, first, false);
 }
@@ -339,7 +340,9 @@ bool qv_codePageBytes(const FXString& text, UConverter* converter, uint8_t fill,
       full = true;
     at = next;
   }
-  std::memcpy(out, kept.data(), kept.size());
+  // An emptied field keeps no byte: its vector may then have no storage,
+  // whose null pointer memcpy must not be given.
+  std::copy(kept.begin(), kept.end(), out);
   return true;
 }
 

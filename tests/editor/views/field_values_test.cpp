@@ -451,6 +451,7 @@ TEST_F(FieldValues, NamesAreFilledWithBlanksAndCutAtWholeCharacters) {
   ASSERT_NE(utf8, nullptr);
   sector_buffer* b = sectorOf();
   cursor.offset = 3;
+  uint8_t out[4];
   // An OEM name of eight bytes typed as three letters.
   ASSERT_TRUE(qv_writeCodePageText(b, cursor, 3, 8, FXString(u"ABC"), cp437, ' '));
   EXPECT_EQ(bytes_of(b->data() + 3, 8), "ABC     ");
@@ -464,9 +465,14 @@ TEST_F(FieldValues, NamesAreFilledWithBlanksAndCutAtWholeCharacters) {
   ASSERT_TRUE(qv_writeCodePageText(b, cursor, 3, 8, FXString(u"\u00E9\u2554"), cp437, ' '));
   EXPECT_EQ(bytes_of(b->data() + 3, 8), "\x82\xC9      ");
   EXPECT_EQ(qv_codePageText(b->data() + 3, 2, cp437), FXString(u"\u00E9\u2554"));
+  // An emptied field stores the fill alone, in one more undo record.
+  ASSERT_TRUE(qv_writeCodePageText(b, cursor, 3, 8, FXString(), cp437, ' '));
+  EXPECT_EQ(bytes_of(b->data() + 3, 8), "        ");
+  EXPECT_EQ(b->undoCount(), 3u);
+  ASSERT_TRUE(qv_codePageBytes(FXString(), utf8, 0, out, 4));
+  EXPECT_EQ(bytes_of(out, 4), std::string(4, '\0'));
 
   // UTF-8 text longer than the field keeps its whole characters only.
-  uint8_t out[4];
   ASSERT_TRUE(qv_codePageBytes(FXString(u"a\u00E9\u00E9"), utf8, ' ', out, 4));
   EXPECT_EQ(bytes_of(out, 4), "a\xC3\xA9 ");
   // Without a converter each byte is the character of its value.
