@@ -34,8 +34,16 @@ qv_app::qv_app() : FXZDaApp(catalogString(MSG_APPLICATION), catalogString(MSG_VE
 
 qv_app::~qv_app() = default;
 
+// Whatever holds the program's input (a dialog's modal loop, the progress
+// dialog of a block operation, the busy dialog of the engine's start) is
+// what the user gets to see: a window opened beside it would take input
+// in the middle of that work.
 FX::FXWindow* qv_app::onSecondInstance() {
-  if (getModality() == FX::MODAL_FOR_WINDOW && getModalWindow()) return getModalWindow();
+  if (FX::FXWindow* modal = getModalWindow()) {
+    // One not shown (yet, or any more) stands for the window it belongs to.
+    FX::FXWindow* shown = getActiveWindow();
+    return shown != getRootWindow() ? shown : modal;
+  }
   return qv_showOpenDialog();
 }
 

@@ -22,7 +22,8 @@ class qv_app : public FXZDaApp {
   qv_app();
   ~qv_app() override;
 
-  // The window whose modal loop runs, else a new open dialog.
+  // The modal window (of a loop, or without one: the progress and busy
+  // dialogs), else a new open dialog.
   FX::FXWindow* onSecondInstance() override;
   // Abort, without a dialog: the editor reports a failed read itself.
   FXint onDiskError(FXint diskId, FXint operation, FXuint sector) override;

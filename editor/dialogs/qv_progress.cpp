@@ -133,6 +133,12 @@ void qv_endProgress() {
   qv_progress* dialog = state.dialog;
   if (!dialog) return;
   state.dialog = nullptr;
+  // The windows repaint where the dialog was while it still keeps them from
+  // input: the operation's command is still running, and a click or a close
+  // that came meanwhile must not start another one inside it (a close still
+  // counts as the Cancel of what has ended).
+  dialog->hide();
+  runPendingEvents();
   if (FXZApp* own = FXZApp::of(dialog->getApp())) {
     own->popModal(dialog);
     for (FX::FXWindow* top : state.blocked) own->setInputBlocked(top, false);
@@ -140,7 +146,6 @@ void qv_endProgress() {
   state.blocked.clear();
   dialog->destroy();
   delete dialog;
-  runPendingEvents();
 }
 
 qv_progress_run::qv_progress_run(const FXString& title, uint64_t units, bool* cancel, bool textEachStep)

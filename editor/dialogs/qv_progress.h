@@ -57,7 +57,8 @@ void qv_beginProgress(const FXString& title, bool* cancel);
 void qv_stepProgress();
 // "{n} sectors left", then pending events run.
 void qv_setProgressText(uint64_t sectorsLeft);
-// Closes and deletes the dialog when there is one, then pending events run.
+// Hides the dialog and lets pending events run while no other window takes
+// input yet, then closes and deletes it.
 void qv_endProgress();
 // The dialog shown now, or null.
 qv_progress* qv_currentProgress();

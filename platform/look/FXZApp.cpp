@@ -206,40 +206,58 @@ void FXZApp::sendModalChanged(FX::FXWindow* window, bool starts) {
   window->handle(this, FXSEL(SEL_MODALCHANGED, 0), reinterpret_cast<void*>(static_cast<FXival>(starts ? 1 : 0)));
 }
 
-void FXZApp::pushModal(FX::FXWindow* window) {
+void FXZApp::pushRecord(FX::FXWindow* window, bool ownLoop) {
   if (!window) return;
-  modalWindows.push_back(window);
+  modalWindows.push_back({window, ownLoop, toolkitModalWindow()});
   sendModalChanged(window, true);
 }
 
+void FXZApp::pushModal(FX::FXWindow* window) { pushRecord(window, false); }
+
 void FXZApp::popModal(FX::FXWindow* window) {
-  const auto it = std::find(modalWindows.rbegin(), modalWindows.rend(), window);
+  const auto it = std::find_if(modalWindows.rbegin(), modalWindows.rend(),
+                               [&](const ModalRecord& r) { return r.window == window; });
   if (it == modalWindows.rend()) return;  // deleted meanwhile, or never pushed
   modalWindows.erase(std::next(it).base());
   sendModalChanged(window, false);
 }
 
+FX::FXWindow* FXZApp::toolkitModalWindow() const {
+  return FX::FXApp::getModality() == FX::MODAL_FOR_WINDOW ? FX::FXApp::getModalWindow() : nullptr;
+}
+
+const FXZApp::ModalRecord* FXZApp::recordOf(const FX::FXWindow* window) const {
+  for (auto it = modalWindows.rbegin(); it != modalWindows.rend(); ++it)
+    if (it->window == window) return &*it;
+  return nullptr;
+}
+
 FX::FXWindow* FXZApp::getModalWindow() const {
-  if (!modalWindows.empty()) return modalWindows.back();
-  return FX::FXApp::getModalWindow();
+  if (modalWindows.empty()) return FX::FXApp::getModalWindow();
+  const ModalRecord& last = modalWindows.back();
+  FX::FXWindow* toolkit = toolkitModalWindow();
+  if (toolkit && toolkit != last.toolkitLoop && !recordOf(toolkit)) return toolkit;
+  return last.window;
 }
 
 FXint FXZApp::runModalFor(FX::FXWindow* window) {
-  pushModal(window);
+  pushRecord(window, true);
   const FXint code = FX::FXApp::runModalFor(window);
   popModal(window);
   return code;
 }
 
 FXint FXZApp::runModalWhileShown(FX::FXWindow* window) {
-  pushModal(window);
+  pushRecord(window, true);
   const FXint code = FX::FXApp::runModalWhileShown(window);
   popModal(window);
   return code;
 }
 
 void FXZApp::forgetWindow(FX::FXWindow* window) {
-  modalWindows.erase(std::remove(modalWindows.begin(), modalWindows.end(), window), modalWindows.end());
+  modalWindows.erase(std::remove_if(modalWindows.begin(), modalWindows.end(),
+                                    [&](const ModalRecord& r) { return r.window == window; }),
+                     modalWindows.end());
   blockedWindows.erase(window);
 }
 
@@ -252,9 +270,42 @@ void FXZApp::setInputBlocked(FX::FXWindow* topLevel, bool blocked) {
 
 bool FXZApp::isInputBlocked(FX::FXWindow* topLevel) const { return blockedWindows.count(topLevel) != 0; }
 
+bool FXZApp::isCloseRequest(const FX::FXRawEvent& ev) {
+  if (ev.type != ClientMessage || ev.xclient.format != 32) return false;
+  Display* d = static_cast<Display*>(getDisplay());
+  if (!d) return false;
+  if (!protocolsAtom) {
+    protocolsAtom = static_cast<FX::FXID>(XInternAtom(d, "WM_PROTOCOLS", False));
+    deleteWindowAtom = static_cast<FX::FXID>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  }
+  return static_cast<FX::FXID>(ev.xclient.message_type) == protocolsAtom &&
+         static_cast<FX::FXID>(ev.xclient.data.l[0]) == deleteWindowAtom;
+}
+
+// The toolkit passes a close request on to any window while no modal loop
+// runs, which is the case under a modal window without a loop of its own:
+// the window would go from under the work that keeps it from input.
+void FXZApp::holdBackClose(FX::FXWindow* topLevel) {
+  FX::FXWindow* modal = getModalWindow();
+  const ModalRecord* record = recordOf(modal);
+  if (record && !record->ownLoop && modal != topLevel && modal->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr))
+    return;
+  beep();
+}
+
 bool FXZApp::dispatchEvent(FX::FXRawEvent& ev) {
   if (!blockedWindows.empty()) {
     switch (ev.type) {
+      case ClientMessage: {
+        if (!isCloseRequest(ev)) break;
+        FX::FXWindow* w = findWindowWithId(static_cast<FX::FXID>(ev.xclient.window));
+        FX::FXWindow* top = w ? FXZWindowHooks::topLevelOf(w) : nullptr;
+        if (top && blockedWindows.count(top)) {
+          holdBackClose(top);
+          return true;
+        }
+        break;
+      }
       case ButtonPress:
       case ButtonRelease:
       case MotionNotify:

@@ -81,14 +81,20 @@ public:
   // each push and pop tells it with SEL_MODALCHANGED.
   void pushModal(FX::FXWindow* window);
   void popModal(FX::FXWindow* window);
-  // The innermost window of a modal loop or push, or null.
+  // The innermost window of a modal loop or push, or null.  A toolkit loop
+  // that did not start here (a stock dialog's own) is the innermost when
+  // it began after the last push.
   FX::FXWindow* getModalWindow() const;
   // The toolkit's modal loops, telling the window when they start and end.
   FXint runModalFor(FX::FXWindow* window);
   FXint runModalWhileShown(FX::FXWindow* window);
 
   // A top-level window that takes no mouse or keyboard input (its owned
-  // modal dialog runs).
+  // modal dialog runs), and no close request from the window manager
+  // either: under a modal window without a loop of its own (the busy and
+  // progress dialogs) the request goes to that window as its own close
+  // request, so that the progress dialog counts it as its Cancel; under a
+  // modal loop it is refused, as the toolkit refuses it.
   void setInputBlocked(FX::FXWindow* topLevel, bool blocked);
   bool isInputBlocked(FX::FXWindow* topLevel) const;
 
@@ -102,8 +108,20 @@ protected:
   virtual bool writeSettings();
 
 private:
+  struct ModalRecord {
+    FX::FXWindow* window;
+    bool ownLoop;                // runModalFor runs a loop for it here
+    FX::FXWindow* toolkitLoop;   // the toolkit's modal window when it came
+  };
+
   FXint screenDepth() const;
   void sendModalChanged(FX::FXWindow* window, bool starts);
+  void pushRecord(FX::FXWindow* window, bool ownLoop);
+  // The toolkit's innermost modal window, of a loop modal for a window.
+  FX::FXWindow* toolkitModalWindow() const;
+  const ModalRecord* recordOf(const FX::FXWindow* window) const;
+  bool isCloseRequest(const FX::FXRawEvent& ev);
+  void holdBackClose(FX::FXWindow* topLevel);
 
   FX::FXRegistry* registry = nullptr;
   FXZPainter* painter = nullptr;
@@ -114,6 +132,8 @@ private:
   Lazy collatorState = Lazy::NotTried;
   icu::BreakIterator* lineBreaks = nullptr;
   icu::Collator* collator = nullptr;
-  std::vector<FX::FXWindow*> modalWindows;
+  std::vector<ModalRecord> modalWindows;
   std::set<FX::FXWindow*> blockedWindows;
+  FX::FXID protocolsAtom = 0;
+  FX::FXID deleteWindowAtom = 0;
 };

@@ -1,7 +1,8 @@
 // The block, search and exit commands of the main window over image drives
 // read by the engine: Paste across a sector's end (asked, and checked against
 // the range first), Paste in a form, Fill across sectors, blocks read from
-// and written to files, Search and Search again, and Exit over two windows.
+// and written to files, Search and Search again, Exit over two windows, and
+// the close box of the program's windows while a search or a fill runs.
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
 #include <fx.h>
@@ -34,8 +35,10 @@
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/progress_user.h"
 #include "editor/support/screenshot.h"
 #include "editor/support/typed_keys.h"
+#include "editor/support/window_probes.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
@@ -637,53 +640,13 @@ TEST(BlockCommands, ExitEndsWhenAWindowWillNotClose) {
 
 namespace {
 
-// Plays the user in front of the progress dialog, which is modal without a
-// loop of its own: once it shows its text, the action runs with it.
-class progress_user : public FX::FXObject {
-  FXDECLARE(progress_user)
- public:
-  enum { ID_LOOK = 1 };
-  progress_user() = default;
-  progress_user(FX::FXApp* app, std::function<void(qv_progress*)> action) : app_(app), action_(std::move(action)) {
-    app->addTimeout(this, ID_LOOK, 10);
-  }
-  ~progress_user() override {
-    if (app_) app_->removeTimeout(this, ID_LOOK);
-  }
-  long onLook(FX::FXObject*, FX::FXSelector, void*) {
-    qv_progress* shown = qv_currentProgress();
-    // Once it says how many sectors are left.
-    if (shown && shown->shown() && !shown->getText().isEmpty()) {
-      ++seen;
-      action_(shown);
-    } else if (++tries_ < 500) {
-      app_->addTimeout(this, ID_LOOK, 10);
-    }
-    return 1;
-  }
-  int seen = 0;
-
- private:
-  FX::FXApp* app_ = nullptr;
-  std::function<void(qv_progress*)> action_;
-  int tries_ = 0;
-};
-
-FXDEFMAP(progress_user) progress_userMap[] = {
-    FXMAPFUNC(FX::SEL_TIMEOUT, progress_user::ID_LOOK, progress_user::onLook),
-};
-FXIMPLEMENT(progress_user, FX::FXObject, progress_userMap, ARRAYNUMBER(progress_userMap))
-
 // A search through 1 GiB of sectors without a hit: the progress dialog
 // shows the sectors left, and Cancel stops the search where it was.
 void searchIsCancelled(FX::FXApp* app, const char* shot) {
   block_session session(app, 1024);
   fx_qv_window* w = session.open(1, 0, 2097152, 0);
   qv_switcher* s = w->switcher();
-  search_params& search = s->searchSettings();
-  const std::string absent = "absent pattern";
-  std::memcpy(search.setPatternBuffer(uint32_t(absent.size())), absent.data(), absent.size());
-  search.ignoreCase = false;
+  window_probes::searchFor(s, "absent pattern", false);
   std::string text;
   bool blocking = false;
   progress_user user(app, [&](qv_progress* progress) {
@@ -691,6 +654,7 @@ void searchIsCancelled(FX::FXApp* app, const char* shot) {
     blocking = FXZApp::of(app)->isInputBlocked(w);
     screenshot(app, shot);
     progress->handle(progress->getCancelButton(), FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+    return true;
   });
   s->handle(w, FXSEL(FX::SEL_COMMAND, S::ID_SEARCH_AGAIN), nullptr);
   EXPECT_EQ(user.seen, 1);
@@ -714,3 +678,86 @@ TEST(BlockCommands, SearchProgressOnAPaletteDisplay) {
   GUI_APP(app, Screen::Depth8);
   searchIsCancelled(app, "search-progress-8");
 }
+
+// --- a window closed by the window manager while an operation runs ---
+
+namespace {
+
+enum class running_operation { search, fill };
+enum class closed_window { main, progress, other_main };
+
+struct close_case {
+  const char* name;
+  running_operation operation;
+  closed_window closed;
+};
+
+class CloseWhileAnOperationRuns : public ::testing::TestWithParam<close_case> {};
+
+}  // namespace
+
+// The close box of any of the program's windows counts as the running
+// operation's Cancel: the operation stops where it was, nothing after that
+// is written, and every window is still there afterwards, its close box
+// working again.
+TEST_P(CloseWhileAnOperationRuns, CountsAsItsCancelAndNoWindowGoes) {
+  GUI_APP(app, Screen::Depth24);
+  const close_case& c = GetParam();
+  constexpr uint32_t sectors = 2097152;  // 1 GiB
+  block_session session(app, 1024);
+  fx_qv_window* w = session.open(1, 0, sectors, 1);
+  fx_qv_window* other = c.closed == closed_window::other_main ? session.open(1, 0, sectors, 7) : nullptr;
+  activateWindow(w);
+  qv_switcher* s = w->switcher();
+  const int windows = qv_mainWindowCount();
+  progress_user user(app, [&](qv_progress* progress) {
+    switch (c.closed) {
+      case closed_window::main: testgui::requestClose(w); break;
+      case closed_window::progress: testgui::requestClose(progress); break;
+      case closed_window::other_main: testgui::requestClose(other); break;
+    }
+    return true;
+  });
+  if (c.operation == running_operation::search) {
+    window_probes::searchFor(s, "absent pattern", false);
+    command(s, S::ID_SEARCH_AGAIN);
+  } else {
+    markBlock(s, 1, 0, sectors - 1, SS - 1);
+    modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+      auto* dialog = static_cast<qv_fill_dlg*>(d);
+      typeInto(dialog->valueField(), "0xAB");
+      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+    });
+    box_answers boxes(app, {MSGBOX_YES});
+    command(s, S::ID_FILL);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+  }
+  testgui::pump(app);
+  ASSERT_EQ(user.seen, 1);
+  EXPECT_EQ(qv_currentProgress(), nullptr);
+  EXPECT_EQ(qv_mainWindowCount(), windows);
+  EXPECT_TRUE(w->shown());
+  if (other) EXPECT_TRUE(other->shown());
+  EXPECT_FALSE(FXZApp::of(app)->isInputBlocked(w));
+  if (c.operation == running_operation::search) {
+    EXPECT_LT(s->cursor().sector, sectors - 1) << "stopped before the end";
+  } else {
+    EXPECT_EQ(session.sector(1), std::string(SS, '\xAB')) << "filled from the block's start";
+    EXPECT_EQ(session.sector(sectors - 1), std::string(SS, '\0')) << "and stopped before its end";
+  }
+
+  testgui::requestClose(w);
+  testgui::pump(app);
+  EXPECT_EQ(qv_mainWindowCount(), windows - 1) << "closed once nothing runs";
+  session.forget(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CloseWhileAnOperationRuns,
+    ::testing::Values(close_case{"SearchMainWindow", running_operation::search, closed_window::main},
+                      close_case{"SearchProgressDialog", running_operation::search, closed_window::progress},
+                      close_case{"SearchOtherMainWindow", running_operation::search, closed_window::other_main},
+                      close_case{"FillMainWindow", running_operation::fill, closed_window::main},
+                      close_case{"FillProgressDialog", running_operation::fill, closed_window::progress},
+                      close_case{"FillOtherMainWindow", running_operation::fill, closed_window::other_main}),
+    [](const ::testing::TestParamInfo<close_case>& info) { return info.param.name; });

@@ -1,7 +1,8 @@
 // The block operations' progress dialog: no dialog below 100 units, one bar
 // step per hundredth of the work with the sectors left, Cancel (the button,
 // Escape, the close box) setting the caller's flag while the dialog stays,
-// other windows kept from input meanwhile, and the owner it belongs to.
+// other windows kept from input meanwhile (their close boxes counting as
+// Cancel), and the owner it belongs to.
 #include "editor/dialogs/qv_progress.h"
 
 #include <fx.h>
@@ -18,6 +19,27 @@ using testgui::Screen;
 namespace {
 
 FXuint barOf(qv_progress* dialog) { return dialog->getProgressBar()->getProgress(); }
+
+// A main window that counts the close requests it gets and stays.
+class counting_window : public FX::FXMainWindow {
+  FXDECLARE(counting_window)
+ public:
+  explicit counting_window(FX::FXApp* app)
+      : FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 20, 20, 300, 200) {}
+  long onClose(FX::FXObject*, FX::FXSelector, void*) {
+    ++closes;
+    return 1;
+  }
+  int closes = 0;
+
+ protected:
+  counting_window() = default;
+};
+
+FXDEFMAP(counting_window) counting_windowMap[] = {
+    FXMAPFUNC(FX::SEL_CLOSE, 0, counting_window::onClose),
+};
+FXIMPLEMENT(counting_window, FX::FXMainWindow, counting_windowMap, ARRAYNUMBER(counting_windowMap))
 
 std::string textOf(qv_progress* dialog) {
   std::string out;
@@ -127,6 +149,39 @@ TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
   qv_stepProgress();
   qv_setProgressText(5);
   qv_endProgress();
+  qv_setProgressOwner(nullptr);
+  delete main;
+}
+
+// The close box of a window kept from input counts as the operation's
+// Cancel and never reaches the window: not while the operation runs, and
+// not from the events still waiting when the dialog goes, while the
+// operation's command still runs.  Afterwards the window takes it again.
+TEST(Progress, CloseRequestsOfOtherWindowsCountAsItsCancel) {
+  GUI_APP(app, Screen::Depth24);
+  auto* main = new counting_window(app);
+  main->create();
+  main->show();
+  testgui::pump(app);
+  qv_setProgressOwner(main);
+  bool cancel = false;
+  qv_beginProgress(FXString(u"Filling"), &cancel);
+  ASSERT_NE(qv_currentProgress(), nullptr);
+  testgui::requestClose(main);
+  // The events as the operation's steps let them run.
+  testgui::pump(app);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(main->closes, 0);
+  EXPECT_NE(qv_currentProgress(), nullptr) << "the dialog stays until the operation ends it";
+
+  testgui::requestClose(main);
+  qv_endProgress();
+  EXPECT_EQ(main->closes, 0);
+  EXPECT_FALSE(app->isInputBlocked(main));
+
+  testgui::requestClose(main);
+  testgui::pump(app);
+  EXPECT_EQ(main->closes, 1);
   qv_setProgressOwner(nullptr);
   delete main;
 }

@@ -5,10 +5,10 @@
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 
-FXDEFMAP(modal_user) modal_userMap[] = {
-    FXMAPFUNC(FX::SEL_TIMEOUT, modal_user::ID_LOOK, modal_user::onLook),
+FXDEFMAP(timed_look) timed_lookMap[] = {
+    FXMAPFUNC(FX::SEL_TIMEOUT, timed_look::ID_LOOK, timed_look::onLook),
 };
-FXIMPLEMENT(modal_user, FX::FXObject, modal_userMap, ARRAYNUMBER(modal_userMap))
+FXIMPLEMENT(timed_look, FX::FXObject, timed_lookMap, ARRAYNUMBER(timed_lookMap))
 
 namespace {
 
@@ -17,28 +17,35 @@ constexpr int most_tries = 500;
 
 }  // namespace
 
-modal_user::modal_user(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, action_fn action)
-    : app_(app), wanted_(std::move(wanted)), action_(std::move(action)) {
-  app_->addTimeout(this, ID_LOOK, look_every_ms);
-}
+timed_look::timed_look(FX::FXApp* app) : app_(app) { app_->addTimeout(this, ID_LOOK, look_every_ms); }
 
-modal_user::~modal_user() {
+timed_look::~timed_look() {
   if (app_) app_->removeTimeout(this, ID_LOOK);
 }
 
-long modal_user::onLook(FX::FXObject*, FX::FXSelector, void*) {
-  FX::FXWindow* modal = app_->getModalWindow();
-  if (modal && modal->shown() && wanted_(modal)) {
-    ++seen;
-    testgui::pump(app_);
-    action_(modal);
-    return 1;
-  }
+long timed_look::onLook(FX::FXObject*, FX::FXSelector, void*) {
+  if (look()) return 1;
   if (++tries_ < most_tries)
     app_->addTimeout(this, ID_LOOK, look_every_ms);
-  else if (app_->getModalWindow())
-    app_->stopModal(0);
+  else
+    giveUp();
   return 1;
+}
+
+modal_user::modal_user(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, action_fn action)
+    : timed_look(app), wanted_(std::move(wanted)), action_(std::move(action)) {}
+
+bool modal_user::look() {
+  FX::FXWindow* modal = app_->getModalWindow();
+  if (!modal || !modal->shown() || !wanted_(modal)) return false;
+  ++seen;
+  testgui::pump(app_);
+  action_(modal);
+  return true;
+}
+
+void modal_user::giveUp() {
+  if (app_->getModalWindow()) app_->stopModal(0);
 }
 
 bool activateWindow(FX::FXWindow* top) {

@@ -8,26 +8,45 @@
 
 #include <functional>
 
-class modal_user : public FX::FXObject {
-  FXDECLARE(modal_user)
+// Looks every few milliseconds, from whatever runs the events, until look()
+// says it is done; after some seconds it gives up (giveUp()).
+class timed_look : public FX::FXObject {
+  FXDECLARE(timed_look)
  public:
   enum { ID_LOOK = 1 };
-  using action_fn = std::function<void(FX::FXWindow*)>;
-
-  modal_user() = default;
-  // Looks for a modal window for which `wanted` holds.
-  modal_user(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, action_fn action);
-  ~modal_user() override;
+  ~timed_look() override;
 
   long onLook(FX::FXObject*, FX::FXSelector, void*);
 
-  int seen = 0;
+ protected:
+  timed_look() = default;
+  explicit timed_look(FX::FXApp* app);
+  // True: done, no more looks.
+  virtual bool look() { return true; }
+  virtual void giveUp() {}
+
+  FX::FXApp* app_ = nullptr;
 
  private:
-  FX::FXApp* app_ = nullptr;
+  int tries_ = 0;
+};
+
+class modal_user : public timed_look {
+ public:
+  using action_fn = std::function<void(FX::FXWindow*)>;
+
+  // Looks for a modal window for which `wanted` holds.
+  modal_user(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, action_fn action);
+
+  int seen = 0;
+
+ protected:
+  bool look() override;
+  void giveUp() override;
+
+ private:
   std::function<bool(FX::FXWindow*)> wanted_;
   action_fn action_;
-  int tries_ = 0;
 };
 
 // Gives a top-level window the keyboard, as a window manager gives it to a

@@ -1,5 +1,7 @@
 #include "editor/support/window_probes.h"
 
+#include <cstring>
+
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/app/view_kinds.h"
@@ -40,6 +42,12 @@ std::vector<int> checkedViews(fx_qv_window* w) {
     if (e->getCheck()) out.push_back(index);
   }
   return out;
+}
+
+void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase) {
+  search_params& search = s->searchSettings();
+  std::memcpy(search.setPatternBuffer(uint32_t(bytes.size())), bytes.data(), bytes.size());
+  search.ignoreCase = ignoreCase;
 }
 
 }  // namespace window_probes

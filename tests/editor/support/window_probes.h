@@ -6,6 +6,7 @@
 
 #include <fx.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/fxtypes.h"
@@ -27,5 +28,8 @@ FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id);
 FX::FXWindow* button(FX::FXToolBar* bar, FXuint id);
 // The view entries that show a check mark after their update.
 std::vector<int> checkedViews(fx_qv_window* w);
+// The dispatcher's search settings look for these bytes, as the search
+// dialog leaves them (ignoring case or not).
+void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase);
 
 }  // namespace window_probes

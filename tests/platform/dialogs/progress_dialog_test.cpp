@@ -9,13 +9,8 @@
 
 #include <fx.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <gtest/gtest.h>
 
-// The test screens are named in full (testgui::Screen): Xlib has a type
-// Screen of its own.
 namespace {
 
 class CountedStrip : public FX::FXImage {
@@ -29,20 +24,6 @@ private:
 };
 
 FXString text(const char16_t* s) { return FXString(s); }
-
-// The window manager's close request, as a close box sends it.
-void sendCloseRequest(FX::FXTopWindow* window) {
-  Display* d = static_cast<Display*>(window->getApp()->getDisplay());
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = static_cast<Window>(window->id());
-  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, static_cast<Window>(window->id()), False, NoEventMask, &event);
-  XFlush(d);
-}
 
 }  // namespace
 
@@ -109,7 +90,7 @@ TEST_P(ProgressDialogClose, CloseRequestIsIgnored) {
   dialog->show(FX::PLACEMENT_SCREEN);
   testgui::pump(app);
   EXPECT_EQ(dialog->handle(nullptr, FXSEL(FX::SEL_CLOSE, 0), nullptr), c.handled);
-  sendCloseRequest(dialog);
+  testgui::requestClose(dialog);
   testgui::pump(app);
   // Still there and shown (the toolkit would have hidden or deleted it).
   EXPECT_TRUE(dialog->shown());

@@ -1,8 +1,9 @@
 // The messages every window of the system answers, and what the system's
 // application adds: context help through the launcher, context menus,
-// owned windows hidden with their owner, owners kept from input while a
-// modal dialog runs, parent visibility, deferred document notifications,
-// the minimum size, and the application's factories.
+// owned windows hidden with their owner, owners kept from input (and from
+// close requests) while a modal dialog runs, the innermost modal window,
+// parent visibility, deferred document notifications, the minimum size,
+// and the application's factories.
 #include "platform/look/FXZApp.h"
 #include "platform/look/FXZPainter.h"
 #include "platform/look/FXZSkinPainter.h"
@@ -22,6 +23,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,6 +366,107 @@ TEST(ModalDialogs, RunningADialogTellsItWhenTheLoopStartsAndEnds) {
   EXPECT_TRUE(ender.ownerBlocked);
   EXPECT_EQ(ender.modalWindow, &dialog);
   EXPECT_FALSE(app->isInputBlocked(owner.get()));
+  EXPECT_EQ(app->getModalWindow(), nullptr);
+}
+
+// Runs an action from a timer, inside whatever loop runs the events then.
+class TimedAction : public FX::FXObject {
+public:
+  explicit TimedAction(std::function<void()> a) : action(std::move(a)) {}
+  long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
+    if (FXSELTYPE(sel) != FX::SEL_TIMEOUT) return 0;
+    action();
+    return 1;
+  }
+  std::function<void()> action;
+};
+
+// A top-level window that counts the close requests it gets and stays.
+template <class Window>
+class Closing : public Window {
+public:
+  using Window::Window;
+  long handle(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override {
+    if (sel != FXSEL(FX::SEL_CLOSE, 0)) return Window::handle(sender, sel, ptr);
+    ++closes;
+    return 1;
+  }
+  int closes = 0;
+};
+
+// The toolkit hands a close request to any window while no modal loop
+// runs: a window kept from input by a modal window without a loop of its
+// own would go from under the work that runs.  The request goes to that
+// modal window instead; under a modal loop it is refused.
+TEST(ModalDialogs, ACloseRequestOfAWindowKeptFromInputGoesToTheModalWindowWithoutALoop) {
+  GUI_APP(app, Screen::Depth24);
+  auto owner = std::make_unique<Closing<FXZMainWindow>>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
+  Closing<FXZDialog> busy(owner.get(), "busy", FX::DECOR_ALL, 100, 60, 120, 80);
+  owner->create();
+  busy.create();
+  owner->show(FX::PLACEMENT_DEFAULT);
+  busy.show(FX::PLACEMENT_DEFAULT);
+  pump(app);
+
+  app->pushModal(&busy);
+  ASSERT_TRUE(app->isInputBlocked(owner.get()));
+  testgui::requestClose(owner.get());
+  pump(app);
+  EXPECT_EQ(owner->closes, 0);
+  EXPECT_EQ(busy.closes, 1);
+  app->popModal(&busy);
+  busy.hide();
+
+  Closing<FXZDialog> dialog(owner.get(), "modal", FX::DECOR_ALL, 100, 60, 120, 80);
+  int closesInLoop = -1;
+  TimedAction close([&] {
+    testgui::requestClose(owner.get());
+    pump(app);
+    closesInLoop = owner->closes + dialog.closes;
+    app->stopModal(&dialog, 7);
+  });
+  app->addTimeout(&close, 1, 20);
+  EXPECT_EQ(dialog.execute(FX::PLACEMENT_OWNER), 7u);
+  EXPECT_EQ(closesInLoop, 0);
+
+  // Taking input again, the window takes its close box again.
+  testgui::requestClose(owner.get());
+  pump(app);
+  EXPECT_EQ(owner->closes, 1);
+}
+
+// A stock dialog of the toolkit (a file chooser) runs its own loop, which
+// this application does not start: opened from one of ours, it is the
+// innermost modal window, and a window pushed inside it is innermost again.
+TEST(ModalDialogs, AStockDialogsLoopInsideOursIsTheInnermost) {
+  GUI_APP(app, Screen::Depth24);
+  auto owner = std::make_unique<FXZMainWindow>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
+  owner->create();
+  owner->show(FX::PLACEMENT_DEFAULT);
+  FXZDialog ours(owner.get(), "ours", FX::DECOR_ALL, 100, 60, 120, 80);
+  FX::FXDialogBox stock(&ours, "stock", FX::DECOR_ALL, 120, 80, 120, 80);
+  FXZDialog pushed(owner.get(), "pushed", FX::DECOR_ALL, 140, 100, 120, 80);
+  FX::FXWindow* inStock = nullptr;
+  FX::FXWindow* pushedInStock = nullptr;
+  FX::FXWindow* afterStock = nullptr;
+  TimedAction inner([&] {
+    inStock = app->getModalWindow();
+    app->pushModal(&pushed);
+    pushedInStock = app->getModalWindow();
+    app->popModal(&pushed);
+    app->stopModal(&stock, 1);
+  });
+  TimedAction outer([&] {
+    app->addTimeout(&inner, 1, 20);
+    stock.execute(FX::PLACEMENT_OWNER);
+    afterStock = app->getModalWindow();
+    app->stopModal(&ours, 7);
+  });
+  app->addTimeout(&outer, 1, 20);
+  EXPECT_EQ(ours.execute(FX::PLACEMENT_OWNER), 7u);
+  EXPECT_EQ(inStock, &stock);
+  EXPECT_EQ(pushedInStock, &pushed);
+  EXPECT_EQ(afterStock, &ours);
   EXPECT_EQ(app->getModalWindow(), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dialogs/message_icons.h"
+#include "platform/support/program_watch.h"
 
 namespace testgui {
 namespace {
@@ -241,6 +242,13 @@ bool isAbove(FX::FXWindow* a, FX::FXWindow* b) {
   }
   if (children) XFree(children);
   return ia > ib && ib >= 0;
+}
+
+void requestClose(FX::FXWindow* top) {
+  Display* d = displayOf(top->getApp());
+  closeWindow(d, top->id());
+  // The server has passed it on once the round trip is over.
+  XSync(d, False);
 }
 
 long fireTimer(FX::FXWindow* target, FXuint id) {

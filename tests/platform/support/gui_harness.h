@@ -138,6 +138,10 @@ void warpPointer(FX::FXWindow* window, FXint x, FXint y);
 
 // Stacking order: true when `a` is above `b` (both top-level windows).
 bool isAbove(FX::FXWindow* a, FX::FXWindow* b);
+// The window manager's close request to a top-level window, as its close
+// box sends it; no pump, but the request waits in the application's queue
+// when this returns, so that the next look at the events finds it.
+void requestClose(FX::FXWindow* top);
 
 // A timer or idle task of `target` coming due: it is taken off the event
 // loop's list and its message handled, as the loop does.

@@ -1,11 +1,13 @@
 // The open dialog over the program's engine started on an image drive: OK
 // follows the selection, a disk gives the whole disk and marks every region,
 // a logical partition gives its own sectors, OK opens the main window on the
-// chosen range and hides the dialog, and Cancel ends the program only when
-// nothing else is open.
+// chosen range and hides the dialog, Cancel ends the program only when
+// nothing else is open, and its close box while a search runs beside it is
+// the search's Cancel.
 #include <fx.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,7 +22,10 @@
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
+#include "editor/dialogs/qv_progress.h"
+#include "editor/support/progress_user.h"
 #include "editor/support/screenshot.h"
+#include "editor/support/window_probes.h"
 #include "editor_program.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
@@ -237,4 +242,34 @@ TEST(OpenDialog, CancelEndsTheProgramOnlyWhenNothingElseIsOpen) {
     delete window;
     testgui::settle(app);
   }
+}
+
+// While a search runs in a main window, the open dialog beside it takes no
+// input: its close box counts as the search's Cancel, and the dialog stays.
+TEST(OpenDialog, ItsCloseBoxDuringASearchCountsAsTheSearchsCancel) {
+  QV_APP(app);
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  fx_qv_window* window = qv_openMainWindow(diskId(), 0, disk_sectors, 0, 0);
+  window->create();
+  testgui::settle(app);
+  qv_switcher* s = window->switcher();
+  // Ignoring case, the search compares through the collator: it takes its
+  // time over the whole disk.
+  window_probes::searchFor(s, "absent pattern", true);
+  progress_user user(app, [&](qv_progress*) {
+    testgui::requestClose(dialog);
+    return true;
+  });
+  s->handle(window, FXSEL(FX::SEL_COMMAND, qv_switcher::ID_SEARCH_AGAIN), nullptr);
+  testgui::settle(app);
+  EXPECT_EQ(user.seen, 1);
+  EXPECT_LT(s->cursor().sector, disk_sectors - 1) << "cancelled";
+  EXPECT_EQ(qv_currentProgress(), nullptr);
+  ASSERT_EQ(qv_openDialogCount(), 1) << "the dialog was not closed";
+  EXPECT_TRUE(dialog->shown());
+  // With nothing running its close box closes it.
+  testgui::requestClose(dialog);
+  testgui::settle(app);
+  EXPECT_EQ(qv_openDialogCount(), 0);
+  delete window;
 }

@@ -1,0 +1,13 @@
+#include "editor/support/progress_user.h"
+
+#include "editor/dialogs/qv_progress.h"
+
+progress_user::progress_user(FX::FXApp* app, action_fn action) : timed_look(app), action_(std::move(action)) {}
+
+bool progress_user::look() {
+  qv_progress* shown = qv_currentProgress();
+  // Once it says how many sectors are left.
+  if (!shown || !shown->shown() || shown->getText().isEmpty()) return false;
+  ++seen;
+  return action_(shown);
+}
