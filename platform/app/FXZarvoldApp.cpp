@@ -148,7 +148,11 @@ FX::FXWindow* FXZarvoldApp::getActiveWindow() const {
 void FXZarvoldApp::checkForRunningCopy(bool& locked) {
   locked = false;
   if (key.empty()) return;
-  instance = std::make_unique<single_instance>(key, single_instance::runtime_folder(), instanceLimits);
+  // The copy a start hands over to is the one on its own screen: a window
+  // brought forward on another display is never seen there.
+  Display* display = static_cast<Display*>(getDisplay());
+  instanceName = instance_name(key, display ? DisplayString(display) : "");
+  instance = std::make_unique<single_instance>(instanceName, single_instance::runtime_folder(), instanceLimits);
   if (!instance->usable()) {
     FX::fxwarning("%s: no private runtime folder for the single-instance check; running on its own.\n", key.c_str());
     instance.reset();

@@ -1,9 +1,9 @@
 // The system's application class: what every program of the system needs
 // beyond the toolkit's application and the look base (FXZApp):
 //
-// - one running copy per application key: a second start hands over to the
-//   running copy, which brings a window of its own to the front, and ends
-//   (single_instance.h);
+// - one running copy per application key and screen: a second start on the
+//   same screen hands over to the running copy, which brings a window of
+//   its own to the front, and ends (single_instance.h);
 // - calls into the GUI thread from any thread (runOnGuiThread), long work
 //   on a worker thread while the GUI keeps processing events
 //   (runInWorkerThread), and a nestable busy dialog that any thread can
@@ -202,6 +202,9 @@ public:
   // The single-instance waits of create.
   void setInstanceLimits(const single_instance_limits& limits) { instanceLimits = limits; }
   const std::string& getKey() const { return key; }
+  // The key with the screen this copy shows itself on: the name of its
+  // single-instance lock and socket (instance_name); empty before create.
+  const std::string& getInstanceName() const { return instanceName; }
 
 protected:
   FXZarvoldApp();
@@ -247,6 +250,7 @@ private:
   std::map<const void*, FX::FXIcon*> iconsByData;
   std::map<std::string, FX::FXIcon*> iconsByName;
   std::string key;
+  std::string instanceName;
   std::thread::id guiThread;
 
   // The hidden instance window's part: the port object that receives the

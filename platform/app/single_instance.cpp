@@ -91,6 +91,31 @@ bool parse_instance_answer(const std::string& text, std::uint64_t& value) {
   return true;
 }
 
+std::string display_scope(const std::string& displayName) {
+  if (displayName.empty()) return {};
+  std::string host, rest = displayName;
+  if (const std::size_t colon = displayName.rfind(':'); colon != std::string::npos) {
+    host = displayName.substr(0, colon);
+    rest = displayName.substr(colon + 1);
+  }
+  // The local connection has two names.
+  if (host == "unix") host.clear();
+  // A display without a screen means its first one.
+  if (rest.find('.') == std::string::npos) rest += ".0";
+  std::string scope = host + ":" + rest;
+  for (char& c : scope) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_' || c == ':';
+    if (!plain) c = '_';
+  }
+  return scope;
+}
+
+std::string instance_name(const std::string& key, const std::string& displayName) {
+  const std::string scope = display_scope(displayName);
+  return scope.empty() ? key : key + "@" + scope;
+}
+
 bool single_instance::valid_key(const std::string& key) {
   return !key.empty() && key != "." && key != ".." && key.find('/') == std::string::npos &&
          key.find('\0') == std::string::npos;

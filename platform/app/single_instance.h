@@ -1,5 +1,7 @@
-// One running copy per application key, between processes of the same
-// user.
+// One running copy per application key and X screen, between processes
+// of the same user: a start on another display (or another screen of it)
+// could not see the window the running copy brings forward, and runs as a
+// copy of its own there.
 //
 // A starting copy takes the start lock, an flock on "<key>.lock" in the
 // user's runtime folder, and holds it until it listens on the Unix-domain
@@ -101,3 +103,11 @@ inline bool same_user(uid_t peer, uid_t self) { return peer == self; }
 // Parses an answer line: decimal digits and a line feed, at most 20 digits,
 // no overflow.  False for anything else.
 bool parse_instance_answer(const std::string& text, std::uint64_t& value);
+
+// The X screen an X display name ("host:display.screen") names, written
+// the same for every way of naming it (":0" and "unix:0.0" are ":0.0") and
+// fit for a file name; empty for an empty name.
+std::string display_scope(const std::string& displayName);
+// The name of the single-instance lock and socket of `key` on the screen
+// `displayName` names: "<key>@<screen>", or the key alone without a name.
+std::string instance_name(const std::string& key, const std::string& displayName);

@@ -4,8 +4,9 @@
 // code 0 without drives, a copy of the program finding its resources,
 // Cancel at the start ending it, the range the last
 // window left reopened from the settings file on the same disk only (and
-// the window's placement written there when it closed), and a second start
-// ending with code 1 while the first brings a new open dialog forward.
+// the window's placement written there when it closed), a second start
+// ending with code 1 while the first brings a new open dialog forward, and
+// starts on two displays each showing an open dialog of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,4 +255,35 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
   EXPECT_EQ(first->waitForExit(0ms), -1) << "the first dialog is still shown";
   testgui::closeWindow(display, dialog);
   EXPECT_EQ(first->waitForExit(10s), 0) << log();
+}
+
+// A start on another display shows its own open dialog there and stays;
+// the copy on the test's display is not asked and shows nothing new.
+TEST_F(ProgramTest, StartsOnTwoDisplaysEachShowAWindowOfTheirOwn) {
+  testgui::OtherServer other;
+  if (other.display().empty()) GUI_SKIP_OR_FAIL(other.why());
+  Display* there = XOpenDisplay(other.display().c_str());
+  ASSERT_NE(there, nullptr) << other.display();
+  auto first = start();
+  const unsigned long dialog = testgui::waitForTitle(display, open_suffix, 20s);
+  ASSERT_NE(dialog, 0u) << log();
+
+  child_program::environment onOther = environment(image());
+  onOther["DISPLAY"] = other.display();
+  child_program second({QV_PROGRAM}, onOther, home.file("qv-other.log"));
+  const unsigned long otherDialog = testgui::waitForTitle(there, open_suffix, 20s);
+  EXPECT_NE(otherDialog, 0u) << settings_roots::read_file(home.file("qv-other.log")).value_or("");
+  EXPECT_EQ(second.waitForExit(0ms), -1) << "it runs as a copy of its own";
+  int openDialogs = 0;
+  for (const testgui::top_window& w : testgui::topWindows(display))
+    if (w.mapped && w.title.size() > open_suffix.size() &&
+        w.title.compare(w.title.size() - open_suffix.size(), open_suffix.size(), open_suffix) == 0)
+      ++openDialogs;
+  EXPECT_EQ(openDialogs, 1) << "nothing new on the first display";
+
+  if (otherDialog) testgui::closeWindow(there, otherDialog);
+  EXPECT_EQ(second.waitForExit(10s), 0);
+  testgui::closeWindow(display, dialog);
+  EXPECT_EQ(first->waitForExit(10s), 0) << log();
+  XCloseDisplay(there);
 }

@@ -1,6 +1,7 @@
 // Two real starts of a program of the system's application class on the
 // test display: the second one hands over to the first, which brings its
-// window to the front, and ends with exit code 1.
+// window to the front, and ends with exit code 1; a start on another
+// display or screen runs as a copy of its own.
 #include "platform/support/gui_harness.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A probe process with its standard output read line by line.
+// A probe process with its standard output read line by line, on the
+// test's display or the one named.
 class Probe {
 public:
-  Probe(const std::string& home, const std::vector<std::string>& arguments) {
+  Probe(const std::string& home, const std::vector<std::string>& arguments, const std::string& display = {}) {
     int out[2];
     if (::pipe(out) != 0) return;
     pid = ::fork();
@@ -37,6 +39,7 @@ public:
       ::setenv("HOME", home.c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
       ::setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
+      if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(QV_SINGLE_INSTANCE_PROBE));
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -190,4 +193,33 @@ TEST_F(SecondCopyTest, HungFirstCopyDoesNotKeepTheSecondWaiting) {
   EXPECT_TRUE(second.waitForLine("ready", line, 15s));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 15s);
   ::kill(first.pid, SIGCONT);
+}
+
+// A start on another display, or on another screen of the same one, could
+// not see a window the running copy brought forward: it runs as a copy of
+// its own there, and the running copy is not asked.
+TEST_F(SecondCopyTest, AStartOnAnotherScreenRunsAsACopyOfItsOwn) {
+  testgui::OtherServer other;
+  if (other.display().empty()) GUI_SKIP_OR_FAIL(other.why());
+  const std::string here = std::getenv("DISPLAY");
+  ASSERT_EQ(here.substr(here.size() - 2), ".0");
+  const std::string otherScreen = here.substr(0, here.size() - 2) + ".1";
+  Probe first(home, {key});
+  std::string line;
+  ASSERT_TRUE(first.waitForLine("ready", line, 20s));
+  for (const std::string& display : {other.display(), otherScreen}) {
+    SCOPED_TRACE(display);
+    Probe second(home, {key}, display);
+    EXPECT_TRUE(second.waitForLine("ready", line, 20s));
+    EXPECT_EQ(second.waitForExit(0ms), -1);
+    // Its answer would have come before it went on.
+    EXPECT_FALSE(first.waitForLine("asked", line, 0ms));
+  }
+  // Where it runs, a start hands over to it as ever.
+  Probe onOther(home, {key}, other.display());
+  ASSERT_TRUE(onOther.waitForLine("ready", line, 20s));
+  Probe third(home, {key}, other.display());
+  EXPECT_EQ(third.waitForExit(20s), 1);
+  EXPECT_TRUE(onOther.waitForLine("asked", line, 5s));
+  EXPECT_FALSE(first.waitForLine("asked", line, 0ms));
 }

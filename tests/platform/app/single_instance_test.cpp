@@ -299,6 +299,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, InstanceKeyTest,
                                            KeyCase{"TooLongForAnAddress", std::string(120, 'k'), true, false}),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+// The running copy a start reaches is the one on the same X screen: every
+// way of naming a screen gives one name, other screens and displays others.
+struct ScopeCase {
+  const char* name;
+  std::string display;
+  std::string instance;
+};
+
+class InstanceScopeTest : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(InstanceScopeTest, TheInstanceIsNamedAfterTheScreen) {
+  const std::string name = instance_name("KELVANDRIX", GetParam().display);
+  EXPECT_EQ(name, GetParam().instance);
+  EXPECT_TRUE(single_instance::valid_key(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, InstanceScopeTest,
+    ::testing::Values(ScopeCase{"DisplayAlone", ":0", "KELVANDRIX@:0.0"},
+                      ScopeCase{"WithItsFirstScreen", ":0.0", "KELVANDRIX@:0.0"},
+                      ScopeCase{"LocalConnectionNamed", "unix:0.0", "KELVANDRIX@:0.0"},
+                      ScopeCase{"AnotherScreen", ":0.1", "KELVANDRIX@:0.1"},
+                      ScopeCase{"AnotherDisplay", ":12", "KELVANDRIX@:12.0"},
+                      ScopeCase{"AnotherHost", "station:1", "KELVANDRIX@station:1.0"},
+                      ScopeCase{"NoFolderInTheName", "../x/y:1", "KELVANDRIX@.._x_y:1.0"},
+                      ScopeCase{"NoDisplay", "", "KELVANDRIX"}),
+    [](const ::testing::TestParamInfo<ScopeCase>& info) { return info.param.name; });
+
 TEST_F(SingleInstanceTest, RuntimeFolderIsPrivate) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedValue = saved ? saved : "";

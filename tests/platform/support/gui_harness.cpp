@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -71,18 +72,11 @@ std::string lastLineOf(const std::string& path) {
   return last;
 }
 
-// Xvfb as a child of this process: it picks a free display and writes its
-// number to our pipe once it takes clients (-displayfd).
-bool startServer(std::string& why) {
-  if (!server.number.empty()) return true;
-  std::string pattern = (fs::temp_directory_path() / "qv-gui-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    why = "no temporary folder for the X server";
-    return false;
-  }
-  server.folder = pattern;
-  std::atexit(stopServer);
-  const std::string log = server.folder + "/xvfb.log";
+// Xvfb as a child of this process with the screens given: it picks a free
+// display and writes its number to our pipe once it takes clients
+// (-displayfd).  Its output goes to `log`.
+bool launchXvfb(const std::string& log, const std::vector<std::string>& screens, pid_t& pid, std::string& number,
+                std::string& why) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) {
     why = "no pipe for the X server";
@@ -91,15 +85,24 @@ bool startServer(std::string& why) {
   // Everything the child needs is made before the fork: another thread of
   // a test may hold the allocator's lock.
   const std::string fd = std::to_string(ready[1]);
+  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp"};
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    words.push_back("-screen");
+    words.push_back(std::to_string(i));
+    words.push_back(screens[i]);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
+  const pid_t child = ::fork();
+  if (child < 0) {
     ::close(ready[0]);
     ::close(ready[1]);
     why = "cannot fork the X server";
     return false;
   }
-  if (pid == 0) {
+  if (child == 0) {
     // The kernel ends the server when the thread that started it (the one
     // that runs the tests) ends, also by a crash or a kill.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -110,15 +113,14 @@ bool startServer(std::string& why) {
       ::dup2(out, 1);
       ::dup2(out, 2);
     }
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", ScreenSize24,
-             "-screen", "1", ScreenSize8, static_cast<char*>(nullptr));
+    ::execvp("Xvfb", argv.data());
     const char message[] = "Xvfb: cannot run it (not installed, or not on PATH)\n";
     if (::write(2, message, sizeof message - 1) < 0) {
     }
     ::_exit(127);
   }
   ::close(ready[1]);
-  std::string number;
+  number.clear();
   const auto deadline = std::chrono::steady_clock::now() + ServerStartLimit;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -130,12 +132,28 @@ bool startServer(std::string& why) {
   }
   ::close(ready[0]);
   if (number.empty()) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
     const std::string said = lastLineOf(log);
     why = "the X server (Xvfb) could not be started" + (said.empty() ? std::string() : ": " + said);
     return false;
   }
+  pid = child;
+  return true;
+}
+
+bool startServer(std::string& why) {
+  if (!server.number.empty()) return true;
+  std::string pattern = (fs::temp_directory_path() / "qv-gui-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    why = "no temporary folder for the X server";
+    return false;
+  }
+  server.folder = pattern;
+  std::atexit(stopServer);
+  pid_t pid = 0;
+  std::string number;
+  if (!launchXvfb(server.folder + "/xvfb.log", {ScreenSize24, ScreenSize8}, pid, number, why)) return false;
   server.pid = pid;
   server.number = number;
   return true;
@@ -270,6 +288,29 @@ FX::FXApp* toolkitApplication() {
 }
 
 FX::FXApp* application() { return made; }
+
+OtherServer::OtherServer() {
+  std::string pattern = (fs::temp_directory_path() / "qv-gui-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    why_ = "no temporary folder for the X server";
+    return;
+  }
+  folder_ = pattern;
+  pid_t pid = 0;
+  std::string number;
+  if (!launchXvfb(folder_ + "/xvfb.log", {ScreenSize24}, pid, number, why_)) return;
+  pid_ = pid;
+  display_ = ":" + number + ".0";
+}
+
+OtherServer::~OtherServer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
 
 Outcome useServer(Screen screen, std::string& message) {
   std::string why;

@@ -93,6 +93,27 @@ Outcome useServer(Screen screen, std::string& message);
 // Under CI=true nothing a GUI test needs may be missing: true there.
 bool mustRun();
 
+// Another X server beside the test process's own (Xvfb, one screen of 24
+// bits), for programs started on a display of their own; stopped when the
+// object goes.  display() names its screen (":N.0"); it is empty, and why()
+// says why, when the server could not be started.
+class OtherServer {
+public:
+  OtherServer();
+  ~OtherServer();
+  OtherServer(const OtherServer&) = delete;
+  OtherServer& operator=(const OtherServer&) = delete;
+
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+
+private:
+  int pid_ = 0;
+  std::string folder_;
+  std::string display_;
+  std::string why_;
+};
+
 // The application the test process made, or null (from any thread).
 FX::FXApp* application();
 template <class App>

@@ -33,7 +33,7 @@ namespace {
 // made at once (the running copy's listener keeps it until its GUI thread
 // looks at its events); -1 when it cannot be made.
 int askRunningCopy(const qv_app* app) {
-  const single_instance place(app->getKey(), single_instance::runtime_folder());
+  const single_instance place(app->getInstanceName(), single_instance::runtime_folder());
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (place.socket_path().size() >= sizeof address.sun_path) return -1;

@@ -211,7 +211,7 @@ TEST(Application, SecondStartIsAnsweredFromTheEventLoop) {
     single_instance::answer got = single_instance::answer::none;
     std::uint64_t window = 0;
     std::thread second([&] {
-      single_instance start(app->getKey(), ownapp::runtimeFolder());
+      single_instance start(app->getInstanceName(), ownapp::runtimeFolder());
       got = start.ask(window);
       done = true;
     });
