@@ -161,7 +161,7 @@ long qv_search_dlg::onChangedText(FX::FXObject* sender, FX::FXSelector, void*) {
   if (qv_patternFromText(*params, fromFox(text->getText()), search_params::max_pattern_length, &bytes)) {
     uint8_t* pattern = params->setPatternBuffer(uint32_t(bytes.size()));
     if (!bytes.empty()) std::memcpy(pattern, bytes.data(), bytes.size());
-    hex->update();
+    hex->bytesReplaced();
   }
   if (sender) params->textMode = true;
   showOk();

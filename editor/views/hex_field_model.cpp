@@ -27,6 +27,7 @@ void hex_field_model::removeAt(uint32_t index) {
 }
 
 bool hex_field_model::typeDigit(unsigned value) {
+  fitCursor();
   if (value > 15) return false;
   if (!low_) {
     if (!full()) insertZeroAt(cursor_);
@@ -48,6 +49,7 @@ bool hex_field_model::typeDigit(unsigned value) {
 }
 
 bool hex_field_model::backspace() {
+  fitCursor();
   if (cursor_ == 0 && !low_) return false;
   if (low_) {
     low_ = false;
@@ -65,6 +67,7 @@ bool hex_field_model::backspace() {
 }
 
 bool hex_field_model::deleteByte() {
+  fitCursor();
   if (*count_ == 0 || cursor_ >= *count_) return false;
   removeAt(cursor_);
   if (cursor_ >= *count_) low_ = false;
@@ -87,6 +90,7 @@ void hex_field_model::end() {
 }
 
 void hex_field_model::left() {
+  fitCursor();
   if (low_) {
     low_ = false;
   } else if (cursor_ > 0) {
@@ -96,6 +100,7 @@ void hex_field_model::left() {
 }
 
 void hex_field_model::right() {
+  fitCursor();
   if (!low_) {
     if (cursor_ < *count_) low_ = true;
   } else if (cursor_ + 1 < capacity_) {
@@ -105,6 +110,7 @@ void hex_field_model::right() {
 }
 
 void hex_field_model::up() {
+  fitCursor();
   if (cursor_ < bytes_per_row) {
     cursor_ = 0;
     low_ = false;
@@ -114,6 +120,7 @@ void hex_field_model::up() {
 }
 
 void hex_field_model::down() {
+  fitCursor();
   const uint32_t below = cursor_ + bytes_per_row;
   if (below >= capacity_) {
     // Past the capacity: the last byte's low digit, or the append position
@@ -141,8 +148,8 @@ bool hex_field_model::click(uint32_t index, bool low) {
   return false;
 }
 
-void hex_field_model::focusIn() {
-  if (cursor_ > *count_ || (cursor_ == *count_ && low_)) {
+void hex_field_model::fitCursor() {
+  if (cursor_ > *count_ || (cursor_ == *count_ && low_) || (capacity_ && cursor_ >= capacity_)) {
     cursor_ = std::min(*count_, capacity_ ? capacity_ - 1 : 0);
     low_ = false;
   }

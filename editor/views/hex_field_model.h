@@ -6,6 +6,11 @@
 //
 // Every operation answers whether the bytes changed (the field then tells
 // its dialog); the cursor may move either way.
+//
+// The caller may put other bytes in place of the field's at any time (the
+// search dialog converts its text again when the code page changes): every
+// operation first brings the cursor back inside the bytes there are now, so
+// that no key reads or writes past them.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +42,11 @@ class hex_field_model {
   bool click(uint32_t index, bool low);
   // Focus in: a cursor past the bytes (or on the low digit of the append
   // position) goes to the append position's high digit.
-  void focusIn();
+  void focusIn() { fitCursor(); }
+  // The same, whenever the caller has changed the bytes: the cursor stays
+  // on a byte or on the append position's high digit (on the last byte of
+  // a full field).
+  void fitCursor();
 
   // The byte and digit under a point, for cells `cellWidth` wide and rows
   // `rowHeight` high: the blank after a byte's digits belongs to that

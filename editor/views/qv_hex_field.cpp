@@ -59,6 +59,11 @@ FXint qv_hex_field::getDefaultHeight() { return rows * rowHeight(); }
 FXint qv_hex_field::getContentWidth() { return getDefaultWidth(); }
 FXint qv_hex_field::getContentHeight() { return getDefaultHeight(); }
 
+void qv_hex_field::bytesReplaced() {
+  model_.fitCursor();
+  update();
+}
+
 void qv_hex_field::changed() {
   if (FX::FXWindow* shell = getShell()) shell->handle(this, FXSEL(FX::SEL_CHANGED, message), nullptr);
 }

@@ -34,6 +34,10 @@ class qv_hex_field : public qv_hex_field_base {
   bool canFocus() const override { return true; }
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
+  // The dialog put other bytes in place of the field's: the cursor stays
+  // inside them, and the field shows them.
+  void bytesReplaced();
+
   const hex_field_model& model() const { return model_; }
   FXint cellWidth() const { return cellW; }
   FXint rowHeight() const;

@@ -2,7 +2,8 @@
 // and numbers the block-file dialog offers OK for (the size following the
 // file in read mode, Browse cancelled or answered), the fill values, and the
 // search pattern kept as text and bytes in step through a change of code
-// page, with OK refused for the impossible searches.
+// page (also one that shrinks the bytes under the hex field's cursor), with
+// OK refused for the impossible searches.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,23 @@ struct search_setting {
   }
   const qv_editor_font& font;
 };
+
+// The code page of the charset chosen in the dialog's encoding list, as a
+// user's choice there tells the dialog.
+void chooseEncoding(qv_search_dlg* dialog, const char* charset) {
+  const FX::FXString name = toFox(FXString(qv_encodingName(qv_findCharsetByName(charset))));
+  dialog->encodingCombo()->setText(name);
+  dialog->handle(dialog->encodingCombo(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_ENCODING),
+                 const_cast<FX::FXchar*>(name.text()));
+}
+
+// A search dialog over the settings in the code page of that charset, for
+// sectors of 512 bytes.
+qv_search_dlg* searchDialog(const search_setting& setting, search_params& params, const char* charset) {
+  params.encodingIndex = qv_findCharsetByName(charset);
+  EXPECT_GE(params.encodingIndex, 0) << charset;
+  return new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512);
+}
 
 }  // namespace
 
@@ -226,9 +244,7 @@ TEST(SearchDialog, KeepsTextAndBytesInStep) {
   GUI_APP(app, Screen::Depth24);
   search_setting setting(app);
   search_params params;
-  params.encodingIndex = qv_findCharsetByName("cp437");
-  ASSERT_GE(params.encodingIndex, 0);
-  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "cp437"));
   EXPECT_EQ(std::string(dialog->getTitle().text()), "Search");
   EXPECT_EQ(std::string(dialog->encodingCombo()->getText().text()), "US (DOS)");
   EXPECT_FALSE(dialog->caseCheck()->getCheck()) << "ignore case at first";
@@ -240,10 +256,7 @@ TEST(SearchDialog, KeepsTextAndBytesInStep) {
   EXPECT_TRUE(params.textMode);
   screenshot(app, "search-dialog-24");
 
-  const FX::FXString utf16 = toFox(FXString(qv_encodingName(qv_findCharsetByName("utf-16"))));
-  dialog->encodingCombo()->setText(utf16);
-  dialog->handle(dialog->encodingCombo(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_ENCODING),
-                 const_cast<FX::FXchar*>(utf16.text()));
+  chooseEncoding(dialog.dialog, "utf-16");
   EXPECT_EQ(hexOf(params), "61 00 62 00 63 00 E9 00") << "the text again, in the new code page";
 
   // Bytes typed in the hex field: the text follows, and the bytes stay
@@ -255,9 +268,7 @@ TEST(SearchDialog, KeepsTextAndBytesInStep) {
   EXPECT_EQ(hexOf(params), "41 42");
   EXPECT_FALSE(params.textMode);
   EXPECT_EQ(u8(fromFox(dialog->textField()->getText())), u8(FXString(u"\u4241")));
-  const FX::FXString latin = toFox(FXString(qv_encodingName(qv_findCharsetByName("iso-8859-1"))));
-  dialog->handle(dialog->encodingCombo(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_ENCODING),
-                 const_cast<FX::FXchar*>(latin.text()));
+  chooseEncoding(dialog.dialog, "iso-8859-1");
   EXPECT_EQ(hexOf(params), "41 42");
   EXPECT_EQ(textOf(dialog->textField()), "AB");
 }
@@ -267,12 +278,37 @@ TEST(SearchDialog, RefusesTextBeyondTheLimit) {
   GUI_APP(app, Screen::Depth8);
   search_setting setting(app);
   search_params params;
-  params.encodingIndex = qv_findCharsetByName("utf-16");
-  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "utf-16"));
   typeInto(dialog->textField(), std::string(30, 'z').c_str());
   EXPECT_EQ(textOf(dialog->textField()), std::string(24, 'z'));
   EXPECT_EQ(params.patternLength, 48u);
   screenshot(app, "search-dialog-8");
+}
+
+// The pattern typed as text in "utf-16" (16 bytes) with the hex field's
+// cursor at its append position: the code page changed to UTF-8 makes the
+// pattern 8 bytes long under that cursor. The next hex digits are appended
+// to the 8 bytes (nothing past them is read or written: under
+// AddressSanitizer that would end the test).
+TEST(SearchDialog, APatternShrunkByTheCodePageUnderTheHexCursor) {
+  GUI_APP(app, Screen::Depth24);
+  search_setting setting(app);
+  search_params params;
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "utf-16"));
+  typeInto(dialog->textField(), "abcdefgh");
+  ASSERT_EQ(params.patternLength, 16u);
+  dialog->hexField()->setFocus();
+  pressIn(dialog->hexField(), FX::KEY_End);
+  ASSERT_EQ(dialog->hexField()->model().cursor(), 16u);
+
+  chooseEncoding(dialog.dialog, "utf-8");
+  ASSERT_EQ(hexOf(params), "61 62 63 64 65 66 67 68");
+  EXPECT_EQ(dialog->hexField()->model().cursor(), 8u) << "the cursor stays inside the bytes";
+  EXPECT_FALSE(dialog->hexField()->model().onLowNibble());
+  testgui::pump(app);
+  typeKeys(dialog->hexField(), "41");
+  EXPECT_EQ(hexOf(params), "61 62 63 64 65 66 67 68 41");
+  EXPECT_EQ(textOf(dialog->textField()), "abcdefghA");
 }
 
 // OK is refused for an empty pattern, a one-byte case-insensitive search
@@ -281,8 +317,7 @@ TEST(SearchDialog, RefusesImpossibleSearches) {
   GUI_APP(app, Screen::Depth24);
   search_setting setting(app);
   search_params params;
-  params.encodingIndex = qv_findCharsetByName("utf-16");
-  shown<qv_search_dlg> dialog(new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512));
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "utf-16"));
   FX::FXWindow* ok = dialog->okButton();
   EXPECT_FALSE(okOffered(ok)) << "empty";
   dialog->hexField()->setFocus();

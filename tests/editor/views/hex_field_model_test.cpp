@@ -1,7 +1,8 @@
 // The hex byte field's bytes and nibble cursor: typing inserts a byte per
 // two digits (or overwrites in a full field), BackSpace clears a low digit
 // and then deletes the byte, Delete, the moves with their limits, clicks
-// and focus, and the byte under a point.
+// and focus, the bytes replaced by fewer under the cursor, and the byte
+// under a point.
 #include "editor/views/hex_field_model.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ struct field {
     model = std::make_unique<hex_field_model>(&bytes, &count, rows);
   }
   std::vector<uint8_t> now() const { return std::vector<uint8_t>(bytes.get(), bytes.get() + count); }
+  // The caller puts other bytes in place of the field's, as the search
+  // dialog does when the code page changes.
+  void replace(const std::vector<uint8_t>& with) {
+    bytes.reset(with.empty() ? nullptr : new uint8_t[with.size()]);
+    std::copy(with.begin(), with.end(), bytes.get());
+    count = uint32_t(with.size());
+  }
   void type(const std::string& digits) {
     for (char c : digits) model->typeDigit(unsigned(std::stoi(std::string(1, c), nullptr, 16)));
   }
@@ -159,6 +167,48 @@ TEST(hex_field_model, ClicksAndFocus) {
   f.count = 1;
   f.model->focusIn();
   expectCursor(*f.model, 1, false);
+}
+
+// The caller's bytes replaced by fewer while the cursor stood past them (a
+// pattern of 16 bytes becomes one of 8 with the cursor at byte 16, or on
+// byte 12's low digit): the next key works on the bytes there are, never
+// past them (under AddressSanitizer, any access past them ends the test).
+TEST(hex_field_model, BytesReplacedByFewerUnderTheCursor) {
+  using op = void (*)(hex_field_model&);
+  struct Case {
+    const char* what;
+    uint32_t cursorAt;
+    bool low;
+    uint32_t fewer;
+    op key;
+    std::vector<uint8_t> after;
+    uint32_t cursor;
+    bool cursorLow;
+  };
+  const std::vector<uint8_t> eight{0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<uint8_t> eightA0{0, 1, 2, 3, 4, 5, 6, 7, 0xA0};
+  const std::vector<uint8_t> seventhCleared{0, 1, 2, 3, 4, 5, 6, 0};
+  const Case cases[] = {
+      {"a digit at the append position", 16, false, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0, 8,
+       true},
+      {"a digit on a low digit past the bytes", 12, true, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0,
+       8, true},
+      {"a digit into no bytes at all", 16, false, 0, [](hex_field_model& m) { m.typeDigit(0xA); }, {0xA0}, 0, true},
+      {"BackSpace", 16, false, 8, [](hex_field_model& m) { m.backspace(); }, seventhCleared, 7, true},
+      {"Delete", 12, false, 8, [](hex_field_model& m) { m.deleteByte(); }, eight, 8, false},
+      {"Right", 12, true, 8, [](hex_field_model& m) { m.right(); }, eight, 8, false},
+      {"Left", 16, false, 8, [](hex_field_model& m) { m.left(); }, eight, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field f(3, std::vector<uint8_t>(16, 0xEE));
+    if (c.cursorAt < 16) ASSERT_TRUE(f.model->click(c.cursorAt, c.low));
+    else f.model->end();
+    f.replace(std::vector<uint8_t>(eight.begin(), eight.begin() + c.fewer));
+    c.key(*f.model);
+    EXPECT_EQ(f.now(), c.after);
+    expectCursor(*f.model, c.cursor, c.cursorLow);
+  }
 }
 
 TEST(hex_field_model, ByteUnderAPoint) {
