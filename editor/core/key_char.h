@@ -7,11 +7,17 @@
 #include <unicode/ucnv.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The first character of UTF-8 text; 0 for an empty text or bytes that are
 // no UTF-8.
 UChar32 qv_firstKeyChar(std::string_view utf8);
+
+// The bytes of the text (length UTF-16 units) in the converter's code page
+// into *bytes (may be null). False when the code page has no form for one
+// of its characters (a lone surrogate included), or there is no converter.
+bool qv_codePageForm(UConverter* converter, const UChar* text, int32_t length, std::string* bytes);
 
 // Converts c to the converter's code page into out (capacity bytes) and
 // stores the byte count in *length (may be null). False when the code page

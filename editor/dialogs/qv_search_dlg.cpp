@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/core/key_char.h"
 #include "editor/core/search_params.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_help.h"
@@ -40,10 +41,15 @@ enum : FXuint {
   MSG_CASE_SENSITIVE = 155,
   MSG_ENCODING = 408,
   MSG_HEX = 749,
+  MSG_OUT_OF_RANGE = 1050,
+  MSG_INVALID_FORMAT = 1280,
   MSG_SEARCH = 1324,
   MSG_SEARCH_AT_OFFSET = 1326,
   MSG_UTF16_CHARSET = 1533,
 };
+
+// The text of a refused field, as the editor shows what it cannot use.
+constexpr FX::FXColor refused_text_colour = FXRGB(255, 0, 0);
 
 constexpr FXint text_columns = 48;
 constexpr FXint hex_rows = 3;
@@ -66,16 +72,14 @@ int firstListedEncoding() {
 
 }  // namespace
 
-bool qv_patternFromText(const search_params& params, const FXString& text, uint32_t limit, std::string* bytes) {
-  UConverter* converter = converterOf(params);
-  if (!converter) return false;
-  std::vector<char> out(std::size_t(limit) + 1);
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucnv_fromUChars(converter, out.data(), int32_t(limit), reinterpret_cast<const UChar*>(text.text()),
-                                    text.length(), &status);
-  if (U_FAILURE(status) || n < 0 || uint32_t(n) > limit) return false;
-  if (bytes) bytes->assign(out.data(), std::size_t(n));
-  return true;
+qv_search_dlg::refusal qv_patternFromText(const search_params& params, const FXString& text, uint32_t limit,
+                                          std::string* bytes) {
+  std::string out;
+  if (!qv_codePageForm(converterOf(params), reinterpret_cast<const UChar*>(text.text()), text.length(), &out))
+    return qv_search_dlg::refusal::not_in_code_page;
+  if (out.size() > limit) return qv_search_dlg::refusal::too_long;
+  if (bytes) *bytes = std::move(out);
+  return qv_search_dlg::refusal::none;
 }
 
 FXString qv_patternText(const search_params& params) {
@@ -129,6 +133,7 @@ qv_search_dlg::qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWi
   atOffset = new FXCheckButton(row, catalogString(MSG_SEARCH_AT_OFFSET), this, ID_AT_OFFSET);
   atOffset->setCheck(params->atFixedOffset);
   offset = qv_makeTextField(row, offset_columns, this, ID_OFFSET, field_options);
+  fieldTextColour = text->getTextColor();
 
   ok = qv_makeOkCancelHelp(this, this, button_spacing, ID_HELP, 0);
 
@@ -147,22 +152,34 @@ void qv_search_dlg::create() {
 }
 
 bool qv_search_dlg::acceptable() const {
-  if (params->patternLength == 0) return false;
+  if (textRefused != refusal::none || params->patternLength == 0) return false;
   // A case-insensitive search in "utf-16" compares 16-bit units.
   const char* charset = params->charsetName();
   const char* utf16 = catalogText8(MSG_UTF16_CHARSET);
   if (params->patternLength < 2 && params->ignoreCase && charset && utf16 && std::strcmp(charset, utf16) == 0)
     return false;
-  return !(params->atFixedOffset && params->sectorOffset >= sectorSize);
+  return !(params->atFixedOffset && offsetRefused != refusal::none);
+}
+
+void qv_search_dlg::markRefusal(FX::FXTextField* field, refusal why) {
+  field->setTextColor(why == refusal::none ? fieldTextColour : refused_text_colour);
+  // The catalog has words for a number that is none or out of range; a
+  // text the code page cannot hold is shown in red alone.
+  FXString reason;
+  if (why == refusal::out_of_range) reason = catalogString(MSG_OUT_OF_RANGE);
+  if (why == refusal::not_a_number) reason = catalogString(MSG_INVALID_FORMAT);
+  field->setTipText(toFox(reason));
 }
 
 long qv_search_dlg::onChangedText(FX::FXObject* sender, FX::FXSelector, void*) {
   std::string bytes;
-  if (qv_patternFromText(*params, fromFox(text->getText()), search_params::max_pattern_length, &bytes)) {
+  textRefused = qv_patternFromText(*params, fromFox(text->getText()), search_params::max_pattern_length, &bytes);
+  if (textRefused == refusal::none) {
     uint8_t* pattern = params->setPatternBuffer(uint32_t(bytes.size()));
     if (!bytes.empty()) std::memcpy(pattern, bytes.data(), bytes.size());
     hex->bytesReplaced();
   }
+  markRefusal(text, textRefused);
   if (sender) params->textMode = true;
   showOk();
   return 1;
@@ -171,13 +188,19 @@ long qv_search_dlg::onChangedText(FX::FXObject* sender, FX::FXSelector, void*) {
 long qv_search_dlg::onVerifyText(FX::FXObject*, FX::FXSelector, void* ptr) {
   if (!ptr) return 0;
   const FXString tentative = fromFox(static_cast<const FX::FXchar*>(ptr));
-  // Non-zero refuses the change.
-  return qv_patternFromText(*params, tentative, search_params::max_pattern_length, nullptr) ? 0 : 1;
+  // Non-zero refuses the change. A character the code page lacks is let in,
+  // to be shown refused.
+  const bool tooLong =
+      qv_patternFromText(*params, tentative, search_params::max_pattern_length, nullptr) == refusal::too_long;
+  return tooLong ? 1 : 0;
 }
 
 long qv_search_dlg::onChangedHex(FX::FXObject* sender, FX::FXSelector, void*) {
   params->dropSkipTable();
   text->setText(toFox(qv_patternText(*params)));
+  // The text is now the bytes' own.
+  textRefused = refusal::none;
+  markRefusal(text, textRefused);
   if (sender) params->textMode = false;
   showOk();
   return 1;
@@ -212,13 +235,29 @@ long qv_search_dlg::onCmdAtOffset(FX::FXObject* sender, FX::FXSelector, void*) {
     offset->disable();
     offset->setText("");
   }
+  takeOffset();
   showOk();
   return 1;
 }
 
+void qv_search_dlg::takeOffset() {
+  offsetRefused = refusal::none;
+  if (params->atFixedOffset) {
+    uint64_t typed = 0;
+    if (!qv_acceptNumber(fromFox(offset->getText()), 0, &typed)) {
+      offsetRefused = refusal::not_a_number;
+    } else if (typed >= sectorSize) {
+      // Never its low 32 bits either: 4294967296 is not offset 0.
+      offsetRefused = refusal::out_of_range;
+    } else {
+      params->sectorOffset = uint32_t(typed);
+    }
+  }
+  markRefusal(offset, offsetRefused);
+}
+
 long qv_search_dlg::onChangedOffset(FX::FXObject*, FX::FXSelector, void*) {
-  uint64_t typed = 0;
-  if (qv_acceptNumber(fromFox(offset->getText()), 0, &typed)) params->sectorOffset = uint32_t(typed);
+  takeOffset();
   showOk();
   return 1;
 }

@@ -8,6 +8,13 @@
 // limit; OK is not offered for an empty pattern, for a fixed offset beyond
 // the sector, or for a one-byte pattern searched case-insensitively in the
 // "utf-16" code page (which compares 16-bit units).
+//
+// A text the code page cannot hold (a character it has no byte for, or,
+// after a change of code page, more bytes than the limit) and an offset
+// that is no number or passes the sector are refused: the pattern and the
+// offset keep their last good values, OK is not offered, and the field
+// shows its text in red, with the reason as its tip where the catalog has
+// one.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +53,11 @@ class qv_search_dlg : public FXZDialog {
   // OK may be pressed (what its update decides).
   bool acceptable() const;
 
+  // Why the text or the offset is not taken.
+  enum class refusal { none, too_long, not_in_code_page, not_a_number, out_of_range };
+  refusal textRefusal() const { return textRefused; }
+  refusal offsetRefusal() const { return offsetRefused; }
+
   FX::FXTextField* textField() const { return text; }
   qv_hex_field* hexField() const { return hex; }
   FXComboBox* encodingCombo() const { return encoding; }
@@ -70,7 +82,14 @@ class qv_search_dlg : public FXZDialog {
 
  private:
   void showOk();
+  // The offset field's text as the offset, when it is one.
+  void takeOffset();
+  // A refused field's text in red and its reason as the tip.
+  void markRefusal(FX::FXTextField* field, refusal why);
   search_params* params = nullptr;
+  refusal textRefused = refusal::none;
+  refusal offsetRefused = refusal::none;
+  FX::FXColor fieldTextColour = 0;
   uint32_t sectorSize = 512;
   FX::FXTextField* text = nullptr;
   qv_hex_field* hex = nullptr;
@@ -82,8 +101,11 @@ class qv_search_dlg : public FXZDialog {
 };
 
 // The bytes of text in the code page of the search settings' encoding, at
-// most `limit` of them; false when the text needs more (or there is no
-// converter).
-bool qv_patternFromText(const search_params& params, const FXString& text, uint32_t limit, std::string* bytes);
+// most `limit` of them, into *bytes (may be null): fits, too_long when the
+// text needs more, not_in_code_page when the code page has no byte for one
+// of its characters (no substitute stands in for it) or there is no
+// converter.
+qv_search_dlg::refusal qv_patternFromText(const search_params& params, const FXString& text, uint32_t limit,
+                                          std::string* bytes);
 // The pattern's bytes read in that code page.
 FXString qv_patternText(const search_params& params);

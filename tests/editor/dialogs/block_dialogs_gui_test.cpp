@@ -3,11 +3,13 @@
 // file in read mode, Browse cancelled or answered), the fill values, and the
 // search pattern kept as text and bytes in step through a change of code
 // page (also one that shrinks the bytes under the hex field's cursor), with
-// OK refused for the impossible searches.
+// OK refused for the impossible searches, for a text the code page cannot
+// hold and for an offset that is no number or passes the sector.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -91,6 +93,8 @@ qv_search_dlg* searchDialog(const search_setting& setting, search_params& params
   EXPECT_GE(params.encodingIndex, 0) << charset;
   return new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512);
 }
+
+const char* depthName(Screen screen) { return screen == Screen::Depth24 ? "24" : "8"; }
 
 }  // namespace
 
@@ -310,6 +314,115 @@ TEST(SearchDialog, APatternShrunkByTheCodePageUnderTheHexCursor) {
   EXPECT_EQ(hexOf(params), "61 62 63 64 65 66 67 68 41");
   EXPECT_EQ(textOf(dialog->textField()), "abcdefghA");
 }
+
+// The search dialog's refused texts and offsets, on a screen of 24 and of 8
+// bits.
+class SearchDialogRefusal : public testing::TestWithParam<Screen> {};
+
+// A character the code page has no byte for ("\u20AC" in code page 437) is
+// not searched as a substitute byte: the text is refused, shown in red, OK
+// is not offered and the bytes stay those of the last text the code page
+// could hold. Without that character, or in a code page that holds it,
+// the text is taken again; a change back to code page 437 refuses it.
+TEST_P(SearchDialogRefusal, OfATextTheCodePageCannotHold) {
+  GUI_APP(app, GetParam());
+  search_setting setting(app);
+  search_params params;
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "cp437"));
+  FX::FXTextField* text = dialog->textField();
+  const FX::FXColor normal = text->getTextColor();
+  typeInto(text, "a\xE2\x82\xAC" "b");  // a, the euro sign, b
+  EXPECT_EQ(textOf(text), "a\xE2\x82\xAC" "b") << "the text stays as typed";
+  EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::not_in_code_page);
+  EXPECT_FALSE(okOffered(dialog->okButton()));
+  EXPECT_EQ(hexOf(params), "61") << "the bytes of \"a\", never 61 7F 62";
+  EXPECT_NE(text->getTextColor(), normal);
+  text->killFocus();
+  testgui::pump(app);
+  screenshot(app, std::string("search-dialog-refused-text-") + depthName(GetParam()));
+
+  typeInto(text, "ab");
+  EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::none);
+  EXPECT_EQ(hexOf(params), "61 62");
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+  EXPECT_EQ(text->getTextColor(), normal);
+
+  typeInto(text, "a\xE2\x82\xAC" "b");
+  chooseEncoding(dialog.dialog, "windows-1252");
+  EXPECT_EQ(hexOf(params), "61 80 62");
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+  chooseEncoding(dialog.dialog, "cp437");
+  EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::not_in_code_page);
+  EXPECT_FALSE(okOffered(dialog->okButton()));
+
+  // Text that needs more bytes than the pattern holds in the new code page
+  // is refused too, until it is shortened to fit.
+  typeInto(text, std::string(25, 'z').c_str());
+  chooseEncoding(dialog.dialog, "utf-16");
+  EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::too_long);
+  EXPECT_FALSE(okOffered(dialog->okButton()));
+  EXPECT_EQ(params.patternLength, 25u) << "the bytes of the last text held";
+  pressIn(text, FX::KEY_End);
+  pressIn(text, FX::KEY_BackSpace);
+  EXPECT_EQ(textOf(text), std::string(24, 'z'));
+  EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::none);
+  EXPECT_EQ(params.patternLength, 48u);
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+}
+
+// An offset beyond 32 bits is not its low 32 bits (4294967296 is not 0),
+// and a text that is no number does not keep the last offset: both refuse
+// OK, and the field says why in its tip; the offset keeps its last good
+// value. Each text comes whole, as a paste brings it.
+TEST_P(SearchDialogRefusal, OfOffsetsBeyond32BitsAndOfTextsThatAreNoNumber) {
+  GUI_APP(app, GetParam());
+  search_setting setting(app);
+  search_params params;
+  params.atFixedOffset = true;
+  params.sectorOffset = 7;
+  std::memcpy(params.setPatternBuffer(3), "abc", 3);
+  shown<qv_search_dlg> dialog(searchDialog(setting, params, "cp437"));
+  FX::FXTextField* offset = dialog->offsetField();
+  ASSERT_TRUE(okOffered(dialog->okButton()));
+  const FX::FXColor normal = offset->getTextColor();
+  using refusal = qv_search_dlg::refusal;
+  struct Case {
+    const char* typed;
+    refusal why;
+    uint32_t kept;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"4294967296", refusal::out_of_range, 7, "Out of range."},
+      {"100000000h", refusal::out_of_range, 7, "Out of range."},
+      {"seven", refusal::not_a_number, 7, "Invalid format"},
+      {"", refusal::not_a_number, 7, "Invalid format"},
+      {"512", refusal::out_of_range, 7, "Out of range."},
+      {"511", refusal::none, 511, ""},
+      {"0x10", refusal::none, 16, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    offset->setText(c.typed);
+    dialog->handle(offset, FXSEL(FX::SEL_CHANGED, qv_search_dlg::ID_OFFSET), const_cast<char*>(c.typed));
+    EXPECT_EQ(dialog->offsetRefusal(), c.why);
+    EXPECT_EQ(okOffered(dialog->okButton()), c.why == refusal::none);
+    EXPECT_EQ(params.sectorOffset, c.kept);
+    EXPECT_EQ(std::string(offset->getTipText().text()), c.tip);
+    EXPECT_EQ(offset->getTextColor() == normal, c.why == refusal::none);
+  }
+  typeInto(offset, "4294967296");
+  testgui::pump(app);
+  screenshot(app, std::string("search-dialog-refused-offset-") + depthName(GetParam()));
+  // Without the fixed offset nothing is refused.
+  dialog->offsetCheck()->setCheck(FALSE);
+  dialog->handle(dialog->offsetCheck(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_AT_OFFSET), nullptr);
+  EXPECT_EQ(dialog->offsetRefusal(), refusal::none);
+  EXPECT_TRUE(okOffered(dialog->okButton()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SearchDialogRefusal, testing::Values(Screen::Depth24, Screen::Depth8),
+                         [](const auto& info) { return std::string("Depth") + depthName(info.param); });
 
 // OK is refused for an empty pattern, a one-byte case-insensitive search
 // in "utf-16" and a fixed offset beyond the sector.
