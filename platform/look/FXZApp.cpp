@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
 namespace {
 // Answers for windows that paint before the look exists.
@@ -187,17 +188,26 @@ icu::BreakIterator* FXZApp::getLineBreakIterator() {
   return lineBreaks;
 }
 
+icu::Collator* FXZApp::createCollator(const icu::Locale& locale) {
+  const std::string_view language = locale.getLanguage();
+  icu::Locale chosen = locale;
+  if (language.empty() || language == "c" || language == "posix")
+    chosen = icu::Locale("en_US");
+  else if (std::string_view(locale.getVariant()) == "POSIX")
+    chosen = icu::Locale(locale.getLanguage(), locale.getCountry());
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Collator* made = icu::Collator::createInstance(chosen, status);
+  if (U_FAILURE(status)) {
+    delete made;
+    return nullptr;
+  }
+  return made;
+}
+
 icu::Collator* FXZApp::getCollator() {
   if (collatorState == Lazy::NotTried) {
-    UErrorCode status = U_ZERO_ERROR;
-    collator = icu::Collator::createInstance(icu::Locale::getDefault(), status);
-    if (U_FAILURE(status) || !collator) {
-      delete collator;
-      collator = nullptr;
-      collatorState = Lazy::Failed;
-    } else {
-      collatorState = Lazy::Made;
-    }
+    collator = createCollator(icu::Locale::getDefault());
+    collatorState = collator ? Lazy::Made : Lazy::Failed;
   }
   return collator;
 }

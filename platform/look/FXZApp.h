@@ -22,6 +22,7 @@
 U_NAMESPACE_BEGIN
 class BreakIterator;
 class Collator;
+class Locale;
 U_NAMESPACE_END
 
 class FXZPainter;
@@ -76,6 +77,14 @@ public:
   // then for the rest of the run.  Owned by the application.
   icu::BreakIterator* getLineBreakIterator();
   icu::Collator* getCollator();
+  // The collator getCollator makes when the default locale is `locale`
+  // (null when ICU fails; the caller owns it).  Searches ask it to find
+  // letters that differ in case alone equal, which the POSIX locale's
+  // collation does not: it sorts by code point, A to Z before a to z, at
+  // every strength.  A process started under LANG=C, C.UTF-8 or POSIX has
+  // that locale, so in its place, and in place of the root locale, the
+  // collator is made for en_US.
+  static icu::Collator* createCollator(const icu::Locale& locale);
 
   // A window modal without a nested loop of its own (the busy dialog):
   // each push and pop tells it with SEL_MODALCHANGED.

@@ -8,6 +8,7 @@
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,19 @@ class box_answers {
   const char* shot_;
   std::vector<std::unique_ptr<modal_user>> users_;
 };
+
+// Search with the text typed into its dialog, which is accepted (a
+// picture taken of it first when `shot` names one); how many dialogs came.
+int searchThroughTheDialog(FX::FXApp* app, qv_switcher* s, const char* text, const char* shot = nullptr) {
+  modal_user user(app, a<qv_search_dlg>(), [&](FX::FXWindow* d) {
+    auto* dialog = static_cast<qv_search_dlg*>(d);
+    typeInto(dialog->textField(), text);
+    if (shot) screenshot(app, shot);
+    dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  });
+  command(s, S::ID_SEARCH);
+  return user.seen;
+}
 
 const std::string cannot_undo = "This operation can not be undone.\nContinue?";
 const std::string out_of_range = "Out of range.";
@@ -484,15 +498,8 @@ TEST(BlockCommands, ASearchHitBecomesTheMarkedBlock) {
   fx_qv_window* w = session.open(1, 0, 1000, 3);
   qv_switcher* s = w->switcher();
   {
-    modal_user user(app, a<qv_search_dlg>(), [&](FX::FXWindow* d) {
-      auto* dialog = static_cast<qv_search_dlg*>(d);
-      typeInto(dialog->textField(), "NEEDLE-42");
-      screenshot(app, "search-dialog-by-the-window-24");
-      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
-    });
     box_answers boxes(app, {});
-    command(s, S::ID_SEARCH);
-    EXPECT_EQ(user.seen, 1);
+    EXPECT_EQ(searchThroughTheDialog(app, s, "NEEDLE-42", "search-dialog-by-the-window-24"), 1);
     EXPECT_EQ(boxes.said, std::vector<std::string>{});
   }
   EXPECT_EQ(s->cursor().sector, 90u);
@@ -518,6 +525,34 @@ TEST(BlockCommands, ASearchHitBecomesTheMarkedBlock) {
   EXPECT_EQ(s->cursor().offset, 511u);
   EXPECT_EQ(s->history().count(), 2u);
   EXPECT_EQ(boxes.said, std::vector<std::string>{});
+}
+
+// A process started under LANG=C.UTF-8 has ICU's en_US_POSIX as its
+// default locale, whose collation tells case apart: Search ignoring case
+// for "zebra" still finds "Zebra" and marks it, with the application's
+// collator.
+TEST(BlockCommands, IgnoringCaseFindsCapitalsInThePosixLocale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale saved = icu::Locale::getDefault();
+  icu::Locale::setDefault(icu::Locale("en_US_POSIX"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  struct restore {
+    const icu::Locale& locale;
+    ~restore() {
+      UErrorCode s = U_ZERO_ERROR;
+      icu::Locale::setDefault(locale, s);
+    }
+  } restored{saved};
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  session.write(120, 77, "Zebra");
+  fx_qv_window* w = session.open(1, 0, 1000, 3);
+  qv_switcher* s = w->switcher();
+  ASSERT_TRUE(s->searchSettings().ignoreCase);
+  EXPECT_EQ(searchThroughTheDialog(app, s, "zebra"), 1);
+  EXPECT_EQ(s->cursor().sector, 120u);
+  EXPECT_EQ(s->cursor().offset, 77u);
+  EXPECT_TRUE(s->view()->hasBlock());
 }
 
 // Search again from the last byte of a modified sector to a hit in the

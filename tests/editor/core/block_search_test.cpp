@@ -1,9 +1,9 @@
 // Searching image drives for a pattern through the sector cache: matches
 // across the boundary between two chunks (1 MiB of sectors, 128 sectors of
-// 8 KiB), on the range's
-// last byte, at a fixed sector offset, ignoring case (also accented forms of
-// an 8-bit code page), in 16-bit mode at odd offsets, unsaved edits, and a
-// read error that ends the search.
+// 8 KiB), on the range's last byte, at a fixed sector offset, ignoring case
+// (also accented forms of an 8-bit code page, and under every default
+// locale), in 16-bit mode at odd offsets, unsaved edits, and a read error
+// that ends the search.
 #include "editor/core/block_search.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/recorded_report.h"
+#include "platform/look/FXZApp.h"
 
 namespace {
 
@@ -174,6 +175,28 @@ TEST_F(block_search, IgnoringCaseFindsCapitalAndAccentedForms) {
   ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, collator.get()));
   EXPECT_EQ(found.sector, 60u);
   EXPECT_EQ(found.offset, 0u);
+}
+
+// Ignoring case with the collator the application makes for its default
+// locale: "zebra" finds "Zebra" in every locale, also in the one ICU gives
+// a process started under LANG=C.UTF-8, LANG=C or LANG=POSIX (en_US_POSIX,
+// whose own collation tells case apart at every strength), in the C and
+// POSIX locales named as such, and in the root locale.
+TEST_F(block_search, IgnoringCaseWorksInEveryDefaultLocale) {
+  auto drives = imageWith({{{70, 3}, "Zebra"}, {{90, 0}, "zebra"}});
+  disk_w* d = drives->disk(1);
+  for (const char* name : {"en_US_POSIX", "C", "POSIX", "", "en_US", "de_DE"}) {
+    SCOPED_TRACE(std::string("default locale \"") + name + "\"");
+    std::unique_ptr<icu::Collator> collator(FXZApp::createCollator(icu::Locale(name)));
+    ASSERT_NE(collator, nullptr);
+    search_params p;
+    p.encodingIndex = qv_findCharsetByName("cp437");
+    setPattern(p, "zebra", true);
+    disk_position found;
+    ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, collator.get()));
+    EXPECT_EQ(found.sector, 70u);
+    EXPECT_EQ(found.offset, 3u);
+  }
 }
 
 // In the "utf-16" code page the pattern's units are 16-bit: ignoring case
