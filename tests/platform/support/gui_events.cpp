@@ -171,6 +171,19 @@ bool onRoot(Display* d, FX::FXWindow* window, FXint x, FXint y, int* rx, int* ry
   return true;
 }
 
+// Moves the pointer on the application's own screen. The test extension
+// moves it on the screen it is on, whatever screen it is given (the 24-bit
+// one at first), so that a click or drag meant for the 8-bit screen would
+// land there: a warp takes it to the application's screen first.
+void movePointer(const TestExtension& ext, Display* d, int x, int y) {
+  Window root = 0, child = 0;
+  int px = 0, py = 0, wx = 0, wy = 0;
+  unsigned int buttons = 0;
+  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &px, &py, &wx, &wy, &buttons))
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  ext.motion(d, -1, x, y, 0);
+}
+
 }  // namespace
 
 bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y) {
@@ -179,7 +192,7 @@ bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y) {
   Display* d = displayOf(app);
   int rx = 0, ry = 0;
   if (!onRoot(d, window, x, y, &rx, &ry)) return false;
-  ext.motion(d, -1, rx, ry, 0);
+  movePointer(ext, d, rx, ry);
   ext.button(d, 1, True, 0);
   ext.button(d, 1, False, 0);
   XSync(d, False);
@@ -193,15 +206,15 @@ bool drag(FX::FXApp* app, FX::FXWindow* from, FXint x, FXint y, FX::FXWindow* to
   Display* d = displayOf(app);
   int rx = 0, ry = 0, rtx = 0, rty = 0;
   if (!onRoot(d, from, x, y, &rx, &ry) || !onRoot(d, to, tx, ty, &rtx, &rty)) return false;
-  ext.motion(d, -1, rx, ry, 0);
+  movePointer(ext, d, rx, ry);
   ext.button(d, 1, True, 0);
   XSync(d, False);
   pump(app);
   // On the way, as a hand moves it.
-  ext.motion(d, -1, (rx + rtx) / 2, (ry + rty) / 2, 0);
+  movePointer(ext, d, (rx + rtx) / 2, (ry + rty) / 2);
   XSync(d, False);
   pump(app);
-  ext.motion(d, -1, rtx, rty, 0);
+  movePointer(ext, d, rtx, rty);
   XSync(d, False);
   pump(app);
   ext.button(d, 1, False, 0);
