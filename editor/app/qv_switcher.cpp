@@ -428,7 +428,7 @@ long qv_switcher::check(FX::FXObject* sender, bool on) {
   return answer(sender, on, FX::FXWindow::ID_CHECK, FX::FXWindow::ID_UNCHECK);
 }
 
-bool qv_switcher::jumpTarget(int jump, uint32_t* target) {
+bool qv_switcher::jumpTarget(int jump, uint64_t* target) {
   sector_buffer* buffer = qv_bufferAt(cursor_);
   if (!buffer) return false;
   const uint8_t* bytes = buffer->data();
@@ -438,12 +438,14 @@ bool qv_switcher::jumpTarget(int jump, uint32_t* target) {
 }
 
 void qv_switcher::jumpTo(int jump) {
-  uint32_t target = 0;
-  if (!jumpTarget(jump, &target)) return;
+  uint64_t target = 0;
+  // Return in an entry comes here without the button's update: a target
+  // the button would not offer is not jumped to either.
+  if (!jumpTarget(jump, &target) || !qv_jumpOffered(target, cursor_.sector, firstSector_, sectorCount_)) return;
   // The table an extended entry leads to opens as a partition table even
   // when it looks like a boot sector.
   tableJump = qv_jumpIsExtended(qv_bufferAt(cursor_)->data(), jump);
-  gotoSector(target);
+  gotoSector(uint32_t(target));
   tableJump = false;
 }
 
@@ -630,7 +632,7 @@ long qv_switcher::onCmdJump(FX::FXObject*, FX::FXSelector sel, void*) {
 }
 
 long qv_switcher::onUpdJump(FX::FXObject* sender, FX::FXSelector sel, void*) {
-  uint32_t target = 0;
+  uint64_t target = 0;
   const bool on = jumpTarget(int(FXSELID(sel)) - ID_JUMP_PARTITION_1, &target) &&
                   qv_jumpOffered(target, cursor_.sector, firstSector_, sectorCount_);
   return enable(sender, on);

@@ -216,7 +216,7 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   bool blockPasteFits();
   // Jump `jump` (partition_jumps.h) from the cursor's sector: its target,
   // false when the sector cannot be read.
-  bool jumpTarget(int jump, uint32_t* target);
+  bool jumpTarget(int jump, uint64_t* target);
   void jumpTo(int jump);
   bool canEdit() const;
   // A view is replaced from inside its own handlers too (a form's jump

@@ -3,8 +3,9 @@
 // sector opens in the form its bytes ask for, on opening and after a jump;
 // the view entries switch between the seven views with their check marks
 // and the status bar's name; the partition table's jump buttons take the
-// window to the entry's sector and Back brings the table's form again; Copy
-// from a field editor puts the field's text on the display's clipboard.
+// window to the entry's sector and Back brings the table's form again, and
+// no entry leads past the 32-bit sectors; Copy from a field editor puts the
+// field's text on the display's clipboard.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "editor/support/form_host.h"
 #include "editor/support/modal_user.h"
 #include "editor/support/screenshot.h"
+#include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
 #include "editor/views/fx_form_view.h"
 #include "editor/views/fx_qv_dir.h"
@@ -411,6 +413,37 @@ TEST(MainWindowForms, ReturnInAnEntryJumpsThroughIt) {
   testgui::settle(app);
   EXPECT_EQ(s->cursor().sector, fat32_start);
   expectShowing(w, VIEW_FAT32_BOOT);
+}
+
+// An extended boot record whose logical entry, as the user typed it, starts
+// past the last 32-bit sector (at 2^32 + 100): its "Enter" button is not
+// offered and Return there stays, instead of going to sector 100.
+TEST(MainWindowForms, AnEntryStartingPast32BitsIsNoJump) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  forms_session session(app);
+  constexpr uint32_t entry = 446;
+  fx_qv_window* w = session.open(extended_start, entry + 8);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  auto* form = dynamic_cast<fx_form_view*>(s->view());
+  ASSERT_NE(form, nullptr);
+  qv_jump_button* b = jumpButton(s->view(), QV_JUMP_ENTRY_1);
+  ASSERT_NE(b, nullptr);
+  update(b);
+  ASSERT_TRUE(b->isEnabled()) << "the logical partition sfdisk made";
+  const uint64_t past = (uint64_t(1) << 32) + 100;
+  auto* start = dynamic_cast<FX::FXTextField*>(form->fieldAt(entry + 8)->getFocusWidget());
+  ASSERT_NE(start, nullptr);
+  typeInto(start, std::to_string(past - extended_start).c_str());
+  form->commitEdits();
+  ASSERT_EQ(read_le32(s->view()->bufferOfCursor()->data() + entry + 8), uint32_t(past - extended_start));
+  update(b);
+  EXPECT_FALSE(b->isEnabled());
+  EXPECT_EQ(key(w, FX::KEY_Return), 1);
+  testgui::settle(app);
+  EXPECT_EQ(s->cursor().sector, extended_start);
+  EXPECT_TRUE(s->history().empty());
+  command(s, S::ID_UNDO_ALL);
 }
 
 // Copy (Ctrl-C) with a field editor's text selected: the window's command

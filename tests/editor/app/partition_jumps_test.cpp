@@ -2,7 +2,7 @@
 // the chain from the master boot record through every extended boot record
 // reaches exactly the partitions sfdisk lists; the boot manager's record
 // names its boot sector; and a jump is offered only to another sector of
-// the opened range.
+// the opened range, never to a start past the last 32-bit sector.
 #include "editor/app/partition_jumps.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +61,9 @@ TEST_F(partition_jumps, TheChainOfTablesReachesEveryPartitionSfdiskLists) {
   const std::vector<uint8_t> mbr = sector(0);
   std::vector<uint32_t> reached;
   for (int jump = JUMP_ENTRY_1; jump <= JUMP_ENTRY_3; ++jump) {
-    const uint32_t target = qv_jumpTarget(mbr.data(), disk, 0, jump);
+    const uint64_t target = qv_jumpTarget(mbr.data(), disk, 0, jump);
     EXPECT_TRUE(qv_jumpOffered(target, 0, 0, whole)) << jump;
-    reached.push_back(target);
+    reached.push_back(uint32_t(target));
   }
   EXPECT_FALSE(qv_jumpIsExtended(mbr.data(), JUMP_ENTRY_1));
   EXPECT_TRUE(qv_jumpIsExtended(mbr.data(), JUMP_ENTRY_3)) << "type 0x0F";
@@ -77,12 +77,12 @@ TEST_F(partition_jumps, TheChainOfTablesReachesEveryPartitionSfdiskLists) {
   reached.pop_back();
   for (int guard = 0; guard < 8; ++guard) {
     const std::vector<uint8_t> record = sector(ebr);
-    reached.push_back(qv_jumpTarget(record.data(), disk, ebr, JUMP_ENTRY_1));
-    const uint32_t next = qv_jumpTarget(record.data(), disk, ebr, JUMP_ENTRY_2);
+    reached.push_back(uint32_t(qv_jumpTarget(record.data(), disk, ebr, JUMP_ENTRY_1)));
+    const uint64_t next = qv_jumpTarget(record.data(), disk, ebr, JUMP_ENTRY_2);
     if (!qv_jumpOffered(next, ebr, 0, whole)) break;
     EXPECT_TRUE(qv_jumpIsExtended(record.data(), JUMP_ENTRY_2));
     EXPECT_GT(next, ebr);
-    ebr = next;
+    ebr = uint32_t(next);
   }
 
   std::vector<uint32_t> listed;
@@ -98,6 +98,33 @@ TEST_F(partition_jumps, TheBootManagersRecordNamesItsBootSector) {
   EXPECT_TRUE(qv_jumpOffered(34816, 0, 0, 98304));
   write_le32(mbr.data() + 426, 0xFFFFFFF0u);
   EXPECT_FALSE(qv_jumpOffered(qv_jumpTarget(mbr.data(), nullptr, 0, JUMP_BOOT_SECTOR), 0, 0, 98304));
+}
+
+// A start past the last 32-bit sector, in either entry of an extended boot
+// record (the logical one counts from the record, the next record's from
+// the extended partition), is no sector of the disk: it is not offered,
+// and it does not wrap round to sector 100.
+TEST_F(partition_jumps, AStartPastThe32BitSectorsIsNotOffered) {
+  image_machine machine(path);
+  stddisk* disk = machine.disk(1);
+  const uint32_t whole = disk->last_sector + 1;
+  const uint32_t ebr = qv_jumpTarget(sector(0).data(), disk, 0, JUMP_ENTRY_3);
+  ASSERT_EQ(ebr, 51200u) << "the extended partition sfdisk made";
+  constexpr uint64_t past = (uint64_t(1) << 32) + 100;
+  struct entry {
+    int jump;
+    uint32_t base;  // what the entry's relative start counts from
+  };
+  const entry entries[] = {{JUMP_ENTRY_1, ebr}, {JUMP_ENTRY_2, 51200}};
+  for (const entry& e : entries) {
+    SCOPED_TRACE(e.jump);
+    std::vector<uint8_t> record = sector(ebr);
+    write_le32(record.data() + 446 + 16 * e.jump + 8, uint32_t(past - e.base));
+    const uint64_t target = qv_jumpTarget(record.data(), disk, ebr, e.jump);
+    EXPECT_EQ(target, past);
+    EXPECT_FALSE(qv_jumpOffered(target, ebr, 0, whole));
+    EXPECT_FALSE(qv_jumpOffered(target, ebr, 0, 0xFFFFFFFFu)) << "not even in the largest range";
+  }
 }
 
 TEST(PartitionJumpOffers, OnlyAnotherSectorOfTheOpenedRange) {
