@@ -74,13 +74,30 @@ namespace {
 
 constexpr FXint hex_width = 4;
 
+// The type number of the pair. Whenever it shows the stored byte again (a
+// refused text too, left by the keyboard or applied by a command) the name
+// beside it shows that byte's name, not that of a number typed on the way.
+class partition_type_number : public qv_number_byte_hex {
+ public:
+  partition_type_number(fx_form_view* f, uint32_t o, FX::FXComposite* parent, fx_partition_type* const* name)
+      : qv_number_byte_hex(f, o, parent, 0, hex_width), name_(name) {}
+
+  void showValue() override {
+    qv_number_byte_hex::showValue();
+    if (*name_) (*name_)->showValue();
+  }
+
+ private:
+  fx_partition_type* const* name_;
+};
+
 }  // namespace
 
 full_partition_type::full_partition_type() = default;
 
 full_partition_type::full_partition_type(fx_form_view* f, FX::FXComposite* parent, uint32_t o, FXuint opts)
     : qv_field_group(f, parent, o, 1, opts) {
-  hex = new qv_number_byte_hex(f, o, this, 0, hex_width);
+  hex = new partition_type_number(f, o, this, &names);
   hex->setTarget(this);
   hex->setSelector(ID_HEX);
   names = new fx_partition_type(f, o, this, NameColumns);

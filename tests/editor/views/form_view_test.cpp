@@ -373,6 +373,46 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
 }
 
+// A refused type number ("0C" wants its "h", 300 is no byte) leaves the
+// number and the name beside it on the stored type, whether the keyboard
+// leaves the field or a command applies it; the names typed on the way
+// ("0" is Unused, 30 Hidden FAT16 LBA) do not stay. An accepted one shows
+// its own name.
+TEST(FormView, ARefusedTypeNumberLeavesNumberAndNameOnTheStoredType) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 450);
+  sector_buffer* b = w.buffer();
+  full_partition_type* t = w.form->entries[0].type;
+  struct typing {
+    const char* typed;
+    bool leftByKeyboard;  // else applied by a command
+    uint8_t stored;
+    const char* hex;
+    const char* name;
+  };
+  const typing typings[] = {
+      {"0C", true, 0x0B, "0Bh", "FAT32"},
+      {"0C", false, 0x0B, "0Bh", "FAT32"},
+      {"300", true, 0x0B, "0Bh", "FAT32"},
+      {"0Ch", false, 0x0C, "0Ch", "FAT32 LBA"},
+  };
+  for (const typing& c : typings) {
+    SCOPED_TRACE(std::string(c.typed) + (c.leftByKeyboard ? " left" : " applied"));
+    ASSERT_TRUE(b->setByte(w.host.cursor, 450, 0x0B, false) || b->data()[450] == 0x0B);
+    w.form->redraw();
+    ASSERT_EQ(std::string(t->nameField()->getText().text()), "FAT32");
+    w.type(t->hexField(), c.typed);
+    if (c.leftByKeyboard)
+      t->hexField()->handle(t->hexField(), FXSEL(FX::SEL_FOCUSOUT, 0), nullptr);
+    else
+      w.form->commitEdits();
+    EXPECT_EQ(b->data()[450], c.stored);
+    EXPECT_EQ(textOf(t->hexField()), c.hex);
+    EXPECT_EQ(std::string(t->nameField()->getText().text()), c.name);
+  }
+}
+
 // Names of capitals fit their fields whole: a field of n bytes is as wide
 // as n of the widest capital, the toolkit's own measure being the digit 8.
 TEST(FormView, TextFieldsShowTheirWidestNamesWhole) {
