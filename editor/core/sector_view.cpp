@@ -217,7 +217,8 @@ void sector_view::cursorMoved(field_link* field) {
       anchor.moveTo(*cursor);
       cursor->swap();
       redraw();
-      makeVisible(field);
+      // The status bar shows where the cursor went, as after any move.
+      showCursor(field);
       return;
     }
   } else if (!(blockMarked && mouseDown)) {

@@ -327,6 +327,38 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
   EXPECT_EQ(s->cursor().offset, 37u);
 }
 
+// The status bar follows the Shift move that starts a block (a row down,
+// Shift+Down), in the sector and across its end.
+TEST(MainWindow, TheStatusBarShowsWhereTheShiftMoveThatStartsABlockWent) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 100, 10);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_HEX);
+  FX::FXStatusLine* line = w->statusBar()->getStatusLine();
+  struct step {
+    uint32_t fromOffset;
+    const char* sector;
+    const char* position;
+  };
+  const step steps[] = {{10, "Sector: 100", "Position: 26"}, {500, "Sector: 101", "Position: 4"}};
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.position);
+    // A plain key ends any block; then the cursor goes to the step's start.
+    key(w, FX::KEY_Left);
+    disk_position at = s->cursor();
+    at.sector = 100;
+    at.offset = st.fromOffset;
+    s->cursor().moveTo(at);
+    s->view()->cursorMoved(nullptr);
+    ASSERT_FALSE(s->view()->hasBlock());
+    EXPECT_EQ(key(w, FX::KEY_Down, FX::SHIFTMASK), 1);
+    ASSERT_TRUE(s->view()->blockMarked);
+    EXPECT_EQ(std::string(line->getText().text()), st.sector);
+    EXPECT_EQ(utf8(w->positionLabel()->getText()), st.position);
+  }
+}
+
 // The commands reach the editor's own dialogs, each owned by the view's
 // window: the go-to dialog (Alt-P), the disk's properties, the About box
 // with the program's picture, and the save prompt when a modified sector

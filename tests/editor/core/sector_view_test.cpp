@@ -262,6 +262,26 @@ TEST_F(sector_views, ShiftMovesMarkFromWhereTheCursorWas) {
   EXPECT_FALSE(w.view->hasBlock());
 }
 
+// The Shift move that starts a block shows where the cursor went, in the
+// status line and the position label, as every other move does.
+TEST_F(sector_views, TheShiftMoveThatStartsABlockShowsTheNewPosition) {
+  struct move {
+    const char* what;
+    uint32_t sector, offset;
+  };
+  const move moves[] = {{"within the sector", 5, 12}, {"into the next sector", 6, 3}};
+  for (const move& m : moves) {
+    SCOPED_TRACE(m.what);
+    window w(a(), 0, 32, 5, 10);
+    ASSERT_EQ(w.host.shown_offset, 10u);
+    w.view->shiftHeld = true;
+    w.view->moveTo(m.sector, m.offset);
+    ASSERT_TRUE(w.view->blockMarked);
+    EXPECT_EQ(w.host.shown_sector, m.sector);
+    EXPECT_EQ(w.host.shown_offset, m.offset);
+  }
+}
+
 TEST_F(sector_views, AnUnreadableSectorDropsTheBlockAndCannotBeMarked) {
   window w(bad(), 0, 32, 5, 10);
   w.view->onCmdMarkBlock();

@@ -54,8 +54,14 @@ disk_position at(stddisk* disk, uint32_t sector, uint32_t offset, uint8_t pane =
 
 class fake_host : public sector_view_host {
  public:
-  void updateStatus() override { ++status_updates; }
-  void updatePosition() override { ++position_updates; }
+  void updateStatus() override {
+    ++status_updates;
+    shown_sector = cursor.sector;
+  }
+  void updatePosition() override {
+    ++position_updates;
+    shown_offset = cursor.offset;
+  }
   int viewIndex() const override { return view_index; }
   void acquireBlockSelection() override { owner = this; }
   void releaseBlockSelection() override {
@@ -75,6 +81,9 @@ class fake_host : public sector_view_host {
   FXuint jump_base = 0;
   int status_updates = 0;
   int position_updates = 0;
+  // What the status line and the position label showed last.
+  uint32_t shown_sector = 0;
+  uint32_t shown_offset = 0;
   // The window that owns the toolkit selection, across all hosts.
   static inline fake_host* owner = nullptr;
 };
