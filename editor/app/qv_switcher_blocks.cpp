@@ -191,7 +191,8 @@ long qv_switcher::onCmdFill(FX::FXObject*, FX::FXSelector, void*) {
     FX::FXWindow* window = view_->getWindow();
     std::unique_ptr<qv_fill_dlg> dialog(new qv_fill_dlg(window));
     uint8_t value = 0;
-    if (runDialog(dialog.get()) && dialog->value(&value)) {
+    // The block may have gone with the selection while the dialog ran.
+    if (runDialog(dialog.get()) && dialog->value(&value) && view_->hasBlock() && !view_->isBlockUnusable()) {
       disk_position block;
       view_->getBlock(&block);
       if (block.sector == block.previousSector || confirm(window, MSG_CANNOT_UNDO)) {
@@ -227,7 +228,7 @@ long qv_switcher::onCmdWriteToFile(FX::FXObject*, FX::FXSelector, void*) {
   FX::FXWindow* window = view_->getWindow();
   disk_position source = cursor_;
   uint64_t proposed = 0;
-  if (view_->hasBlock()) {
+  if (view_->hasBlock() && !view_->isBlockUnusable()) {
     disk_position block;
     view_->getBlock(&block);
     source.init(disk_, block.previousSector, block.previousOffset);

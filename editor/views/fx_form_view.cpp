@@ -353,7 +353,18 @@ FXint fx_form_view::dragTop() const { return std::min(dragStartY, dragCurrentY);
 FXint fx_form_view::dragBottom() const { return std::max(dragStartY, dragCurrentY); }
 
 bool fx_form_view::blockFields(field_link** first, field_link** last) {
-  return fieldsInBand(dragTop(), dragBottom(), first, last);
+  if (!fieldsInBand(dragTop(), dragBottom(), first, last)) return false;
+  // Buttons and computed fields cover no bytes: a band that meets only
+  // them (the strip beside a jump button) is no block.
+  bool bytes = false;
+  bool inside = false;
+  eachField(this, [&](field_link* f) {
+    if (f == *first) inside = true;
+    if (inside && f->getSize() != 0) bytes = true;
+    if (f == *last) inside = false;
+  });
+  if (!bytes) *first = *last = nullptr;
+  return bytes;
 }
 
 void fx_form_view::redrawBlock() {
@@ -377,27 +388,24 @@ bool fx_form_view::isBlockUnusable() {
   return !(hasBlock() && blockFields(&first, &last));
 }
 
+// Without a block of fields the pair is the cursor's own byte: a reversed
+// pair would be a block of about 2^64 bytes to whoever reads its size.
 void fx_form_view::getBlock(disk_position* out) {
-  const uint32_t size = cursor->sectorSize();
-  uint32_t low = UINT32_MAX, high = 0;
-  bool any = false;
+  uint32_t low = cursor->offset, high = cursor->offset;
   field_link* first = nullptr;
   field_link* last = nullptr;
   if (hasBlock() && blockFields(&first, &last)) {
+    low = UINT32_MAX;
+    high = 0;
     bool inside = false;
     eachField(this, [&](field_link* f) {
       if (f == first) inside = true;
       if (inside && f->getSize() != 0) {
         low = std::min(low, f->getOffset());
         high = std::max(high, f->getOffset() + f->getSize() - 1);
-        any = true;
       }
       if (f == last) inside = false;
     });
-  }
-  if (!any) {
-    low = size - 1;
-    high = 0;
   }
   out->init(cursor->disk, cursor->sector, low);
   out->offset = high;
@@ -569,9 +577,23 @@ long fx_form_view::onContentMotion(FX::FXObject* sender, FX::FXSelector, void* p
   else
     sector_view::stopAutoScroll();
   dragCurrentY = at.y;
-  if (!hasBlock()) beginMark();
-  redrawBlock();
+  markDraggedBlock();
   return 1;
+}
+
+void fx_form_view::markDraggedBlock() {
+  if (!mouseDown) {
+    redrawBlock();
+    return;
+  }
+  field_link* first = nullptr;
+  field_link* last = nullptr;
+  const bool fields = blockFields(&first, &last);
+  if (fields && !hasBlock())
+    beginMark();
+  else if (!fields && hasBlock())
+    clearBlock();  // back over no field: the selection goes with the block
+  redrawBlock();
 }
 
 void fx_form_view::endDrag() {
@@ -615,7 +637,7 @@ long fx_form_view::onAutoScrollChore(FX::FXObject*, FX::FXSelector, void*) {
 long fx_form_view::onAutoScrollUp(FX::FXObject*, FX::FXSelector, void*) {
   if (autoScrollChorePending()) return 1;
   scrollBy(-AutoScrollStep);
-  redrawBlock();
+  markDraggedBlock();
   if (mouseDown) sector_view::startAutoScroll(AutoScrollDelay, this, ID_AUTOSCROLL_UP);
   return 1;
 }
@@ -623,7 +645,7 @@ long fx_form_view::onAutoScrollUp(FX::FXObject*, FX::FXSelector, void*) {
 long fx_form_view::onAutoScrollDown(FX::FXObject*, FX::FXSelector, void*) {
   if (autoScrollChorePending()) return 1;
   scrollBy(AutoScrollStep);
-  redrawBlock();
+  markDraggedBlock();
   if (mouseDown) sector_view::startAutoScroll(AutoScrollDelay, this, ID_AUTOSCROLL_DOWN);
   return 1;
 }

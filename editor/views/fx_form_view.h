@@ -112,7 +112,7 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   // other views of the sector show it.
   void sectorWritten(field_link* field);
   // The first and the last field of the marked block (in list order);
-  // false when the block holds none.
+  // false when the block holds no field that covers bytes.
   bool blockFields(field_link** first, field_link** last);
   // The vertical extent of a field in content coordinates; false when its
   // widget is not shown.
@@ -175,6 +175,9 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   // The previous or next sector of the range, with the offset kept.
   void stepSector(int direction);
   void scrollBy(FXint dy);
+  // The drag's band marks a block when it meets a field of bytes, and none
+  // otherwise.
+  void markDraggedBlock();
   void endDrag();
 
  private:

@@ -5,7 +5,8 @@
 // and the status bar's name; the partition table's jump buttons take the
 // window to the entry's sector and Back brings the table's form again, and
 // no entry leads past the 32-bit sectors; Copy from a field editor puts the
-// field's text on the display's clipboard.
+// field's text on the display's clipboard; a drag over no field's bytes
+// marks no block.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
@@ -515,6 +516,88 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   testgui::pump(app);
   update(paste);
   EXPECT_FALSE(paste->isEnabled()) << "no block to paste in the hex view";
+}
+
+namespace {
+
+FX::FXWindow* fieldWidget(sector_view* view, uint32_t offset) {
+  auto* form = dynamic_cast<fx_form_view*>(view);
+  field_link* f = form ? form->fieldAt(offset) : nullptr;
+  return f ? f->getWidget() : nullptr;
+}
+
+// A drag with the pointer from the label of one field to that of another.
+bool dragOverLabels(FX::FXApp* app, sector_view* view, uint32_t from, uint32_t to) {
+  FX::FXWindow* a = form_host::cellBefore(fieldWidget(view, from));
+  FX::FXWindow* b = form_host::cellBefore(fieldWidget(view, to));
+  return testgui::drag(app, a, 4, a->getHeight() / 2, b, 4, b->getHeight() / 2);
+}
+
+// The strip under the boot sector's number, beside its "Enter" button,
+// dragged over with the pointer: the band meets the button alone, which
+// covers no bytes, so it is no block; Copy and Fill are not offered and
+// Ctrl-C copies nothing. A drag over three rows of the record marks their
+// bytes, 434 to 436, and Copy takes those three.
+void dragBesideAJumpButton(FX::FXApp* app, const char* depth) {
+  forms_session session(app);
+  fx_qv_window* w = session.open(0, 426);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_PARTITION_TABLE);
+  FX::FXWindow* copy = entry(w->editMenu(), S::ID_COPY);
+  FX::FXWindow* fill = entry(w->editMenu(), S::ID_FILL);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(fill, nullptr);
+  qv_jump_button* enter = jumpButton(s->view(), QV_JUMP_BOOT_SECTOR);
+  FX::FXWindow* field = fieldWidget(s->view(), 426);
+  ASSERT_NE(enter, nullptr);
+  ASSERT_NE(field, nullptr);
+  FX::FXWindow* row = field->getParent();
+  ASSERT_EQ(enter->getParent(), row);
+  ASSERT_GT(enter->getHeight(), field->getHeight()) << "the button reaches below the field beside it";
+  s->view()->makeVisible(enter);
+  testgui::pump(app);
+  const FXint x = field->getX() + 4, y = field->getY() + field->getHeight() + 1;
+  if (!testgui::drag(app, row, x, y, row, x + 30, y)) GUI_SKIP_OR_FAIL("the server cannot drag the pointer");
+  testgui::settle(app);
+  EXPECT_FALSE(s->view()->hasBlock());
+  disk_position block;
+  s->view()->getBlock(&block);
+  EXPECT_EQ(block.previousSector, block.sector);
+  EXPECT_LE(block.previousOffset, block.offset) << "never a reversed range";
+  update(copy);
+  update(fill);
+  EXPECT_FALSE(copy->isEnabled());
+  EXPECT_FALSE(fill->isEnabled());
+  EXPECT_EQ(key(w, FX::KEY_c, FX::CONTROLMASK), 1);
+  testgui::pump(app);
+  EXPECT_TRUE(qv_blockClipboard().empty());
+
+  if (!dragOverLabels(app, s->view(), 434, 436)) GUI_SKIP_OR_FAIL("the server cannot drag the pointer");
+  testgui::settle(app);
+  ASSERT_TRUE(s->view()->blockMarked);
+  s->view()->getBlock(&block);
+  EXPECT_EQ(block.previousOffset, 434u);
+  EXPECT_EQ(block.offset, 436u);
+  update(copy);
+  update(fill);
+  EXPECT_TRUE(copy->isEnabled());
+  EXPECT_TRUE(fill->isEnabled());
+  screenshot(app, std::string("form-block-after-drag-") + depth);
+  EXPECT_EQ(key(w, FX::KEY_c, FX::CONTROLMASK), 1);
+  testgui::pump(app);
+  EXPECT_EQ(qv_blockClipboard().size, 3u);
+}
+
+}  // namespace
+
+TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlock) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  dragBesideAJumpButton(app, "24");
+}
+
+TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlockOnAPaletteDisplay) {
+  GUI_APP(app, testgui::Screen::Depth8);
+  dragBesideAJumpButton(app, "8");
 }
 
 // The folder view chosen on the FAT16's root folder lays its rows out by

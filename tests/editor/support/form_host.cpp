@@ -63,10 +63,14 @@ std::string form_host::textOf(field_link* field) {
   return "";
 }
 
-std::string form_host::labelOf(field_link* field) {
-  FX::FXWindow* w = field->getWidget();
+FX::FXWindow* form_host::cellBefore(FX::FXWindow* widget) {
+  FX::FXWindow* w = widget;
   while (w->getParent() && !dynamic_cast<FX::FXMatrix*>(w->getParent())) w = w->getParent();
-  auto* label = dynamic_cast<FX::FXLabel*>(w->getPrev());
+  return w->getPrev();
+}
+
+std::string form_host::labelOf(field_link* field) {
+  auto* label = dynamic_cast<FX::FXLabel*>(cellBefore(field->getWidget()));
   return label ? label->getText().text() : "";
 }
 

@@ -37,6 +37,8 @@ class form_host {
   static std::string textOf(field_link* field);
   // The text of the label in the grid cell in front of the field's cell.
   static std::string labelOf(field_link* field);
+  // The grid cell in front of the one that holds the widget.
+  static FX::FXWindow* cellBefore(FX::FXWindow* widget);
   // Types a text into a field as the keyboard does, in place of its text.
   void type(field_link* field, const char* text);
   // qv_expectFieldsWhole of the form.

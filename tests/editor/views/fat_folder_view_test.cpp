@@ -371,6 +371,34 @@ TEST_F(FatFolderView, ASectorChangeRebuildsTheRowsWhoseKindsChanged) {
   EXPECT_EQ(form_host::textOf(dir->cell(0, 1)), "FOLDERS");
 }
 
+// A drag over the status line meets none of the rows' fields: it marks no
+// block, and the pair the view gives is the cursor's byte, never reversed.
+// On over the first two rows it marks their 64 bytes.
+TEST_F(FatFolderView, ADragOverNoFieldMarksNoBlockAndOverTwoRowsTheirEntries) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  form_host view(app, QV_FORM_FAT_FOLDER, drives->disk(1), 0, 8 << 11, root, 0, 1000, 600);
+  auto* dir = static_cast<fx_qv_dir*>(view.form);
+  FX::FXWindow* status = dir->statusLabel();
+  const FXint y = status->getHeight() / 2;
+  if (!testgui::drag(app, status, 4, y, status, 60, y)) GUI_SKIP_OR_FAIL("the server cannot drag the pointer");
+  EXPECT_FALSE(dir->hasBlock());
+  EXPECT_TRUE(dir->isBlockUnusable());
+  disk_position block;
+  dir->getBlock(&block);
+  EXPECT_EQ(block.previousOffset, view.host.cursor.offset);
+  EXPECT_EQ(block.offset, view.host.cursor.offset);
+  EXPECT_EQ(block.byteCount(), 1u);
+
+  FX::FXWindow* second = dir->cell(1, 1)->getWidget();
+  if (!testgui::drag(app, status, 4, y, second, 4, second->getHeight() / 2))
+    GUI_SKIP_OR_FAIL("the server cannot drag the pointer");
+  ASSERT_TRUE(dir->blockMarked);
+  EXPECT_FALSE(dir->isBlockUnusable());
+  dir->getBlock(&block);
+  EXPECT_EQ(block.previousOffset, 0u);
+  EXPECT_EQ(block.offset, 63u);
+}
+
 }  // namespace
 
 namespace {

@@ -21,6 +21,7 @@
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
+#include "editor/support/form_host.h"
 #include "editor/support/sample_form.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
@@ -151,11 +152,7 @@ class form_window {
 std::string textOf(FX::FXTextField* field) { return field->getText().text(); }
 
 // The label in front of a field's widget in its grid.
-FX::FXWindow* labelBefore(FX::FXWindow* widget) {
-  FX::FXWindow* w = widget;
-  while (w->getParent() && !dynamic_cast<FX::FXMatrix*>(w->getParent())) w = w->getParent();
-  return w->getPrev();
-}
+FX::FXWindow* labelBefore(FX::FXWindow* widget) { return form_host::cellBefore(widget); }
 
 std::unique_ptr<image_drives> drive(uint32_t sectors, const std::string& options = "") {
   return std::make_unique<image_drives>(std::vector<std::string>{"disk.img" + options}, uint64_t(sectors) * S);
@@ -552,12 +549,15 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
   EXPECT_EQ(inside[0], blue);
   EXPECT_NE(testgui::pixel(f->serial, 2, 2), blue);
 
-  // A drag over the status line only marks no field: the block is of no use.
+  // A drag over the status line only meets no field: it marks no block,
+  // and the pair getBlock gives is the cursor's byte, never a reversed one.
   w.drag(f->statusLabel(), f->statusLabel());
+  EXPECT_FALSE(f->hasBlock());
   EXPECT_TRUE(f->isBlockUnusable());
   f->getBlock(&block);
-  EXPECT_EQ(block.previousOffset, S - 1);
-  EXPECT_EQ(block.offset, 0u);
+  EXPECT_EQ(block.previousOffset, w.host.cursor.offset);
+  EXPECT_EQ(block.offset, w.host.cursor.offset);
+  EXPECT_EQ(block.byteCount(), 1u);
   EXPECT_EQ(f->bootDisk->getBackColor(), app->getBackColor());
   EXPECT_EQ(f->bootDisk->getTextColor(), app->getForeColor());
 
@@ -588,6 +588,53 @@ TEST(FormView, AMouseDragOverLabelsMarksTheFieldsOfTheirRows) {
   EXPECT_EQ(last, static_cast<field_link*>(f->computedChecksum));
   EXPECT_EQ(testgui::pixel(f->checksum, 2, 2), field_link::HighlightColor);
   EXPECT_NE(testgui::pixel(f->recordSize, 2, 2), field_link::HighlightColor);
+}
+
+// The strip under the boot sector's number, beside its jump button, meets
+// the button alone, which covers no bytes: a drag over it with the pointer
+// marks no block, highlights nothing and offers nothing to copy. Going on
+// from there over the number marks the number's four bytes, and back over
+// the strip the block goes again.
+TEST(FormView, ADragOverTheStripBesideAJumpButtonMarksNoBlock) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
+  sample_form* f = w.form;
+  FX::FXWindow* field = f->bootSector;
+  FX::FXWindow* row = field->getParent();
+  ASSERT_EQ(f->bootJump->getParent(), row);
+  ASSERT_GT(f->bootJump->getHeight(), field->getHeight()) << "the button reaches below the field beside it";
+  const FXint x = field->getX() + 4, y = field->getY() + field->getHeight() + 1;
+  ASSERT_TRUE(testgui::drag(app, row, x, y, row, x + 30, y));
+  EXPECT_FALSE(f->hasBlock());
+  EXPECT_TRUE(f->isBlockUnusable());
+  EXPECT_FALSE(f->canCopyBlock());
+  EXPECT_EQ(fake_host::owner, nullptr) << "no selection taken";
+  EXPECT_NE(f->bootJump->getBackColor(), field_link::HighlightColor);
+  disk_position block;
+  f->getBlock(&block);
+  EXPECT_EQ(block.byteCount(), 1u);
+
+  FX::FXEvent press = form_window::mouse(FX::SEL_LEFTBUTTONPRESS, x, y);
+  f->handle(row, FXSEL(FX::SEL_LEFTBUTTONPRESS, fx_form_view::ID_CONTENT), &press);
+  const FX::FXPoint over = w.middleOf(field);
+  FX::FXEvent motion = form_window::mouse(FX::SEL_MOTION, over.x, over.y);
+  f->handle(app, FXSEL(FX::SEL_MOTION, 0), &motion);
+  ASSERT_TRUE(f->blockMarked);
+  EXPECT_TRUE(f->canCopyBlock());
+  f->getBlock(&block);
+  EXPECT_EQ(block.previousOffset, 426u);
+  EXPECT_EQ(block.offset, 429u);
+  EXPECT_EQ(f->bootSector->getBackColor(), field_link::HighlightColor);
+  // Back over the strip: no block again.
+  const FX::FXPoint strip = w.middleOf(row);
+  FX::FXEvent back = form_window::mouse(FX::SEL_MOTION, strip.x, strip.y - row->getHeight() / 2 + y);
+  f->handle(app, FXSEL(FX::SEL_MOTION, 0), &back);
+  EXPECT_FALSE(f->hasBlock());
+  EXPECT_EQ(fake_host::owner, nullptr);
+  EXPECT_NE(f->bootSector->getBackColor(), field_link::HighlightColor);
+  FX::FXEvent release = form_window::mouse(FX::SEL_LEFTBUTTONRELEASE, 0, 0);
+  f->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), &release);
 }
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
