@@ -373,10 +373,13 @@ void qv_switcher::acquireBlockSelection() {
   if (!id()) return;
   if (!block_drag_type) block_drag_type = getApp()->registerDragType(block_drag_type_name);
   const FX::FXDragType types[] = {textDragType(), block_drag_type};
+  // Taken again while held, the toolkit tells the switcher of a loss first.
   acquireSelection(types, 2);
+  selectionLent = false;
 }
 
 void qv_switcher::releaseBlockSelection() {
+  selectionLent = false;
   if (hasSelection()) releaseSelection();
 }
 
@@ -391,9 +394,32 @@ bool qv_switcher::selectionInside() const {
   return owner && (owner == this || owner->isChildOf(this));
 }
 
+// The toolkit tells of a loss to another window of this program before the
+// server knows: the server still names this program as the owner. Such a
+// window is one of the program's dialogs (Go to selects its text as it
+// opens, the user selects the value in Fill or the text in Search): the
+// block stays, and the switcher takes the selection back when the command
+// is over (reclaimSelection). A form's field editors and another window's
+// new block clear the blocks themselves. A loss to another program drops
+// the block.
 long qv_switcher::onSelectionLost(FX::FXObject*, FX::FXSelector, void*) {
+  if (view_ && view_->hasBlock() && qv_selectionOwner(getApp())) {
+    selectionLent = true;
+    return 1;
+  }
   if (view_) view_->clearBlock();
   return 1;
+}
+
+void qv_switcher::reclaimSelection() {
+  if (!selectionLent) return;
+  selectionLent = false;
+  if (!view_ || !view_->hasBlock() || hasSelection()) return;
+  // Another program took it from the dialog meanwhile.
+  if (qv_selectionHeldElsewhere(getApp()))
+    view_->clearBlock();
+  else
+    acquireBlockSelection();
 }
 
 // The block itself lives in the editor's own clipboard; other programs are
@@ -412,6 +438,7 @@ bool qv_switcher::cursorModified() const {
 bool qv_switcher::canEdit() const { return disk_ && disk_->exclusive; }
 
 void qv_switcher::focusView() {
+  reclaimSelection();
   if (view_) view_->getWindow()->handle(this, FXSEL(FX::SEL_FOCUS_SELF, 0), nullptr);
 }
 

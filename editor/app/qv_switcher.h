@@ -150,7 +150,9 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
 
   // The toolkit selection's owner is this switcher or inside it.
   bool selectionInside() const;
-  // Gives the keyboard focus back to the view's window.
+  // Gives the keyboard focus back to the view's window, and the selection
+  // back to the switcher when a dialog of the command had taken it from
+  // the view's block.
   void focusView();
 
   // The editor's clipboard types: the toolkit's text type and the block
@@ -223,6 +225,9 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   // button, Return in a form), which go on using it after the command: it
   // is hidden now and deleted once the event is over.
   void retireView(sector_view* view);
+  // The selection lent to a dialog comes back to the block, unless another
+  // program took it meanwhile (then the block goes).
+  void reclaimSelection();
   void deleteRetiredViews();
   // Enables or checks the sender of an update.
   static long answer(FX::FXObject* sender, bool on, FXuint onId, FXuint offId);
@@ -248,5 +253,7 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   file_block_params fileBlock;
   // Set only while a jump through an extended entry runs.
   bool tableJump = false;
+  // A dialog of this program holds the selection the view's block had.
+  bool selectionLent = false;
   bool counted = false;
 };

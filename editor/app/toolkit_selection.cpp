@@ -36,3 +36,8 @@ bool qv_clipboardHasOwner(FX::FXApp* app) {
   Display* display = displayOf(app);
   return display && ownerOf(display, clipboardAtom(display)) != 0;
 }
+
+bool qv_selectionHeldElsewhere(FX::FXApp* app) {
+  const Window owner = ownerOf(displayOf(app), XA_PRIMARY);
+  return owner != 0 && !app->findWindowWithId(owner);
+}

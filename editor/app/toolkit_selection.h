@@ -15,3 +15,5 @@ FX::FXWindow* qv_selectionOwner(FX::FXApp* app);
 FX::FXWindow* qv_clipboardOwner(FX::FXApp* app);
 // Some client of the display, this program or another, owns the clipboard.
 bool qv_clipboardHasOwner(FX::FXApp* app);
+// Another client of the display owns the selection.
+bool qv_selectionHeldElsewhere(FX::FXApp* app);

@@ -43,8 +43,7 @@ qv_fill_dlg::qv_fill_dlg(FX::FXWindow* owner)
 
 void qv_fill_dlg::create() {
   FXZDialog::create();
-  // The text is not selected: a selection of its own would take the
-  // toolkit's selection, and with it the marked block, from the view.
+  // The value is shown with the cursor after it, nothing selected.
   field->setText("0");
   field->setFocus();
   field->setCursorPos(1);

@@ -6,7 +6,7 @@
 // window to the entry's sector and Back brings the table's form again, and
 // no entry leads past the 32-bit sectors; Copy from a field editor puts the
 // field's text on the display's clipboard; a drag over no field's bytes
-// marks no block.
+// marks no block; Fill fills a form's block after its value was selected.
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "editor/core/history_entry.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/qv_encodings.h"
+#include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/form_host.h"
 #include "editor/support/modal_user.h"
@@ -588,6 +589,49 @@ void dragBesideAJumpButton(FX::FXApp* app, const char* depth) {
   EXPECT_EQ(qv_blockClipboard().size, 3u);
 }
 
+// Fill in a form, its value selected in the dialog by a double click: the
+// dialog's field takes the selection, which leaves the block to the form;
+// the block's bytes (19 to 23, the total sectors to the FAT size) are
+// filled, the bytes around them kept, in one edit to undo.
+void fillAfterSelectingItsValue(FX::FXApp* app, const char* depth) {
+  forms_session session(app);
+  fx_qv_window* w = session.open(fat16_start, boot_total_sectors);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_FAT16_BOOT);
+  if (!dragOverLabels(app, s->view(), boot_total_sectors, boot_fat_size))
+    GUI_SKIP_OR_FAIL("the server cannot drag the pointer");
+  testgui::settle(app);
+  ASSERT_TRUE(s->view()->blockMarked);
+  const std::string before = session.sector(fat16_start);
+  bool selected = false, kept = false;
+  modal_user user(app, [](FX::FXWindow* d) { return dynamic_cast<qv_fill_dlg*>(d) != nullptr; },
+                  [&](FX::FXWindow* d) {
+                    auto* dialog = static_cast<qv_fill_dlg*>(d);
+                    FX::FXTextField* value = dialog->valueField();
+                    activateWindow(dialog);
+                    const FXint x = value->getWidth() / 3, y = value->getHeight() / 2;
+                    if (testgui::click(app, value, x, y) && testgui::click(app, value, x, y)) {
+                      selected = value->hasSelection();
+                      kept = s->view()->hasBlock();
+                      screenshot(app, std::string("fill-value-selected-over-form-") + depth);
+                    }
+                    typeInto(value, "0xAB");
+                    dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+                  });
+  command(s, S::ID_FILL);
+  ASSERT_EQ(user.seen, 1);
+  if (!selected) GUI_SKIP_OR_FAIL("the server's double click selected nothing");
+  EXPECT_TRUE(kept) << "the block stays while the dialog holds the selection";
+  const uint8_t* bytes = s->view()->bufferOfCursor()->data();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 19, 5), std::string(5, '\xAB'));
+  EXPECT_EQ(bytes[18], uint8_t(before[18]));
+  EXPECT_EQ(bytes[24], uint8_t(before[24]));
+  EXPECT_EQ(s->view()->bufferOfCursor()->undoCount(), 1u);
+  EXPECT_TRUE(s->view()->blockMarked) << "the filled block is shown marked";
+  EXPECT_TRUE(s->hasSelection());
+  command(s, S::ID_UNDO_ALL);
+}
+
 }  // namespace
 
 TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlock) {
@@ -598,6 +642,16 @@ TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlock) {
 TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlockOnAPaletteDisplay) {
   GUI_APP(app, testgui::Screen::Depth8);
   dragBesideAJumpButton(app, "8");
+}
+
+TEST(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlock) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  fillAfterSelectingItsValue(app, "24");
+}
+
+TEST(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlockOnAPaletteDisplay) {
+  GUI_APP(app, testgui::Screen::Depth8);
+  fillAfterSelectingItsValue(app, "8");
 }
 
 // The folder view chosen on the FAT16's root folder lays its rows out by

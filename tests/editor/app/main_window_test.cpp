@@ -327,6 +327,50 @@ TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
   EXPECT_EQ(s->cursor().offset, 37u);
 }
 
+// Mark block, Go to, Mark block: the block runs from where the marking
+// started to the sector gone to. The go-to dialog selects its text as it
+// opens and so takes the selection for a moment; a dialog of the program
+// leaves the block to the view, which takes the selection back once the
+// command is over.
+TEST(MainWindow, GoToBetweenTheTwoMarkBlocksKeepsTheBlock) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 100, 16);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_HEX);
+  FX::FXWindow* copy = button(w->standardBar(), S::ID_COPY);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(key(w, FX::KEY_b, FX::CONTROLMASK), 1);
+  ASSERT_TRUE(s->view()->markingStarted);
+  bool dialogSelected = false;
+  modal_user gotoUser(
+      app, [](FX::FXWindow* d) { return dynamic_cast<qv_goto_dlg*>(d) != nullptr; },
+      [&](FX::FXWindow* d) {
+        auto* dialog = static_cast<qv_goto_dlg*>(d);
+        dialogSelected = dialog->absoluteField()->hasSelection();
+        dialog->absoluteField()->setText("1000", true);
+        dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+      });
+  command(s, S::ID_GOTO);
+  ASSERT_EQ(gotoUser.seen, 1);
+  EXPECT_TRUE(dialogSelected) << "the dialog took the selection";
+  EXPECT_EQ(s->cursor().sector, 1000u);
+  EXPECT_TRUE(s->view()->markingStarted) << "the marking goes on";
+  EXPECT_TRUE(s->hasSelection()) << "the selection came back to the block";
+
+  EXPECT_EQ(key(w, FX::KEY_b, FX::CONTROLMASK), 1);
+  ASSERT_TRUE(s->view()->blockMarked);
+  disk_position block;
+  s->view()->getBlock(&block);
+  EXPECT_EQ(block.previousSector, 100u);
+  EXPECT_EQ(block.previousOffset, 16u);
+  EXPECT_EQ(block.sector, 1000u);
+  EXPECT_EQ(block.offset, 0u);
+  EXPECT_EQ(block.byteCount(), 900u * 512 - 16 + 1);
+  update(copy);
+  EXPECT_TRUE(copy->isEnabled());
+}
+
 // The status bar follows the Shift move that starts a block (a row down,
 // Shift+Down), in the sector and across its end.
 TEST(MainWindow, TheStatusBarShowsWhereTheShiftMoveThatStartsABlockWent) {
