@@ -3,8 +3,9 @@
 // read-only drive, the editing entries a read-only drive does without, the
 // view keys and their check marks, Back after Go to and after a jump, the
 // placement and the settings a closing window leaves for the next one, the
-// end of the program with the last window, and the Paste update that never
-// asks another program's clipboard.
+// end of the program with the last window, the Paste update that never
+// asks another program's clipboard, and a marked block that stays while a
+// dialog of the program holds the selection.
 #include "editor/app/fx_qv_window.h"
 
 #include <fx.h>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,9 +29,11 @@
 #include "editor/core/block_clipboard.h"
 #include "editor/core/history_entry.h"
 #include "editor/dialogs/qv_encodings.h"
+#include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_properties_dlg.h"
 #include "editor/dialogs/qv_save_dlg.h"
+#include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
 #include "editor/support/window_probes.h"
@@ -170,6 +175,15 @@ bool answer_goto(FX::FXWindow*, const disk_position& cursor, uint32_t, uint32_t,
 }
 
 using S = qv_switcher;
+
+// The ends of a view's block: its first sector and offset, its last sector
+// and offset.
+using block_ends = std::array<uint32_t, 4>;
+block_ends blockEnds(sector_view* view) {
+  disk_position block;
+  view->getBlock(&block);
+  return {block.previousSector, block.previousOffset, block.sector, block.offset};
+}
 
 }  // namespace
 
@@ -360,15 +374,75 @@ TEST(MainWindow, GoToBetweenTheTwoMarkBlocksKeepsTheBlock) {
 
   EXPECT_EQ(key(w, FX::KEY_b, FX::CONTROLMASK), 1);
   ASSERT_TRUE(s->view()->blockMarked);
+  EXPECT_EQ(blockEnds(s->view()), (block_ends{100, 16, 1000, 0}));
   disk_position block;
   s->view()->getBlock(&block);
-  EXPECT_EQ(block.previousSector, 100u);
-  EXPECT_EQ(block.previousOffset, 16u);
-  EXPECT_EQ(block.sector, 1000u);
-  EXPECT_EQ(block.offset, 0u);
   EXPECT_EQ(block.byteCount(), 900u * 512 - 16 + 1);
   update(copy);
   EXPECT_TRUE(copy->isEnabled());
+}
+
+// A block marked in the hex view, then a dialog of the block's window
+// whose text is selected (Go to selects it as it opens, the user selects
+// the value in Fill or the text in Search) and which is cancelled: the
+// block stays as it was all along, and the switcher holds the selection
+// again.
+TEST(MainWindow, ADialogCancelledWithItsTextSelectedLeavesTheBlock) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 100, 16);
+  qv_switcher* s = w->switcher();
+  ASSERT_EQ(s->viewIndex(), VIEW_HEX);
+  struct dialog_command {
+    FXuint command;
+    std::function<FX::FXTextField*(FX::FXWindow*)> field;  // null: not this command's dialog
+  };
+  const dialog_command commands[] = {
+      {S::ID_GOTO,
+       [](FX::FXWindow* d) {
+         auto* g = dynamic_cast<qv_goto_dlg*>(d);
+         return g ? g->absoluteField() : nullptr;
+       }},
+      {S::ID_FILL,
+       [](FX::FXWindow* d) {
+         auto* f = dynamic_cast<qv_fill_dlg*>(d);
+         return f ? f->valueField() : nullptr;
+       }},
+      {S::ID_SEARCH,
+       [](FX::FXWindow* d) {
+         auto* f = dynamic_cast<qv_search_dlg*>(d);
+         return f ? f->textField() : nullptr;
+       }},
+  };
+  for (int shift = 0; shift < 3; ++shift) EXPECT_EQ(key(w, FX::KEY_Right, FX::SHIFTMASK), 1);
+  ASSERT_TRUE(s->view()->blockMarked);
+  disk_position marked;
+  s->view()->getBlock(&marked);
+  ASSERT_EQ(marked.byteCount(), 3u);
+  const block_ends ends = blockEnds(s->view());
+  for (const dialog_command& c : commands) {
+    SCOPED_TRACE(c.command);
+    bool selected = false, kept = false;
+    modal_user user(
+        app, [&](FX::FXWindow* d) { return c.field(d) != nullptr; },
+        [&](FX::FXWindow* d) {
+          FX::FXTextField* field = c.field(d);
+          if (!field->hasSelection()) {
+            field->setText("12");
+            field->selectAll();
+          }
+          selected = field->hasSelection();
+          kept = s->view()->blockMarked;
+          d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+        });
+    command(s, c.command);
+    ASSERT_EQ(user.seen, 1);
+    EXPECT_TRUE(selected) << "the dialog took the selection";
+    EXPECT_TRUE(kept) << "the block stays while the dialog holds the selection";
+    ASSERT_TRUE(s->view()->blockMarked);
+    EXPECT_EQ(blockEnds(s->view()), ends);
+    EXPECT_TRUE(s->hasSelection()) << "the selection came back to the block";
+  }
 }
 
 // The status bar follows the Shift move that starts a block (a row down,
