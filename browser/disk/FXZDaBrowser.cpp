@@ -12,6 +12,7 @@
 #include "platform/app/FXZarvoldApp.h"
 #include "platform/look/FXZApp.h"
 #include "platform/look/image_options.h"
+#include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
 
 FXDEFMAP(FXZDaBrowser) FXZDaBrowserMap[] = {
@@ -244,6 +245,12 @@ void FXZDaBrowser::getFileSystemText(FXString* out, FXuchar type, FXint fsKind) 
 
 bool FXZDaBrowser::hasBusTypeName(FXint busType) {
   return busType >= 1 && busType <= static_cast<FXint>(std::size(busMessages));
+}
+
+FXString FXZDaBrowser::getDiskModelText(const char* model) {
+  FXString text;
+  if (model) text.assignNarrowString(model, osAnsiConverterName().c_str());
+  return text;
 }
 
 void FXZDaBrowser::getBusTypeText(FXString* out, FXint busType) {

@@ -94,6 +94,10 @@ public:
   // Whether the bus type has a name of its own (getBusTypeText says
   // "Unknown" for the others).
   static bool hasBusTypeName(FXint busType);
+  // A disk's model text as the engine answers it (8-bit bytes from the
+  // device), decoded through the system's ANSI code page as its other 8-bit
+  // texts are; empty for none.
+  static FXString getDiskModelText(const char* model);
   // Whether disks on the bus are ATA or ATAPI devices, addressed by a
   // controller, a channel (primary, secondary) and a device (master, slave).
   static bool isAtaBus(FXuint busType) { return busType == 2 || busType == 3; }

@@ -4,7 +4,6 @@
 #include "browser/disk/FXZDaBrowser.h"
 
 #include "platform/number_text.h"
-#include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
 
 namespace {
@@ -94,9 +93,7 @@ void FXZDaDiskItem::loadDetails() {
     flags = queried(QUERY_COMPUTER_IS_ARCHIVE) ? FXuint(FLAG_ARCHIVE) : 0u;
 
     systemName = FXString(reinterpret_cast<const char16_t*>(engine_link::query(QUERY_DISK_SYSTEM_NAME)));
-    model.remove();
-    if (const char* text = reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL)))
-      model.assignNarrowString(text, osAnsiConverterName().c_str());
+    model = FXZDaBrowser::getDiskModelText(reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL)));
   }
   flags |= DETAILS_LOADED;
 }

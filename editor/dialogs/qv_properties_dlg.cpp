@@ -55,10 +55,8 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
   engine_link::command(CMD_SELECT_DISK, diskId);
   if (const auto* name = reinterpret_cast<const char16_t*>(engine_link::query(QUERY_DISK_SYSTEM_NAME)); name && *name)
     addRow(MSG_SYSTEM_NAME, FXString(name));
-  if (const auto* model = reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL)); model && *model) {
-    FXString text;
-    addRow(MSG_MODEL, text.assignNarrowString(model, "ISO-8859-1"));
-  }
+  if (const FXString model = FXZDaBrowser::getDiskModelText(reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL))); !model.isEmpty())
+    addRow(MSG_MODEL, model);
   addRow(MSG_SECTORS_PER_TRACK, decimal(query(QUERY_DISK_SECTORS_PER_TRACK)));
   addRow(MSG_HEADS, decimal(uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1));
   addRow(MSG_CYLINDERS, decimal(uint64_t(query(QUERY_DISK_MAX_CYLINDER)) + 1));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/disk/FXZDaBrowser.h"
 #include "browser/support/fake_engine.h"
 #include "editor/dialogs/qv_about.h"
 #include "editor/dialogs/qv_goto_dlg.h"
@@ -33,6 +34,7 @@
 #include "platform/look/FXLabel.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
+#include "platform/support/text.h"
 #include "platform/textview/FXZTextView.h"
 
 using testgui::Screen;
@@ -277,6 +279,31 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
     FX::FXFont* font = app->getNormalFont();
     EXPECT_GE(dialog->getWidth(), font->getTextWidth(dialog->getTitle()));
     screenshot(app, "properties-" + std::to_string(c.disk));
+  }
+  releaseLocaleServices();
+}
+
+// The model text is 8-bit bytes from the device: the dialog decodes it as
+// the disk map does, through the ANSI code page (0x80 is the euro sign in
+// code page 1252 and a control character in ISO-8859-1).
+TEST(PropertiesDialog, DecodesTheModelAsTheDiskMapDoes) {
+  GUI_APP(app, Screen::Depth24);
+  ScopedEnv ansi("QV_ANSI_CODEPAGE", "1252");
+  initLocaleServices(nullptr, nullptr);
+  static const char model[] = "DISK \x80";
+  fake_engine engine;
+  engine.add_local_computer().add_disk(1, {{QUERY_DISK_MODEL, engine_word(model)},
+                                           {QUERY_DISK_LAST_SECTOR, 2097151},
+                                           {QUERY_SECTOR_SIZE, 512}});
+  {
+    shown<qv_properties_dlg> dialog(new qv_properties_dlg(nullptr, 1));
+    const std::vector<std::string> labels = labelsIn(dialog->labelColumn());
+    const std::vector<std::string> values = labelsIn(dialog->valueColumn());
+    ASSERT_EQ(labels.size(), values.size());
+    const auto row = std::find(labels.begin(), labels.end(), "Model:");
+    ASSERT_NE(row, labels.end());
+    EXPECT_EQ(values[size_t(row - labels.begin())], "DISK \u20AC");
+    EXPECT_EQ(values[size_t(row - labels.begin())], u8(FXZDaBrowser::getDiskModelText(model)));
   }
   releaseLocaleServices();
 }
