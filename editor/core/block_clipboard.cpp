@@ -56,6 +56,12 @@ class sector_copy {
     capacity_ = std::max<uint64_t>(paste_window_bytes / sa_, sb_ / sa_ + 2);
     window_.resize(std::size_t(capacity_) * sa_);
     batch_ = std::max<uint32_t>(1, paste_batch_bytes / sb_);
+    if (backward_) {
+      // A batch never reaches source bytes it has not copied yet, whatever
+      // part of a failing batch the disk takes: it spans no more sectors
+      // than the target lies above the source.
+      batch_ = uint32_t(std::clamp<uint64_t>((b0_ - a0_) / sb_, 1, batch_));
+    }
     out_.resize(std::size_t(batch_) * sb_);
     lo_ = hi_ = backward_ ? srcLast_ + 1 : srcFirst_;
   }
@@ -72,7 +78,8 @@ class sector_copy {
     auto flush = [&]() {
       const uint64_t low = backward_ ? batchStart - inBatch + 1 : batchStart;
       const uint8_t* from = out_.data() + (backward_ ? std::size_t(batch_ - inBatch) * sb_ : 0);
-      if (!qv_writeSectors(dst_, uint32_t(low), from, inBatch)) return false;
+      const qv_write_order order = backward_ ? qv_write_order::from_end : qv_write_order::forwards;
+      if (!qv_writeSectors(dst_, uint32_t(low), from, inBatch, order)) return false;
       for (uint32_t i = 0; i < inBatch; ++i) {
         const uint64_t before = progress.step() ? written / progress.step() : 0;
         progress.advance(++written);
@@ -245,9 +252,11 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
   if (lastTarget > to->last_sector) return false;
   const uint64_t fromByte = uint64_t(firstSector) * disk->sector_size + firstOffset;
   const uint64_t toByte = uint64_t(target.sector) * to->sector_size + target.offset;
-  // A target that starts inside the source's sectors is written from the
-  // end, so that each source sector is read before it is overwritten.
-  const bool backward = to == disk && target.sector >= firstSector && target.sector <= lastSector;
+  // A target that starts inside the block, after its first byte, is written
+  // from the end, so that each source byte is read before it is overwritten;
+  // one that starts before it, also in the same sector, from the start: a
+  // copy that fails part-way then leaves every byte it has not copied yet.
+  const bool backward = to == disk && toByte > fromByte && toByte < fromByte + size;
   if (!qv_settleTouchedSectors(to, target.sector, lastTarget)) return false;
 
   sector_copy copy(disk, fromByte, to, toByte, size, backward);

@@ -6,9 +6,10 @@
 // modified copy as one undo record. A paste across sectors writes every
 // target sector straight to the disk (after the dispatcher's confirmation),
 // through a window of 64 KiB of source sectors; it runs backwards when the
-// target starts inside the source's sectors on the same disk, so that no
-// source byte is overwritten before it is read. Unsaved edits in the target
-// sectors are neither written nor dropped without the save prompt.
+// target starts inside the block, after its first byte, on the same disk,
+// so that no source byte is overwritten before it is read, also when a
+// write fails part-way. Unsaved edits in the target sectors are neither
+// written nor dropped without the save prompt.
 #pragma once
 
 #include <cstdint>

@@ -61,24 +61,31 @@ bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_
   return true;
 }
 
-bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count) {
+bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count, qv_write_order order) {
   if (!disk || (count && !source)) return false;
   if (count == 0) return true;
   uint32_t done = 0;
+  const bool fromEnd = order == qv_write_order::from_end;
   // The transfer takes a writable buffer for both directions; a write only
   // reads it.
-  const bool written = disk->transfer(IO_WRITE, first, const_cast<uint8_t*>(source), count, &done) && done == count;
-  if (!written && done > count) done = 0;
-  // Every sector that was (or may have been) written is read again on next
-  // use; edits made meanwhile stay with their buffer.
-  const uint64_t touched_end = uint64_t(first) + (written ? count : done + 1);
+  auto* data = const_cast<uint8_t*>(source);
+  const bool written =
+      (fromEnd ? disk->transfer_from_end(IO_WRITE, first, data, count, &done)
+               : disk->transfer(IO_WRITE, first, data, count, &done)) &&
+      done == count;
+  // Every sector of the run may have been written, also by a device that
+  // took part of a failing run: each is read again on next use; edits made
+  // meanwhile stay with their buffer.
+  const uint64_t end = uint64_t(first) + count;
   for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
     auto* buffer = it.currentAs<sector_buffer>();
-    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() >= touched_end) continue;
+    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() >= end) continue;
     if (!buffer->isModified()) buffer->discard();
   }
-  if (!written) qv_blockReport().writeError(disk, uint32_t(uint64_t(first) + done));
-  return written;
+  if (written) return true;
+  if (done >= count) done = 0;
+  qv_blockReport().writeError(disk, uint32_t(fromEnd ? end - 1 - done : uint64_t(first) + done));
+  return false;
 }
 
 bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {

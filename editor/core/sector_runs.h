@@ -18,11 +18,18 @@ class stddisk;
 // error was reported.
 bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count);
 
+// The order in which a run's sectors are written one by one when the run
+// fails as a whole: a copy that runs from the end writes from the end, so
+// that it never overwrites a sector it has not copied yet.
+enum class qv_write_order { forwards, from_end };
+
 // Writes count sectors from source to the disk at first and drops the
 // cached buffers of the sectors it wrote, so that they are read again.
 // false when a sector could not be written: the write error names it, and
-// nothing after it was written (the sectors before it were).
-bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count);
+// nothing after it in the order of the write was written (the sectors
+// before it were).
+bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count,
+                     qv_write_order order = qv_write_order::forwards);
 
 // Before a direct write over the sectors first..last: when any of them has
 // unsaved edits in the sector cache, the save prompt asks once about all of

@@ -79,6 +79,16 @@ stddisk::~stddisk() {
 
 bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t count,
                        uint32_t* done_out) {
+  return transfer_in_order(operation, first, buffer, count, done_out, false);
+}
+
+bool stddisk::transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count,
+                                uint32_t* done_out) {
+  return transfer_in_order(operation, first, buffer, count, done_out, true);
+}
+
+bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count,
+                                uint32_t* done_out, bool from_end) {
   uint32_t done_scratch = 0;
   uint32_t& done = done_out ? *done_out : done_scratch;
   done = 0;
@@ -98,7 +108,13 @@ bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t cou
     set_mbr_relocated(false);
     bool ok = true;
     uint32_t mbr_done = 0, rest_done = 0;
-    if (operation == IO_WRITE) {
+    if (from_end) {
+      // The rest from its end, then the MBR, which stops at the first
+      // failure: what went through stays the end of the buffer.
+      if (count >= 2)
+        ok = transfer_in_order(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done, true);
+      if (ok && count >= 1) ok = transfer_in_order(operation, 1, bytes, 1, &mbr_done, true);
+    } else if (operation == IO_WRITE) {
       // The rest goes first so that the buffer's first sector, the MBR the
       // caller means, is what sector 1 holds in the end.
       if (count >= 2) ok = transfer(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done);
@@ -133,13 +149,14 @@ bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t cou
   if (!moves_data) return false;
   if (count == 0) return true;
 
-  for (uint32_t i = 0; i < count;) {
+  for (uint32_t passed = 0; passed < count;) {
+    const uint32_t i = from_end ? count - 1 - passed : passed;
     uint8_t* at = bytes + std::size_t(i) * bytes_per_sector;
     const uint32_t sector = uint32_t(uint64_t(first) + i);
     if (operation == IO_READ) std::memset(at, 0, bytes_per_sector);
     uint32_t one_done = 1;
     if (raw_transfer(operation, sector, at, 1, one_done) || ignore_all) {
-      ++i;
+      ++passed;
       continue;
     }
     switch (ask_io_error(id, operation, sector)) {
@@ -147,15 +164,15 @@ bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t cou
         continue;
       case IO_DECISION_IGNORE_ALL:
         ignore_all = 1;
-        ++i;
+        ++passed;
         continue;
       case IO_DECISION_IGNORE:
-        ++i;
+        ++passed;
         continue;
       default:
         // Abort, and every answer the engine does not know: a sector nobody
         // agreed to skip is never reported as done.
-        done = i;
+        done = passed;
         return false;
     }
   }

@@ -71,6 +71,14 @@ class stddisk : public simpledisk {
   // one and the I/O error callback decides about each failing one.
   bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
                 uint32_t* done) final;
+  // As transfer, but a failing range is retried from its last sector down,
+  // so that a copy that runs from the end (its target above its source)
+  // keeps its order: when a sector fails part-way, every sector below it is
+  // as it was, and no source sector is overwritten before it was copied.
+  // done receives the sectors passed counted from the end: the range's last
+  // done sectors went through.
+  bool transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count,
+                         uint32_t* done);
 
   // The device work behind transfer. done is preset by the caller to count.
   virtual bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
@@ -180,6 +188,10 @@ class stddisk : public simpledisk {
   uint64_t device_sector_count() const {
     return device_sectors > uint64_t(last_sector) + 1 ? device_sectors : uint64_t(last_sector) + 1;
   }
+
+ private:
+  bool transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count,
+                         uint32_t* done, bool from_end);
 };
 
 class plain_disk : public stddisk {

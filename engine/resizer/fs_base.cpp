@@ -99,11 +99,24 @@ void fs_base::read_sectors(uint32_t first, uint32_t count, void* buffer) {
 }
 
 void fs_base::write_sectors(uint32_t first, uint32_t count, const void* buffer) {
+  write_in_order(first, count, buffer, false);
+}
+
+void fs_base::write_sectors_from_end(uint32_t first, uint32_t count, const void* buffer) {
+  write_in_order(first, count, buffer, true);
+}
+
+void fs_base::write_in_order(uint32_t first, uint32_t count, const void* buffer, bool from_end) {
   check_transfer(first, count, buffer, text_write_outside, text_unaligned_write);
   if (count == 0) return;
-  if (!device_ ||
-      !device_->transfer(IO_WRITE, first_sector_ + first, const_cast<void*>(buffer), count, nullptr))
-    throw Error(text_write_error);
+  const uint32_t at = first_sector_ + first;
+  void* data = const_cast<void*>(buffer);
+  // Only a disk of a computer retries a failing range sector by sector,
+  // where the order matters.
+  auto* disk = from_end ? dynamic_cast<stddisk*>(device_) : nullptr;
+  const bool written = disk ? disk->transfer_from_end(IO_WRITE, at, data, count, nullptr)
+                            : device_ && device_->transfer(IO_WRITE, at, data, count, nullptr);
+  if (!written) throw Error(text_write_error);
   count_written(count);
   check_cancel();
 }

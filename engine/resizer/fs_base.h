@@ -76,6 +76,10 @@ class fs_base : public write_target {
   // canceled by user"; a write counts its sectors before that.
   void read_sectors(uint32_t first, uint32_t count, void* buffer);
   void write_sectors(uint32_t first, uint32_t count, const void* buffer) override;
+  // The same write for a copy that runs from the end: a disk of a computer
+  // retries a failing range from its last sector down, so that nothing
+  // below a sector that cannot be written is overwritten.
+  void write_sectors_from_end(uint32_t first, uint32_t count, const void* buffer);
 
   // The write of a pipeline worker. The disk's own per-sector error handling
   // would ask the user through the I/O error callback, which the GUI answers
@@ -116,6 +120,9 @@ class fs_base : public write_target {
 
  protected:
   bool cancel_requested() const { return effective_cancel_->load() != 0; }
+  // write_sectors with the disk's retry of a failing range running forwards
+  // or from the end.
+  void write_in_order(uint32_t first, uint32_t count, const void* buffer, bool from_end);
   // Throws "Operation canceled by user" when the cancel flag is set.
   void check_cancel() const;
 

@@ -277,7 +277,8 @@ void fs_none::copy_backwards(fs_base& source, uint32_t chunk) {
     position -= count;
     source.read_sectors(position, count, buffer.get());
     if (position == 0) repair_boot_buffer(buffer.get());
-    write_sectors(position, count, buffer.get());
+    // A chunk that fails part-way leaves the source below it as it was.
+    write_sectors_from_end(position, count, buffer.get());
     report_progress(sectors_written(), progress_total_);
   }
 }

@@ -263,3 +263,100 @@ TEST_F(block_paste, FailingWriteIsReportedAndStopsThePaste) {
   const std::string after = wholeImage(drives, "disk.img");
   EXPECT_EQ(after.substr(200 * S, 3 * S), after.substr(10 * S, 3 * S));
 }
+
+namespace {
+
+// The image as a paste of n bytes from `from` to `to` leaves it when the
+// target sectors [first, end) were written and no other: each of them
+// holds its part of the block moved in memory, every other sector is as it
+// was.
+std::string writtenOnly(const std::string& original, uint64_t from, uint64_t to, uint64_t n, uint64_t first,
+                        uint64_t end) {
+  std::string moved = original;
+  moved.replace(to, n, original.substr(from, n));
+  std::string out = original;
+  for (uint64_t t = first; t < end; ++t) out.replace(t * S, S, moved.substr(t * S, S));
+  return out;
+}
+
+// Every byte of the block whose target does not hold it yet is still in its
+// source place: a failed paste can be run again.
+void expectSourceNotCopiedKept(const std::string& original, const std::string& after, uint64_t from, uint64_t to,
+                               uint64_t n) {
+  uint64_t lost = 0;
+  for (uint64_t i = 0; i < n; ++i)
+    if (after[to + i] != original[from + i] && after[from + i] != original[from + i]) ++lost;
+  EXPECT_EQ(lost, 0u) << "bytes of the block that are nowhere on the disk";
+}
+
+}  // namespace
+
+// The paste of sectors 100..199 fifty sectors up, written from the end,
+// over a sector that cannot be written: what lies above it is the copy,
+// what lies below it, the source not copied yet above all, is as it was.
+TEST_F(block_paste, FailingWriteOfABackwardPasteKeepsTheSourceNotCopiedYet) {
+  image_drives drives({"disk.img?bad=240"}, uint64_t(sectors) * S);
+  disk_w* d = drives.disk(1);
+  recorded_report report;
+  const std::string original = wholeImage(drives, "disk.img");
+  clipboard.copyFrom(block(d, 100, 0, 199, S - 1), 0);
+  const disk_position cursor = at(d, 150, 0);
+  qv_bufferForPosition(cursor);
+  EXPECT_FALSE(clipboard.pasteAt(cursor));
+  EXPECT_EQ(report.said, std::vector<std::string>{"write 240"});
+  const std::string after = wholeImage(drives, "disk.img");
+  EXPECT_TRUE(after == writtenOnly(original, 100 * S, 150 * S, 100 * S, 241, 250));
+  expectSourceNotCopiedKept(original, after, 100 * S, 150 * S, 100 * S);
+}
+
+// Pastes onto targets that overlap their blocks, stopped by a sector that
+// cannot be written (it reads well): from the end when the target lies
+// above the block, from the start when below it, also inside one sector;
+// and on a device that writes part of a failing run before it gives up.
+TEST_F(block_paste, FailingWriteOfAnOverlappingPasteLosesNoByte) {
+  struct Case {
+    const char* name;
+    uint32_t s1, o1, s2, o2;  // the block
+    uint32_t ts, to;          // the target
+    uint32_t failing;
+  };
+  const Case cases[] = {
+      {"fifty sectors up", 100, 0, 199, S - 1, 150, 0, 240},
+      {"one sector up, over many runs", 100, 0, 399, S - 1, 101, 0, 250},
+      {"half a sector up", 100, 0, 199, S - 1, 100, 256, 150},
+      {"before the block in its first sector", 100, 300, 199, S - 1, 100, 100, 150},
+      {"ten sectors down", 110, 0, 209, S - 1, 100, 0, 150},
+  };
+  for (const bool partly : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (partly ? ", the device writing part of a failing run" : ""));
+      image_drives drives({"disk.img"}, uint64_t(sectors) * S);
+      counting_disk d(drives.disk(1));
+      d.failing_writes = {c.failing};
+      d.writes_before_failing = partly;
+      recorded_report report;
+      const std::string original = wholeImage(drives, "disk.img");
+      clipboard.copyFrom(block(&d, c.s1, c.o1, c.s2, c.o2), 0);
+      const disk_position cursor = at(&d, c.ts, c.to);
+      qv_bufferForPosition(cursor);
+      EXPECT_FALSE(clipboard.pasteAt(cursor));
+      EXPECT_EQ(report.said, std::vector<std::string>{"write " + std::to_string(c.failing)});
+      const uint64_t from = uint64_t(c.s1) * S + c.o1, to = uint64_t(c.ts) * S + c.to;
+      const uint64_t n = clipboard.size;
+      const std::string after = wholeImage(drives, "disk.img");
+      expectSourceNotCopiedKept(original, after, from, to, n);
+      EXPECT_TRUE(after.substr(0, to) == original.substr(0, to) && after.substr(to + n) == original.substr(to + n))
+          << "a byte outside the target changed";
+      // A device that takes a failing run whole or not at all leaves the
+      // copy on one side of the failing sector: above it from the end, below
+      // it from the start.
+      const bool up = to > from;
+      const uint64_t last = (to + n - 1) / S;
+      if (!partly) {
+        EXPECT_TRUE(after == (up ? writtenOnly(original, from, to, n, c.failing + 1, last + 1)
+                                 : writtenOnly(original, from, to, n, c.ts, c.failing)));
+      }
+      qv_closeEditorLists();
+    }
+  }
+}

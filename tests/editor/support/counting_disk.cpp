@@ -9,12 +9,18 @@ counting_disk::counting_disk(stddisk* d) : inner(d) {
 
 bool counting_disk::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) {
   if (operation == IO_WRITE) {
-    for (uint32_t i = 0; i < count; ++i)
-      if (failing_writes.count(first + i)) {
-        done = 0;
-        return false;
-      }
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!failing_writes.count(first + i)) continue;
+      uint32_t ignored = 0;
+      if (writes_before_failing && i > 0) passOn(operation, first, buffer, i, ignored);
+      done = 0;
+      return false;
+    }
   }
+  return passOn(operation, first, buffer, count, done);
+}
+
+bool counting_disk::passOn(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) {
   uint32_t passed = 0;
   const bool ok = inner->transfer(operation, first, buffer, count, &passed) && passed == count;
   done = ok ? count : 0;

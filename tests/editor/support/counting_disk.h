@@ -26,9 +26,15 @@ class counting_disk : public stddisk {
 
   stddisk* inner;
   std::set<uint32_t> failing_writes;
+  // A failing run still writes its sectors before the failing one, as a
+  // device may that took part of a write.
+  bool writes_before_failing = false;
   uint32_t write_transfers = 0;  // raw transfers that wrote (each a run)
   uint32_t read_transfers = 0;
 
  private:
+  // The transfer through the image drive, counted.
+  bool passOn(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done);
+
   std::map<uint32_t, int> writes_;
 };

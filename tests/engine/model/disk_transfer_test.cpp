@@ -2,6 +2,7 @@
 // made and checked with dd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <ostream>
@@ -142,6 +143,10 @@ struct decision_case {
   uint32_t done;
   std::vector<uint32_t> prompted_sectors;
   bool ignore_all_after;
+  // Writing sectors 0..13 from the end: the sectors passed from the end and
+  // the sectors asked about.
+  uint32_t done_from_end;
+  std::vector<uint32_t> prompted_from_end;
 };
 void PrintTo(const decision_case& c, std::ostream* os) { *os << c.name; }
 
@@ -187,6 +192,20 @@ TEST_P(io_decisions, ReadOverUnreadableSectors) {
   }
 }
 
+// Written: the sectors passed, [first, end), except the failing ones, hold
+// the data written from sector 0; the rest is as before.
+void expect_written(const std::string& image, const std::string& before, const std::string& data,
+                    uint32_t first, uint32_t end) {
+  const std::string after = dd_read(image, 512, 0, 64);
+  for (uint32_t s = 0; s < 64; ++s) {
+    const bool unwritable = s == 5 || s == 9 || s == 10;
+    const bool passed = s >= first && s < end;
+    const std::string want = passed && !unwritable ? data.substr(s * 512, 512)
+                                                   : before.substr(s * 512, 512);
+    EXPECT_EQ(after.substr(s * 512, 512), want) << "sector " << s;
+  }
+}
+
 TEST_P(io_decisions, WriteOverUnwritableSectors) {
   const decision_case& c = GetParam();
   callback_guard guard(c.answers.empty() ? nullptr : scripted_answer);
@@ -202,37 +221,57 @@ TEST_P(io_decisions, WriteOverUnwritableSectors) {
     EXPECT_EQ(script.prompts.size(), c.prompted_sectors.size());
     EXPECT_EQ(d->written, 1);
   }
-  // Written: the sectors passed, except the failing ones; the rest as before.
-  const std::string after = dd_read(image, 512, 0, 64);
-  for (uint32_t s = 0; s < 64; ++s) {
-    const bool unwritable = s == 5 || s == 9 || s == 10;
-    const bool passed = s < c.done && s < 16;
-    const std::string want = passed && !unwritable ? data.substr(s * 512, 512)
-                                                   : before.substr(s * 512, 512);
-    EXPECT_EQ(after.substr(s * 512, 512), want) << "sector " << s;
+  expect_written(image, before, data, 0, std::min<uint32_t>(c.done, 16));
+}
+
+// A copy that runs from the end (its target above its source) writes from
+// the end: the same decisions, asked from the last failing sector down, and
+// what an abort leaves is the range's end, every sector below the failing
+// one as it was.
+TEST_P(io_decisions, WriteFromTheEndOverUnwritableSectors) {
+  const decision_case& c = GetParam();
+  callback_guard guard(c.answers.empty() ? nullptr : scripted_answer);
+  const std::string before = dd_read(image, 512, 0, 64);
+  const std::string data = pattern(14 * 512, 4);
+  {
+    local_drives drives(image + bad_sectors);
+    disk_w* d = drives.disk(1);
+    uint32_t done = 12345;
+    EXPECT_EQ(d->transfer_from_end(IO_WRITE, 0, const_cast<char*>(data.data()), 14, &done), c.result);
+    EXPECT_EQ(done, c.done_from_end);
+    std::vector<uint32_t> sectors;
+    for (const auto& p : script.prompts) {
+      sectors.push_back(p.sector);
+      EXPECT_EQ(p.operation, IO_WRITE);
+    }
+    EXPECT_EQ(sectors, c.prompted_from_end);
+    EXPECT_EQ(d->ignore_all != 0, c.ignore_all_after);
   }
+  expect_written(image, before, data, 14 - c.done_from_end, 14);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, io_decisions,
     testing::Values(
-        decision_case{"Abort", {IO_DECISION_ABORT}, false, 5, {5}, false},
-        decision_case{"Ignore", {IO_DECISION_IGNORE}, true, 16, {5, 9, 10}, false},
-        decision_case{"IgnoreAll", {IO_DECISION_IGNORE_ALL}, true, 16, {5}, true},
+        decision_case{"Abort", {IO_DECISION_ABORT}, false, 5, {5}, false, 3, {10}},
+        decision_case{"Ignore", {IO_DECISION_IGNORE}, true, 16, {5, 9, 10}, false, 14, {10, 9, 5}},
+        decision_case{"IgnoreAll", {IO_DECISION_IGNORE_ALL}, true, 16, {5}, true, 14, {10}},
         decision_case{"RetryTwiceThenIgnore",
                       {IO_DECISION_RETRY, IO_DECISION_RETRY, IO_DECISION_IGNORE},
                       true,
                       16,
                       {5, 5, 5, 9, 9, 9, 10, 10, 10},
-                      false},
+                      false,
+                      14,
+                      {10, 10, 10, 9, 9, 9, 5, 5, 5}},
         decision_case{"RetryThenAbort", {IO_DECISION_RETRY, IO_DECISION_ABORT}, false, 5, {5, 5},
-                      false},
+                      false, 3, {10, 10}},
         // Answers the engine does not define count as abort, never as done.
-        decision_case{"UnknownZero", {0}, false, 5, {5}, false},
-        decision_case{"UnknownVerifyCode", {IO_VERIFY}, false, 5, {5}, false},
-        decision_case{"UnknownLarge", {99}, false, 5, {5}, false},
-        decision_case{"UnknownNegative", {-1}, false, 5, {5}, false},
-        decision_case{"NoCallback", {}, false, 5, {}, false}),
+        decision_case{"UnknownZero", {0}, false, 5, {5}, false, 3, {10}},
+        decision_case{"UnknownVerifyCode", {IO_VERIFY}, false, 5, {5}, false, 3, {10}},
+        decision_case{"UnknownLarge", {99}, false, 5, {5}, false, 3, {10}},
+        decision_case{"UnknownNegative", {-1}, false, 5, {5}, false, 3, {10}},
+        decision_case{"NoCallback", {}, false, 5, {}, false, 3, {}}),
     [](const testing::TestParamInfo<decision_case>& i) { return std::string(i.param.name); });
 
 TEST(io_decisions_ignore_all, PersistsAcrossLaterTransfers) {
@@ -354,6 +393,30 @@ TEST_F(relocated_mbr, SingleSectorAtZeroGoesToSectorOne) {
   std::string back(512, '\0');
   ASSERT_TRUE(d->transfer(IO_READ, 0, back.data(), 1, nullptr));
   EXPECT_EQ(back, data);
+}
+
+// From the end the rest goes first and the MBR last, so that a failure in
+// the rest leaves the MBR (the buffer's first sector) unwritten.
+TEST_F(relocated_mbr, WriteFromTheEndKeepsItsOrder) {
+  callback_guard guard(nullptr);
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    const std::string before = dd_read(image, 512, 0, 64);
+    const std::string data = pattern(3 * 512, failing ? 13 : 12);
+    {
+      local_drives drives(failing ? image + "?bad=2" : image);
+      disk_w* d = drives.disk(1);
+      d->set_mbr_relocated(true);
+      uint32_t done = 99;
+      EXPECT_EQ(d->transfer_from_end(IO_WRITE, 0, const_cast<char*>(data.data()), 3, &done), !failing);
+      EXPECT_EQ(done, failing ? 0u : 3u);
+      EXPECT_TRUE(d->mbr_relocated());
+    }
+    const std::string after = dd_read(image, 512, 0, 64);
+    EXPECT_EQ(after.substr(0, 512), before.substr(0, 512));
+    EXPECT_EQ(after.substr(512, 1024), failing ? before.substr(512, 1024) : data.substr(0, 512) + data.substr(1024));
+    EXPECT_EQ(after.substr(3 * 512), before.substr(3 * 512));
+  }
 }
 
 TEST_F(relocated_mbr, FailureOfEitherPartFailsTheTransfer) {

@@ -147,6 +147,34 @@ TEST_P(same_disk_copy, EndsIdenticalToTheSource) {
 INSTANTIATE_TEST_SUITE_P(directions, same_disk_copy, testing::ValuesIn(same_disk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A copy one hundred sectors up whose first chunk cannot be written whole:
+// the chunk is written from its end down to the failing sector, so every
+// source sector not copied yet, below it, is as it was.
+TEST_F(images, BackwardCopyStoppedByAWriteErrorKeepsTheSourceNotCopiedYet) {
+  const std::string image = make("disk.img", 32 * mib);
+  const std::string original = copy_of(image);
+  const uint32_t source_first = 2048, target_first = 2148, count = 20000;
+  // In the first chunk written (the source's last 8192 sectors go there),
+  // above the source's end.
+  const uint32_t bad = target_first + count - 48;
+  const io_error_callback_fn old = set_io_error_callback(nullptr);
+  {
+    local_drives drives(image + "?bad=" + std::to_string(bad));
+    stddisk* disk = drives.disk(1);
+    partition_info source = window(disk, source_first, count);
+    partition_info result = window(disk, target_first, count);
+    uint8_t partly = 0;
+    EXPECT_EQ(message(resizer::copy_partition(nullptr, source, result, &partly)), "Write error");
+  }
+  set_io_error_callback(old);
+  const uint64_t end = uint64_t(target_first) + count;
+  EXPECT_TRUE(same_bytes(original, 0, image, 0, uint64_t(bad + 1) * 512)) << "below the failing sector";
+  EXPECT_TRUE(same_bytes(original, uint64_t(bad + 1 - (target_first - source_first)) * 512, image,
+                         uint64_t(bad + 1) * 512, (end - bad - 1) * 512))
+      << "above it, the copy";
+  EXPECT_TRUE(same_bytes(original, end * 512, image, end * 512, 32 * mib - end * 512));
+}
+
 // ---------------------------------------------------- copies between disks
 
 TEST_F(images, CopyBetweenDisksGoesThroughThePipeline) {
