@@ -90,14 +90,22 @@ bool qv_writeBlockToFile(const FXString& fileName, const disk_position& start, u
     return false;
   }
 
-  return eachBatch(MSG_WRITING_TO_FILE, disk->sector_size, start.sector, start.offset, size,
-                   [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
-                     if (!qv_readSectors(disk, uint32_t(sector), sectors, count)) return false;
-                     if (file->write(sectors + skip, bytes) != bytes) file->record_error(FE_DISK_FULL);
-                     if (!file->failed()) return true;
-                     report.fileError(MSG_WRITE_TO_FILE_ERROR);
-                     return false;
-                   });
+  const uint32_t S = disk->sector_size;
+  auto batch = [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
+    uint32_t failing = 0;
+    const bool read = qv_readSectorsUntilError(disk, uint32_t(sector), sectors, count, &failing);
+    // The sectors before one that cannot be read still go to the file.
+    const uint64_t readable = uint64_t(read ? count : failing - uint32_t(sector)) * S;
+    const uint32_t put = readable > skip ? uint32_t(std::min<uint64_t>(bytes, readable - skip)) : 0;
+    if (put && file->write(sectors + skip, put) != put) file->record_error(FE_DISK_FULL);
+    if (file->failed()) {
+      report.fileError(MSG_WRITE_TO_FILE_ERROR);
+      return false;
+    }
+    if (!read) report.readError(failing);
+    return read;
+  };
+  return eachBatch(MSG_WRITING_TO_FILE, S, start.sector, start.offset, size, batch);
 }
 
 bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target, uint64_t offset, uint64_t size) {

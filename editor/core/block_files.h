@@ -27,6 +27,7 @@ bool qv_blockFileLength(const FXString& fileName, uint64_t* length);
 // offset, opening it without truncation or creating it. true when all was
 // written; false after a reported error (the file could not be created, a
 // sector could not be read, the file could not be written) or at Cancel.
+// The bytes of every sector before one that cannot be read are in the file.
 bool qv_writeBlockToFile(const FXString& fileName, const disk_position& start, uint64_t offset, uint64_t size);
 
 // Writes the file's bytes from offset to the disk from target: size bytes,

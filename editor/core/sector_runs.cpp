@@ -25,19 +25,22 @@ sector_buffer* lowestCachedIn(const stddisk* disk, uint64_t first, uint64_t end)
   return lowest;
 }
 
-// Reads count sectors from the disk alone; the failing sector's read error
-// is reported.
-bool readFromDisk(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count) {
+// Reads count sectors from the disk alone; false with the failing sector.
+bool readFromDisk(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count, uint32_t& failing) {
   if (count == 0) return true;
   uint32_t done = 0;
   if (disk->transfer(IO_READ, first, destination, count, &done) && done == count) return true;
-  qv_blockReport().readError(uint32_t(uint64_t(first) + (done < count ? done : 0)));
+  failing = uint32_t(uint64_t(first) + (done < count ? done : 0));
   return false;
 }
 
 }  // namespace
 
-bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count) {
+bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count,
+                              uint32_t* failing) {
+  uint32_t scratch = 0;
+  uint32_t& failed = failing ? *failing : scratch;
+  failed = first;
   if (!disk || (count && !destination)) return false;
   const std::size_t size = disk->sector_size;
   uint64_t at = first;
@@ -45,13 +48,13 @@ bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_
   while (at < end) {
     sector_buffer* cached = lowestCachedIn(disk, at, end);
     const uint64_t before = cached ? cached->sector() : end;
-    if (!readFromDisk(disk, uint32_t(at), destination, uint32_t(before - at))) return false;
+    if (!readFromDisk(disk, uint32_t(at), destination, uint32_t(before - at), failed)) return false;
     destination += std::size_t(before - at) * size;
     at = before;
     if (!cached) break;
     const uint8_t* bytes = cached->data();
     if (!cached->readable()) {
-      qv_blockReport().readError(cached->sector());
+      failed = cached->sector();
       return false;
     }
     std::memcpy(destination, bytes, size);
@@ -59,6 +62,14 @@ bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_
     ++at;
   }
   return true;
+}
+
+bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count) {
+  if (!disk || (count && !destination)) return false;
+  uint32_t failing = 0;
+  if (qv_readSectorsUntilError(disk, first, destination, count, &failing)) return true;
+  qv_blockReport().readError(failing);
+  return false;
 }
 
 bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count, qv_write_order order) {

@@ -70,9 +70,11 @@ std::string u8(const FXString& s) {
 // deleted at the end unless they closed.
 class block_session {
  public:
-  block_session(FX::FXApp* app, uint32_t mib = 8) : app_(app) {
+  // options: the first drive's (FRIMLOK_DISKS options after its '?').
+  block_session(FX::FXApp* app, uint32_t mib = 8, const std::string& options = "") : app_(app) {
     for (int i = 1; i <= 2; ++i) sfdisk_make(path(i), mib, "start=2048, type=83\n");
-    engine_ = std::make_unique<engine_over_images>(path(1) + ":" + path(2) + "?ro");
+    engine_ = std::make_unique<engine_over_images>(path(1) + (options.empty() ? "" : "?" + options) + ":" +
+                                                   path(2) + "?ro");
     qv_startEncodings();
     FXZApp::of(app)->settings().deleteSection("MAIN");
     FXZApp::of(app)->settings().deleteSection("SWITCHER");
@@ -468,6 +470,40 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
     EXPECT_EQ(boxes.said, std::vector<std::string>{out_of_range});
   }
   EXPECT_FALSE(std::ifstream(session.file("new.bin")).good()) << "no file made";
+}
+
+namespace {
+
+// A block over a sector that cannot be read goes to the file up to that
+// sector, and the error names it.
+void anExportStopsAtAnUnreadableSector(FX::FXApp* app, const char* errorShot) {
+  block_session session(app, 8, "bad=2340");
+  fx_qv_window* w = session.open(1, 0, 16384, 2000);
+  qv_switcher* s = w->switcher();
+  markBlock(s, 2000, 0, 2399, SS - 1);
+  const std::string out = session.file("out.bin");
+  {
+    file_answer answer(app, out);
+    box_answers boxes(app, {}, errorShot);
+    command(s, S::ID_WRITE_TO_FILE);
+    EXPECT_EQ(answer.size, "204800");
+    EXPECT_EQ(boxes.said, std::vector<std::string>{"Sector 2,340 read error"});
+  }
+  std::ifstream in(out, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(written == dd_read(session.path(1), SS, 2000, 340)) << written.size() << " bytes in the file";
+}
+
+}  // namespace
+
+TEST(BlockCommands, AnExportOverAnUnreadableSectorKeepsEverySectorBeforeIt) {
+  GUI_APP(app, Screen::Depth24);
+  anExportStopsAtAnUnreadableSector(app, "export-read-error-24");
+}
+
+TEST(BlockCommands, AnExportReadErrorOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  anExportStopsAtAnUnreadableSector(app, "export-read-error-8");
 }
 
 // A block of 4 GiB does not go to a file: "Block is too large", and no

@@ -78,6 +78,30 @@ TEST_F(block_files, WriteErrorsAreReported) {
   }
 }
 
+// A block over a sector that cannot be read: every sector before it, also
+// those of the batch it falls in, is in the file, and the error names it.
+TEST_F(block_files, WriteStopsAtAnUnreadableSectorKeepingEverySectorBeforeIt) {
+  constexpr uint32_t many = 2400;
+  struct Case {
+    uint32_t bad;
+    uint32_t startOffset;
+  };
+  // Inside a batch, the first of a batch, in the first batch, the first
+  // sector of the block.
+  const Case cases[] = {{2340, 100}, {2304, 0}, {5, 7}, {0, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    image_drives drives({"disk.img?bad=" + std::to_string(c.bad)}, uint64_t(many) * S);
+    recorded_report report;
+    const std::string path = drives.path("out.bin");
+    EXPECT_FALSE(qv_writeBlockToFile(name(path), at(drives.disk(1), 0, c.startOffset), 0, uint64_t(many) * S - 1000));
+    EXPECT_EQ(report.said, std::vector<std::string>{"read " + std::to_string(c.bad)});
+    const std::string before = dd_read(drives.path("disk.img"), S, 0, c.bad);
+    EXPECT_TRUE(fileBytes(path) == before.substr(std::min<std::size_t>(c.startOffset, before.size())))
+        << "the file holds " << fileBytes(path).size() << " bytes";
+  }
+}
+
 // Reading back 512 bytes into offset 0 of a cached sector is one undoable
 // edit; 513 bytes write two sectors straight to the disk.
 TEST_F(block_files, ReadBackAsOneEditOrAcrossSectors) {
