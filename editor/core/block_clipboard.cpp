@@ -231,13 +231,13 @@ bool block_clipboard::pasteAt(const disk_position& target) {
 
 bool block_clipboard::pasteInSector(const disk_position& target) {
   if (!bytes) {
-    // The block's sectors as they are now (with unsaved edits): one, or two
-    // when it runs into the next one.
+    // The block's sectors as they are now (with unsaved edits). A target
+    // sector larger than the source's takes a block of many source sectors.
     const uint32_t S = disk->sector_size;
-    const uint32_t sectors = lastSector - firstSector + 1;
-    if (sectors > 2 || uint64_t(firstOffset) + size > uint64_t(sectors) * S) return false;
+    const uint64_t sectors = (uint64_t(firstOffset) + size + S - 1) / S;
+    if (uint64_t(lastSector) + 1 - firstSector != sectors) return false;
     std::vector<uint8_t> read(std::size_t(sectors) * S);
-    if (!qv_readSectors(disk, firstSector, read.data(), sectors)) return false;
+    if (!qv_readSectors(disk, firstSector, read.data(), uint32_t(sectors))) return false;
     bytes.reset(new uint8_t[std::size_t(size)]);
     std::memcpy(bytes.get(), read.data() + firstOffset, std::size_t(size));
   }

@@ -264,6 +264,55 @@ TEST_F(block_paste, FailingWriteIsReportedAndStopsThePaste) {
   EXPECT_EQ(after.substr(200 * S, 3 * S), after.substr(10 * S, 3 * S));
 }
 
+// A block copied on a disk of one sector size and pasted on one of
+// another: inside the target's sector one undo record, across its end
+// written to the disk, in either direction.
+TEST_F(block_paste, BetweenSectorSizes) {
+  struct Case {
+    const char* name;
+    int from, to;              // drives: 1 of 512-byte sectors, 2 of 4096-byte ones
+    uint32_t s1, o1, s2, o2;   // the block, in the source's sectors
+    uint32_t ts, to_offset;    // the target, in the target's sectors
+    bool inOneSector;
+  };
+  const Case cases[] = {
+      {"1000 bytes of three small sectors into one large sector", 1, 2, 5, 100, 7, 75, 3, 2000, true},
+      {"1000 bytes of small sectors across a large sector's end", 1, 2, 5, 100, 7, 75, 3, 3500, false},
+      {"300 bytes of a large sector into a small one", 2, 1, 2, 100, 2, 399, 9, 0, true},
+      {"5000 bytes of large sectors across small ones", 2, 1, 2, 3000, 3, 3903, 100, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_drives drives({"small.img", "large.img?sector=4096"}, uint64_t(sectors) * S);
+    const char* names[] = {"", "small.img", "large.img"};
+    stddisk* from = drives.disk(c.from);
+    stddisk* to = drives.disk(c.to);
+    const std::string source = wholeImage(drives, names[c.from]);
+    const std::string before = wholeImage(drives, names[c.to]);
+    clipboard.copyFrom(block(from, c.s1, c.o1, c.s2, c.o2), 0);
+    const uint64_t fromByte = uint64_t(c.s1) * from->sector_size + c.o1;
+    const uint64_t toByte = uint64_t(c.ts) * to->sector_size + c.to_offset;
+    const uint64_t n = clipboard.size;
+    std::string expected = before;
+    expected.replace(toByte, n, source.substr(fromByte, n));
+
+    const disk_position cursor = at(to, c.ts, c.to_offset);
+    sector_buffer* target = qv_bufferForPosition(cursor);
+    ASSERT_EQ(clipboard.overflowsSector(cursor), !c.inOneSector);
+    ASSERT_TRUE(clipboard.pasteAt(cursor));
+    if (c.inOneSector) {
+      EXPECT_EQ(target->undoCount(), 1u);
+      EXPECT_EQ(bytes_of(target->data(), to->sector_size),
+                expected.substr(std::size_t(c.ts) * to->sector_size, to->sector_size));
+      EXPECT_TRUE(wholeImage(drives, names[c.to]) == before) << "nothing written before Save";
+    } else {
+      EXPECT_TRUE(wholeImage(drives, names[c.to]) == expected);
+    }
+    EXPECT_TRUE(wholeImage(drives, names[c.from]) == source);
+    qv_closeEditorLists();
+  }
+}
+
 namespace {
 
 // The image as a paste of n bytes from `from` to `to` leaves it when the
