@@ -267,10 +267,13 @@ long qv_switcher::onCmdReadFromFile(FX::FXObject*, FX::FXSelector, void*) {
     // the question are about those.
     uint64_t length = 0;
     uint64_t size = fileBlock.size;
-    if (qv_blockFileLength(fileBlock.fileName, &length))
-      size = std::min<uint64_t>(size, length > fileBlock.fileOffset ? length - fileBlock.fileOffset : 0);
+    const bool found = qv_blockFileLength(fileBlock.fileName, &length);
+    if (found) size = std::min<uint64_t>(size, length > fileBlock.fileOffset ? length - fileBlock.fileOffset : 0);
     const uint64_t last = size ? target.sectorAfter(size) : target.sector;
-    if (last > lastSector()) {
+    if (found && length >= qv_block_file_limit) {
+      // Block sizes are 32-bit: nobody is asked about what cannot be read.
+      showError(window, MSG_BLOCK_TOO_LARGE);
+    } else if (last > lastSector()) {
       showError(window, MSG_OUT_OF_RANGE);
     } else if (last == target.sector || confirm(window, MSG_CANNOT_UNDO)) {
       progress_owner owner(window);

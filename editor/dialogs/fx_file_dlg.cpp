@@ -38,6 +38,9 @@ enum : FXuint {
 
 constexpr FXint name_columns = 20;
 constexpr FXint number_columns = 10;
+// A file's length, shown in read mode, may have up to 20 digits: a field
+// that cut its first digits off would show another size.
+constexpr FXint size_columns = 20;
 // A field's command is its Return only, so that a field losing the focus
 // as the dialog closes never answers for OK.
 constexpr FXuint field_options = FXuint(FX::TEXTFIELD_NORMAL) | FX::TEXTFIELD_ENTER_ONLY;
@@ -69,7 +72,7 @@ fx_file_dlg::fx_file_dlg(int m, FX::FXWindow* owner, file_block_params* p)
   offset = qv_makeTextField(grid, number_columns, this, ID_OFFSET, field_options);
   new FXZPlainWindow(grid, 0, 0, 0, 1, 1);
   qv_makeLabel(grid, catalogString(MSG_SIZE));
-  size = qv_makeTextField(grid, number_columns, this, ID_SIZE, field_options);
+  size = qv_makeTextField(grid, size_columns, this, ID_SIZE, field_options);
   new FXZPlainWindow(grid, 0, 0, 0, 1, 1);
   ok = qv_makeOkCancelHelp(this, this, button_spacing, ID_HELP, 0);
 
@@ -101,7 +104,7 @@ bool fx_file_dlg::followFile() const {
   params->size = 0;
   uint64_t length = 0;
   if (params->fileName.isEmpty() || !qv_blockFileLength(params->fileName, &length)) return false;
-  params->size = uint32_t(length);
+  params->size = length;
   return true;
 }
 
@@ -150,7 +153,7 @@ long fx_file_dlg::onChangedSize(FX::FXObject*, FX::FXSelector, void*) {
   uint64_t value = 0;
   const bool parsed = qv_acceptNumber(textOf(size), 0, &value);
   sizeValid = parsed && value <= 0xFFFFFFFFull;
-  if (parsed) params->size = uint32_t(value);
+  if (parsed) params->size = value;
   showOk();
   return 1;
 }

@@ -4,9 +4,9 @@
 // opens with what was used last.
 //
 // In read mode the size always follows the chosen file: it is the file's
-// length, looked up on every update. OK is offered only for a name, a size
-// other than 0, numbers that fit in 32 bits and, in read mode, a file that
-// can be opened.
+// whole length, looked up on every update (the command refuses a file of
+// 4 GiB or more). OK is offered only for a name, a size other than 0, typed
+// numbers that fit in 32 bits and, in read mode, a file that can be opened.
 #pragma once
 
 #include <cstdint>

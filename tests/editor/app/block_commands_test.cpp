@@ -474,6 +474,41 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
 
 namespace {
 
+// A file of 4 GiB and 1000 bytes: the dialog shows its whole length, and
+// the command refuses it at once, before any question, writing nothing.
+void aHugeFileIsRefusedAtOnce(FX::FXApp* app, const char* dialogShot, const char* errorShot) {
+  block_session session(app);
+  const std::string huge = session.file("huge.bin");
+  ASSERT_EQ(run_tool({"truncate", "-s", "4294968296", huge}).exit_code, 0);
+  fx_qv_window* w = session.open(1, 0, 16384, 50);
+  qv_switcher* s = w->switcher();
+  const std::string before = dd_read(session.path(1), SS, 0, 16384);
+  {
+    file_answer answer(app, huge, "0", dialogShot);
+    box_answers boxes(app, {MSGBOX_YES, MSGBOX_YES}, errorShot);
+    command(s, S::ID_READ_FROM_FILE);
+    EXPECT_EQ(answer.user.seen, 1);
+    EXPECT_EQ(answer.size, "4294968296") << "not its low 32 bits";
+    EXPECT_EQ(boxes.said, std::vector<std::string>{"Block is too large"});
+  }
+  EXPECT_TRUE(dd_read(session.path(1), SS, 0, 16384) == before);
+  EXPECT_FALSE(s->view()->bufferOfCursor()->isModified());
+}
+
+}  // namespace
+
+TEST(BlockCommands, AFileOfFourGibibytesIsRefusedWithoutAQuestion) {
+  GUI_APP(app, Screen::Depth24);
+  aHugeFileIsRefusedAtOnce(app, "file-dialog-huge-file-24", "huge-file-refused-24");
+}
+
+TEST(BlockCommands, AFileOfFourGibibytesIsRefusedOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  aHugeFileIsRefusedAtOnce(app, "file-dialog-huge-file-8", "huge-file-refused-8");
+}
+
+namespace {
+
 // A block over a sector that cannot be read goes to the file up to that
 // sector, and the error names it.
 void anExportStopsAtAnUnreadableSector(FX::FXApp* app, const char* errorShot) {

@@ -168,6 +168,25 @@ TEST(FileBlockDialog, ReadModeSizeFollowsTheFile) {
   EXPECT_FALSE(okOffered(dialog->okButton()));
 }
 
+// A file of 20 GiB (sparse, made by truncate) shows its whole length, and
+// the field is wide enough for every digit of any 64-bit length: a field
+// that cut the first digits off would show another size.
+TEST(FileBlockDialog, ReadModeShowsEveryDigitOfALongFile) {
+  GUI_APP(app, Screen::Depth24);
+  tool_temp_dir dir;
+  const std::string path = dir.file("huge.bin");
+  ASSERT_EQ(run_tool({"truncate", "-s", "20G", path}).exit_code, 0);
+  file_block_params params;
+  shown<fx_file_dlg> dialog(new fx_file_dlg(nullptr, &params));
+  typeInto(dialog->fileNameField(), path.c_str());
+  refresh(dialog->sizeField());
+  EXPECT_EQ(textOf(dialog->sizeField()), "21474836480");
+  EXPECT_EQ(params.size, 21474836480u);
+  FX::FXTextField* field = dialog->sizeField();
+  const FXint room = field->getWidth() - field->getPadLeft() - field->getPadRight() - 2 * field->getBorderWidth();
+  EXPECT_GE(room, field->getFont()->getTextWidth("18446744073709551615"));
+}
+
 // Browse opens the toolkit's file dialog at the typed name: cancelled, the
 // name stays; answered, the chosen path comes in.
 TEST(FileBlockDialog, BrowseCancelledKeepsTheTypedName) {
