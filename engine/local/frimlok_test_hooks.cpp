@@ -66,6 +66,17 @@ void fk_test_set_volume_label(uint32_t id, const std::u16string& label) {
   if (id >= 1 && id <= s.image_volumes.size()) s.image_volumes[id - 1]->label = label;
 }
 
+bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (const std::shared_ptr<drive_entry>& d : s.drives) {
+    if (d->index != drive_index) continue;
+    d->bad.push_back({first, last});
+    return true;
+  }
+  return false;
+}
+
 fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook) {
   library_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);

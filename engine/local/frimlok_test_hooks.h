@@ -52,6 +52,12 @@ fk_test_volume_state fk_test_volume_state_of(uint32_t id);
 void fk_test_set_volume_mounted(uint32_t id, bool mounted);
 void fk_test_set_volume_label(uint32_t id, const std::u16string& label);
 
+// From now on the sectors first..last of the drive (as fkOpenDrive numbers
+// it) fail to read and write, as its bad= option would have made them: a
+// disk that goes bad while the program runs. Call it while no transfer
+// runs. false when the layer has no such drive.
+bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last);
+
 // Called at the end of every fkGetDriveInfo that succeeds, to reshape what
 // the drive reports. Returns the previous hook; null removes it.
 using fk_test_drive_info_fn = void (*)(uint32_t drive_index, fk_drive_info* info);

@@ -1,8 +1,10 @@
-// The block, search and exit commands of the main window over image drives
-// read by the engine: Paste across a sector's end (asked, and checked against
-// the range first), Paste in a form, Fill across sectors, blocks read from
-// and written to files, Search and Search again, Exit over two windows, and
-// the close box of the program's windows while a search or a fill runs.
+// The block, search, save and exit commands of the main window over image
+// drives read by the engine: Paste across a sector's end (asked, and checked
+// against the range first), Paste in a form, Fill across sectors, blocks read
+// from and written to files (a file too large, a sector that cannot be
+// read), Save sector by its key and its menu entry (and a sector that cannot
+// be written), Search and Search again, Exit over two windows, and the close
+// box of the program's windows while a search or a fill runs.
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
 #include <fx.h>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +47,7 @@
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/fxstring_convert.h"
@@ -556,6 +560,99 @@ TEST(BlockCommands, AFourGibibyteBlockIsTooLargeForAFile) {
   command(s, S::ID_WRITE_TO_FILE);
   EXPECT_EQ(boxes.said, std::vector<std::string>{"Block is too large"});
   EXPECT_EQ(asked.seen, 0);
+}
+
+namespace {
+
+// The bytes in which the image differs from a copy of it, as cmp -l lists
+// them: "offset old new", offsets from 1, bytes in octal.
+std::vector<std::string> differingBytes(const std::string& copy, const std::string& image) {
+  const tool_result r = run_tool({"cmp", "-l", copy, image});
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string offset, before, after;
+    words >> offset >> before >> after;
+    lines.push_back(offset + " " + before + " " + after);
+  }
+  return lines;
+}
+
+std::string octal(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%o", byte);
+  return text;
+}
+
+}  // namespace
+
+// Ctrl+S and Edit > Save sector write the sector under the cursor: the
+// image then differs from what it was in exactly the bytes typed.
+TEST(BlockCommands, SaveSectorWritesExactlyTheEditedBytes) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  fx_qv_window* w = session.open(1, 0, 16384, 50, 10);
+  qv_switcher* s = w->switcher();
+  const std::string copy = session.file("copy.img");
+  ASSERT_EQ(run_tool({"cp", session.path(1), copy}).exit_code, 0);
+  const std::string old50 = session.sector(50);
+  FXMenuCommand* save = window_probes::entry(w->editMenu(), S::ID_SAVE_SECTOR);
+  ASSERT_NE(save, nullptr);
+  window_probes::update(save);
+  EXPECT_FALSE(save->isEnabled()) << "nothing to save";
+
+  typeKeys(s->view()->getWindow(), "4142");
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  ASSERT_TRUE(buffer->isModified());
+  EXPECT_EQ(differingBytes(copy, session.path(1)), std::vector<std::string>{}) << "nothing written before Save";
+  // The update pass of an idle event loop offers the entry, and its key.
+  testgui::settle(app);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(window_probes::key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+  const uint64_t edited = 50 * SS + 10;
+  EXPECT_EQ(differingBytes(copy, session.path(1)),
+            (std::vector<std::string>{std::to_string(edited + 1) + " " + octal(uint8_t(old50[10])) + " 101",
+                                      std::to_string(edited + 2) + " " + octal(uint8_t(old50[11])) + " 102"}));
+  EXPECT_FALSE(qv_bufferAt(s->disk(), 50) && qv_bufferAt(s->disk(), 50)->isModified());
+
+  // The menu entry, after one more byte.
+  typeKeys(s->view()->getWindow(), "FF");
+  window_probes::update(save);
+  ASSERT_TRUE(save->isEnabled());
+  save->handle(save, FXSEL(FX::SEL_COMMAND, FX::FXWindow::ID_ACCEL), nullptr);
+  EXPECT_EQ(differingBytes(copy, session.path(1)).size(), 3u);
+  EXPECT_EQ(uint8_t(session.sector(50)[12]), 0xFF);
+}
+
+// A sector that has gone bad since it was read: Save shows the write
+// error naming it, writes nothing and keeps the edits, so that Save may
+// be tried again.
+TEST(BlockCommands, SaveThatCannotWriteKeepsTheEdits) {
+  GUI_APP(app, Screen::Depth24);
+  block_session session(app);
+  fx_qv_window* w = session.open(1, 0, 16384, 60);
+  qv_switcher* s = w->switcher();
+  const std::string copy = session.file("copy.img");
+  ASSERT_EQ(run_tool({"cp", session.path(1), copy}).exit_code, 0);
+  typeKeys(s->view()->getWindow(), "7A");
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  ASSERT_TRUE(buffer->isModified());
+  const std::size_t edits = buffer->undoCount();
+  ASSERT_TRUE(fk_test_add_bad_sectors(1, 60, 60));
+  testgui::settle(app);
+  {
+    box_answers boxes(app, {MSGBOX_OK}, "save-write-error-24");
+    EXPECT_EQ(window_probes::key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+    EXPECT_EQ(boxes.said, std::vector<std::string>{"Write error\nAbsolute sector 60 (cylinder 0, head 0, sector 61)"});
+  }
+  EXPECT_EQ(differingBytes(copy, session.path(1)), std::vector<std::string>{});
+  ASSERT_EQ(qv_bufferAt(s->disk(), 60), buffer);
+  EXPECT_TRUE(buffer->isModified());
+  EXPECT_EQ(buffer->data()[0], 0x7A);
+  EXPECT_EQ(buffer->undoCount(), edits);
+  testgui::settle(app);
+  EXPECT_TRUE(window_probes::entry(w->editMenu(), S::ID_SAVE_SECTOR)->isEnabled()) << "Save is offered again";
 }
 
 // The hit is the marked block from the match's first to its last byte,
