@@ -1,7 +1,10 @@
 // The partition attributes (active flag, visibility, type, table slot,
 // label, letter), the disk's LBA type mode, and deletion.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
@@ -31,9 +34,9 @@ constexpr uint32_t highest_hidden_state = HIDDEN_BY_ZERO_TYPE;
 // A change of one attribute: of the operation being prepared when the
 // command is on its partition, else of the checked partition, acting where
 // the executor acts. refusal (may be null) names why the partition cannot
-// take the change before anything is done; change answers its own failure,
-// API_ERR_NONE for none.
-using refusal_fn = uint32_t (*)(holder* h);
+// take the change before anything is done (the command is then not
+// journaled); change answers its own failure, API_ERR_NONE for none.
+using refusal_fn = std::function<uint32_t(holder* h)>;
 
 template <typename OnOperation, typename Change>
 engine_word change_attribute(X c, uint32_t code, OnOperation on_operation, Change change,
@@ -49,7 +52,7 @@ engine_word change_attribute(X c, uint32_t code, OnOperation on_operation, Chang
     return done;
   }
   if (const uint32_t refused = refusal ? refusal(h) : API_ERR_NONE) {
-    fail_operation(refused);
+    refuse_command(refused);
     return done;
   }
   operation_run run(code, h);
@@ -102,6 +105,18 @@ void drop_prepared_partition() {
     current_operation().holder_hidden = false;
   }
   drop_prepared_operation();
+}
+
+// A partition's entry moves only to a slot of its own table, one that is
+// free or can be freed by shifting the entries next to it into an empty
+// one. Anything else would do nothing and seem to have succeeded.
+uint32_t slot_refusal(const holder* h, engine_word slot) {
+  const table_holder* table = h->parent;
+  if (slot >= table_slot_count || !table) return API_ERR_NO_ROOM;
+  if (slot == h->slot || table->slots[slot].is_empty()) return API_ERR_NONE;
+  const bool any_empty = std::any_of(std::begin(table->slots), std::end(table->slots),
+                                     [](const slot_record& rec) { return rec.is_empty(); });
+  return any_empty ? API_ERR_NONE : API_ERR_NO_ROOM;
 }
 
 enum class label_outcome { written, cancelled, failed };
@@ -162,10 +177,12 @@ engine_word set_type_command(X c, engine_word type_word) {
 }
 
 engine_word set_slot_command(X c, engine_word slot_word) {
+  // For the operation being prepared, a slot past the table's means any.
   const uint8_t slot = slot_word < table_slot_count ? uint8_t(slot_word) : no_slot;
   return change_attribute(
       c, CMD_SET_SLOT, [slot](prepared_operation& op) { op.slot = slot; },
-      [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); });
+      [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); },
+      [slot_word](holder* h) { return slot_refusal(h, slot_word); });
 }
 
 engine_word set_letter_command(X c, engine_word letter_word) {

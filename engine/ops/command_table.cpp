@@ -17,6 +17,7 @@
 #include "engine/ops/executor.h"
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/journal_view.h"
+#include "engine/ops/operation_run.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/plan_replay.h"
 #include "engine/ops/single_operations.h"
@@ -59,8 +60,20 @@ engine_word create_local(X, engine_word) {
   return done;
 }
 
+// An operation prepared on a disk of the computer, or on one of its
+// partitions, has nothing left to act on once the computer goes.
+bool operation_on_computer(const da_computer* computer) {
+  const stddisk* target = find_disk_by_id(current_operation().disk_id);
+  if (target && target->computer == computer) return true;
+  for (const holder* h : {operation_holder(), operation_source(), operation_replaced()})
+    if (h && h->disk && h->disk->computer == computer) return true;
+  return false;
+}
+
 engine_word close_computer(X c, engine_word) {
   da_computer* doomed = c.computer;
+  // Dropped, not carried out: closing the computer confirms no change.
+  if (operation_on_computer(doomed)) drop_prepared_operation();
   letter_settings_record& list = letter_settings();
   if (list.computer_filter == doomed->id) list.computer_filter = 0;
   if (const stddisk* filtered = find_disk_by_id(list.disk_filter); filtered && filtered->computer == doomed)
@@ -404,6 +417,13 @@ engine_word prepare(X, engine_word) {
 }
 
 engine_word finish(X, engine_word) {
+  // Finishing what is not there (never prepared, or dropped since) is no
+  // success: the caller's operation did not run. Nor is it journaled, where
+  // it would fail the commit that replays it.
+  if (current_operation().code == OP_NONE) {
+    refuse_command(API_ERR_NO_PLAN);
+    return done;
+  }
   finish_operation();
   return done;
 }

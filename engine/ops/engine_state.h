@@ -34,6 +34,10 @@ struct engine_state {
   uint32_t last_written_boot_location = 0;
   uint8_t no_volume_unlock = 0;   // CMD_NO_VOLUME_UNLOCK
   uint8_t no_commit_refresh = 0;  // CMD_NO_COMMIT_REFRESH
+  // The command being executed refused its argument before it did anything
+  // (refuse_command): it is not journaled, as a replay would only refuse it
+  // again.
+  uint8_t command_refused = 0;
 };
 
 // The batch: its target, value and holder (by unique id), the client's data

@@ -144,6 +144,12 @@ void execute_for_real() {
   fs_detail* source_detail = op.detail_discarded ? nullptr : listed_detail(op.source_detail);
   const uint32_t reported_holder = op.holder_id ? op.holder_id : op.source_id;
   const bool boot_manager_in_source = source && pathvane_in_partition(source);
+  // The disk went (its computer was closed): there is nowhere to act.
+  if (!disk) {
+    end_operation(false);
+    fail(API_ERR_NO_DISK);
+    return;
+  }
 
   report_operation_step(op.code);
 

@@ -48,6 +48,11 @@ void choose_again(holder* h, partition_record& record, uint8_t requested, bool a
 
 void fail_operation(uint32_t error) { engine_record().api_error = error; }
 
+void refuse_command(uint32_t error) {
+  fail_operation(error);
+  engine_record().command_refused = 1;
+}
+
 namespace {
 
 holder* checked_region(holder* h, bool free_space_too) {

@@ -3,7 +3,8 @@
 // commit, and after it the tables sfdisk reads and the data cmp compares;
 // creation, copies (checked by fsck.fat), moves in place, a move that fails
 // half-way, a copy cancelled from the progress callback, replaced
-// partitions, and the parameter errors.
+// partitions, the parameter errors, and an operation whose computer is
+// closed under it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -559,6 +560,42 @@ TEST_F(prepared_operations, ADiskWithAProtectiveMbrIsNeverChanged) {
   engine_commit();
   EXPECT_TRUE(untouched());
   EXPECT_TRUE(sfdisk_verify(path_));
+}
+
+// ------------------------------------------------------------------ the computer going
+
+// With the journal off nothing but the finish would carry the operation out:
+// closing its computer drops it, writing nothing, and the finish that comes
+// after says that there is nothing left to finish.
+TEST_F(prepared_operations, ClosingTheComputerDropsAnOperationPreparedOnItsDisks) {
+  start("", 3);
+  select_free_space();
+  EXPECT_NE(engine_command(CMD_PREPARE_CREATE, 0), 0u);
+  engine_command(CMD_OP_FS_KIND, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  ASSERT_EQ(engine_query(QUERY_PENDING_OP_TYPE), 9u);
+
+  engine_command(CMD_SELECT_LOCAL_COMPUTER, 0);
+  engine_command(CMD_CLOSE_COMPUTER, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_PENDING_OP_TYPE), 0u);
+  EXPECT_EQ(api_error(), API_ERR_NO_PLAN);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NO_PLAN);
+  EXPECT_TRUE(untouched());
+}
+
+// A finish with nothing prepared is refused and not journaled: replayed, it
+// would fail a commit that has nothing else to do.
+TEST_F(prepared_operations, AFinishWithNothingPreparedIsRefusedAndNotJournaled) {
+  start();
+  const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NO_PLAN);
+  EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), entries);
+  engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_TRUE(untouched());
 }
 
 // ------------------------------------------------------------------ the journal view

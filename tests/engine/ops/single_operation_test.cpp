@@ -1,11 +1,11 @@
 // The single operations over sfdisk-made images, the journal on unless a
 // test says otherwise: each leaves the image alone until the commit, and
 // after it sfdisk, cmp and fsck.fat tell what was written. Attribute
-// changes, deletion with the EBR chain collapsing, wipes (their passes, and
-// one cancelled from the progress callback), initialisation, the copies of
-// a disk, an MBR's boot code and a geometry, the label of a partition
-// without a file system that has one, letters, and a disk whose MBR guards a
-// GPT, which nothing rewrites.
+// changes and the slots refused, deletion with the EBR chain collapsing,
+// wipes (their passes, and one cancelled from the progress callback),
+// initialisation, the copies of a disk, an MBR's boot code and a geometry,
+// the label of a partition without a file system that has one, letters,
+// and a disk whose MBR guards a GPT, which nothing rewrites.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -213,6 +213,45 @@ TEST_F(single_operations, ExtendedTypesAndTypeZeroAreRefused) {
   }
   EXPECT_TRUE(untouched("disk.img"));
 }
+
+// A slot the entry cannot move to is refused: past the table's four, or
+// taken while no slot of the table is free. The command answers an error,
+// is not journaled (a commit would only refuse it again), and nothing
+// changes, acting at once or at the commit.
+struct slot_refusal_case {
+  const char* name;
+  bool full_table;  // a fourth primary in the MBR's last slot
+  engine_word slot;
+  uint32_t flags;
+};
+
+void PrintTo(const slot_refusal_case& c, std::ostream* os) { *os << c.name; }
+
+class slot_refusals : public single_operations, public testing::WithParamInterface<slot_refusal_case> {};
+
+TEST_P(slot_refusals, AnswerAnErrorAndChangeNothing) {
+  const slot_refusal_case& c = GetParam();
+  if (c.full_table) sfdisk_make(disk_, 128, std::string(layout) + "x4 : start=172032, size=20000, type=83\n");
+  start_one(c.flags);
+  select_partition(1, 2);
+  const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
+  EXPECT_EQ(engine_command(CMD_SET_SLOT, c.slot), 0u);
+  EXPECT_EQ(api_error(), API_ERR_NO_ROOM);
+  EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), entries);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_SLOT), 1u);
+  engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_TRUE(untouched("disk.img"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, slot_refusals,
+    testing::Values(slot_refusal_case{"TakenInAFullTable", true, 3, 3 | START_KEEP_JOURNAL},
+                    slot_refusal_case{"TakenInAFullTableAtOnce", true, 0, 3},
+                    slot_refusal_case{"PastTheTable", false, 4, 3 | START_KEEP_JOURNAL},
+                    slot_refusal_case{"PastTheTableAtOnce", false, 4, 3},
+                    slot_refusal_case{"FarPastTheTable", false, engine_word(1) << 32 | 1, 3 | START_KEEP_JOURNAL}),
+    [](const testing::TestParamInfo<slot_refusal_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ deletion
 
