@@ -231,9 +231,11 @@ void execute_for_real() {
     end_operation(false);
     return;
   }
-  // The old place of a moved partition holds nothing the engine knows.
-  if ((op.code == OP_MODIFY || op.code == OP_RESET_KIND) && source_detail && source_detail != made)
-    remove_detail(source_detail);
+  // The old place of a moved partition holds nothing the engine knows, nor
+  // does a partition made anew keep the record it discarded.
+  if (fs_detail* old = listed_detail(op.source_detail);
+      (op.code == OP_MODIFY || op.code == OP_RESET_KIND) && old && old != made)
+    remove_detail(old);
   if (made && boot_manager_in_source && made->info.boot_locations[0])
     repoint_boot_manager(disk, made->info.boot_locations[0]);
   end_operation(true);
@@ -488,10 +490,16 @@ void set_replaced_holder(prepared_operation& op, engine_word id) {
 // CMD_OP_RESET_TYPE: the target's file system is made anew; what was known
 // of the old one no longer counts.
 void reset_target_kind(prepared_operation& op, engine_word kind) {
-  if (fs_detail* detail = listed_detail(op.source_detail); detail && acting_for_real() &&
-                                                         (op.code == OP_MODIFY || op.code == OP_RESET_KIND))
+  // Replaying the journal for real, the in-place change's record goes now.
+  // Otherwise it is only marked discarded: the partition keeps it until the
+  // change is carried out, and has it back when the change is dropped.
+  const bool in_place = op.code == OP_MODIFY || op.code == OP_RESET_KIND;
+  fs_detail* detail = in_place ? listed_detail(op.source_detail) : nullptr;
+  if (detail && engine_record().for_real) {
     remove_detail(detail);
-  op.source_detail = nullptr;
+    detail = nullptr;
+  }
+  op.source_detail = detail;
   op.detail_discarded = 1;
   if (op.record) op.record->detail = nullptr;
   if (op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA) {

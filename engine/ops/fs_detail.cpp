@@ -11,6 +11,7 @@
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/tree_order.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 
@@ -112,13 +113,18 @@ const char* probe_live_volume(fs_detail& detail, holder* h) {
   return error;
 }
 
-// Partition records that point at a record about to be freed lose it.
+// Partition records that point at a record about to be freed lose it: those
+// of the region lists, and those of partitions an operation has taken out of
+// them for a while (they are in their disk's table tree all the same).
 template <typename Doomed>
 void forget_in_partition_records(Doomed doomed) {
-  for (holder* h = next_holder(nullptr, nullptr); h; h = next_holder(h, nullptr)) {
+  auto forget = [&doomed](holder* h) {
     partition_record* record = record_of(h);
     if (record && record->detail && doomed(*record->detail)) record->detail = nullptr;
-  }
+  };
+  for (holder* h = next_holder(nullptr, nullptr); h; h = next_holder(h, nullptr)) forget(h);
+  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d))
+    for (holder* h : partitions_in_walk_order(d)) forget(h);
 }
 
 }  // namespace

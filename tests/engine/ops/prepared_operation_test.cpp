@@ -3,8 +3,8 @@
 // commit, and after it the tables sfdisk reads and the data cmp compares;
 // creation, copies (checked by fsck.fat), moves in place, a move that fails
 // half-way, a copy cancelled from the progress callback, replaced
-// partitions, the parameter errors, and an operation whose computer is
-// closed under it.
+// partitions, the parameter errors, an operation whose computer is closed
+// under it, and a file system reset whose old record is discarded.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -594,6 +594,47 @@ TEST_F(prepared_operations, AFinishWithNothingPreparedIsRefusedAndNotJournaled) 
   EXPECT_EQ(api_error(), API_ERR_NO_PLAN);
   EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), entries);
   engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_TRUE(untouched());
+}
+
+// ------------------------------------------------------------------ a file system made anew
+
+// CMD_OP_RESET_TYPE on a partition that is changed in place discards what
+// was known of its file system. Acting at once (the journal off) the record
+// is only marked discarded and the partition, hidden from the plan, keeps
+// it; replaying the journal for real it is freed, and the partition's own
+// record no longer names it. Either way a re-probe of the partition reads
+// nothing that is gone.
+TEST_F(copies, AResetFileSystemLeavesNoPartitionNamingAFreedRecord) {
+  start("", 3);
+  // The Linux partition ends where free space begins: it can be planned in
+  // its own place.
+  select_partition(2);
+  const engine_word details = engine_query(QUERY_FS_DETAIL_COUNT);
+  ASSERT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
+  engine_command(CMD_OP_RESET_TYPE, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_PENDING_OP_TYPE), 56u);
+  EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 1u);
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), details);
+  engine_command(CMD_OPEN_PARTITION, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_TRUE(untouched());
+}
+
+TEST_F(copies, AResetFileSystemThatFailsInTheCommitLeavesNoPartitionNamingAFreedRecord) {
+  start();
+  select_partition(2);
+  // FAT16 is a kind the raw-sector file system cannot lay out: the commit
+  // frees the record, then the operation fails and the partition stays.
+  engine_command(CMD_OP_RESET_TYPE, 5);
+  EXPECT_EQ(api_error(), API_ERR_NO_PLACE);
+  engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_NO_PLACE);
+  select_partition(2);
+  EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 1u);
+  engine_command(CMD_OPEN_PARTITION, 0);
   EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_TRUE(untouched());
 }
