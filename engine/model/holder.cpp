@@ -275,7 +275,7 @@ bool holder::set_hidden_state(uint32_t state, bool write_now) {
 
 bool holder::set_type(uint8_t new_type, bool write_now) {
   slot_record* rec = own_record();
-  if (!rec) return true;
+  if (!rec || rec->entry.type == new_type) return true;
   rec->entry.type = new_type;
   return relayout_after_change(this, parent, write_now);
 }
@@ -332,8 +332,14 @@ uint32_t partition_holder::volume_state() const {
 
 bool partition_holder::make_active(bool write_now) {
   if (!parent || !parent->is_root_table() || slot >= table_slot_count) return true;
-  for (int i = 0; i < int(table_slot_count); ++i)
-    parent->slots[i].entry.boot_flag = i == slot ? boot_flag_active : 0;
+  bool changed = false;
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    const uint8_t flag = i == slot ? boot_flag_active : 0;
+    if (parent->slots[i].entry.boot_flag != flag) changed = true;
+    parent->slots[i].entry.boot_flag = flag;
+  }
+  // The only active entry already: nothing to write.
+  if (!changed) return true;
   return relayout_after_change(this, parent, write_now);
 }
 

@@ -156,7 +156,8 @@ class holder {
 
   // Stores the hidden state in the parent's entry. With write_now the table is
   // rewritten and the volume follows (deleted in state 2, created again when
-  // leaving it). False when a table write failed.
+  // leaving it). False when a table write failed. The state or type the entry
+  // has already changes nothing, and nothing is written.
   bool set_hidden_state(uint32_t state, bool write_now);
   bool set_type(uint8_t type, bool write_now);
   // Moves this holder's record to another slot of its table, making room.
@@ -255,6 +256,12 @@ class table_holder : public holder {
   // disk is partitioned by a scheme the engine does not model, and its MBR
   // is never written from the model.
   uint8_t guards_gpt = 0;
+  // The first EBR of a chain: how far its logical partitions reached when
+  // the chain was laid out as it is on the disk (taken at the first layout
+  // walk of this holder). The extended partition keeps the size it has on
+  // the disk while they reach at least as far; see the table walker.
+  uint8_t logical_end_taken = 0;
+  uint32_t logical_end_on_disk = 0;
   slot_record slots[table_slot_count];
 };
 

@@ -6,6 +6,7 @@
 #include "engine/model/holder_fwd.h"
 #include "engine/ptable/relayout.h"
 #include "engine/ptable/table_walk.h"
+#include "engine/ptable/tree_order.h"
 
 namespace {
 
@@ -24,6 +25,33 @@ void destroy_baseline(stddisk* disk) {
 template <typename Fn>
 void for_each_computer(Fn fn) {
   for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr)) fn(c);
+}
+
+template <typename Fn>
+void for_each_table(stddisk* disk, Fn fn) {
+  table_holder* root = disk->root_table();
+  if (!root) return;
+  fn(root);
+  visit_tree_entries(disk, [&fn](const tree_entry& e) {
+    if (e.region->is_table()) fn(static_cast<table_holder*>(e.region));
+    return true;
+  });
+}
+
+// A layout of tables just read from the disk, or copied from their saved
+// copies, brings their entries into the engine's form (an extended entry's
+// CHS fields, an empty EBR taken out of the chain), which marks them
+// changed. That is the model's reading of the disk, not a change anyone
+// asked for: such a table is written only once a command changes it.
+void take_tables_as_on_disk(da_computer* computer) {
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk)
+    if (d->present) for_each_table(d, [](table_holder* t) { t->set_dirty(false); });
+}
+
+// The tables are on the disk as they are now: how far each chain's logical
+// partitions reach is taken again at the next layout.
+void forget_logical_ends(stddisk* disk) {
+  for_each_table(disk, [](table_holder* t) { t->logical_end_taken = 0; });
 }
 
 }  // namespace
@@ -56,6 +84,7 @@ void first_layout(da_computer* computer) {
   for (stddisk* d = computer->first_disk; d; d = d->next_disk)
     if (d->present) take_baseline(d);
   relayout_computer(computer, true);
+  take_tables_as_on_disk(computer);
   rebuild_free_region_copies(computer);
 }
 
@@ -66,6 +95,7 @@ void commit_baseline() {
       d->release_tables();
       destroy_baseline(d);
       take_baseline(d);
+      forget_logical_ends(d);
     }
     relayout_computer(c, true);
     rebuild_free_region_copies(c);
@@ -82,6 +112,7 @@ void revert_to_baseline() {
       d->set_root_table(copy_table_tree(d, d, d->saved_root_table_slot()));
     }
     relayout_computer(c, true);
+    take_tables_as_on_disk(c);
     rebuild_free_region_copies(c);
   });
 }

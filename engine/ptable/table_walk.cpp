@@ -194,17 +194,37 @@ bool collapse_table(table_walker& w, table_holder* t) {
   return true;
 }
 
+// The first sector of the nearest region of the MBR that starts after the
+// table t of its extended entry.
+uint64_t next_mbr_region_start(const table_holder* mbr, const table_holder* t) {
+  uint64_t next = UINT64_MAX;
+  for (const slot_record& rec : mbr->slots)
+    if (rec.region && rec.region != t && rec.region->first_sector > t->first_sector)
+      next = std::min<uint64_t>(next, rec.region->first_sector);
+  return next;
+}
+
 // The last sector an EBR's entry in its parent has to cover; false when the
 // EBR covers nothing that tells (no partition below it).
 bool covered_end(const table_walker& w, const table_holder* t, uint32_t& end) {
   if (t->parent && t->parent->is_root_table()) {
     uint64_t highest = w.logical_end;
-    if (w.chain_partly_unknown) {
-      // The model does not hold the whole chain: the extended partition
-      // keeps at least the end it has, so that what lies beyond stays in it.
-      const partition_entry& e = t->parent->slots[t->slot].entry;
-      if (e.sector_count() != 0)
-        highest = std::max(highest, uint64_t(e.relative_start()) + e.sector_count() - 1);
+    // The extended partition keeps the end it has, reaching past its last
+    // logical partition as far as the disk has it, while its logical
+    // partitions reach at least as far as they did on the disk: a change
+    // elsewhere, or none, leaves it alone. It follows them once they no
+    // longer do (the last one was deleted or moved in) and grows when they
+    // reach past it. It ends before the next region of the MBR after its
+    // table (a primary partition made in the room behind the last logical
+    // one), unless the model does not hold its whole chain: then what lies
+    // beyond the chain's known part stays in it whatever else is there.
+    const bool keeps_end =
+        w.chain_partly_unknown || !t->logical_end_taken || w.logical_end >= t->logical_end_on_disk;
+    const partition_entry& e = t->parent->slots[t->slot].entry;
+    if (keeps_end && e.sector_count() != 0) {
+      uint64_t kept = uint64_t(e.relative_start()) + e.sector_count() - 1;
+      if (!w.chain_partly_unknown) kept = std::min(kept, next_mbr_region_start(t->parent, t) - 1);
+      highest = std::max(highest, kept);
     }
     if (highest < t->first_sector || highest > UINT32_MAX) return false;
     end = uint32_t(highest);
@@ -237,6 +257,10 @@ void update_parent_entry(table_walker& w, table_holder* t) {
   if (!parent || t->slot >= table_slot_count) return;
   slot_record& rec = parent->slots[t->slot];
   if (rec.region != t) return;
+  if (parent->is_root_table() && !t->logical_end_taken) {
+    t->logical_end_taken = 1;
+    t->logical_end_on_disk = w.logical_end;
+  }
   partition_entry& e = rec.entry;
   bool changed = false;
   uint32_t end;

@@ -36,9 +36,6 @@ class table_walk : public testing::Test {
 struct layout_case {
   const char* name;
   const char* script;
-  // The extended partition ends with its last logical: the re-layout's view
-  // of the entries is the disk's.
-  bool extended_fits_logicals;
 };
 
 class table_walk_reads : public table_walk, public testing::WithParamInterface<layout_case> {};
@@ -53,10 +50,10 @@ TEST_P(table_walk_reads, WhatSfdiskPrints) {
   const sfdisk_table seen = engine_view(image.disk);
   EXPECT_EQ(seen, expected) << "engine:\n" << describe(seen) << "sfdisk:\n" << describe(expected);
   EXPECT_EQ(image.disk->first_holder, nullptr);  // nothing inserted yet
+  // Laid out, the entries are still the disk's: an extended partition that
+  // reaches past its last logical partition keeps its size.
   image.layout(RELAYOUT_COLLAPSE);
-  if (GetParam().extended_fits_logicals) {
-    EXPECT_EQ(engine_view(image.disk), expected);
-  }
+  EXPECT_EQ(engine_view(image.disk), expected) << describe(engine_view(image.disk));
   // No region is flagged on a sound disk.
   for (holder* h = image.disk->first_holder; h; h = h->next) EXPECT_EQ(h->flags, 0u) << h->first_sector;
 }
@@ -64,7 +61,7 @@ TEST_P(table_walk_reads, WhatSfdiskPrints) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, table_walk_reads,
     testing::Values(
-        layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout, true},
+        layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout},
         // Entries in slots 2 and 4 only, an LBA extended partition, a bootable
         // logical and a logical of a hidden FAT type.
         layout_case{"SparseSlotsLbaExtended",
@@ -72,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "x2 : start=2048, size=8192, type=c\n"
                     "x4 : start=10240, size=40960, type=f\n"
                     "x5 : start=12288, size=8192, type=b, bootable\n"
-                    "x6 : start=22528, size=8192, type=83\n",
-                    false}),
+                    "x6 : start=22528, size=8192, type=83\n"}),
     [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
 
 TEST_F(table_walk, RegionListIsSortedAndHoldsEveryTableAndPartition) {
