@@ -460,6 +460,13 @@ bool table_walker_step(table_walker& w) {
       w.sector_count = 0;
       if (w.type == 0) return false;
       h = rec.region;
+      // An entry of no sectors describes no partition (a damaged or hostile
+      // table can hold one of any type, at sector 0 too): like an empty
+      // entry it makes nothing, and stays in its table as it is.
+      if (!h && !is_extended_type(w.type) && rec.entry.sector_count() == 0) {
+        w.type = 0;
+        return false;
+      }
       if (!h) {
         uint32_t first = 0, count = 0;
         if (!entry_region(w, rec, first, count)) {

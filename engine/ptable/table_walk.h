@@ -8,6 +8,9 @@
 // root's second pass. Changed (dirty) tables are written on the way up, so
 // each EBR is written after the EBRs below it and the MBR last.
 //
+// An entry of no sectors describes no partition: the walk passes it by as it
+// does an empty one (its type is 0 then), and its table keeps it as it is.
+//
 // An entry of an EBR whose first sector lies past the 32-bit sector numbers
 // gets no holder: sectors are 32-bit numbers here, and the wrapped sector
 // would put it on top of other regions. Its table is never written from the

@@ -3,7 +3,7 @@
 // without the signature and an HPFS-named one, each with and without a
 // running jump through an extended entry and with and without a partition
 // starting there; and which sectors of an sfdisk-made disk the engine's
-// model knows as partition starts.
+// model knows as partition starts, also with an entry of no sectors.
 #include "editor/app/view_detection.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +129,22 @@ TEST(ViewDetection, PartitionStartsAreThoseOfTheEnginesModel) {
   }
   EXPECT_FALSE(qv_partitionStartsAt(disk, 0));
   EXPECT_FALSE(qv_partitionStartsAt(nullptr, 2048));
+}
+
+// A damaged or hostile MBR entry of no sectors that starts at sector 0 is no
+// partition there: the MBR still opens in the partition-table form.
+TEST(ViewDetection, AnEntryOfNoSectorsAtSectorZeroLeavesTheMbrItsForm) {
+  tool_temp_dir dir;
+  const std::string path = dir.file("disk.img");
+  sfdisk_make(path, 8, "start=2048, size=8192, type=6\n");
+  std::string mbr = read_bytes(path, 0, sector_bytes);
+  mbr.replace(0x1BE + 16, 16, entry_bytes(0, 0x83, 0, 0));
+  write_bytes(path, 0, mbr);
+  image_machine machine(path);
+  stddisk* disk = machine.disk(1);
+  ASSERT_NE(disk, nullptr);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(mbr.data());
+  EXPECT_EQ(qv_detectView(bytes, sector_bytes, false, [&] { return qv_partitionStartsAt(disk, 0); }),
+            VIEW_PARTITION_TABLE);
+  EXPECT_TRUE(qv_partitionStartsAt(disk, 2048));
 }

@@ -245,6 +245,36 @@ INSTANTIATE_TEST_SUITE_P(
         active_case{"EmptyTableActivatesEntryZero", "", 0}),
     [](const testing::TestParamInfo<active_case>& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------------ entries of no sectors
+
+// An entry of no sectors is no partition, whatever its type and start (a
+// damaged or hostile one may start at sector 0, where the MBR is): sfdisk
+// leaves such a logical partition out and numbers the next one in its
+// place, and so does the engine; in the MBR it gets no number either.
+TEST_F(table_walk, EntriesOfNoSectorsAreNoPartitions) {
+  const std::string path = make(standard_layout);
+  write_bytes(path, 0x1BE + 3 * 16, entry_bytes(0, 0x83, 0, 0));
+  std::string ebr = read_bytes(path, 69632 * 512ull, 512);
+  ebr.replace(0x1BE, 16, entry_bytes(0, 0x83, 2048, 0));
+  write_bytes(path, 69632 * 512ull, ebr);
+  const sfdisk_table tool = sfdisk_read(path);
+  ASSERT_TRUE(tool.ok);
+  std::vector<sfdisk_partition> expected;
+  for (const sfdisk_partition& p : tool.partitions)
+    if (p.size != 0 && p.type != 0x5) expected.push_back({p.number, p.start, p.size, 0, false});
+  ASSERT_EQ(expected.size(), 4u);
+
+  walked_image image(path);
+  std::vector<sfdisk_partition> seen;
+  for (holder* h = image.disk->first_holder; h; h = h->next)
+    if (h->is_partition()) seen.push_back({h->number(0), h->first_sector, h->sector_count, 0, false});
+  EXPECT_EQ(seen, expected);
+  ASSERT_NE(image.disk->first_holder, nullptr);
+  EXPECT_TRUE(image.disk->first_holder->is_root_table());
+  ASSERT_NE(image.disk->first_holder->next, nullptr);
+  EXPECT_GT(image.disk->first_holder->next->first_sector, 0u);
+}
+
 // ------------------------------------------------------------------ empty extended partition
 
 TEST_F(table_walk, EmptyExtendedPartitionIsCollapsedInTheModelOnly) {
