@@ -5,28 +5,46 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+std::u16string withoutBlanks(const std::u16string& text) {
+  std::u16string kept;
+  for (char16_t c : text)
+    if (c != u' ') kept.push_back(c);
+  return kept;
+}
+
+}  // namespace
+
 std::u16string fileDialogFilter(const FXString& patterns) {
   std::u16string filter;
-  if (patterns.isEmpty()) return filter;
   const FXint n = patterns.length();
   for (FXint i = 0; i < n;) {
-    // The description, up to "(" (a "(" at the very end opens no list
-    // and goes).
-    while (i < n && patterns.charAt(i) != u'(') filter.push_back(patterns.charAt(i++));
-    if (i + 1 >= n) break;
+    FXint end = i;
+    while (end < n && patterns.charAt(end) != u'\n') ++end;
+    // The description, up to "(".
+    std::u16string description;
+    FXint at = i;
+    while (at < end && patterns.charAt(at) != u'(') description.push_back(patterns.charAt(at++));
+    // The patterns, up to ")" on the same line, without blanks; the rest of
+    // the line goes.
+    std::u16string list;
+    for (++at; at < end && patterns.charAt(at) != u')'; ++at)
+      if (patterns.charAt(at) != u' ') list.push_back(patterns.charAt(at));
+    i = end + 1;
+    // Every filter is a pair of texts, neither of them empty, since an empty
+    // text ends the filter for whoever reads it: a line without patterns (no
+    // "(", a "(" at its end, nothing between the brackets) is a filter of its
+    // own text, and a line with nothing at all is none.
+    if (list.empty()) list = withoutBlanks(description);
+    if (list.empty()) continue;
+    if (description.empty()) description = list;
+    filter += description;
     filter.push_back(0);
-    ++i;
-    // The patterns, up to ")", without blanks.
-    while (i < n && patterns.charAt(i) != u')') {
-      const char16_t c = patterns.charAt(i++);
-      if (c != u' ') filter.push_back(c);
-    }
+    filter += list;
     filter.push_back(0);
-    // The rest of the line goes.
-    while (i < n && patterns.charAt(i) != u'\n') ++i;
-    if (i < n) ++i;
   }
-  filter.push_back(0);
+  if (!filter.empty()) filter.push_back(0);
   return filter;
 }
 

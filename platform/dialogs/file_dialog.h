@@ -29,5 +29,8 @@ bool showFileDialog(FX::FXWindow* owner, FXString& path, const FXString& pattern
 // The filter of the OS layer's file-name record for a patterns text: for
 // each line "description (patterns)", the description up to "(" and a
 // zero, then the patterns without blanks and a zero; a last zero ends it.
-// Empty for an empty text.
+// Neither text of a pair is ever empty, as an empty text ends the filter for
+// whoever reads it: a line without patterns (no "(", a "(" at its end,
+// nothing between the brackets) gives its own text as both, a line without
+// any text gives no pair, and a text without any pair an empty filter.
 std::u16string fileDialogFilter(const FXString& patterns);

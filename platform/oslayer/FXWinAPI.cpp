@@ -240,7 +240,8 @@ FXint FXWinAPI::getSaveFileName(FXFileNameRecord* record) { return runFileDialog
 namespace {
 
 // "desc\0*.txt;*.log\0desc2\0*\0\0" -> "desc (*.txt,*.log)\ndesc2 (*)"; the
-// number of pairs in `count`.
+// number of pairs in `count`. An empty text ends the filter, also where a
+// pattern list should be: nothing past it is read.
 FX::FXString toolkitPatterns(const char16_t* filter, FXint& count) {
   FXString list;
   count = 0;
@@ -249,7 +250,8 @@ FX::FXString toolkitPatterns(const char16_t* filter, FXint& count) {
     FXString description(p);
     p += description.length() + 1;
     FXString patterns(p);
-    p += patterns.length() + 1;
+    const bool last = patterns.isEmpty();
+    if (!last) p += patterns.length() + 1;
     description.trim();
     patterns.findAndReplace(icu::UnicodeString(u";"), icu::UnicodeString(u","));
     patterns.findAndReplace(icu::UnicodeString(u" "), icu::UnicodeString());
@@ -259,7 +261,7 @@ FX::FXString toolkitPatterns(const char16_t* filter, FXint& count) {
     list.append(patterns.isEmpty() ? icu::UnicodeString(u"*") : icu::UnicodeString(patterns));
     list.append(u')');
     ++count;
-    if (patterns.isEmpty() && *p == 0) break;
+    if (last) break;
   }
   return toFox(list);
 }

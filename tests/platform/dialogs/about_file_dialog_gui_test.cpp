@@ -2,10 +2,13 @@
 // About box's web address (https too) runs the launcher with the address as
 // its argument, other links run nothing; the file dialog shows the
 // catalog's patterns, asks for an existing file when told, keeps the path
-// when cancelled and hands back paths longer than 255 characters whole.
+// when cancelled and hands back paths longer than 255 characters whole;
+// pattern texts without pattern lists give filters of their own text, and
+// the OS layer reads a filter no further than its end.
 #include "platform/dialogs/FXZAboutBox.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/files/fs_posix_directory.h"
+#include "platform/oslayer/FXWinAPI.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
 #include "platform/textview/FXZTextView.h"
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,4 +187,46 @@ TEST(FileDialogShown, PatternsModeAndTheChosenPath) {
     EXPECT_TRUE(showFileDialog(nullptr, path, FXString(u"All files (*)"), FILEDIALOG_SAVE));
     EXPECT_EQ(u8(path), chosen);
   }
+}
+
+// Pattern texts that are not "description (patterns)" lines still give the
+// toolkit whole filters, and nothing reads past their end.
+TEST(FileDialogShown, PatternTextsWithoutPatternListsAreFiltersOfTheirOwnText) {
+  GUI_APP(app, Screen::Depth24);
+  const struct {
+    const char16_t* patterns;
+    const char* shown;
+  } cases[] = {
+      {u"Block files without a pattern list", "Block files without a pattern list (Blockfileswithoutapatternlist)"},
+      {u"Block files ending in an open bracket (", "Block files ending in an open bracket (Blockfilesendinginanopenbracket)"},
+      {u"Images (*.img)\nplain\n", "Images (*.img)\nplain (plain)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    FileDialogUser user(app, "", false);
+    FXString path(u"keep.bin");
+    EXPECT_FALSE(showFileDialog(nullptr, path, FXString(c.patterns), 0));
+    EXPECT_TRUE(user.seen);
+    EXPECT_EQ(user.patterns, c.shown);
+  }
+}
+
+// A filter whose last description has no pattern list ends there: its empty
+// text is the filter's end, and nothing after it is read (the record below
+// holds nothing after it).
+TEST(FileDialogShown, FilterEndingAfterADescriptionEndsThere) {
+  GUI_APP(app, Screen::Depth24);
+  // The literal's own terminator is the second zero.
+  const char16_t text[] = u"Images\0*.img\0Everything else\0";
+  auto filter = std::make_unique<char16_t[]>(std::size(text));
+  std::copy(std::begin(text), std::end(text), filter.get());
+  std::vector<char16_t> file(fileDialogPathLimit, 0);
+  FXFileNameRecord record;
+  record.filter = filter.get();
+  record.file = file.data();
+  record.maxFile = fileDialogPathLimit;
+  FileDialogUser user(app, "", false);
+  EXPECT_EQ(fxwinapi->getOpenFileName(&record), 0);
+  EXPECT_TRUE(user.seen);
+  EXPECT_EQ(user.patterns, "Images (*.img)\nEverything else (*)");
 }

@@ -43,8 +43,19 @@ TEST(FileDialogFilter, DescriptionsAndPatterns) {
       {u"All files (*)", "All files |*||"},
       {u"Images (*.img, *.bin)\nAll files (*)", "Images |*.img,*.bin|All files |*||"},
       {u"Images (*.img) the rest goes\nText (*.txt)\n", "Images |*.img|Text |*.txt||"},
-      {u"Odd (", "Odd |"},
       {u"", ""},
+      // Lines without patterns are filters of their own text; a line with
+      // no text at all is none. Each filter is a pair and the last zero
+      // follows the last pair, so that nobody reading it runs past its end.
+      {u"Odd (", "Odd |Odd||"},
+      {u"No brackets at all", "No brackets at all|Nobracketsatall||"},
+      {u"Empty ()", "Empty |Empty||"},
+      {u"(*.img)", "*.img|*.img||"},
+      {u"(", ""},
+      {u" ( )\n\n", ""},
+      {u"Images (*.img)\nplain\nAll files (*)", "Images |*.img|plain|plain|All files |*||"},
+      // A list without its ")" ends with its line.
+      {u"Open (*.a\nNext (*.b)", "Open |*.a|Next |*.b||"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(FXString(c.patterns)));
