@@ -97,11 +97,20 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens path for reading and writing, or only for reading when that fails or
-// read_only is asked. Returns the descriptor or -1 with errno set.
+// An image file whose mode lets nobody write it: root may open it for
+// writing all the same, but its owner has said it is not to be changed.
+bool file_without_write_permission(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens path for reading and writing, or only for reading when that fails,
+// read_only is asked or the file's mode forbids writing. Returns the
+// descriptor or -1 with errno set.
 int open_drive(const std::string& path, bool read_only, bool& writable) {
   writable = false;
-  if (!read_only) {
+  if (!read_only && !file_without_write_permission(path)) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
       writable = true;

@@ -375,6 +375,36 @@ TEST_F(frimlok_images, FileThatCannotBeOpenedForWritingIsReadOnly) {
   fkClose(h);
 }
 
+// An image file nobody may write is left alone even by root, who could open
+// it for writing: its mode is the owner's word that it is not to be changed.
+// Any write permission bit keeps it writable.
+TEST_F(frimlok_images, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
+  const struct {
+    mode_t mode;
+    bool writable;
+  } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0000, false},
+               {0644, true},  {0464, true},  {0446, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(one_mib.c_str(), c.mode), 0);
+    const std::string before = dd_read(one_mib, 512, 0, 1);
+    {
+      layer_session s(one_mib);
+      ASSERT_EQ(s.drive_count(), 1u);
+      EXPECT_EQ(s.info_of(1).writable, c.writable);
+      if (!c.writable) {
+        fk_handle h = s.open(1);
+        std::string buf(512, 'z');
+        EXPECT_EQ(fkWriteDrive(h, 0, 0, 1, buf.data()), FK_ERR_READ_ONLY);
+        EXPECT_EQ(fkReadDrive(h, 0, 0, 1, buf.data()), FK_OK);
+        fkClose(h);
+      }
+    }
+    ASSERT_EQ(::chmod(one_mib.c_str(), 0644), 0);
+    EXPECT_EQ(dd_read(one_mib, 512, 0, 1), before);
+  }
+}
+
 TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {
   layer_session s(one_mib);
   fk_handle h = s.open(1);
