@@ -205,6 +205,10 @@ sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figur
   return s;
 }
 
+// The amounts count sectors of the disks they are read from and written to.
+// Without a before side (a partition made anew) they are the after disk's,
+// timed in its own sector size: in 512-byte units a disk of 4096-byte
+// sectors would be estimated at an eighth of its time.
 uint32_t sector_size_of(const side_figures& before, const side_figures& after) {
   if (before.disk) return before.disk->sector_size;
   if (after.disk) return after.disk->sector_size;
