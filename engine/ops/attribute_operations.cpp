@@ -34,8 +34,8 @@ constexpr uint32_t highest_hidden_state = HIDDEN_BY_ZERO_TYPE;
 // A change of one attribute: of the operation being prepared when the
 // command is on its partition, else of the checked partition, acting where
 // the executor acts. refusal (may be null) names why the partition cannot
-// take the change before anything is done (the command is then not
-// journaled); change answers its own failure, API_ERR_NONE for none.
+// take the change before anything is done; change answers its own failure,
+// API_ERR_NONE for none.
 using refusal_fn = std::function<uint32_t(holder* h)>;
 
 template <typename OnOperation, typename Change>
@@ -52,7 +52,7 @@ engine_word change_attribute(X c, uint32_t code, OnOperation on_operation, Chang
     return done;
   }
   if (const uint32_t refused = refusal ? refusal(h) : API_ERR_NONE) {
-    refuse_command(refused);
+    fail_operation(refused);
     return done;
   }
   operation_run run(code, h);
@@ -182,7 +182,13 @@ engine_word set_slot_command(X c, engine_word slot_word) {
   return change_attribute(
       c, CMD_SET_SLOT, [slot](prepared_operation& op) { op.slot = slot; },
       [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); },
-      [slot_word](holder* h) { return slot_refusal(h, slot_word); });
+      // Refused, it is not journaled either: the commit would only refuse
+      // it again.
+      [slot_word](holder* h) -> uint32_t {
+        const uint32_t refused = slot_refusal(h, slot_word);
+        if (refused) refuse_command(refused);
+        return refused;
+      });
 }
 
 engine_word set_letter_command(X c, engine_word letter_word) {

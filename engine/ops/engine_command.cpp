@@ -102,7 +102,6 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   engine_state& s = engine_record();
   if (code != CMD_CANCEL) s.api_error = API_ERR_NONE;
   set_cancel_requested(false);
-  s.command_refused = 0;
 
   if (s.check_mode && code != CMD_CHECK_MODE) {
     if (engine_query(code) != argument) s.api_error = API_ERR_CHECK_MISMATCH;
@@ -118,9 +117,15 @@ engine_word engine_command(uint32_t code, engine_word argument) {
     return 0;
   }
   const command_context context{cursor_computer(), cursor_disk(), cursor_holder()};
+  // A command run by this one (a replay, a restored state) keeps its
+  // refusal to itself.
+  const uint8_t outer_refused = s.command_refused;
+  s.command_refused = 0;
   const engine_word result = has_needed_object(row->needs, context) ? row->run(context, argument) : 0;
+  const bool refused = s.command_refused;
+  s.command_refused = outer_refused;
 
-  if (s.command_refused || !journaling(code, argument)) return result;
+  if (refused || !journaling(code, argument)) return result;
   // The estimates described the plan before this command.
   free_pending_ops();
   journal_cut();
