@@ -61,7 +61,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-using testgui::Screen;
 using S = qv_switcher;
 using namespace window_probes;
 
@@ -269,7 +268,7 @@ std::string clipboardText(FX::FXApp* app) {
 // signature and no file-system name and is no partition's first sector: it
 // opens as a table, its own form is chosen in the menu.
 TEST(MainWindowForms, EachSectorOpensInTheFormItsBytesAskFor) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   const uint32_t root = rootFolderOf(session.sector(fat16_start));
   struct opened {
@@ -301,7 +300,7 @@ TEST(MainWindowForms, EachSectorOpensInTheFormItsBytesAskFor) {
 // keys, the others from the View menu; the same view again keeps its
 // window.
 TEST(MainWindowForms, TheViewEntriesShowEachViewWithItsMarkAndName) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   fx_qv_window* w = session.open(fat32_start);
   qv_switcher* s = w->switcher();
@@ -341,7 +340,7 @@ TEST(MainWindowForms, TheViewEntriesShowEachViewWithItsMarkAndName) {
 // entry's table as a table); Back brings the table's form again. A button
 // whose entry leads to the table itself, or to nowhere, is disabled.
 TEST(MainWindowForms, AJumpButtonTakesTheWindowToItsEntryAndBackReturns) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   fx_qv_window* w = session.open(0);
   qv_switcher* s = w->switcher();
@@ -403,7 +402,7 @@ TEST(MainWindowForms, AJumpButtonTakesTheWindowToItsEntryAndBackReturns) {
 // Return in the table's form jumps through the entry whose field holds the
 // cursor.
 TEST(MainWindowForms, ReturnInAnEntryJumpsThroughIt) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   fx_qv_window* w = session.open(0, 446 + 16 + 8);  // entry 2's relative sectors
   qv_switcher* s = w->switcher();
@@ -455,7 +454,7 @@ TEST(MainWindowForms, AnEntryStartingPast32BitsIsNoJump) {
 // Paste puts it into another field, which writes it into the sector; the
 // buttons leave the keyboard with the field.
 TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   fx_qv_window* w = session.open(fat16_start);
   qv_switcher* s = w->switcher();
@@ -658,7 +657,7 @@ TEST(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlockOnAPaletteDisp
 // the entries mkfs.fat and mcopy wrote: the volume label, NOTE.TXT, the
 // pieces of the long name and its short entry.
 TEST(MainWindowForms, TheFolderViewShowsTheRootFolderTheToolsWrote) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   forms_session session(app);
   const uint32_t root = rootFolderOf(session.sector(fat16_start));
   fx_qv_window* w = session.open(root);
@@ -709,11 +708,11 @@ void showEveryView(FX::FXApp* app, const char* depth) {
 }
 
 TEST(MainWindowForms, EveryViewInTheWindowPictured) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   showEveryView(app, "24");
 }
 
 TEST(MainWindowForms, EveryViewInTheWindowPicturedOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, testgui::Screen::Depth8);
   showEveryView(app, "8");
 }

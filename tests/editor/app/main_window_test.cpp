@@ -60,7 +60,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-using testgui::Screen;
 using namespace window_probes;
 
 namespace {
@@ -188,7 +187,7 @@ block_ends blockEnds(sector_view* view) {
 }  // namespace
 
 TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app, 2);
   fx_qv_window* whole = session.open(1, 0, disk_sectors, 0);
   EXPECT_EQ(whole->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
@@ -207,7 +206,7 @@ TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
 // Writing a block to a file changes no sector: a read-only drive keeps it,
 // and loses every entry and button that edits.
 TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app, 2);
   fx_qv_window* writable = session.open(1, 0, disk_sectors, 0);
   fx_qv_window* readOnly = session.open(2, 0, disk_sectors, 0);
@@ -240,7 +239,7 @@ TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
 }
 
 TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
@@ -294,7 +293,7 @@ TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {
 }
 
 TEST(MainWindow, BackAfterGotoRestoresThePositionAndTheView) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   qv_editorDialogs().runGoto = answer_goto;
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -482,7 +481,7 @@ TEST(MainWindow, TheStatusBarShowsWhereTheShiftMoveThatStartsABlockWent) {
 // with the program's picture, and the save prompt when a modified sector
 // is left.
 TEST(MainWindow, TheCommandsOpenTheEditorsDialogs) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
@@ -539,7 +538,7 @@ TEST(MainWindow, TheCommandsOpenTheEditorsDialogs) {
 // bytes look like a FAT boot sector; the jump leaves the table it came from
 // on the history.
 TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   dd_write(session.path(1), 1, uint64_t(extended_start) * 512 + 54, "FAT16   ");
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -574,7 +573,7 @@ TEST(MainWindow, AJumpThroughAnExtendedEntryOpensItsTable) {
 }
 
 TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   // An open dialog keeps the program running while the windows close.
   qv_openDialogCount() = 1;
@@ -618,7 +617,7 @@ TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
 }
 
 TEST(MainWindow, AClosingWindowLeavesItsRangeViewAndEncodingForTheNext) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app, 2);
   qv_openDialogCount() = 1;
   fx_qv_window* w = session.open(2, fat16_start, fat16_count, fat16_start + 52, 5);
@@ -713,7 +712,7 @@ FXint runUntilClosed(FX::FXApp* app, FX::FXWindow* w, FXuint limit) {
 }  // namespace
 
 TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* first = session.open(1, 0, disk_sectors, 0);
   fx_qv_window* second = session.open(1, fat16_start, fat16_count, fat16_start);
@@ -740,7 +739,7 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
 }
 
 TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   scripted_prompt prompt;
   fx_qv_window* w = session.open(1, 0, disk_sectors, fat16_start);
@@ -801,7 +800,7 @@ class other_client {
 // clipboard is for the field editor of a form that holds the focus; the hex
 // view's window holds the focus itself and takes no text.
 TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
@@ -848,7 +847,7 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
 // the view (anywhere in the hex view; in the partition table only from the
 // offset it was copied at).
 TEST(MainWindow, ThePasteUpdateOffersTheEditorsBlockWhereItFits) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
@@ -896,7 +895,7 @@ TEST(MainWindow, ThePasteUpdateOffersTheEditorsBlockWhereItFits) {
 
 // A window made smaller by the window manager still shows the cursor.
 TEST(MainWindow, ResizingKeepsTheCursorVisible) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   key(w, FX::KEY_F2);
@@ -927,7 +926,7 @@ TEST(MainWindow, ResizingKeepsTheCursorVisible) {
 }
 
 TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   LauncherStub launches;
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -941,7 +940,7 @@ TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {
 // A marked block is the X selection, offered as text and as the editor's
 // own block type; another program taking the selection ends the block.
 TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   key(w, FX::KEY_F2);
@@ -983,7 +982,7 @@ TEST(MainWindow, AMarkedBlockIsTheSelectionOfTheDisplay) {
 // The View menu's bar entries: a docked bar hides, a floating one takes its
 // shell with it, and the check mark follows.
 TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   FXMenuCommand* toolbar = entry(w->viewMenu(), fx_qv_window::ID_TOGGLE_TOOLBAR);
@@ -1023,7 +1022,7 @@ TEST(MainWindow, TheBarTogglesHideTheBarOrItsFloatingShell) {
 // Recalculate partition fills in the half of the entry under the cursor
 // that is missing, as sfdisk wrote it, in one undoable edit.
 TEST(MainWindow, RecalculatePartitionRestoresTheMissingHalfOfAnEntry) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   const std::string written = dd_read(session.path(1), 1, 446, 16);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
@@ -1062,7 +1061,7 @@ TEST(MainWindow, RecalculatePartitionRestoresTheMissingHalfOfAnEntry) {
 // Waiting for the user costs no processor time, also with updates that ask
 // the display who owns the selection and the clipboard.
 TEST(MainWindow, AnIdleWindowTakesNoProcessorTime) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "partition table";

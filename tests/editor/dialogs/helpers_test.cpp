@@ -21,8 +21,6 @@
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
 
-using testgui::Screen;
-
 namespace {
 
 // The help file beside the program while the object lives.
@@ -73,7 +71,7 @@ TEST(Messages, AbsoluteSectorTextGivesTheSectorsCylinderHeadAndSector) {
 }
 
 TEST(Widgets, ButtonRowsMakeOneDefaultButtonWithTheFocus) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto* dialog = new FX::FXDialogBox(app, "dialog", FX::DECOR_TITLE | FX::DECOR_BORDER, 0, 0, 400, 200);
   auto* frame = qv_makeVerticalTarget(dialog, nullptr, 0, FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
   qv_makeLabel(frame, "Sector:");
@@ -116,7 +114,7 @@ TEST(Widgets, ButtonRowsMakeOneDefaultButtonWithTheFocus) {
 }
 
 TEST(Widgets, ClipboardOffersAsksTheWindowWithTheFocus) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto* main = new FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 100);
   auto* field = new FX::FXTextField(main, 10);
   main->create();

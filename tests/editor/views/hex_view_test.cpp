@@ -26,8 +26,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-using testgui::Screen;
-
 namespace {
 
 constexpr uint32_t sector_bytes = 512;
@@ -255,17 +253,17 @@ void paintsTheStatesAtTheFontsCells(FXZApp* app) {
 }  // namespace
 
 TEST(HexView, PaintsModifiedCursorAndBlockAtTheFontsCells) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   paintsTheStatesAtTheFontsCells(app);
 }
 
 TEST(HexView, PaintsModifiedCursorAndBlockOnAPaletteScreen) {
-  GUI_APP(app, Screen::Depth8);
+  GUI_APP(app, testgui::Screen::Depth8);
   paintsTheStatesAtTheFontsCells(app);
 }
 
 TEST(HexView, A2TiBDriveScrollsToItsLastSectorAndPaintsIt) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   constexpr uint64_t two_tib = uint64_t(1) << 41;
   constexpr uint32_t last = 0xFFFFFFFFu;
   // Sparse: only the first MiB holds data. The last sector is unreadable.
@@ -311,7 +309,7 @@ TEST(HexView, A2TiBDriveScrollsToItsLastSectorAndPaintsIt) {
 }
 
 TEST(HexView, APaintReadsEachVisibleUncachedSectorOnceAndCachesNone) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto drives = drive(16);
   stddisk* disk = drives->disk(1);
   hex_window w(app, disk, 0, 16);
@@ -342,7 +340,7 @@ TEST(HexView, APaintReadsEachVisibleUncachedSectorOnceAndCachesNone) {
 }
 
 TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto drives = drive(16);
   hex_window w(app, drives->disk(1), 0, 16);
   fx_qv_hex* view = w.view;
@@ -398,7 +396,7 @@ TEST(HexView, DraggingMarksABlockAndScrollsBeyondTheViewport) {
 }
 
 TEST(HexView, KeysTypeTheirUtf8TextInTheChosenCodePage) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto drives = drive(4);
   hex_window w(app, drives->disk(1), 0, 4);
   sector_buffer* buffer = qv_bufferForPosition(w.host.cursor);
@@ -431,7 +429,7 @@ TEST(HexView, KeysTypeTheirUtf8TextInTheChosenCodePage) {
 }
 
 TEST(HexView, ACharacterThatReadsAsUFFShowsAsADot) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto drives = drive(2);
   dd_write(drives->path("disk.img"), 1, 64, "\xFF\xFF");
   hex_window w(app, drives->disk(1), 0, 2);
@@ -451,7 +449,7 @@ TEST(HexView, ACharacterThatReadsAsUFFShowsAsADot) {
 // same whatever stands below it, after a paint of the whole view as after
 // the byte is typed over and only its own row is drawn again.
 TEST(HexView, AGlyphStaysInsideItsRow) {
-  GUI_APP(app, Screen::Depth24);
+  GUI_APP(app, testgui::Screen::Depth24);
   auto drives = drive(1);
   hex_window w(app, drives->disk(1), 0, 1);
   const uint32_t B = w.view->currentLayout().bytesPerRow;
