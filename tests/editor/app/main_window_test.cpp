@@ -27,6 +27,7 @@
 #include "editor/app/toolbar_icons.h"
 #include "editor/app/view_kinds.h"
 #include "editor/core/block_clipboard.h"
+#include "editor/core/buffer_list.h"
 #include "editor/core/history_entry.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_fill_dlg.h"
@@ -531,7 +532,8 @@ TEST(MainWindow, TheCommandsOpenTheEditorsDialogs) {
   command(s, S::ID_BACK);
   EXPECT_EQ(prompt.seen, 1);
   EXPECT_EQ(s->cursor().sector, 0u);
-  EXPECT_FALSE(buffer->isModified());
+  // The sector's buffer went with its dropped edit.
+  EXPECT_EQ(qv_bufferAt(s->disk(), 2058), nullptr);
 }
 
 // The extended entry's table opens as a partition table even when its

@@ -70,8 +70,9 @@ TEST(OpenDialog, ADiskIsOpenedWholeFromSectorZero) {
   EXPECT_EQ(regions, 4) << "two primaries, the logical one and the free space";
 
   press(dialog, FX::FXDialogBox::ID_ACCEPT);
-  testgui::settle(app);
+  // The dialog deletes itself once the loop is idle: it is looked at before.
   EXPECT_FALSE(dialog->shown());
+  testgui::settle(app);
   EXPECT_EQ(qv_openDialogCount(), 0);
   const std::vector<fx_qv_window*> windows = mainWindows(app);
   ASSERT_EQ(windows.size(), 1u);
