@@ -21,6 +21,14 @@ FXint FXMenuCommand::created = 0;
 
 namespace {
 
+// The marks are the entries' own, whichever application made them: an
+// application with image caches keeps only what it hands out of them, and
+// releases nothing that its image factory made.
+void dropMark(FX::FXImage*& image) {
+  delete image;
+  image = nullptr;
+}
+
 // A mark strip through the application's image factory, created in the
 // window system; null when it cannot be made.
 FX::FXImage* makeMark(FX::FXApp* app, FXint index) {
@@ -33,23 +41,11 @@ FX::FXImage* makeMark(FX::FXApp* app, FXint index) {
   }
   if (image && image->getHeight() < 3) {
     // The data did not load.
-    if (FXZApp* own = FXZApp::of(app))
-      own->releaseImage(image);
-    else
-      delete image;
+    dropMark(image);
     return nullptr;
   }
   if (image) image->create();
   return image;
-}
-
-void dropMark(FX::FXApp* app, FX::FXImage*& image) {
-  if (!image) return;
-  if (FXZApp* own = FXZApp::of(app))
-    own->releaseImage(image);
-  else
-    delete image;
-  image = nullptr;
 }
 
 constexpr FXint MarkSize = 16;
@@ -81,8 +77,8 @@ void FXMenuCommand::release() {
   if (!counted) return;
   counted = false;
   if (--created > 0) return;
-  dropMark(getApp(), checkMark);
-  dropMark(getApp(), radioMark);
+  dropMark(checkMark);
+  dropMark(radioMark);
 }
 
 FXint FXMenuCommand::getTextAreaWidth(FXint width) {

@@ -1,7 +1,8 @@
 // The application class as the application of the process: the current
 // application, its settings object and working folder, the image caches,
-// the owner of new dialogs, a second start served from the event loop, and
-// the message box's way to the GUI thread.
+// the menu entries' marks its image factory makes, the owner of new
+// dialogs, a second start served from the event loop, and the message
+// box's way to the GUI thread.
 #include "own_app.h"
 
 #include "platform/app/FXZRegistry.h"
@@ -9,19 +10,26 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/message_icons.h"
 #include "platform/look/FXLabel.h"
+#include "platform/look/FXMenuCommand.h"
+#include "platform/look/skin_image_data.h"
+#include "platform/look/skin_image_specs.h"
 #include "platform/support/gui_harness.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/resource_store.h"
 #include "platform/support/settings_roots.h"
 
 #include <fx.h>
+#include <FXPNGImage.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -169,6 +177,53 @@ TEST_F(ResourceImages, ReleasedImageStaysUsable) {
   image->create();
   EXPECT_NE(image->id(), 0u);
   EXPECT_EQ(image->getWidth(), 4);
+}
+
+namespace {
+
+// A mark strip of the menu entries, counted while it lives.
+class CountedMark : public FX::FXPNGImage {
+public:
+  CountedMark(FX::FXApp* app, const void* png, FXuint opts) : FX::FXPNGImage(app, png, opts, 1, 1) { ++live; }
+  ~CountedMark() override { --live; }
+  static inline int live = 0;
+};
+
+// The application class whose image factory makes the menu entries'
+// marks as counted images.
+class MarkCountingApp : public OwnTestApp {
+public:
+  using OwnTestApp::OwnTestApp;
+  FX::FXImage* createImage(const void* png, FXuint opts, FXbool byName) override {
+    if (png == fxSkinImageData[SKIN_CHECK_MARK].png || png == fxSkinImageData[SKIN_RADIO_MARK].png)
+      return new CountedMark(this, png, opts | FX::IMAGE_KEEP);
+    return OwnTestApp::createImage(png, opts, byName);
+  }
+};
+
+MarkCountingApp* makeMarkCountingApp() {
+  ownapp::runtimeFolder();  // the process's settings and runtime folders
+  static const std::string key = "OWNAPPMARKS" + std::to_string(::getpid());
+  return new MarkCountingApp(key.c_str());
+}
+
+}  // namespace
+
+// The image caches own what they hand out, so the application releases no
+// image; the marks its factory made for the menu entries go with the last
+// entry, each time the entries come and go.
+TEST(Application, MenuEntryMarksGoWithTheLastEntry) {
+  GUI_APP_MADE_BY(app, testgui::Screen::Depth24, makeMarkCountingApp);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    auto* main = new FX::FXMainWindow(app, "menu", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 120, 80);
+    new FXMenuCommand(main, u"&Open");
+    new FXMenuCommand(main, u"&Close");
+    main->create();
+    EXPECT_EQ(CountedMark::live, 2) << "a check and a radio mark for every entry";
+    delete main;
+    EXPECT_EQ(CountedMark::live, 0);
+  }
 }
 
 TEST(Application, NewDialogsAreOwnedByTheShownWindowOfTheInnermostModal) {
