@@ -566,8 +566,16 @@ TEST_F(ScrollbarLongTest, SaveAndLoadKeepColoursRangeAndPosition) {
   in.close();
   FX::fxfree(reinterpret_cast<void**>(&data));
   EXPECT_EQ(copy.getApp(), app);
-  // The target came back as an object of its own.
+  // The target came back as an object of its own, and so did the visual
+  // and the cursor, which no window owns.
   if (copy.getTarget() != &probe) delete copy.getTarget();
+  std::unique_ptr<FX::FXVisual> loadedVisual(copy.getVisual() != bar->getVisual() ? copy.getVisual() : nullptr);
+  std::unique_ptr<FX::FXCursor> loadedCursor(
+      copy.getDefaultCursor() != bar->getDefaultCursor() ? copy.getDefaultCursor() : nullptr);
+  std::unique_ptr<FX::FXCursor> loadedDragCursor(
+      copy.getDragCursor() != bar->getDragCursor() && copy.getDragCursor() != copy.getDefaultCursor()
+          ? copy.getDragCursor()
+          : nullptr);
 
   EXPECT_EQ(copy.getRange(), 3 * TwoTo40 + 11);
   EXPECT_EQ(copy.getPage(), 250);

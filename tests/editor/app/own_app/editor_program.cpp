@@ -76,6 +76,9 @@ void startEditor(qv_app* app) {
   if (started) return;
   started = true;
   qv_startEditor(app);
+  // The program stops the editor when it ends; a test process ends without
+  // that, and its converters would be left open.
+  std::atexit([] { qv_stopEditor(); });
 }
 
 namespace {
