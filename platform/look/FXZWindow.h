@@ -363,14 +363,18 @@ public:
     this->geometryChanged(ox, oy, ow, oh);
   }
 
+  // Only a change repaints: update passes enable and disable every entry
+  // and button that has a target, again and again while the program idles.
   void enable() override {
+    const bool was = this->isEnabled();
     Base::enable();
-    update();
+    if (!was) update();
   }
 
   void disable() override {
+    const bool was = this->isEnabled();
     Base::disable();
-    update();
+    if (was) update();
   }
 
   void setBackColor(FX::FXColor clr) override {

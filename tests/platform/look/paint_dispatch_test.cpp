@@ -169,6 +169,36 @@ TEST(PaintDispatch, UpdateOfAPartRepaintsOnlyThatPart) {
   EXPECT_EQ(testgui::pixel(probe, 5, 5), Blue);
 }
 
+// Update passes enable or disable a window with a target whatever its
+// state: only a change paints it again, as an idle program must not paint.
+TEST(PaintDispatch, OnlyAChangeOfTheEnabledStateRepaints) {
+  GUI_APP(app, Screen::Depth24);
+  auto top = mainWindow(app);
+  auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 60, 40);
+  probe->enable();  // a bare frame starts disabled
+  showAndPaint(app, top.get());
+  ASSERT_TRUE(probe->isEnabled());
+  struct step {
+    const char* name;
+    FXuint message;
+    bool repaints;
+  };
+  const step steps[] = {
+      {"enabled again", FX::FXWindow::ID_ENABLE, false},
+      {"disabled", FX::FXWindow::ID_DISABLE, true},
+      {"disabled again", FX::FXWindow::ID_DISABLE, false},
+      {"enabled", FX::FXWindow::ID_ENABLE, true},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.name);
+    probe->forget();
+    // As an update pass answers: through the message.
+    probe->handle(nullptr, FXSEL(FX::SEL_COMMAND, s.message), nullptr);
+    pump(app);
+    EXPECT_EQ(probe->paints() != 0, s.repaints);
+  }
+}
+
 // Two overlapping windowless children and a nested composite in a
 // composite: where the children overlap, the first in the list shows.
 struct Composited {
