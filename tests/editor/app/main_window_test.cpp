@@ -1066,8 +1066,8 @@ TEST(MainWindow, AnIdleWindowTakesNoProcessorTime) {
   GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "partition table";
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit) << "partition table";
   key(w, FX::KEY_F2);
   command(w->switcher(), S::ID_MARK_BLOCK);
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "hex view, marking a block";
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit) << "hex view, marking a block";
 }

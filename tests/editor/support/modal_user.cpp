@@ -25,10 +25,11 @@ timed_look::~timed_look() {
 
 long timed_look::onLook(FX::FXObject*, FX::FXSelector, void*) {
   if (look()) return 1;
-  if (++tries_ < most_tries)
-    app_->addTimeout(this, ID_LOOK, look_every_ms);
-  else
-    giveUp();
+  if (++tries_ >= most_tries) {
+    tries_ = 0;
+    if (!giveUp()) return 1;
+  }
+  app_->addTimeout(this, ID_LOOK, look_every_ms);
   return 1;
 }
 
@@ -37,15 +38,23 @@ modal_user::modal_user(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted
 
 bool modal_user::look() {
   FX::FXWindow* modal = app_->getModalWindow();
-  if (!modal || !modal->shown() || !wanted_(modal)) return false;
-  ++seen;
-  testgui::pump(app_);
-  action_(modal);
-  return true;
+  if (modal && modal->shown() && wanted_(modal)) {
+    ++seen;
+    testgui::pump(app_);
+    action_(modal);
+    return true;
+  }
+  // Only a modal window that stays up unanswered counts: the time before
+  // the wanted one comes (the test's own work, a dialog that another user
+  // answers) may be long on a slow machine.
+  if (!modal || modal != waited_under_) restartCount();
+  waited_under_ = modal;
+  return false;
 }
 
-void modal_user::giveUp() {
-  if (app_->getModalWindow()) app_->stopModal(0);
+bool modal_user::giveUp() {
+  app_->stopModal(0);
+  return true;
 }
 
 bool activateWindow(FX::FXWindow* top) {

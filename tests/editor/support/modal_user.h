@@ -1,7 +1,7 @@
 // Plays the user of a modal dialog: once a dialog of the wanted class runs
 // its modal loop and is shown, the action is run with it (which answers
-// it). Gives up after some seconds by stopping the loop, so that a test
-// never hangs.
+// it). A modal window left unanswered for some seconds is stopped, so that
+// a test never hangs; the user goes on looking after that.
 #pragma once
 
 #include <fx.h>
@@ -9,7 +9,8 @@
 #include <functional>
 
 // Looks every few milliseconds, from whatever runs the events, until look()
-// says it is done; after some seconds it gives up (giveUp()).
+// says it is done; after some seconds of looks counted (see restartCount) it
+// gives up (giveUp()), which may go on looking.
 class timed_look : public FX::FXObject {
   FXDECLARE(timed_look)
  public:
@@ -23,7 +24,10 @@ class timed_look : public FX::FXObject {
   explicit timed_look(FX::FXApp* app);
   // True: done, no more looks.
   virtual bool look() { return true; }
-  virtual void giveUp() {}
+  // True: the looks go on, counted afresh.
+  virtual bool giveUp() { return false; }
+  // The seconds before giving up count from the next look.
+  void restartCount() { tries_ = 0; }
 
   FX::FXApp* app_ = nullptr;
 
@@ -42,11 +46,12 @@ class modal_user : public timed_look {
 
  protected:
   bool look() override;
-  void giveUp() override;
+  bool giveUp() override;
 
  private:
   std::function<bool(FX::FXWindow*)> wanted_;
   action_fn action_;
+  FX::FXWindow* waited_under_ = nullptr;  // compared, never used
 };
 
 // Gives a top-level window the keyboard, as a window manager gives it to a

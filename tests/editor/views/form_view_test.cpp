@@ -651,7 +651,10 @@ TEST(FormView, ADragBelowTheViewportScrollsAndExtendsTheBlock) {
   f->handle(app, FXSEL(FX::SEL_MOTION, 0), &below);
   EXPECT_TRUE(app->hasTimeout(f, fx_form_view::ID_AUTOSCROLL_DOWN));
   const FXint bottom = f->dragBottom();
-  testgui::pump(app);
+  // The idle task first, then the step; no event loop runs until the
+  // release, as the timer, once due, would take steps of its own.
+  testgui::runChore(f, FX::FXWindow::ID_AUTOSCROLL);
+  EXPECT_EQ(f->getYPosition(), 0) << "the idle task takes no step while the timer is pending";
   testgui::fireTimer(f, fx_form_view::ID_AUTOSCROLL_DOWN);
   EXPECT_EQ(f->getYPosition(), -fx_form_view::AutoScrollStep);
   EXPECT_EQ(f->dragBottom(), bottom + fx_form_view::AutoScrollStep);
@@ -784,11 +787,11 @@ TEST(FormView, WaitsForInputWithoutUsingTheProcessor) {
   GUI_APP(app, Screen::Depth24);
   auto drives = drive(4, "?bad=2");
   form_window w(app, drives->disk(1), 0, 4, 1, 434);
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit);
   EXPECT_EQ(w.key(FX::KEY_Page_Down), 1);
   ASSERT_EQ(w.host.cursor.sector, 2u);
   ASSERT_FALSE(w.buffer()->readable());
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit);
 }
 
 // A type the engine names no type shows "Unknown" with no item chosen.

@@ -129,6 +129,9 @@ TEST_F(SingleInstanceTest, StartWhileTheFirstIsStartingWaitsForIt) {
   single_instance first("APPKEY", folder);
   ASSERT_TRUE(first.lock());
   std::atomic<bool> listening{false};
+  // Taken before the first copy can go on: whenever the second one starts
+  // asking, the lock comes no sooner than the first copy gives it up.
+  const auto before = std::chrono::steady_clock::now();
   std::thread starter([&] {
     // Still starting: the window does not exist yet.
     std::this_thread::sleep_for(300ms);
@@ -140,7 +143,6 @@ TEST_F(SingleInstanceTest, StartWhileTheFirstIsStartingWaitsForIt) {
   single_instance_limits patient;
   patient.lockWait = 5000ms;
   single_instance second("APPKEY", folder, patient);
-  const auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(second.lock());
   EXPECT_GE(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_TRUE(listening.load());

@@ -681,7 +681,7 @@ TEST_P(MessageBoxScreen, WaitingBoxUsesNoProcessorTime) {
   showMessageBox(app->getRootWindow(), MSGBOX_TYPE_CONFIRMATION, FXString(u"Save the modified sectors?"), FXString(),
                  MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | MSGBOX_CUSTOM1, FXString(u"Show log"));
   EXPECT_EQ(user.boxesSeen, 1);
-  EXPECT_LT(share, 0.02);
+  EXPECT_LT(share, testgui::idleCpuLimit);
 }
 
 // The first column of the button's middle rows where its text is drawn

@@ -145,11 +145,11 @@ TEST_P(SplashScreen, WaitingBusyDialogsUseNoProcessorTime) {
   GUI_APP(app, GetParam());
   {
     auto splash = showSplash(app, twoLineStatus, 40);
-    EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "splash";
+    EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit) << "splash";
   }
   // The progress dialog with its animation.
   auto progress = showBusy(std::make_unique<FXZProgressDialog>(app, FXString(u"Please wait")), twoLineStatus, 40);
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02) << "progress dialog";
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit) << "progress dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SplashScreen, ::testing::Values(Screen::Depth24, Screen::Depth8),

@@ -81,7 +81,7 @@ TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
   view->setText(FXString(u"Some <b>text</b> that wraps in the view, as the dialogs show it."));
   new FXMenuCommand(win.box(), u"&Hex view\tCtrl+H");
   win.show();
-  EXPECT_LT(testgui::idleCpuShare(app), 0.02);
+  EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, WaitingWindow, ::testing::Values(Screen::Depth24, Screen::Depth8),

@@ -15,4 +15,21 @@ namespace testgui {
 // core (0.02 is 2 %).
 double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span = std::chrono::seconds(1));
 
+// The most a waiting process may take.  A window that keeps painting or
+// polling takes a large share of a core; what remains is the few wake-ups
+// of a caret or a timer, which a sanitizer build makes several times
+// dearer, more so on a machine busy with other work.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_IDLE_CPU_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_IDLE_CPU_SANITIZED 1
+#endif
+#endif
+#ifdef QV_IDLE_CPU_SANITIZED
+inline constexpr double idleCpuLimit = 0.05;
+#else
+inline constexpr double idleCpuLimit = 0.02;
+#endif
+
 }  // namespace testgui

@@ -127,8 +127,9 @@ TEST(GuiCalls, WorkersAreServedOneAtATimeInTheOrderTheyCame) {
   guiThreadId();
   CallLog log;
   std::atomic<bool> firstStarted{false};
+  std::atomic<bool> secondStarted{false};
   SlowCall first{&log, "first", 300ms, &firstStarted};
-  SlowCall second{&log, "second", 20ms, nullptr};
+  SlowCall second{&log, "second", 20ms, &secondStarted};
   SlowCall third{&log, "third", 20ms, nullptr};
   std::atomic<int> finished{0};
   std::vector<FXint> results(3, 0);
@@ -144,7 +145,7 @@ TEST(GuiCalls, WorkersAreServedOneAtATimeInTheOrderTheyCame) {
     results[1] = app->runOnGuiThread(slowCall, &second);
     ++finished;
   });
-  testgui::pumpUntil(app, [] { return false; }, 50ms);
+  ASSERT_TRUE(testgui::pumpUntil(app, [&] { return secondStarted.load(); }));
   std::thread c([&] {
     results[2] = app->runOnGuiThread(slowCall, &third);
     ++finished;
@@ -273,14 +274,18 @@ TEST(GuiCalls, WaitForObjectDispatchesUntilTheObjectIsReady) {
   TimerTarget target;
   guiTimerFired = false;
   app->addTimeout(&target, 1, 20);
+  // The object becomes ready only once the GUI thread has handled the
+  // timer, which it does while it waits (or never, and the wait times out).
+  std::atomic<bool> written{false};
   std::thread writer([&] {
-    std::this_thread::sleep_for(150ms);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!guiTimerFired && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+    written = true;
     [[maybe_unused]] auto w = ::write(fds[1], "x", 1);
   });
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(app->waitForObject(fds[0], 5000), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, 100ms);
+  EXPECT_EQ(app->waitForObject(fds[0], 10000), 0);
   EXPECT_TRUE(guiTimerFired.load());
+  EXPECT_TRUE(written.load()) << "the wait ended when the object was ready";
   writer.join();
   ::close(fds[0]);
   ::close(fds[1]);
