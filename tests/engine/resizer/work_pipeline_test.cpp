@@ -337,10 +337,17 @@ TEST(WorkPipeline, TheFirstWorkerErrorIsKeptAndLaterOnesAreDropped) {
   processors two(2);
   journal j;
   work_pipeline* pipeline = nullptr;
+  // Both items are being processed, one by each worker, before either fails:
+  // item 1 fails only once item 2 has been taken, so the second put never
+  // meets a stored error, and item 2 fails only once item 1's error is stored.
+  gate item_two_taken;
   j.action = [&](pipeline_item item) {
-    if (item == 1) throw resizer::Error(text_read);
-    // Item 2 fails only once item 1's error is stored.
-    wait_until([&] { return pipeline->first_error() != nullptr; });
+    if (item == 1) {
+      item_two_taken.pass();
+      throw resizer::Error(text_read);
+    }
+    item_two_taken.open();
+    ASSERT_TRUE(wait_until([&] { return pipeline->first_error() != nullptr; }));
     throw resizer::Error(text_write);
   };
   work_pipeline p(clonable(j), 2);
@@ -350,9 +357,8 @@ TEST(WorkPipeline, TheFirstWorkerErrorIsKeptAndLaterOnesAreDropped) {
   p.put(2);
   EXPECT_EQ(thrown_text([&] { p.finish(true); }), text_read);
   EXPECT_EQ(p.first_error(), text_read);
-  // Item 2 was processed and failed, or was left queued; either way once.
-  EXPECT_EQ(j.discarded[1], 1);
-  EXPECT_EQ(j.discarded[2], 1);
+  EXPECT_EQ(j.processed_count(), 2u);
+  EXPECT_EQ(j.discarded, (std::map<pipeline_item, int>{{1, 1}, {2, 1}}));
 }
 
 TEST(WorkPipeline, WhatAWorkerThrowsBecomesAnErrorText) {
