@@ -38,19 +38,22 @@ configure build
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT")
 
-# The platform and browser tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches any
-# read outside its buffer and any leak while the archive, catalog, image and
-# markup readers take crafted input, and any item a browser list kept
-# instead of cloning; UndefinedBehaviorSanitizer any signed overflow or bad
-# shift in their arithmetic; and the second compiler sees every platform
-# file.  A report of either fails the test.  Only platform_tests and
-# browser_tests are built there; ctest leaves out the placeholders of the
-# test programs not built.  Allocations that system libraries keep until
-# exit are not counted as leaks (tools/lsan.supp).
+# The platform, browser and editor tests once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches
+# any read outside its buffer and any leak while the archive, catalog, image
+# and markup readers take crafted input, any item a browser list kept
+# instead of cloning, and any window, dialog, field or buffer of the editor
+# used after it was deleted (the program its tests start included);
+# UndefinedBehaviorSanitizer any signed overflow, bad shift or pointer
+# outside its array in their arithmetic; and the second compiler sees every
+# platform and editor file.  A report of either fails the test.  Only
+# platform_tests, browser_tests, editor_tests and editor_app_tests are built
+# there; ctest leaves out the placeholders of the test programs not built.
+# Allocations that system libraries keep until exit are not counted as
+# leaks (tools/lsan.supp).
 configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-asan-ubsan --target platform_tests browser_tests -j"$JOBS"
+cmake --build build-asan-ubsan --target platform_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
