@@ -144,8 +144,10 @@ std::string fs_mount_label(const fs_mount& mount) {
   while (dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    std::string path = folder;
+    path.append(1, '/').append(name);
     struct stat st;
-    if (::stat((std::string(folder) + "/" + name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
         st.st_rdev == wanted) {
       label = unescape_hex(name);
       break;

@@ -15,7 +15,7 @@ protected:
 
 public:
   FXMenuButton(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
-               FX::FXPopup* popup = nullptr, FXuint opts = FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN,
+               FX::FXPopup* popup = nullptr, FXuint opts = FXuint(FX::JUSTIFY_NORMAL) | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN,
                FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD,
                FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, icon, popup, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}

@@ -232,7 +232,7 @@ protected:
 
   FXZLabelBox box(FXint width, FXint height) const {
     FXZLabelBox b;
-    b.options = FX::JUSTIFY_LEFT | FX::ICON_BEFORE_TEXT;
+    b.options = FXuint(FX::JUSTIFY_LEFT) | FX::ICON_BEFORE_TEXT;
     b.width = width;
     b.height = height;
     b.padLeft = MenuPadLeft;

@@ -63,7 +63,7 @@ public:
 struct Shown {
   Shown(FX::FXApp* app, FXZBrowser& browser, FXuint opts = 0, FXint w = 420, FXint h = 160) {
     top = std::make_unique<FXZMainWindow>(app, "browser", nullptr, nullptr, FX::DECOR_ALL, 0, 0, w, h);
-    frame = new FXZVerticalFrame(top.get(), FX::LAYOUT_FILL | FX::FRAME_NONE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    frame = new FXZVerticalFrame(top.get(), FXuint(FX::LAYOUT_FILL) | FX::FRAME_NONE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     view = new GridView(frame, &browser, opts);
     status = new FXStatusline(frame);
     status->setLayoutHints(FX::LAYOUT_FILL_X);
@@ -196,7 +196,7 @@ TEST(BrowserView, NoticesSentOneAfterAnotherAreAppliedAsOneRebuild) {
   browser.add("root", "B");
   settle(app);
   ASSERT_EQ(shown.view->rebuilds.size(), rebuilds + 1);
-  EXPECT_EQ(shown.view->rebuilds.back(), FXZBrowser::CHANGED_MARKS | FXZBrowserView::REBUILD_CONTENT);
+  EXPECT_EQ(shown.view->rebuilds.back(), FXuint(FXZBrowser::CHANGED_MARKS) | FXZBrowserView::REBUILD_CONTENT);
   EXPECT_EQ(shown.view->getItems().size(), 2u);
 }
 

@@ -940,7 +940,9 @@ TEST_P(CloseWhileAnOperationRuns, CountsAsItsCancelAndNoWindowGoes) {
   EXPECT_EQ(qv_currentProgress(), nullptr);
   EXPECT_EQ(qv_mainWindowCount(), windows);
   EXPECT_TRUE(w->shown());
-  if (other) EXPECT_TRUE(other->shown());
+  if (other) {
+    EXPECT_TRUE(other->shown());
+  }
   EXPECT_FALSE(FXZApp::of(app)->isInputBlocked(w));
   if (c.operation == running_operation::search) {
     EXPECT_LT(s->cursor().sector, sectors - 1) << "stopped before the end";

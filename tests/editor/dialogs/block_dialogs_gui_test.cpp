@@ -243,7 +243,9 @@ TEST(FillDialog, AcceptsTheValuesOfAByte) {
     uint8_t byte = 0;
     EXPECT_EQ(dialog->value(&byte), c.valid);
     EXPECT_EQ(bool(dialog->okButton()->isEnabled()), c.valid);
-    if (c.valid) EXPECT_EQ(byte, c.byte);
+    if (c.valid) {
+      EXPECT_EQ(byte, c.byte);
+    }
   }
   // Return in the field is OK's, only for a value.
   typeInto(dialog->valueField(), "256");

@@ -101,11 +101,14 @@ void qv_expectFieldsWhole(fx_form_view* form) {
     FX::FXWindow* w = f->getWidget();
     EXPECT_GE(w->getWidth(), w->getDefaultWidth()) << "field " << index;
     // The text fields are 20 pixels high by design.
-    if (!(w->getLayoutHints() & FX::LAYOUT_FIX_HEIGHT)) EXPECT_GE(w->getHeight(), w->getDefaultHeight()) << index;
-    if (auto* t = dynamic_cast<FX::FXTextField*>(w))
+    if (!(w->getLayoutHints() & FX::LAYOUT_FIX_HEIGHT)) {
+      EXPECT_GE(w->getHeight(), w->getDefaultHeight()) << index;
+    }
+    if (auto* t = dynamic_cast<FX::FXTextField*>(w)) {
       EXPECT_LE(t->getFont()->getTextWidth(t->getText()),
                 t->getWidth() - t->getPadLeft() - t->getPadRight() - 2 * t->getBorderWidth())
           << "field " << index << ": " << t->getText().text();
+    }
     FXint x = 0, y = 0;
     qv_offsetInAncestor(&x, &y, w, form->content());
     EXPECT_LE(x + w->getWidth(), contentWidth) << "field " << index;

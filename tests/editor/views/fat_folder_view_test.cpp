@@ -426,7 +426,9 @@ TEST_F(FatFolderView, AnUnreadableSectorKeepsTheRowsAndShowsQuestionMarks) {
     EXPECT_EQ(dir->rowLayout(row), kinds[row]) << row;
     for (int column = 1; column <= fx_qv_dir::Columns; ++column) {
       auto* text = dynamic_cast<FX::FXTextField*>(dir->cell(row, column)->getWidget());
-      if (text) EXPECT_EQ(std::string(text->getText().text()), "?") << row << ":" << column;
+      if (text) {
+        EXPECT_EQ(std::string(text->getText().text()), "?") << row << ":" << column;
+      }
     }
   }
   // Back on the readable sector's neighbour beyond: laid out anew.

@@ -86,8 +86,9 @@ struct shown {
 void expectShown(const form_host& form, const std::vector<shown>& fields) {
   for (const shown& f : fields) {
     EXPECT_EQ(form.text(f.offset), f.text) << "offset " << f.offset;
-    if (f.label && form.field(f.offset))
+    if (f.label && form.field(f.offset)) {
       EXPECT_EQ(form_host::labelOf(form.field(f.offset)), label(f.label)) << f.offset;
+    }
   }
 }
 
@@ -406,8 +407,9 @@ TEST(StructureForms, PartitionTableFormRecordJumpsAndFirstFocus) {
   fx_form_view::field_iterator* it = nullptr;
   for (field_link* f = form.form->firstField(&it); f; f = form.form->nextField(it)) {
     const bool inRecord = f->getSize() != 0 && f->getOffset() >= 426 && f->getOffset() < 440;
-    if (f->getSize() != 0 && f->getOffset() < 446)
+    if (f->getSize() != 0 && f->getOffset() < 446) {
       EXPECT_EQ(f->linked == &table->checksumSlot, inRecord) << f->getOffset();
+    }
   }
   form.form->endFields(it);
   // The size beside the stored one.

@@ -195,7 +195,9 @@ TEST(MessageBox, TypesGiveTheirTitlesAndIcons) {
     EXPECT_EQ(box->getIconLabel()->getIcon() != nullptr, t.icon) << t.type;
     if (t.type == MSGBOX_TYPE_WARNING) warningIcon = box->getIconLabel()->getIcon();
     // One icon per application.
-    if (t.type == MSGBOX_TYPE_WARNING_DONTSHOW) EXPECT_EQ(box->getIconLabel()->getIcon(), warningIcon);
+    if (t.type == MSGBOX_TYPE_WARNING_DONTSHOW) {
+      EXPECT_EQ(box->getIconLabel()->getIcon(), warningIcon);
+    }
     delete box;
   }
   FXZMessageBox* titled = FXZMessageBox::create(app->getRootWindow(), MSGBOX_TYPE_ERROR, FXString(u"x"),

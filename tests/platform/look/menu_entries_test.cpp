@@ -161,7 +161,9 @@ TEST_P(MenuMarks, CheckedEntryShowsTheMarkOfItsStateOverItsBackground) {
   // What the entry's background shows as (a palette display approximates
   // it): its right end.
   const FXColor back = shown(command, command->getWidth() - 3, command->getHeight() / 2);
-  if (c.screen == Screen::Depth24) EXPECT_EQ(back, rgbOf(command->getBackColor()));
+  if (c.screen == Screen::Depth24) {
+    EXPECT_EQ(back, rgbOf(command->getBackColor()));
+  }
   // Unmarked: the icon column is background.
   EXPECT_EQ(shown(command, mx + p.opaqueX, my + p.opaqueY), back);
 
@@ -222,7 +224,7 @@ TEST(MenuButtonText, HotKeyUnderlineFollowsANonAsciiPrefix) {
   GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
   auto* button = new FXMenuButton(win.box(), u"Ää &xyz", nullptr, nullptr,
-                                  FX::FRAME_RAISED | FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN);
+                                  FXuint(FX::FRAME_RAISED) | FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN);
   win.show();
   EXPECT_EQ(button->getHotOffset(), 3);
   const FXZLabelMeasurer& m = button->getMeasurer();

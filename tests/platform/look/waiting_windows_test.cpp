@@ -73,9 +73,9 @@ TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
   new FXLabel(win.box(), u"&Sector 12345 of 67890");
   new FXButton(win.box(), u"&Write");
   new FXCheckButton(win.box(), u"&Remember");
-  auto* bar = new FXProgressBar(win.box(), nullptr, 0, FX::PROGRESSBAR_NORMAL | FX::LAYOUT_FILL_X);
+  auto* bar = new FXProgressBar(win.box(), nullptr, 0, FXuint(FX::PROGRESSBAR_NORMAL) | FX::LAYOUT_FILL_X);
   bar->setProgress(40);
-  auto* scroll = new FXScrollbar(win.box(), nullptr, 0, FX::SCROLLBAR_HORIZONTAL | FX::LAYOUT_FILL_X);
+  auto* scroll = new FXScrollbar(win.box(), nullptr, 0, FXuint(FX::SCROLLBAR_HORIZONTAL) | FX::LAYOUT_FILL_X);
   scroll->setRange(100);
   auto* view = new FXZTextView(win.box(), nullptr, 0, FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 60);
   view->setText(FXString(u"Some <b>text</b> that wraps in the view, as the dialogs show it."));

@@ -439,7 +439,9 @@ TEST_F(ZipArchiveTest, DamagedMembersFailAloneAndLeaveTheOthersReadable) {
     ASSERT_TRUE(first);  // the stream is returned, carrying its error
     EXPECT_EQ(archive.error(), FE_OK);
     // A member refused when opened tells no size to size a buffer by.
-    if (first->failed()) EXPECT_EQ(fs_as<fs_sized>(first.get())->size(), 0u);
+    if (first->failed()) {
+      EXPECT_EQ(fs_as<fs_sized>(first.get())->size(), 0u);
+    }
     const read_result r = read_whole(first.get(), 333);
     EXPECT_EQ(r.error, c.member_error);
     if (c.data_arrives) {

@@ -314,7 +314,7 @@ TEST(TextViewOptions, BackColourAndSmoothingFollowTheSettings) {
   const FXZTextView::SmoothingQuery saved = FXZTextView::subpixelSmoothing;
   FXZTextView::subpixelSmoothing = [](FX::FXApp*) { return *current; };
   auto* plain = new FXZTextView(window.get(), nullptr, 0, FX::LAYOUT_FILL_X);
-  auto* dialogLike = new FXZTextView(window.get(), nullptr, 0, FX::LAYOUT_FILL_X | TEXTVIEW_BASECOLOR | TEXTVIEW_JUSTIFY);
+  auto* dialogLike = new FXZTextView(window.get(), nullptr, 0, FXuint(FX::LAYOUT_FILL_X) | TEXTVIEW_BASECOLOR | TEXTVIEW_JUSTIFY);
   EXPECT_EQ(plain->getBackColor(), app->getBackColor());
   EXPECT_EQ(dialogLike->getBackColor(), app->getBaseColor());
   ASSERT_TRUE(dialogLike->setText(FXString(u"x")));

@@ -145,7 +145,9 @@ TEST(Progress, TextsNameAPartitionWithoutALetterByItsNumberAndDisk) {
     const std::string shown = utf8(app->getBusyDialog()->getText());
     EXPECT_EQ(shown, c.text);
     // No empty letter: neither a colon without one nor nothing named.
-    if (c.partition != 31) EXPECT_EQ(shown.find(":."), std::string::npos);
+    if (c.partition != 31) {
+      EXPECT_EQ(shown.find(":."), std::string::npos);
+    }
     EXPECT_EQ(shown.find("partition ..."), std::string::npos);
     if (c.lock)
       app->onLockProgress(c.partition, 2, 2);

@@ -37,7 +37,9 @@ TEST_P(DiskCheck, RefusesTheStartWithTheReasonAndClosesTheComputer) {
   app->startEngine();
 
   EXPECT_EQ(app->startHasFailed(), !c.passes);
-  if (!c.passes) EXPECT_EQ(app->run(), -1);  // a refused start runs no event loop
+  if (!c.passes) {  // a refused start runs no event loop
+    EXPECT_EQ(app->run(), -1);
+  }
   if (c.message == 0) {
     EXPECT_TRUE(app->messages.empty());
   } else {
