@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/model/volume.h"  // the lock modes
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 
 class stddisk;
 class holder;

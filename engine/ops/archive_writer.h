@@ -8,7 +8,7 @@
 
 #include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/resizer/partition_info.h"
 
 class stddisk;

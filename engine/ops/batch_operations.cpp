@@ -14,7 +14,7 @@
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/archive_writer.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"

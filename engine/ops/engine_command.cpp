@@ -5,7 +5,7 @@
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/model/volume_locks.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/command_table.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"

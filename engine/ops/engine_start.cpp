@@ -9,7 +9,7 @@
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/analysis.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"

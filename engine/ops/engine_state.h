@@ -2,7 +2,7 @@
 // command interface, the API error, the open-error text and the start flags,
 // and beside it the records with the same lifetime (the batch state, what
 // the operating system can mount, the recorded options, the saved counters).
-// The cursor is in engine/ops/cursor.h, the cancel flag in cancel_flag.h.
+// The cursor is in engine/ops/cursor.h, the cancel flag in engine/model/cancel_flag.h.
 #pragma once
 
 #include <cstdint>

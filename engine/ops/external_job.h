@@ -4,7 +4,7 @@
 // system; its work is its own.
 #pragma once
 
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/resizer/partition_info.h"
 
 class external_job {

@@ -15,7 +15,7 @@
 #include <list>
 
 #include "engine/model/holder.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/resizer/partition_info.h"
 
 class simpledisk;

@@ -11,7 +11,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"

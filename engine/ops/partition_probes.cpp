@@ -5,7 +5,7 @@
 
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/partition_record.h"

@@ -4,7 +4,7 @@
 
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
 #include "engine/ops/executor_callbacks.h"

@@ -7,7 +7,7 @@
 
 #include "engine/model/callbacks.h"
 #include "engine/model/disk.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/executor_callbacks.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 
 class simpledisk;
 

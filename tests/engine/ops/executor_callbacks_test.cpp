@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 
 namespace {
 

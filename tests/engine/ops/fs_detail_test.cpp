@@ -16,7 +16,7 @@
 #include "engine/model/layout_steps.h"
 #include "engine/model/volume.h"
 #include "engine/ops/analysis.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/partition_record.h"
 #include "engine/resizer/error.h"

@@ -16,7 +16,7 @@
 
 #include "engine/local/disk_w.h"
 #include "engine/model/callbacks.h"
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_factory.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/cancel_flag.h"
+#include "engine/model/cancel_flag.h"
 
 cancel_flag& engine_cancel_flag() {
   static cancel_flag flag{0};
