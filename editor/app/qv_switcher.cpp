@@ -19,6 +19,8 @@
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_help.h"
+#include "editor/dialogs/qv_messages.h"
+#include "editor/dialogs/qv_progress.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/FXScrollAreaLong.h"
 #include "editor/views/editor_font.h"
@@ -101,6 +103,8 @@ constexpr FXint show_normally = 5;
 int live_switchers = 0;
 FX::FXDragType block_drag_type = 0;
 qv_dialog_save_prompt window_prompt;
+qv_dialog_progress window_progress;
+qv_dialog_block_report window_report;
 // The status-bar labels keep the width of their widest text, measured once.
 FXint position_label_width = 0;
 FXint view_label_width = 0;
@@ -145,8 +149,11 @@ qv_switcher::qv_switcher(int initialView, FX::FXComposite* parent, uint32_t disk
   counted = true;
   if (live_switchers++ == 0) {
     qv_acquireEditorFont(getApp());
-    // A prompt installed before (a test's) stays.
+    // A prompt, progress display or report installed before (a test's)
+    // stays.
     if (!qv_getSavePrompt()) qv_setSavePrompt(&window_prompt);
+    if (!qv_blockProgress()) qv_setBlockProgress(&window_progress);
+    if (!qv_installedBlockReport()) qv_setBlockReport(&window_report);
   }
   setView(initialView);
 }
@@ -167,6 +174,8 @@ qv_switcher::~qv_switcher() {
   if (--live_switchers == 0) {
     qv_releaseEditorFont();
     if (qv_getSavePrompt() == &window_prompt) qv_setSavePrompt(nullptr);
+    if (qv_blockProgress() == &window_progress) qv_setBlockProgress(nullptr);
+    if (qv_installedBlockReport() == &window_report) qv_setBlockReport(nullptr);
     // The windows asked about their modified sectors before they closed.
     qv_closeEditorLists();
   }

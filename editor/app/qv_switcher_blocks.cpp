@@ -27,6 +27,7 @@
 #include "editor/core/history_entry.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/fx_file_dlg.h"
+#include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_progress.h"
@@ -317,7 +318,7 @@ long qv_switcher::onCmdSearchAgain(FX::FXObject* sender, FX::FXSelector, void*) 
     focusView();
     return 1;
   }
-  const char* charset = search.charsetName();
+  const char* charset = qv_charsetName(search.encodingIndex);
   const char* utf16 = catalogText8(MSG_UTF16_CHARSET);
   const bool sixteenBit = charset && utf16 && std::strcmp(charset, utf16) == 0;
   FXZApp* app = FXZApp::of(getApp());
@@ -325,7 +326,8 @@ long qv_switcher::onCmdSearchAgain(FX::FXObject* sender, FX::FXSelector, void*) 
   bool hit = false;
   {
     progress_owner owner(view_->getWindow());
-    hit = qv_searchBlock(&found, start, lastSector(), search, sixteenBit, app ? app->getCollator() : nullptr);
+    hit = qv_searchBlock(&found, start, lastSector(), search, sixteenBit, qv_encodingConverter(search.encodingIndex),
+                         app ? app->getCollator() : nullptr);
   }
   cursor_.moveTo(found);
   view_->cursorMoved(nullptr);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/core/block_progress.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_runs.h"
 #include "editor/core/sector_view.h"
-#include "editor/dialogs/qv_progress.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 
@@ -83,7 +83,7 @@ class sector_copy {
       for (uint32_t i = 0; i < inBatch; ++i) {
         const uint64_t before = progress.step() ? written / progress.step() : 0;
         progress.advance(++written);
-        if (progress.shown() && written / progress.step() != before) qv_setProgressText(sourceUnread());
+        if (progress.shown() && written / progress.step() != before) progress.showSectorsLeft(sourceUnread());
       }
       inBatch = 0;
       return true;
@@ -262,6 +262,6 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
   sector_copy copy(disk, fromByte, to, toByte, size, backward);
   bool cancel = false;
   qv_progress_run progress(catalogString(MSG_PASTE), copy.targetSectors(), &cancel, false);
-  if (progress.shown()) qv_setProgressText(copy.sourceSectors());
+  if (progress.shown()) progress.showSectorsLeft(copy.sourceSectors());
   return copy.run(progress, cancel);
 }

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/core/block_progress.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_runs.h"
-#include "editor/dialogs/qv_progress.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 

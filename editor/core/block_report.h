@@ -1,8 +1,8 @@
 // How the block operations (paste and fill across sectors, search, block
 // transfers to and from files) tell the user what went wrong: a sector that
 // could not be read or written, a file that could not be opened, read or
-// written. The process-wide report shows error boxes owned by the progress
-// owner; tests put a recording one in its place.
+// written. The application installs the report that shows error boxes
+// owned by the progress owner; tests put a recording one in its place.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,10 @@ class qv_block_report {
   virtual void fileError(FXuint message) = 0;
 };
 
-// The report in use: the error boxes unless another one was installed.
+// The report in use: the installed one; without one, a line on the
+// standard error stream for each error, so that none goes unsaid.
 qv_block_report& qv_blockReport();
-// Installs a report (null: the error boxes again); returns the previous one
-// (null when the error boxes were in use).
+// The installed report, or null.
+qv_block_report* qv_installedBlockReport();
+// Installs a report (null: none); returns the previous one.
 qv_block_report* qv_setBlockReport(qv_block_report* report);

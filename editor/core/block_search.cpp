@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "editor/core/block_progress.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/pattern_matcher.h"
 #include "editor/core/search_params.h"
 #include "editor/core/sector_runs.h"
-#include "editor/dialogs/qv_progress.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 
@@ -45,12 +45,12 @@ uint32_t qv_searchChunkSectors(uint32_t sectorSize) {
 }
 
 bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
-                    search_params& settings, bool sixteenBit, icu::Collator* collator) {
+                    search_params& settings, bool sixteenBit, UConverter* converter, icu::Collator* collator) {
   *found = start;
   stddisk* disk = start.disk;
   if (!disk || !settings.pattern || settings.patternLength == 0 || start.sector > lastSector) return false;
   const uint32_t S = disk->sector_size;
-  settings.buildSkipTable(sixteenBit, collator);
+  settings.buildSkipTable(sixteenBit, converter, collator);
   const pattern_matcher matcher(settings.pattern.get(), settings.patternLength, settings.skipTable.get(), sixteenBit);
   const std::size_t m = settings.patternLength;
   auto stopAtEnd = [&] {
@@ -71,7 +71,7 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
   bool cancel = false;
   FXString title = catalogString(MSG_SEARCHING);
   qv_progress_run progress(title, total, &cancel, false);
-  if (progress.shown()) qv_setProgressText(total);
+  if (progress.shown()) progress.showSectorsLeft(total);
 
   uint64_t next = start.sector;  // the chunk's first sector, in slot 1
   uint64_t searched = 0;
@@ -95,7 +95,7 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
 
     for (uint32_t i = 0; i < fresh; ++i) progress.advance(++searched);
     if (progress.shown() && (searched - fresh) / text_interval != searched / text_interval)
-      qv_setProgressText(total - searched);
+      progress.showSectorsLeft(total - searched);
     if (cancel) return false;
     if (last) return stopAtEnd();
     std::memcpy(chunk, chunk + std::size_t(fresh) * S, S);

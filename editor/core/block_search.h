@@ -14,6 +14,7 @@
 U_NAMESPACE_BEGIN
 class Collator;
 U_NAMESPACE_END
+struct UConverter;
 
 struct disk_position;
 struct search_params;
@@ -31,6 +32,7 @@ uint32_t qv_searchChunkSectors(uint32_t sectorSize);
 // nothing was found, the first sector of the chunk being searched when it
 // was cancelled or a sector could not be read (after its read error was
 // reported). found keeps start's disk, pane and nibble. sixteenBit is the
-// "utf-16" code page's mode; the collator serves ignore case.
+// "utf-16" code page's mode; the converter (the code page's) and the
+// collator serve ignore case.
 bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
-                    search_params& settings, bool sixteenBit, icu::Collator* collator);
+                    search_params& settings, bool sixteenBit, UConverter* converter, icu::Collator* collator);

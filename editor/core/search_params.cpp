@@ -9,7 +9,6 @@
 
 #include "editor/core/key_char.h"
 #include "editor/core/pattern_matcher.h"
-#include "editor/dialogs/qv_encodings.h"
 
 namespace {
 
@@ -72,8 +71,6 @@ uint8_t* search_params::setPatternBuffer(uint32_t n) {
   return pattern.get();
 }
 
-const char* search_params::charsetName() const { return encodingIndex >= 0 ? qv_charsetName(encodingIndex) : nullptr; }
-
 void search_params::dropSkipTable() {
   skipTable.reset();
   table16 = false;
@@ -86,7 +83,7 @@ void search_params::free() {
   dropSkipTable();
 }
 
-void search_params::buildSkipTable(bool sixteenBit, icu::Collator* collator) {
+void search_params::buildSkipTable(bool sixteenBit, UConverter* converter, icu::Collator* collator) {
   if (skipTable && table16 == sixteenBit && tableIgnoresCase == ignoreCase) return;
   dropSkipTable();
   // A table of 16-bit units whenever the units are 16-bit: the search
@@ -116,7 +113,7 @@ void search_params::buildSkipTable(bool sixteenBit, icu::Collator* collator) {
   if (!collator) return unitsOnly();
   const icu::Collator::ECollationStrength strength = collator->getStrength();
   collator->setStrength(icu::Collator::PRIMARY);
-  const unit_keys all(entries, sixteenBit, sixteenBit ? nullptr : qv_encodingConverter(encodingIndex), *collator);
+  const unit_keys all(entries, sixteenBit, sixteenBit ? nullptr : converter, *collator);
   collator->setStrength(strength);
 
   for (uint32_t i = units; i-- > 0;) {

@@ -25,6 +25,7 @@
 U_NAMESPACE_BEGIN
 class Collator;
 U_NAMESPACE_END
+struct UConverter;
 
 struct search_params {
   // The longest pattern, in bytes (the search dialog's limit).
@@ -42,8 +43,6 @@ struct search_params {
 
   // A new pattern of n zero bytes (the old one and the table are dropped).
   uint8_t* setPatternBuffer(uint32_t n);
-  // The converter name of the encoding, or null.
-  const char* charsetName() const;
   void dropSkipTable();
   // The pattern and the table go.
   void free();
@@ -51,8 +50,10 @@ struct search_params {
   // Builds the table unless one was built for the same mode and case
   // rule; in 16-bit mode always one of 65536 entries. With ignore case the
   // collator (null: one for en_US) is asked at primary strength; its own
-  // strength is given back afterwards.
-  void buildSkipTable(bool sixteenBit, icu::Collator* collator);
+  // strength is given back afterwards. converter is the code page's (the
+  // encoding's), which turns 8-bit units into characters (null: each byte
+  // matches only itself).
+  void buildSkipTable(bool sixteenBit, UConverter* converter, icu::Collator* collator);
   bool skipTableIs16Bit() const { return skipTable && table16; }
 
  private:

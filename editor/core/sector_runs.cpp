@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/core/block_progress.h"
 #include "editor/core/block_report.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_view.h"
-#include "editor/dialogs/qv_progress.h"
 #include "engine/model/disk.h"
 
 namespace {
@@ -107,7 +107,7 @@ bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
       modified.push_back(buffer);
   }
   if (modified.empty()) return true;
-  FX::FXWindow* owner = qv_getProgressOwner();
+  FX::FXWindow* owner = qv_blockProgressOwner();
   qv_save_prompt* prompt = qv_getSavePrompt();
   const int answer = prompt ? prompt->askSaveSectors(owner, modified) : SAVE_ANSWER_CANCEL;
   if (answer == SAVE_ANSWER_SAVE) {

@@ -94,7 +94,7 @@ const char16_t* qv_encodingName(int i) {
 }
 
 const char* qv_charsetName(int i) {
-  return i < qv_encodingCount() ? table().charsets.item(i) : nullptr;
+  return i >= 0 && i < qv_encodingCount() ? table().charsets.item(i) : nullptr;
 }
 
 UConverter* qv_encodingConverter(int i) {

@@ -43,3 +43,11 @@ void qv_absoluteSectorText(FXString& out, const disk_position& position) {
   if (position.disk) lba_to_chs(at, position.sector, position.disk->geometry);
   qv_formatMessage(out, MSG_ABSOLUTE_SECTOR, position.sector, at.cylinder, at.head, at.sector);
 }
+
+void qv_dialog_block_report::readError(uint32_t sector) { qv_showReadError(qv_getProgressOwner(), sector); }
+
+void qv_dialog_block_report::writeError(stddisk* disk, uint32_t sector) {
+  qv_showWriteError(qv_getProgressOwner(), disk, sector);
+}
+
+void qv_dialog_block_report::fileError(FXuint message) { qv_showBlockError(catalogString(message)); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "editor/core/block_report.h"
 #include "platform/FXString.h"
 #include "platform/resources/message_catalog.h"
 
@@ -46,3 +47,12 @@ void qv_showWriteError(FX::FXWindow* owner, stddisk* disk, uint32_t sector);
 // "Absolute sector {0} (cylinder {1}, head {2}, sector {3})" for the
 // position's sector under its disk's geometry.
 void qv_absoluteSectorText(FXString& out, const disk_position& position);
+
+// The block operations' report (editor/core/block_report.h) as error boxes
+// owned by the progress owner; the application installs it.
+class qv_dialog_block_report : public qv_block_report {
+ public:
+  void readError(uint32_t sector) override;
+  void writeError(stddisk* disk, uint32_t sector) override;
+  void fileError(FXuint message) override;
+};

@@ -22,9 +22,6 @@ enum : FXuint {
 
 constexpr FXuint progress_decorations = FX::DECOR_TITLE | FX::DECOR_CLOSE | FX::DECOR_BORDER;
 
-// Work of fewer units than this shows no dialog.
-constexpr uint64_t progress_steps = 100;
-
 struct progress_state {
   qv_progress* dialog = nullptr;
   FXuint steps = 0;
@@ -148,22 +145,12 @@ void qv_endProgress() {
   delete dialog;
 }
 
-qv_progress_run::qv_progress_run(const FXString& title, uint64_t units, bool* cancel, bool textEachStep)
-    : units_(units), step_(units / progress_steps), textEachStep_(textEachStep), shown_(step_ >= 1) {
-  if (!shown_) {
-    step_ = 0;
-    return;
-  }
-  qv_beginProgress(title, cancel);
-  if (textEachStep_) qv_setProgressText(units_);
-}
+void qv_dialog_progress::begin(const FXString& title, bool* cancel) { qv_beginProgress(title, cancel); }
 
-qv_progress_run::~qv_progress_run() {
-  if (shown_) qv_endProgress();
-}
+void qv_dialog_progress::step() { qv_stepProgress(); }
 
-void qv_progress_run::advance(uint64_t finished) {
-  if (!shown_ || finished == 0 || finished % step_ != 0) return;
-  qv_stepProgress();
-  if (textEachStep_) qv_setProgressText(finished < units_ ? units_ - finished : 0);
-}
+void qv_dialog_progress::showSectorsLeft(uint64_t sectorsLeft) { qv_setProgressText(sectorsLeft); }
+
+void qv_dialog_progress::end() { qv_endProgress(); }
+
+FX::FXWindow* qv_dialog_progress::owner() { return qv_getProgressOwner(); }

@@ -4,13 +4,13 @@
 // lets pending events run, so that windows repaint and Cancel can set the
 // caller's flag. At most one exists at a time.
 //
-// The rule the operations follow, in qv_progress_run: work of fewer than
-// 100 units (sectors) shows no dialog; otherwise the bar moves one step per
-// hundredth of the work.
+// The block operations reach it through the progress display they are
+// given (qv_dialog_progress, installed by the application).
 #pragma once
 
 #include <cstdint>
 
+#include "editor/core/block_progress.h"
 #include "platform/FXString.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 
@@ -63,26 +63,13 @@ void qv_endProgress();
 // The dialog shown now, or null.
 qv_progress* qv_currentProgress();
 
-// One block operation over `units` sectors: begins a dialog when there are
-// at least 100, steps it once per hundredth, and ends it when it goes.
-class qv_progress_run {
+// The block operations' progress display (editor/core/block_progress.h)
+// as this dialog, which the application installs.
+class qv_dialog_progress : public qv_block_progress {
  public:
-  // With textEachStep the sectors left are shown at every step (search
-  // shows them itself, less often).
-  qv_progress_run(const FXString& title, uint64_t units, bool* cancel, bool textEachStep = true);
-  ~qv_progress_run();
-  qv_progress_run(const qv_progress_run&) = delete;
-  qv_progress_run& operator=(const qv_progress_run&) = delete;
-
-  bool shown() const { return shown_; }
-  // Units per bar step; 0 when no dialog is shown.
-  uint64_t step() const { return step_; }
-  // After each unit: finished is the count of units done so far.
-  void advance(uint64_t finished);
-
- private:
-  uint64_t units_;
-  uint64_t step_;
-  bool textEachStep_;
-  bool shown_;
+  void begin(const FXString& title, bool* cancel) override;
+  void step() override;
+  void showSectorsLeft(uint64_t sectorsLeft) override;
+  void end() override;
+  FX::FXWindow* owner() override;
 };

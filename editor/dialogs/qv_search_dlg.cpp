@@ -154,7 +154,7 @@ void qv_search_dlg::create() {
 bool qv_search_dlg::acceptable() const {
   if (textRefused != refusal::none || params->patternLength == 0) return false;
   // A case-insensitive search in "utf-16" compares 16-bit units.
-  const char* charset = params->charsetName();
+  const char* charset = qv_charsetName(params->encodingIndex);
   const char* utf16 = catalogText8(MSG_UTF16_CHARSET);
   if (params->patternLength < 2 && params->ignoreCase && charset && utf16 && std::strcmp(charset, utf16) == 0)
     return false;

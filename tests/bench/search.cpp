@@ -51,7 +51,7 @@ void searchFor(benchmark::State& state, const std::string& pattern, bool ignoreC
   for (auto _ : state) {
     disk_position found;
     // The table is made once per pattern, as the search command keeps it.
-    if (!qv_searchBlock(&found, start, disk->last_sector, params, false, collator.get()) ||
+    if (!qv_searchBlock(&found, start, disk->last_sector, params, false, qv_encodingConverter(params.encodingIndex), collator.get()) ||
         uint64_t(found.sector) * sector_bytes + found.offset != text_at) {
       state.SkipWithError("the text was not found where it lies");
       break;

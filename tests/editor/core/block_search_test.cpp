@@ -113,7 +113,7 @@ TEST_F(block_search, FindsTheFirstMatchFromTheStart) {
       setPattern(p, needle, false);
       disk_position found;
       const disk_position start = at(drives->disk(1), k.start.sector, k.start.offset, PANE_CHAR, NIBBLE_LOW);
-      EXPECT_EQ(qv_searchBlock(&found, start, k.last, p, false, nullptr), k.found);
+      EXPECT_EQ(qv_searchBlock(&found, start, k.last, p, false, qv_encodingConverter(p.encodingIndex), nullptr), k.found);
       EXPECT_EQ(found.sector, k.expected.sector);
       EXPECT_EQ(found.offset, k.expected.offset);
       EXPECT_EQ(found.disk, drives->disk(1));
@@ -136,19 +136,19 @@ TEST_F(block_search, AtAFixedOffsetOnlyThatOffsetOfEverySector) {
   p.atFixedOffset = true;
   p.sectorOffset = 3;
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, nullptr));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, 90u);
   EXPECT_EQ(found.offset, 3u);
-  EXPECT_FALSE(qv_searchBlock(&found, at(d, 90, 4), sectors - 1, p, false, nullptr));
+  EXPECT_FALSE(qv_searchBlock(&found, at(d, 90, 4), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, sectors - 1);
   EXPECT_EQ(found.offset, S - 1);
   p.sectorOffset = 505;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, nullptr));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, C - 1);
   EXPECT_EQ(found.offset, 505u);
   // An offset beyond the sector lies in no sector.
   p.sectorOffset = S;
-  EXPECT_FALSE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, nullptr));
+  EXPECT_FALSE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
 }
 
 // "abc" ignoring case finds "ABC" and "ÁbÇ" (Windows Western bytes C1 62
@@ -162,17 +162,17 @@ TEST_F(block_search, IgnoringCaseFindsCapitalAndAccentedForms) {
   ASSERT_GE(p.encodingIndex, 0);
   setPattern(p, "abc", true);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_EQ(found.sector, 20u);
   EXPECT_EQ(found.offset, 200u);
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 20, 201), sectors - 1, p, false, collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 20, 201), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_EQ(found.sector, 30u);
   EXPECT_EQ(found.offset, 100u);
   EXPECT_EQ(collator->getStrength(), icu::Collator::TERTIARY) << "the collator's strength is given back";
 
   // Case-sensitive: the table is built again for the new rule.
   p.ignoreCase = false;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_EQ(found.sector, 60u);
   EXPECT_EQ(found.offset, 0u);
 }
@@ -193,7 +193,7 @@ TEST_F(block_search, IgnoringCaseWorksInEveryDefaultLocale) {
     p.encodingIndex = qv_findCharsetByName("cp437");
     setPattern(p, "zebra", true);
     disk_position found;
-    ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, collator.get()));
+    ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
     EXPECT_EQ(found.sector, 70u);
     EXPECT_EQ(found.offset, 3u);
   }
@@ -212,13 +212,13 @@ TEST_F(block_search, SixteenBitUnitsAtAnyByte) {
   p.encodingIndex = qv_findCharsetByName("utf-16");
   setPattern(p, lower, true);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_EQ(found.sector, 40u);
   EXPECT_EQ(found.offset, 101u);
   EXPECT_TRUE(p.skipTableIs16Bit());
 
   p.ignoreCase = false;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_TRUE(p.skipTableIs16Bit()) << "16-bit mode reads the table with 16-bit units";
   EXPECT_EQ(found.sector, 70u);
   EXPECT_EQ(found.offset, 33u);
@@ -237,7 +237,7 @@ TEST_F(block_search, OddPatternIn16BitModeComparesEveryByte) {
     p.encodingIndex = qv_findCharsetByName("utf-16");
     setPattern(p, std::string("A\0B", 3), ignoreCase);
     disk_position found;
-    ASSERT_TRUE(qv_searchBlock(&found, at(d, 9, 0), sectors - 1, p, true, collator.get()));
+    ASSERT_TRUE(qv_searchBlock(&found, at(d, 9, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
     EXPECT_EQ(found.sector, 12u);
     EXPECT_EQ(found.offset, 5u);
   }
@@ -256,7 +256,7 @@ TEST_F(block_search, SearchesUnsavedEdits) {
   search_params p;
   setPattern(p, needle, false);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, nullptr));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, 150u);
   EXPECT_EQ(found.offset, 300u);
 }
@@ -271,7 +271,7 @@ TEST_F(block_search, ReadErrorEndsTheSearch) {
   search_params p;
   setPattern(p, needle, false);
   disk_position found;
-  EXPECT_FALSE(qv_searchBlock(&found, at(drives.disk(1), 5, 9), sectors - 1, p, false, nullptr));
+  EXPECT_FALSE(qv_searchBlock(&found, at(drives.disk(1), 5, 9), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(report.said, std::vector<std::string>{"read " + std::to_string(bad)});
   // The first chunk held sectors 5 to C + 4; the second one starts after.
   EXPECT_EQ(found.sector, C + 5);

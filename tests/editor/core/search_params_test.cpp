@@ -69,7 +69,7 @@ class search_table : public testing::Test {
 TEST_F(search_table, ClassesByLastOccurrence) {
   search_params p;
   setPattern(p, "abcab", false);
-  p.buildSkipTable(false, nullptr);
+  p.buildSkipTable(false, nullptr, nullptr);
   ASSERT_FALSE(p.skipTableIs16Bit());
   EXPECT_EQ(classOf(p, 'b'), 0);
   EXPECT_EQ(classOf(p, 'a'), 1);
@@ -78,7 +78,7 @@ TEST_F(search_table, ClassesByLastOccurrence) {
   EXPECT_EQ(classOf(p, 0), 5);
   // A table once built is kept; a new pattern drops it.
   const uint8_t* table = p.skipTable.get();
-  p.buildSkipTable(false, nullptr);
+  p.buildSkipTable(false, nullptr, nullptr);
   EXPECT_EQ(p.skipTable.get(), table);
   setPattern(p, "xy", false);
   EXPECT_EQ(p.skipTable, nullptr);
@@ -93,7 +93,7 @@ TEST_F(search_table, IgnoreCaseClassesInAnEightBitCodePage) {
   search_params p;
   p.encodingIndex = qv_findCharsetByName("windows-1252");
   setPattern(p, std::string("e\x81\x01", 3), true);
-  p.buildSkipTable(false, collator.get());
+  p.buildSkipTable(false, qv_encodingConverter(p.encodingIndex), collator.get());
   const uint8_t e = classOf(p, 'e');
   EXPECT_EQ(e, 2);
   for (uint8_t form : {uint8_t('E'), uint8_t(0xE9), uint8_t(0xC9), uint8_t(0xEB), uint8_t(0xC8)})
@@ -108,7 +108,7 @@ TEST_F(search_table, IgnoreCaseClassesInAnEightBitCodePage) {
   search_params greek;
   greek.encodingIndex = qv_findCharsetByName("iso-8859-7");
   setPattern(greek, "\xAE", true);  // no character in ISO Greek
-  greek.buildSkipTable(false, collator.get());
+  greek.buildSkipTable(false, qv_encodingConverter(greek.encodingIndex), collator.get());
   EXPECT_EQ(classOf(greek, 0xAE), 0);
   for (uint32_t b = 0; b < 256; ++b) {
     if (b != 0xAE) {
@@ -125,7 +125,7 @@ TEST_F(search_table, SixteenBitTablesAlways) {
     SCOPED_TRACE(ignoreCase);
     search_params p;
     setPattern(p, std::string("\xE9\0x\0", 4), ignoreCase);
-    p.buildSkipTable(true, collator.get());
+    p.buildSkipTable(true, nullptr, collator.get());
     ASSERT_TRUE(p.skipTableIs16Bit());
     EXPECT_EQ(classOf(p, 0xE9), 1);
     EXPECT_EQ(classOf(p, 'x'), 0);
@@ -138,9 +138,9 @@ TEST_F(search_table, SixteenBitTablesAlways) {
   // The table follows the mode it is asked for.
   search_params p;
   setPattern(p, "ab", false);
-  p.buildSkipTable(false, nullptr);
+  p.buildSkipTable(false, nullptr, nullptr);
   EXPECT_FALSE(p.skipTableIs16Bit());
-  p.buildSkipTable(true, nullptr);
+  p.buildSkipTable(true, nullptr, nullptr);
   EXPECT_TRUE(p.skipTableIs16Bit());
 }
 
@@ -168,7 +168,7 @@ TEST_F(search_table, MatcherAgreesWithThePlainComparison) {
     search_params p;
     p.encodingIndex = qv_findCharsetByName("windows-1252");
     setPattern(p, pattern, ignoreCase);
-    p.buildSkipTable(sixteenBit, collator.get());
+    p.buildSkipTable(sixteenBit, qv_encodingConverter(p.encodingIndex), collator.get());
     const long expected = plainFind(text, pattern, p.skipTable.get(), sixteenBit);
     ASSERT_EQ(fastFind(text, pattern, p.skipTable.get(), sixteenBit), expected)
         << "round " << round << " m " << m << (sixteenBit ? " 16-bit" : "") << (ignoreCase ? " ignore case" : "");

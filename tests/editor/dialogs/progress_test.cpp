@@ -47,10 +47,23 @@ std::string textOf(qv_progress* dialog) {
   return out;
 }
 
+// The dialog installed as the block operations' progress display while a
+// test runs, as the application installs it.
+class installed_dialog {
+ public:
+  installed_dialog() : previous_(qv_setBlockProgress(&display_)) {}
+  ~installed_dialog() { qv_setBlockProgress(previous_); }
+
+ private:
+  qv_dialog_progress display_;
+  qv_block_progress* previous_;
+};
+
 }  // namespace
 
 TEST(Progress, NoDialogBelowAHundredUnits) {
   GUI_APP(app, Screen::Depth24);
+  installed_dialog display;
   bool cancel = false;
   {
     qv_progress_run run(FXString(u"Filling"), 99, &cancel);
@@ -65,6 +78,7 @@ TEST(Progress, NoDialogBelowAHundredUnits) {
 
 TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
   GUI_APP(app, Screen::Depth24);
+  installed_dialog display;
   bool cancel = false;
   {
     qv_progress_run run(FXString(u"Filling"), 100, &cancel);
