@@ -16,6 +16,7 @@
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/dialogs/busy_animation.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 #include <iterator>
@@ -30,22 +31,6 @@ FXDEFMAP(FXZDaApp) FXZDaAppMap[] = {
 FXIMPLEMENT(FXZDaApp, FXZarvoldApp, FXZDaAppMap, ARRAYNUMBER(FXZDaAppMap))
 
 namespace {
-
-constexpr FXuint msgAnalyzingPartition = 11;   // "Analyzing partition {0}..."
-constexpr FXuint msgProcessingPleaseWait = 161;
-constexpr FXuint msgDiskName = 332;            // "Disk {0}"
-constexpr FXuint msgAccessFailed = 192;        // "Cannot access hard disk drives. ..."
-constexpr FXuint msgNoExclusiveAccess = 415;   // "Cannot get exclusive access to hard disk drives. ..."
-constexpr FXuint msgModulesNotInitialised = 419;
-constexpr FXuint msgModulesMissing = 420;
-constexpr FXuint msgNoDisks = 430;             // "... has not found any hard disk drives."
-constexpr FXuint msgUnsupportedDisks = 431;    // "... has detected unsupported hard disk drives. ..."
-constexpr FXuint msgLockingPartition = 824;    // "Locking partition {0}..."
-constexpr FXuint msgSynchronizing = 1040;      // "Synchronizing with the operating system..."
-constexpr FXuint msgProductName = 1126;
-constexpr FXuint msgPendingTitle = 1436;       // "Commit Pending Operations"
-constexpr FXuint msgTryingToCancel = 1133;
-constexpr FXuint msgUnknownResizeError = 1288;
 
 // The computer's start-up status (QUERY_COMPUTER_STATUS).
 enum : engine_word {
@@ -286,7 +271,7 @@ void FXZDaApp::startEngine() {
   if (withLocalComputer) {
     FXZBusyInfo info;
     info.flags = FXZBusyInfo::BUSY_TEXT;
-    info.text = catalogString(msgProcessingPleaseWait);
+    info.text = catalogString(MSG_PROCESSING_PLEASE_WAIT);
     updateBusy(info);
   }
   // The GUI thread keeps serving events meanwhile, so that the callbacks
@@ -311,9 +296,9 @@ FXbool FXZDaApp::checkDisks() {
   } else {
     const engine_word diskCount = engine_link::query(QUERY_DISK_COUNT);
     if (diskCount == 0) {
-      text = catalogString(msgNoDisks);
+      text = catalogString(MSG_NO_DISKS);
     } else {
-      text = catalogString(msgUnsupportedDisks);
+      text = catalogString(MSG_UNSUPPORTED_DISKS);
       bool usable = false;
       {
         // The walk moves the cursor; the editor's current disk and holder
@@ -337,10 +322,10 @@ FXbool FXZDaApp::checkDisks() {
 void FXZDaApp::getStartErrorText(FXString& out, FXint status) {
   switch (static_cast<engine_word>(status)) {
     case 0: out.remove(); break;
-    case statusModulesMissing: out = catalogString(msgModulesMissing); break;
-    case statusModulesNotInitialised: out = catalogString(msgModulesNotInitialised); break;
-    case statusNoExclusiveAccess: out = catalogString(msgNoExclusiveAccess); break;
-    default: out = catalogString(msgAccessFailed); break;
+    case statusModulesMissing: out = catalogString(MSG_MODULES_MISSING); break;
+    case statusModulesNotInitialised: out = catalogString(MSG_MODULES_NOT_INITIALISED); break;
+    case statusNoExclusiveAccess: out = catalogString(MSG_NO_EXCLUSIVE_ACCESS); break;
+    default: out = catalogString(MSG_ACCESS_FAILED); break;
   }
 }
 
@@ -450,7 +435,7 @@ void FXZDaApp::getPartitionName(FXString& out, FXint partitionId) {
   }
   if (!holder) return;
   FXString disk;
-  disk.formatMessage(catalogString(msgDiskName), FXFormattable(static_cast<FXuint>(diskNumber)));
+  disk.formatMessage(catalogString(MSG_DISK_NAME), FXFormattable(static_cast<FXuint>(diskNumber)));
   if (number == 0) {
     out = disk;
     return;
@@ -495,7 +480,7 @@ FXint FXZDaApp::reportProgress(ProgressSeries& series, FXuint message, FXint par
   FXString name;
   getPartitionName(name, partitionId);
   // A partition the engine no longer knows is not named at all.
-  FXString text = catalogString(msgProcessingPleaseWait);
+  FXString text = catalogString(MSG_PROCESSING_PLEASE_WAIT);
   if (!name.isEmpty()) text.formatMessage(catalogString(message), FXFormattable(name));
 
   if (pendingDialog && pendingDialog->isShown()) {
@@ -531,11 +516,11 @@ FXint FXZDaApp::reportProgress(ProgressSeries& series, FXuint message, FXint par
 }
 
 FXint FXZDaApp::onAnalysisProgress(FXint partitionId, FXuchar, FXuint position, FXuint total) {
-  return reportProgress(analysisSeries, msgAnalyzingPartition, partitionId, position, total, true);
+  return reportProgress(analysisSeries, MSG_ANALYZING_PARTITION, partitionId, position, total, true);
 }
 
 FXint FXZDaApp::onLockProgress(FXint partitionId, FXuint position, FXuint total) {
-  return reportProgress(lockSeries, msgLockingPartition, partitionId, position, total, false);
+  return reportProgress(lockSeries, MSG_LOCKING_PARTITION, partitionId, position, total, false);
 }
 
 void FXZDaApp::onOperationProgress(FXuint done, FXuint total) {
@@ -557,7 +542,7 @@ void FXZDaApp::onOperationStep(FXint operation) {
   pending_step_list& steps = pending_step_list::steps();
   const FXuint totalWeight = clampToWord(steps.totalWeight());
   if (operation == stepCommitRefresh) {
-    pendingDialog->setDescription(catalogString(msgSynchronizing));
+    pendingDialog->setDescription(catalogString(MSG_SYNCHRONIZING));
     pendingDialog->showProgressPage();
     pendingDialog->setStepTotal(1);
     pendingDialog->setStepProgress(0);
@@ -582,7 +567,7 @@ void FXZDaApp::onOperationStep(FXint operation) {
 void FXZDaApp::onOperationsFinished() {
   if (!pendingDialog || !pendingDialog->isShown()) return;
   pendingDialog->showProgressPage();
-  if (engine_link::query(QUERY_CANCEL_REQUESTED) != 0) pendingDialog->setDescription(catalogString(msgTryingToCancel));
+  if (engine_link::query(QUERY_CANCEL_REQUESTED) != 0) pendingDialog->setDescription(catalogString(MSG_TRYING_TO_CANCEL));
   if (const FXuint finishTotal = getFinishStepTotal()) {
     pendingDialog->setStepTotal(finishTotal);
     pendingDialog->setStepProgress(0);
@@ -603,7 +588,7 @@ FXZPendingProgress* FXZDaApp::createPendingDialog() {
   constexpr FXuint framed = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
   // Alone on the screen it can be minimised and sized.
   const FXuint options = owner == getRootWindow() ? framed | FX::DECOR_MINIMIZE | FX::DECOR_STRETCHABLE : framed;
-  auto* dialog = new FXZDaPendingDialog(owner, catalogString(msgPendingTitle), options, 0, 0, 0, 0, 10, 10, 10, 10,
+  auto* dialog = new FXZDaPendingDialog(owner, catalogString(MSG_PENDING_TITLE), options, 0, 0, 0, 0, 10, 10, 10, 10,
                                         4, 4);
   dialog->setBannerColor(getBannerColor());
   return dialog;
@@ -633,10 +618,10 @@ void FXZDaApp::getErrorText(FXString& out, FXint code, const char* text) {
   else if (!errorText.isEmpty())
     out = errorText;
   else
-    out = catalogString(msgUnknownResizeError);
+    out = catalogString(MSG_UNKNOWN_RESIZE_ERROR);
 }
 
-void FXZDaApp::getTitle(FXString& out) { out = catalogString(msgProductName); }
+void FXZDaApp::getTitle(FXString& out) { out = catalogString(MSG_BROWSER_PRODUCT_NAME); }
 
 void FXZDaApp::getReservedText(FXString& out) { out.remove(); }
 

@@ -5,13 +5,9 @@
 #include "browser/app/wait_cursor.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-constexpr FXuint msgReadFailed = 422;    // "Failed to read from the sector {0} of the hard disk {1}"
-constexpr FXuint msgSyncFailed = 423;    // "Failed to synchronize the hard disk {0} with the operating system"
-constexpr FXuint msgVerifyFailed = 424;  // "Failed to verify data on the hard disk {0} in the sector {1}"
-constexpr FXuint msgWriteFailed = 425;   // "Failed to write to the sector {0} of the hard disk {1}"
 
 constexpr FXuint diskErrorButtons = MSGBOX_RETRY | MSGBOX_IGNORE | MSGBOX_IGNORE_ALL | MSGBOX_CANCEL;
 
@@ -86,15 +82,15 @@ FXString FXZDiskApp::diskErrorText(FXint diskId, FXint operation, FXuint sector)
     case IO_READ:
     case IO_WRITE: {
       const FXFormattable args[] = {sectorArg, diskArg};
-      text.formatMessage(catalogString(operation == IO_READ ? msgReadFailed : msgWriteFailed), args, 2);
+      text.formatMessage(catalogString(operation == IO_READ ? MSG_READ_FAILED : MSG_WRITE_FAILED), args, 2);
       break;
     }
     case IO_VERIFY: {
       const FXFormattable args[] = {diskArg, sectorArg};
-      text.formatMessage(catalogString(msgVerifyFailed), args, 2);
+      text.formatMessage(catalogString(MSG_VERIFY_FAILED), args, 2);
       break;
     }
-    case IO_SYNC: text.formatMessage(catalogString(msgSyncFailed), diskArg); break;
+    case IO_SYNC: text.formatMessage(catalogString(MSG_SYNC_FAILED), diskArg); break;
     default: break;
   }
   return text;

@@ -8,6 +8,7 @@
 #include "platform/look/FXButton.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 
@@ -21,16 +22,6 @@ FXIMPLEMENT(FXZDaLockDialog, FXZDialog, FXZDaLockDialogMap, ARRAYNUMBER(FXZDaLoc
 
 namespace {
 
-enum : FXuint {
-  msgChooseOther = 814,
-  msgDismount = 815,
-  msgRebootAtBoot = 816,
-  msgRebootNow = 817,
-  msgRetry = 818,
-  msgQuestion = 819,
-  msgTitle = 820,
-};
-
 struct Choice {
   FXuint bit;
   FXuint message;
@@ -40,11 +31,11 @@ struct Choice {
 
 // In the order the buttons are shown.
 constexpr Choice choices[] = {
-    {LOCK_CHOICE_RETRY, msgRetry, LOCK_ICON_RETRY, FXZDaLockDialog::ID_LOCK_RETRY},
-    {LOCK_CHOICE_DISMOUNT, msgDismount, LOCK_ICON_DISMOUNT, FXZDaLockDialog::ID_LOCK_DISMOUNT},
-    {LOCK_CHOICE_REBOOT_NOW, msgRebootNow, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
-    {LOCK_CHOICE_REBOOT_AT_BOOT, msgRebootAtBoot, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
-    {LOCK_CHOICE_CHOOSE_OTHER, msgChooseOther, LOCK_ICON_CHOOSE_OTHER, FXZDaLockDialog::ID_LOCK_CHOOSE_OTHER},
+    {LOCK_CHOICE_RETRY, MSG_LOCK_RETRY, LOCK_ICON_RETRY, FXZDaLockDialog::ID_LOCK_RETRY},
+    {LOCK_CHOICE_DISMOUNT, MSG_DISMOUNT, LOCK_ICON_DISMOUNT, FXZDaLockDialog::ID_LOCK_DISMOUNT},
+    {LOCK_CHOICE_REBOOT_NOW, MSG_REBOOT_NOW, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
+    {LOCK_CHOICE_REBOOT_AT_BOOT, MSG_REBOOT_AT_BOOT, LOCK_ICON_REBOOT, FXZDaLockDialog::ID_LOCK_REBOOT},
+    {LOCK_CHOICE_CHOOSE_OTHER, MSG_CHOOSE_OTHER, LOCK_ICON_CHOOSE_OTHER, FXZDaLockDialog::ID_LOCK_CHOOSE_OTHER},
 };
 
 constexpr FXuint dialogPad = 10;
@@ -61,13 +52,13 @@ FX::FXIcon* choiceIcon(FX::FXApp* app, FXint index) {
 }  // namespace
 
 FXZDaLockDialog::FXZDaLockDialog(FX::FXWindow* owner, FXuint flags)
-    : FXZDialog(owner, toFox(catalogString(msgTitle)), flags, 0, 0, 0, 0, dialogPad, dialogPad, dialogPad,
+    : FXZDialog(owner, toFox(catalogString(MSG_LOCK_TITLE)), flags, 0, 0, 0, 0, dialogPad, dialogPad, dialogPad,
                 dialogPad, spacing, spacing) {
   auto* row = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   textView = new FXZTextView(row, this, ID_LOCK_MORE,
                              FXuint(FX::LAYOUT_FILL_X) | FX::VSCROLLER_NEVER | FX::HSCROLLER_NEVER |
                                  TEXTVIEW_BASECOLOR);
-  textView->setText(catalogString(msgQuestion));
+  textView->setText(catalogString(MSG_LOCK_QUESTION));
 
   auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y,
                                       0, 0, 0, 0, 0, 0, 0, 0, spacing, spacing);

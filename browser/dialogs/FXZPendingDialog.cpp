@@ -8,6 +8,7 @@
 #include "platform/look/FXProgressBar.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
+#include "resources/message_ids.h"
 
 #include <chrono>
 
@@ -30,21 +31,6 @@ FXDEFMAP(FXZPendingDialog) FXZPendingDialogMap[] = {
 FXIMPLEMENT(FXZPendingDialog, FXZDialog, FXZPendingDialogMap, ARRAYNUMBER(FXZPendingDialogMap))
 
 namespace {
-
-enum : FXuint {
-  msgCancelQuestion = 153,  // "Are you sure you want to cancel this operation and quit?"
-  msgCancelTitle = 154,     // "Cancel Operations"
-  msgMoreThanADay = 1105,
-  msgHoursMinutes = 1106,
-  msgMinutesSeconds = 1107,
-  msgSeconds = 1110,
-  msgChecking = 1129,       // "Checking partition..."
-  msgCurrentProgress = 1130,
-  msgTotalProgress = 1131,
-  msgComputing = 1132,      // "Estimated time: computing..."
-  msgTryingToCancel = 1133,
-  msgCancel = 1585,         // "&Cancel"
-};
 
 constexpr double secondsPerDay = 86400;
 constexpr double secondsPerHour = 3600;
@@ -133,7 +119,7 @@ void FXZPendingDialog::build() {
                                 FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y | TEXTVIEW_BASECOLOR);
 
   auto* bars = new FXZVerticalFrame(column, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4);
-  caption = new FXLabel(bars, catalogString(msgCurrentProgress), nullptr,
+  caption = new FXLabel(bars, catalogString(MSG_CURRENT_PROGRESS), nullptr,
                         FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);
   caption->setLabelStyle(LABEL_STYLE_SINGLELINE | LABEL_STYLE_ELLIPSIS);
   switcher = new FXZComposite<FX::FXSwitcher>(bars, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0,
@@ -142,13 +128,13 @@ void FXZPendingDialog::build() {
                               FXuint(FX::PROGRESSBAR_PERCENTAGE) | FX::FRAME_SUNKEN | FX::FRAME_THICK |
                                   FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
                               0, 0, 0, 0, 2, 2, 2, 2);
-  new FXLabel(switcher, catalogString(msgChecking), nullptr,
+  new FXLabel(switcher, catalogString(MSG_CHECKING), nullptr,
               FXuint(FX::JUSTIFY_LEFT) | FX::JUSTIFY_CENTER_Y | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
-  new FXLabel(switcher, catalogString(msgTryingToCancel), nullptr,
+  new FXLabel(switcher, catalogString(MSG_TRYING_TO_CANCEL), nullptr,
               FXuint(FX::JUSTIFY_LEFT) | FX::JUSTIFY_CENTER_Y | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
   auto* totals = new FXZHorizontalFrame(bars, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
-  totalLabel = new FXLabel(totals, catalogString(msgTotalProgress), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_LEFT);
-  timeLeft = new FXLabel(totals, catalogString(msgComputing), nullptr,
+  totalLabel = new FXLabel(totals, catalogString(MSG_TOTAL_PROGRESS), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_LEFT);
+  timeLeft = new FXLabel(totals, catalogString(MSG_COMPUTING), nullptr,
                          FXuint(FX::JUSTIFY_RIGHT) | FX::LAYOUT_RIGHT | FX::LAYOUT_FILL_X);
   timeLeft->setLabelStyle(LABEL_STYLE_SINGLELINE | LABEL_STYLE_ELLIPSIS);
   overallBar = new FXProgressBar(bars, nullptr, 0,
@@ -158,7 +144,7 @@ void FXZPendingDialog::build() {
 
   if (options & FX::DECOR_CLOSE) {
     auto* buttons = new FXZHorizontalFrame(column, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4);
-    cancelButton = new FXButton(buttons, catalogString(msgCancel), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+    cancelButton = new FXButton(buttons, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
                                 FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_RIGHT | FX::LAYOUT_FIX_WIDTH |
                                     FX::LAYOUT_FIX_HEIGHT,
                                 0, 0, cancelWidth, cancelHeight);
@@ -174,15 +160,15 @@ FXString FXZPendingDialog::timeLeftText(double e) {
   const auto s = static_cast<std::int64_t>(e);
   const auto number = [](std::int64_t v) { return FXFormattable(static_cast<FXint>(v)); };
   if (e > secondsPerDay) {
-    out = catalogString(msgMoreThanADay);
+    out = catalogString(MSG_MORE_THAN_A_DAY);
   } else if (e > secondsPerHour) {
     const FXFormattable args[] = {number(s / 3600), number((s / 60) % 60)};
-    out.formatMessage(catalogString(msgHoursMinutes), args, 2);
+    out.formatMessage(catalogString(MSG_HOURS_MINUTES), args, 2);
   } else if (e > secondsPerMinute) {
     const FXFormattable args[] = {number(s / 60), number(s % 60)};
-    out.formatMessage(catalogString(msgMinutesSeconds), args, 2);
+    out.formatMessage(catalogString(MSG_MINUTES_SECONDS), args, 2);
   } else if (e > 0) {
-    out.formatMessage(catalogString(msgSeconds), number(s));
+    out.formatMessage(catalogString(MSG_SECONDS), number(s));
   }
   return out;
 }
@@ -282,7 +268,7 @@ long FXZPendingDialog::onCmdSetOverallTotal(FX::FXObject*, FX::FXSelector, void*
 }
 
 long FXZPendingDialog::onCmdShowPage(FX::FXObject*, FX::FXSelector, void* ptr) {
-  caption->setText(catalogString(msgCurrentProgress));
+  caption->setText(catalogString(MSG_CURRENT_PROGRESS));
   const FXuint page = dataWord(ptr);
   if (page <= PAGE_CANCELLING) switcher->setCurrent(static_cast<FXint>(page));
   return 1;
@@ -296,8 +282,8 @@ long FXZPendingDialog::onCmdCancel(FX::FXObject*, FX::FXSelector, void*) {
     confirmation = nullptr;
   }
   if (!confirmation) {
-    confirmation = FXZMessageBox::create(this, MSGBOX_TYPE_CONFIRMATION, catalogString(msgCancelQuestion),
-                                         catalogString(msgCancelTitle), 0, FXString(), FXString());
+    confirmation = FXZMessageBox::create(this, MSGBOX_TYPE_CONFIRMATION, catalogString(MSG_CANCEL_QUESTION),
+                                         catalogString(MSG_CANCEL_TITLE), 0, FXString(), FXString());
     confirmation->create();
     confirmation->setTarget(this);
     confirmation->setSelector(ID_CANCEL_ANSWER);

@@ -4,17 +4,11 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <fx.h>
 
 namespace {
-
-enum : FXuint {
-  msgOk = 105,          // "O&K"
-  msgHeading = 822,     // "A list of applications which have opened files on the logical disk drive {0}:. "
-  msgPartitionHeading = 823,  // "A list of applications which have opened files on the partition {0}:"
-  msgTitle = 930,       // "Opened Files List"
-};
 
 constexpr FXuint decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
 
@@ -23,15 +17,15 @@ constexpr FXuint decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::D
 FXString FXZOpenedFilesDialog::headingText(const FXString& driveLetter, const FXString& partitionName) {
   FXString heading;
   if (!driveLetter.isEmpty())
-    heading.formatMessage(catalogString(msgHeading), FXFormattable(driveLetter));
+    heading.formatMessage(catalogString(MSG_HEADING), FXFormattable(driveLetter));
   else
-    heading.formatMessage(catalogString(msgPartitionHeading), FXFormattable(partitionName));
+    heading.formatMessage(catalogString(MSG_PARTITION_HEADING), FXFormattable(partitionName));
   return heading;
 }
 
 FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter,
                                            const std::vector<FXZProcessEntry>& entries, const FXString& partitionName)
-    : FXZDialog(owner, toFox(catalogString(msgTitle)), decorations, 0, 0, startWidth, startHeight, 10, 10, 10, 10,
+    : FXZDialog(owner, toFox(catalogString(MSG_OPENED_FILES_TITLE)), decorations, 0, 0, startWidth, startHeight, 10, 10, 10, 10,
                 4, 4) {
 
   auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -52,7 +46,7 @@ FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& 
     for (const std::u16string& file : entry.files) tree->appendItem(process, toFox(fxPlainLine(file)));
   }
 
-  auto* ok = new FXButton(column, catalogString(msgOk), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+  auto* ok = new FXButton(column, catalogString(MSG_OK), nullptr, this, FX::FXDialogBox::ID_CANCEL,
                           FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
                               FX::LAYOUT_CENTER_X,
                           0, 0, 0, 0, 40, 40, 2, 2);

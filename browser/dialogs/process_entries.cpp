@@ -2,6 +2,7 @@
 
 #include "engine/model/opened_files.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <unicode/unistr.h>
 
 namespace {
-
-constexpr FXuint msgSystem = 1376;  // "System"
 
 // The kernel's mark of its own threads in the flags of /proc/<pid>/stat.
 constexpr unsigned long kernelThreadFlag = 0x00200000;
@@ -133,7 +132,7 @@ void fxNameProcesses(const std::string& procRoot, FXZProcessEntry* entries, FXin
     FXZProcessEntry& entry = entries[i];
     const std::string folder = procRoot + "/" + std::to_string(entry.processId);
     if (isKernelThread(folder)) {
-      entry.name = catalogString(msgSystem);
+      entry.name = catalogString(MSG_SYSTEM);
       continue;
     }
     // Another user's executable cannot be read without privilege, which

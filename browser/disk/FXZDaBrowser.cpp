@@ -14,6 +14,7 @@
 #include "platform/look/image_options.h"
 #include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(FXZDaBrowser) FXZDaBrowserMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, 0, FXZDaBrowser::onChanged),
@@ -22,14 +23,6 @@ FXDEFMAP(FXZDaBrowser) FXZDaBrowserMap[] = {
 FXIMPLEMENT(FXZDaBrowser, FXZBrowser, FXZDaBrowserMap, ARRAYNUMBER(FXZDaBrowserMap))
 
 namespace {
-
-constexpr FXuint msgDiskName = 332;
-constexpr FXuint msgTotalSize = 304;
-constexpr FXuint msgFreeSpace = 305;
-constexpr FXuint msgMyComputer = 936;
-constexpr FXuint msgTypeMismatch = 445;
-constexpr FXuint msgUnknownType = 1519;
-constexpr FXuint msgUnknownBus = 1520;
 
 // The file-system kinds' names, by kind (0..7); other kinds are unknown.
 constexpr FXuint fsKindMessages[] = {507, 509, 499, 498, 508, 501, 502, 505};
@@ -201,7 +194,7 @@ void FXZDaBrowser::getPartitionTypeText(FXString* out, FXuchar type) {
     *out = widenedAscii(name);
     return;
   }
-  *out = catalogString(msgUnknownType);
+  *out = catalogString(MSG_UNKNOWN_TYPE);
   out->append(u'(');
   out->append(FXStringValUnsigned(type, 16));
   out->append(u')');
@@ -220,7 +213,7 @@ void FXZDaBrowser::getPartitionTypeCodeText(FXString* out, FXuchar type) {
 void FXZDaBrowser::getFileSystemKindText(FXString* out, FXint fsKind) {
   if (!out) return;
   const bool known = fsKind >= 0 && fsKind < static_cast<FXint>(std::size(fsKindMessages));
-  *out = catalogString(known ? fsKindMessages[fsKind] : msgUnknownType);
+  *out = catalogString(known ? fsKindMessages[fsKind] : MSG_UNKNOWN_TYPE);
 }
 
 void FXZDaBrowser::getFileSystemText(FXString* out, FXuchar type, FXint fsKind) {
@@ -237,7 +230,7 @@ void FXZDaBrowser::getFileSystemText(FXString* out, FXuchar type, FXint fsKind) 
   getPartitionTypeCodeText(&code, type);
   if (fsKind != 0 || fs_kind_of_type(type) != 0) {
     const FXFormattable args[] = {FXFormattable(name), FXFormattable(code)};
-    out->formatMessage(catalogString(msgTypeMismatch), args, 2);
+    out->formatMessage(catalogString(MSG_TYPE_MISMATCH), args, 2);
     return;
   }
   *out = code;
@@ -255,7 +248,7 @@ FXString FXZDaBrowser::getDiskModelText(const char* model) {
 
 void FXZDaBrowser::getBusTypeText(FXString* out, FXint busType) {
   if (!out) return;
-  *out = catalogString(hasBusTypeName(busType) ? busMessages[busType - 1] : msgUnknownBus);
+  *out = catalogString(hasBusTypeName(busType) ? busMessages[busType - 1] : MSG_UNKNOWN_BUS);
 }
 
 void FXZDaBrowser::getItemText(FXString& out, FXZBrowserItem* item) {
@@ -266,11 +259,11 @@ void FXZDaBrowser::getItemText(FXString& out, FXZBrowserItem* item) {
   switch (da->getKind()) {
     case FXZDaItem::KIND_COMPUTER:
       // What the desktop calls the computer itself.
-      out = catalogString(msgMyComputer);
+      out = catalogString(MSG_MY_COMPUTER);
       return;
     case FXZDaItem::KIND_DISK: {
       const auto* disk = static_cast<const FXZDaDiskItem*>(da);
-      out.formatMessage(catalogString(msgDiskName), FXFormattable(disk->getDiskNumber()));
+      out.formatMessage(catalogString(MSG_DISK_NAME), FXFormattable(disk->getDiskNumber()));
       return;
     }
     case FXZDaItem::KIND_PRIMARY:
@@ -304,7 +297,7 @@ void FXZDaBrowser::getItemDescription(FXString& out, FXZBrowserItem* item) {
     case FXZDaItem::KIND_DISK:
       da->getColumnText(4, &out);
       out.append(u' ');
-      out.append(catalogString(msgTotalSize));
+      out.append(catalogString(MSG_TOTAL_SIZE));
       da->getColumnText(1, &column);
       out.append(column);
       return;
@@ -314,12 +307,12 @@ void FXZDaBrowser::getItemDescription(FXString& out, FXZBrowserItem* item) {
       da->getColumnText(0, &out);
       if (da->getKind() != FXZDaItem::KIND_UNALLOCATED && da->hasFlag(FXZDaItem::FLAG_RECOGNIZED)) {
         out.append(u' ');
-        out.append(catalogString(msgFreeSpace));
+        out.append(catalogString(MSG_FREE_SPACE));
         da->getColumnText(9, &column);
         out.append(column);
       }
       out.append(u' ');
-      out.append(catalogString(msgTotalSize));
+      out.append(catalogString(MSG_TOTAL_SIZE));
       da->getColumnText(8, &column);
       out.append(column);
       return;

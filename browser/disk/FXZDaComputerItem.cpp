@@ -3,13 +3,7 @@
 #include "browser/app/engine_link.h"
 
 #include "platform/resources/message_catalog.h"
-
-namespace {
-
-constexpr FXuint msgLocalComputer = 454;
-constexpr FXuint msgMyComputer = 936;
-
-}  // namespace
+#include "resources/message_ids.h"
 
 FXZDaComputerItem::FXZDaComputerItem(const FXZDaItem* parentItem) : FXZDaItem(KIND_COMPUTER, parentItem) {}
 
@@ -25,9 +19,9 @@ FXZBrowserItem* FXZDaComputerItem::clone() const { return new FXZDaComputerItem(
 FXbool FXZDaComputerItem::getColumnText(FXint column, FXString* out) const {
   FXString text;
   switch (column) {
-    case 0: text = catalogString(msgLocalComputer); break;
+    case 0: text = catalogString(MSG_LOCAL_COMPUTER); break;
     case 1:
-    case 2: text = catalogString(msgMyComputer); break;
+    case 2: text = catalogString(MSG_MY_COMPUTER); break;
     default: return FXZDaItem::getColumnText(column, out);
   }
   if (out) *out = text;

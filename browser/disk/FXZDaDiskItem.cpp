@@ -5,13 +5,9 @@
 
 #include "platform/number_text.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-constexpr FXuint msgPrimaryChannel = 1186;
-constexpr FXuint msgSecondaryChannel = 1189;
-constexpr FXuint msgMasterDevice = 1184;
-constexpr FXuint msgSlaveDevice = 1191;
 
 constexpr FXuint letterCount = 26;
 // The walk over a disk's holders ends after this many, whatever the engine
@@ -114,9 +110,9 @@ FXbool FXZDaDiskItem::getColumnText(FXint column, FXString* out) const {
       text = u"(";
       text.append(FXStringValUnsigned(adapter));
       text.append(u") ");
-      text.append(catalogString(channel == 0 ? msgPrimaryChannel : msgSecondaryChannel));
+      text.append(catalogString(channel == 0 ? MSG_PRIMARY_CHANNEL : MSG_SECONDARY_CHANNEL));
       text.append(u' ');
-      text.append(catalogString(device == 0 ? msgMasterDevice : msgSlaveDevice));
+      text.append(catalogString(device == 0 ? MSG_MASTER_DEVICE : MSG_SLAVE_DEVICE));
       break;
     default: return FXZDaItem::getColumnText(column, out);
   }

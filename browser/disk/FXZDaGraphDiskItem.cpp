@@ -8,15 +8,13 @@
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZSkinPainter.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 
 FXIMPLEMENT(FXZDaGraphDiskItem, FXZDaGraphItem, nullptr, 0)
 
 namespace {
-
-constexpr FXuint msgDiskName = 332;
-constexpr FXuint msgTotalSize = 304;
 
 // Spacing of a head: the texts start 5 pixels in, the number 9 pixels
 // right of the icon, and the head is 10 pixels wider than its contents.
@@ -92,10 +90,10 @@ FXbool FXZDaGraphDiskItem::getTipText(FXString* out) {
   const auto* disk = dynamic_cast<const FXZDaDiskItem*>(item);
   if (!disk) return false;
   FXString column;
-  if (disk->getColumnText(2, &column)) out->formatMessage(catalogString(msgDiskName), FXFormattable(numberText));
+  if (disk->getColumnText(2, &column)) out->formatMessage(catalogString(MSG_DISK_NAME), FXFormattable(numberText));
   if (disk->getColumnText(1, &column)) {
     out->append(u'\n');
-    out->append(catalogString(msgTotalSize));
+    out->append(catalogString(MSG_TOTAL_SIZE));
     out->append(u' ');
     out->append(column);
   }

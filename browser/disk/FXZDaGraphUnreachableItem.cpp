@@ -4,14 +4,9 @@
 
 #include "platform/number_text.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXIMPLEMENT(FXZDaGraphUnreachableItem, FXZDaGraphPartitionItem, nullptr, 0)
-
-namespace {
-
-constexpr FXuint msgNotReachable = 1487;
-
-}  // namespace
 
 FXZDaGraphUnreachableItem::FXZDaGraphUnreachableItem() = default;
 
@@ -32,12 +27,12 @@ FXString FXZDaGraphUnreachableItem::sizeText() const {
 
 void FXZDaGraphUnreachableItem::getLines(const FXZLabelMeasurer& font, FXint limit, FXString& line1,
                                          FXString& line2) const {
-  getNameLines(font, limit, catalogString(msgNotReachable), sizeText(), line1, line2);
+  getNameLines(font, limit, catalogString(MSG_NOT_REACHABLE), sizeText(), line1, line2);
 }
 
 FXbool FXZDaGraphUnreachableItem::getTipText(FXString* out) {
   if (!out) return false;
-  *out = catalogString(msgNotReachable);
+  *out = catalogString(MSG_NOT_REACHABLE);
   out->append(u' ');
   out->append(sizeText());
   return true;

@@ -9,21 +9,11 @@
 #include "platform/number_text.h"
 #include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr FXuint msgMbr = 894;
-constexpr FXuint msgUnreadableTable = 897;
-constexpr FXuint msgDynamicDisk = 810;
-constexpr FXuint msgGoBack = 519;
-constexpr FXuint msgDiskManager = 1002;
-constexpr FXuint msgEzBios = 437;
-constexpr FXuint msgUnallocated = 1486;
-constexpr FXuint msgPrimaryFlag = 1074;
-constexpr FXuint msgActiveFlag = 1072;
-constexpr FXuint msgHiddenFlag = 1073;
 
 // Overlay and foreign partitionings a disk may carry (its overlay type).
 constexpr FXuchar overlayDynamicDisk = 0x42;
@@ -296,24 +286,24 @@ void FXZDaPartitionItem::getRegionName(FXString& out) const {
     return;
   }
   if (flags & FLAG_ROOT_TABLE) {
-    out = catalogString(msgMbr);
+    out = catalogString(MSG_MBR);
     return;
   }
   if ((flags & FLAG_TABLE_UNREADABLE) && !isPartitionKind(kind)) {
-    out = catalogString(msgUnreadableTable);
+    out = catalogString(MSG_UNREADABLE_TABLE);
     return;
   }
   switch (overlayType) {
-    case overlayDynamicDisk: out = catalogString(msgDynamicDisk); return;
-    case overlayGoBack: out = catalogString(msgGoBack); return;
-    case overlayDiskManager: out = catalogString(msgDiskManager); return;
-    case overlayEzBios: out = catalogString(msgEzBios); return;
+    case overlayDynamicDisk: out = catalogString(MSG_DYNAMIC_DISK); return;
+    case overlayGoBack: out = catalogString(MSG_GO_BACK); return;
+    case overlayDiskManager: out = catalogString(MSG_DISK_MANAGER); return;
+    case overlayEzBios: out = catalogString(MSG_EZ_BIOS); return;
     default: break;
   }
   if (isPartitionKind(kind))
     FXZDaBrowser::getFileSystemText(&out, partitionType, fsKind);
   else if (kind == KIND_UNALLOCATED)
-    out = catalogString(msgUnallocated);
+    out = catalogString(MSG_UNALLOCATED);
   else
     FXZDaBrowser::getPartitionTypeText(&out, partitionType);
 }
@@ -359,14 +349,14 @@ FXbool FXZDaPartitionItem::getColumnText(FXint column, FXString* out) const {
       if (partition) FXZDaBrowser::getFileSystemKindText(&text, fsKind);
       break;
     case 7:
-      if (kind == KIND_PRIMARY) text = catalogString(msgPrimaryFlag);
+      if (kind == KIND_PRIMARY) text = catalogString(MSG_PRIMARY_FLAG);
       if (flags & FLAG_ACTIVE) {
         if (!text.isEmpty()) text.append(u',');
-        text.append(catalogString(msgActiveFlag));
+        text.append(catalogString(MSG_ACTIVE_FLAG));
       }
       if (flags & FLAG_HIDDEN) {
         if (!text.isEmpty()) text.append(u',');
-        text.append(catalogString(msgHiddenFlag));
+        text.append(catalogString(MSG_HIDDEN_FLAG));
       }
       break;
     case 8: text = formatSize(totalBytes(), size.unit, size.decimals); break;

@@ -22,6 +22,7 @@
 #include "platform/look/FXMenuTitle.h"
 #include "platform/look/FXStatusbar.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -41,56 +42,6 @@ FXDEFMAP(fx_qv_window) fx_qv_windowMap[] = {
 FXIMPLEMENT(fx_qv_window, FXZMainWindow, fx_qv_windowMap, ARRAYNUMBER(fx_qv_windowMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_CLOSE = 82,
-  MSG_DISK_MENU = 85,
-  MSG_EDIT_MENU = 87,
-  MSG_ENCODING_ENTRY = 88,
-  MSG_FILL = 93,
-  MSG_GOTO = 95,
-  MSG_BACK = 78,
-  MSG_COPY = 83,
-  MSG_MARK_BLOCK = 100,
-  MSG_OPEN = 106,
-  MSG_PASTE = 107,
-  MSG_PROPERTIES = 109,
-  MSG_RECALC_PARTITION = 112,
-  MSG_SAVE_SECTOR = 115,
-  MSG_SEARCH_MENU = 116,
-  MSG_SEARCH = 117,
-  MSG_SEARCH_AGAIN = 118,
-  MSG_STATUS_LINE_ENTRY = 121,
-  MSG_TOOLBAR_ENTRY = 124,
-  MSG_PRODUCT = 312,
-  MSG_TITLE_ONE_SECTOR = 315,  // "{0}: (disk {1}, sector {2})"
-  MSG_TITLE_SECTORS = 316,     // "{0}: (disk {1}, sectors {2} - {3})"
-  MSG_ENCODING_BAR = 409,
-  MSG_ABOUT = 898,
-  MSG_MENU_BAR = 899,
-  MSG_HELP_CONTENTS = 900,
-  MSG_EXIT = 901,
-  MSG_HELP_MENU = 903,
-  MSG_UNDO = 909,
-  MSG_UNDO_ALL = 910,
-  MSG_VIEW_MENU = 911,
-  MSG_READ_ONLY = 1243,
-  MSG_READ_FROM_FILE = 1247,
-  MSG_WEB_LINK_TIP = 1440,
-  MSG_TIP_BACK = 1441,
-  MSG_TIP_COPY = 1442,
-  MSG_TIP_GOTO = 1443,
-  MSG_TIP_PASTE = 1448,
-  MSG_TIP_READ = 1449,
-  MSG_TIP_SAVE = 1450,
-  MSG_TIP_SEARCH = 1451,
-  MSG_TIP_SEARCH_AGAIN = 1452,
-  MSG_STANDARD_BAR = 1453,
-  MSG_TIP_UNDO = 1454,
-  MSG_TIP_UNDO_ALL = 1455,
-  MSG_TIP_WRITE = 1456,
-  MSG_WRITE_TO_FILE = 1606,
-};
 
 // The combo box lists this many code pages at a time.
 constexpr FXint encoding_lines = 8;
@@ -120,7 +71,7 @@ void separator(FX::FXComposite* pane) { new FX::FXMenuSeparator(pane); }
 }  // namespace
 
 void qv_windowTitle(FXString& out, bool readOnly) {
-  out = catalogString(MSG_PRODUCT);
+  out = catalogString(MSG_PRODUCT_NAME);
   if (!readOnly) return;
   out.append(char16_t(u' '));
   out.append(catalogString(MSG_READ_ONLY));
@@ -234,16 +185,16 @@ void fx_qv_window::buildMenus(bool access) {
   menuCommand(edit, MSG_MARK_BLOCK, nullptr, s, qv_switcher::ID_MARK_BLOCK);
   menuCommand(edit, MSG_COPY, sharedIcon(qv_icon::Copy16), s, qv_switcher::ID_COPY);
   if (access) {
-    menuCommand(edit, MSG_PASTE, sharedIcon(qv_icon::Paste16), s, qv_switcher::ID_PASTE);
-    menuCommand(edit, MSG_FILL, nullptr, s, qv_switcher::ID_FILL);
+    menuCommand(edit, MSG_MENU_PASTE, sharedIcon(qv_icon::Paste16), s, qv_switcher::ID_PASTE);
+    menuCommand(edit, MSG_MENU_FILL, nullptr, s, qv_switcher::ID_FILL);
     separator(edit);
     menuCommand(edit, MSG_SAVE_SECTOR, sharedIcon(qv_icon::Save16), s, qv_switcher::ID_SAVE_SECTOR);
   }
   // Writing a block to a file changes no sector: offered on every disk.
   separator(edit);
-  menuCommand(edit, MSG_WRITE_TO_FILE, sharedIcon(qv_icon::WriteToFile16), s, qv_switcher::ID_WRITE_TO_FILE);
+  menuCommand(edit, MSG_MENU_WRITE_TO_FILE, sharedIcon(qv_icon::WriteToFile16), s, qv_switcher::ID_WRITE_TO_FILE);
   if (access) {
-    menuCommand(edit, MSG_READ_FROM_FILE, sharedIcon(qv_icon::ReadFromFile16), s, qv_switcher::ID_READ_FROM_FILE);
+    menuCommand(edit, MSG_MENU_READ_FROM_FILE, sharedIcon(qv_icon::ReadFromFile16), s, qv_switcher::ID_READ_FROM_FILE);
     separator(edit);
     menuCommand(edit, MSG_RECALC_PARTITION, nullptr, s, qv_switcher::ID_RECALC_PARTITION);
   }
@@ -259,7 +210,7 @@ void fx_qv_window::buildMenus(bool access) {
 
   FX::FXMenuPane* search = searchMenu();
   qv_addMenuTitle(menuBar_, catalogString(MSG_SEARCH_MENU), search);
-  menuCommand(search, MSG_SEARCH, sharedIcon(qv_icon::Search16), s, qv_switcher::ID_SEARCH);
+  menuCommand(search, MSG_MENU_SEARCH, sharedIcon(qv_icon::Search16), s, qv_switcher::ID_SEARCH);
   menuCommand(search, MSG_SEARCH_AGAIN, sharedIcon(qv_icon::SearchAgain16), s, qv_switcher::ID_SEARCH_AGAIN);
   separator(search);
   menuCommand(search, MSG_GOTO, sharedIcon(qv_icon::Goto16), s, qv_switcher::ID_GOTO);

@@ -13,14 +13,9 @@
 #include "engine/ops/engine_ids.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_VENDOR = 43,       // "Zarvold"
-  MSG_NO_DISK = 311,     // "Program can not find any hard disk."
-  MSG_APPLICATION = 313, // "Kelvandrix"
-};
 
 // The engine's start flags for the local computer (its creation takes
 // them): the journal stays off.

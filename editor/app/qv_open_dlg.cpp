@@ -23,6 +23,7 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_open_dlg) qv_open_dlgMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT, qv_open_dlg::onCmdAccept),
@@ -37,14 +38,6 @@ FXDEFMAP(qv_open_dlg) qv_open_dlgMap[] = {
 FXIMPLEMENT(qv_open_dlg, FXZDialog, qv_open_dlgMap, ARRAYNUMBER(qv_open_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_CANCEL = 80,
-  MSG_HELP = 96,
-  MSG_OK = 105,
-  MSG_CHOOSE = 171,      // "Choose a disk or partition:"
-  MSG_OPEN_TITLE = 1004, // "{0}: Open"
-};
 
 constexpr FXuint dialog_decorations =
     FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE | FX::DECOR_MENU;

@@ -34,6 +34,7 @@
 #include "platform/look/FXStatusbar.h"
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_switcher) qv_switcherMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, qv_switcher::ID_UNDO, qv_switcher::onCmdUndo),
@@ -88,13 +89,6 @@ static_assert(qv_switcher::ID_VIEW_FAT_FOLDER - qv_switcher::ID_VIEW_HEX == VIEW
 static_assert(qv_switcher::ID_JUMP_BOOT_SECTOR - qv_switcher::ID_JUMP_PARTITION_1 == JUMP_BOOT_SECTOR);
 
 namespace {
-
-enum : FXuint {
-  MSG_POSITION = 248,    // "Position:"
-  MSG_SECTOR = 249,      // "Sector:"
-  MSG_WEB_ADDRESS = 1439,  // the maker's web address (8-bit)
-  MSG_VIEW = 1539,       // "View:"
-};
 
 // ShellExecute's "shown normally".
 constexpr FXint show_normally = 5;

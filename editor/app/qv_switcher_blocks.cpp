@@ -38,16 +38,9 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/look/FXZApp.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_BLOCK_TOO_LARGE = 38,
-  MSG_FILE_EXISTS = 470,
-  MSG_CANNOT_UNDO = 983,
-  MSG_OUT_OF_RANGE = 1050,
-  MSG_UTF16_CHARSET = 1533,
-};
 
 // The last sector a 32-bit sector number reaches.
 constexpr uint64_t last_addressable_sector = 0xFFFFFFFFull;

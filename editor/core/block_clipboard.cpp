@@ -12,12 +12,9 @@
 #include "editor/core/sector_view.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_PASTE = 1438,
-};
 
 // The source sectors a paste reads at a time, in bytes.
 constexpr uint32_t paste_window_bytes = 65536;
@@ -261,7 +258,7 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
 
   sector_copy copy(disk, fromByte, to, toByte, size, backward);
   bool cancel = false;
-  qv_progress_run progress(catalogString(MSG_PASTE), copy.targetSectors(), &cancel, false);
+  qv_progress_run progress(catalogString(MSG_PASTE_PROGRESS), copy.targetSectors(), &cancel, false);
   if (progress.shown()) progress.showSectorsLeft(copy.sourceSectors());
   return copy.run(progress, cancel);
 }

@@ -12,17 +12,9 @@
 #include "engine/model/disk.h"
 #include "platform/files/fs_posix_directory.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_BLOCK_TOO_LARGE = 38,
-  MSG_READING_FROM_FILE = 1242,
-  MSG_READ_FROM_FILE_ERROR = 1246,
-  MSG_UNABLE_TO_CREATE_FILE = 1485,
-  MSG_WRITE_TO_FILE_ERROR = 1607,
-  MSG_WRITING_TO_FILE = 1611,
-};
 
 // Sectors moved at a time, in bytes.
 constexpr uint32_t transfer_batch_bytes = 65536;

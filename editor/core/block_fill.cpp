@@ -11,12 +11,9 @@
 #include "editor/core/sector_runs.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_FILL = 1437,
-};
 
 // Whole sectors written at a time, in bytes.
 constexpr uint32_t fill_batch_bytes = 65536;
@@ -45,7 +42,7 @@ bool qv_fillBlock(const disk_position& block, uint8_t value) {
   std::vector<uint8_t> partial(S);
   const uint64_t total = uint64_t(block.sector) - block.previousSector + 1;
   bool cancel = false;
-  qv_progress_run progress(catalogString(MSG_FILL), total, &cancel);
+  qv_progress_run progress(catalogString(MSG_FILL_PROGRESS), total, &cancel);
   uint64_t done = 0;
   auto written = [&](uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) progress.advance(++done);

@@ -11,12 +11,9 @@
 #include "editor/core/sector_runs.h"
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_SEARCHING = 1325,
-};
 
 // The bytes of a page of memory.
 constexpr uintptr_t page_bytes = 4096;

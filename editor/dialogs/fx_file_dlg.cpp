@@ -8,6 +8,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(fx_file_dlg) fx_file_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, fx_file_dlg::ID_FILE_NAME, fx_file_dlg::onChangedFileName),
@@ -25,16 +26,6 @@ FXDEFMAP(fx_file_dlg) fx_file_dlgMap[] = {
 FXIMPLEMENT(fx_file_dlg, FXZDialog, fx_file_dlgMap, ARRAYNUMBER(fx_file_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_ALL_FILES = 44,
-  MSG_BROWSE = 79,
-  MSG_FILE_NAME = 463,
-  MSG_OFFSET_IN_FILE = 998,
-  MSG_READ_FROM_FILE = 1249,
-  MSG_SIZE = 1366,
-  MSG_WRITE_TO_FILE = 1609,
-};
 
 constexpr FXint name_columns = 20;
 constexpr FXint number_columns = 10;
@@ -59,7 +50,7 @@ void showText(FX::FXTextField* field, const FXString& text) {
 }  // namespace
 
 fx_file_dlg::fx_file_dlg(int m, FX::FXWindow* owner, file_block_params* p)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(m == MODE_WRITE ? MSG_WRITE_TO_FILE : MSG_READ_FROM_FILE)),
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(m == MODE_WRITE ? MSG_WRITE_TO_FILE_TITLE : MSG_READ_FROM_FILE_TITLE)),
                 dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
       mode_(m),
       params(p) {

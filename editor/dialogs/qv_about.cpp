@@ -3,15 +3,7 @@
 #include "platform/dialogs/FXZAboutBox.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/markup_parser.h"
-
-namespace {
-
-enum : FXuint {
-  MSG_PRODUCT_NAME = 312,
-  MSG_WEB_ADDRESS = 1439,
-};
-
-}  // namespace
+#include "resources/message_ids.h"
 
 void qv_showAbout(FX::FXWindow* owner, FX::FXIcon* icon) {
   FXString address;

@@ -13,21 +13,9 @@
 #include "editor/dialogs/comma_list.h"
 #include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_CHARSET_NAMES = 173,
-  MSG_CHARSET_CP437 = 202,
-  MSG_CHARSET_CP850 = 203,
-  MSG_CHARSET_CP852 = 204,
-  MSG_CHARSET_CP855 = 205,
-  MSG_CHARSET_CP857 = 206,
-  MSG_CHARSET_CP866 = 207,
-  MSG_CHARSET_CP869 = 208,
-  MSG_CHARSET_OTHER = 283,
-  MSG_ENCODING_NAMES = 803,
-};
 
 struct encoding_table {
   comma_list16 names{catalogText(MSG_ENCODING_NAMES)};

@@ -6,6 +6,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_fill_dlg) qv_fill_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_fill_dlg::ID_VALUE, qv_fill_dlg::onChangedValue),
@@ -16,11 +17,6 @@ FXDEFMAP(qv_fill_dlg) qv_fill_dlgMap[] = {
 FXIMPLEMENT(qv_fill_dlg, FXZDialog, qv_fill_dlgMap, ARRAYNUMBER(qv_fill_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_ENTER_FILL_VALUE = 413,
-  MSG_FILL = 483,
-};
 
 constexpr FXint value_columns = 4;
 constexpr FXuint field_options =
@@ -33,7 +29,7 @@ constexpr uint64_t byte_maximum = 255;
 }  // namespace
 
 qv_fill_dlg::qv_fill_dlg(FX::FXWindow* owner)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_FILL)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_FILL_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
                 10, 4, 4) {
   FX::FXVerticalFrame* column = qv_makeVerticalTarget(this, nullptr, 0, FX::LAYOUT_FILL_X);
   qv_makeLabel(column, catalogString(MSG_ENTER_FILL_VALUE));

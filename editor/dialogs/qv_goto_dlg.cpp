@@ -8,6 +8,7 @@
 #include "engine/model/disk.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_goto_dlg) qv_goto_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_goto_dlg::ID_ABSOLUTE, qv_goto_dlg::onChangedAbsolute),
@@ -19,14 +20,6 @@ FXDEFMAP(qv_goto_dlg) qv_goto_dlgMap[] = {
 FXIMPLEMENT(qv_goto_dlg, FXZDialog, qv_goto_dlgMap, ARRAYNUMBER(qv_goto_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_ABSOLUTE = 5,
-  MSG_CYLINDER = 250,
-  MSG_GOTO_TITLE = 521,
-  MSG_HEAD = 747,
-  MSG_SECTOR = 1333,
-};
 
 constexpr FXint field_columns = 10;
 // A field's command is its Return only: a field that loses the focus with
@@ -68,7 +61,7 @@ qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint3
   cylinder = qv_makeTextField(grid, field_columns, this, ID_CYLINDER, field_options);
   qv_makeLabel(grid, qv_formatMessage(text, MSG_HEAD, address.geometry.head));
   head = qv_makeTextField(grid, field_columns, this, ID_HEAD, field_options);
-  qv_makeLabel(grid, qv_formatMessage(text, MSG_SECTOR, address.geometry.sector));
+  qv_makeLabel(grid, qv_formatMessage(text, MSG_GOTO_SECTOR, address.geometry.sector));
   sector = qv_makeTextField(grid, field_columns, this, ID_SECTOR, field_options);
   ok = qv_makeOkCancelHelp(this, this, button_spacing, ID_HELP, 0);
 

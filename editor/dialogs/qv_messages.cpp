@@ -5,16 +5,7 @@
 #include "engine/model/disk.h"
 #include "engine/ptable/chs.h"
 #include "platform/dialogs/FXZMessageBox.h"
-
-namespace {
-
-enum : FXuint {
-  MSG_ABSOLUTE_SECTOR = 1332,
-  MSG_WRITE_ERROR = 1291,
-  MSG_SECTOR_READ_ERROR = 1334,
-};
-
-}  // namespace
+#include "resources/message_ids.h"
 
 void qv_showError(FX::FXWindow* owner, const FXString& text) {
   showMessageBox(owner, MSGBOX_TYPE_ERROR, text, FXString(), MSGBOX_OK);

@@ -5,6 +5,7 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXZApp.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_progress) qv_progressMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL, qv_progress::onCmdCancel),
@@ -14,11 +15,6 @@ FXDEFMAP(qv_progress) qv_progressMap[] = {
 FXIMPLEMENT(qv_progress, FXZProgressDialog, qv_progressMap, ARRAYNUMBER(qv_progressMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_SECTORS_LEFT = 1328,
-  MSG_CANCEL = 1585,
-};
 
 constexpr FXuint progress_decorations = FX::DECOR_TITLE | FX::DECOR_CLOSE | FX::DECOR_BORDER;
 
@@ -68,7 +64,7 @@ void qv_progress::addCancelButton() {
       break;
     }
   }
-  cancelButton = new FXButton(place, catalogString(MSG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+  cancelButton = new FXButton(place, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
                               FXuint(FX::FRAME_RAISED) | FX::FRAME_THICK | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 30,
                               30, 2, 2);
 }

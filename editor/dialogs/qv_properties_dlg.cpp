@@ -10,30 +10,9 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
 #include "platform/number_text.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_OK = 999,
-  MSG_ADAPTER = 1172,
-  MSG_BUS = 1175,
-  MSG_CHANNEL = 1176,
-  MSG_CONTROLLER = 1177,
-  MSG_CYLINDERS = 1178,
-  MSG_DEVICE = 1179,
-  MSG_HEADS = 1181,
-  MSG_INTERFACE = 1182,
-  MSG_LOCATION = 1183,
-  MSG_MASTER = 1184,
-  MSG_MODEL = 1185,
-  MSG_PRIMARY = 1186,
-  MSG_SECONDARY = 1189,
-  MSG_SECTORS_PER_TRACK = 1190,
-  MSG_SLAVE = 1191,
-  MSG_SYSTEM_NAME = 1193,
-  MSG_TOTAL_SIZE = 1194,
-  MSG_TITLE = 746,
-};
 
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
 
@@ -47,7 +26,7 @@ uint32_t query(uint32_t id) { return uint32_t(engine_link::query(id)); }
 }  // namespace
 
 qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_PROPERTIES_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   auto* columns = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
   labels = new FXZVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   values = new FXZVerticalFrame(columns, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
@@ -63,7 +42,7 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
   // The device's own count: a disk may have more sectors than the engine's
   // 32-bit sector numbers reach, and it is never shown smaller than it is.
   const double bytes = double(engine_link::device_sectors()) * double(query(QUERY_SECTOR_SIZE));
-  addRow(MSG_TOTAL_SIZE, formatSize(bytes, sizeUnitAuto, -1));
+  addRow(MSG_PROPERTIES_TOTAL_SIZE, formatSize(bytes, sizeUnitAuto, -1));
 
   const uint32_t bus = query(QUERY_DISK_BUS_TYPE);
   if (FXZDaBrowser::hasBusTypeName(FXint(bus))) {
@@ -72,8 +51,8 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
     addRow(MSG_INTERFACE, busName);
     if (FXZDaBrowser::isAtaBus(bus)) {
       addRow(MSG_CONTROLLER, decimal(query(QUERY_DISK_ADAPTER)));
-      addRow(MSG_CHANNEL, catalogString(query(QUERY_DISK_BUS) == 0 ? MSG_PRIMARY : MSG_SECONDARY));
-      addRow(MSG_LOCATION, catalogString(query(QUERY_DISK_DEVICE) == 0 ? MSG_MASTER : MSG_SLAVE));
+      addRow(MSG_CHANNEL, catalogString(query(QUERY_DISK_BUS) == 0 ? MSG_PRIMARY_CHANNEL : MSG_SECONDARY_CHANNEL));
+      addRow(MSG_LOCATION, catalogString(query(QUERY_DISK_DEVICE) == 0 ? MSG_MASTER_DEVICE : MSG_SLAVE_DEVICE));
     } else {
       addRow(MSG_ADAPTER, decimal(query(QUERY_DISK_ADAPTER)));
       addRow(MSG_BUS, decimal(query(QUERY_DISK_BUS)));
@@ -81,7 +60,7 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
     }
   }
 
-  qv_makeButton(this, catalogString(MSG_OK), this, FX::FXDialogBox::ID_ACCEPT,
+  qv_makeButton(this, catalogString(MSG_DIALOG_OK), this, FX::FXDialogBox::ID_ACCEPT,
                 FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
                     FX::LAYOUT_CENTER_X)
       ->setFocus();

@@ -11,6 +11,7 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_save_dlg) qv_save_dlgMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, qv_save_dlg::ID_YES, qv_save_dlg::onCmdAnswer),
@@ -22,17 +23,6 @@ FXDEFMAP(qv_save_dlg) qv_save_dlgMap[] = {
 FXIMPLEMENT(qv_save_dlg, FXZDialog, qv_save_dlgMap, ARRAYNUMBER(qv_save_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_NO = 103,
-  MSG_YES = 126,
-  MSG_SECTOR_LINE = 342,
-  MSG_TITLE = 923,
-  MSG_ONE_SECTOR = 1321,
-  MSG_SAVE_THEM = 1322,
-  MSG_SECTORS = 1329,
-  MSG_CANCEL = 1585,
-};
 
 constexpr FXint button_spacing = 20;
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
@@ -51,14 +41,14 @@ int run(std::unique_ptr<qv_save_dlg> dialog) {
 }  // namespace
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, sector_buffer* buffer)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   FXString text;
   leftLabel(this, qv_formatMessage(text, MSG_ONE_SECTOR, buffer ? buffer->sector() : 0));
   addButtons();
 }
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
   leftLabel(this, catalogString(MSG_SECTORS));
   FXString text;
   for (const sector_buffer* buffer : buffers) {
@@ -71,7 +61,7 @@ qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, const std::vector<sector_buffer*>&
 
 void qv_save_dlg::addButtons() {
   noButton = qv_makeButtonRow(this, this, 1, button_spacing, ID_YES, catalogString(MSG_YES), ID_NO,
-                              catalogString(MSG_NO), FX::FXDialogBox::ID_CANCEL, catalogString(MSG_CANCEL), 0);
+                              catalogString(MSG_NO), FX::FXDialogBox::ID_CANCEL, catalogString(MSG_DIALOG_CANCEL), 0);
 }
 
 long qv_save_dlg::onCmdAnswer(FX::FXObject*, FX::FXSelector sel, void*) {

@@ -17,6 +17,7 @@
 #include "platform/look/FXCheckButton.h"
 #include "platform/look/FXComboBox.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_search_dlg) qv_search_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_search_dlg::ID_TEXT, qv_search_dlg::onChangedText),
@@ -35,18 +36,6 @@ FXDEFMAP(qv_search_dlg) qv_search_dlgMap[] = {
 FXIMPLEMENT(qv_search_dlg, FXZDialog, qv_search_dlgMap, ARRAYNUMBER(qv_search_dlgMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_TEXT = 13,
-  MSG_CASE_SENSITIVE = 155,
-  MSG_ENCODING = 408,
-  MSG_HEX = 749,
-  MSG_OUT_OF_RANGE = 1050,
-  MSG_INVALID_FORMAT = 1280,
-  MSG_SEARCH = 1324,
-  MSG_SEARCH_AT_OFFSET = 1326,
-  MSG_UTF16_CHARSET = 1533,
-};
 
 // The text of a refused field, as the editor shows what it cannot use.
 constexpr FX::FXColor refused_text_colour = FXRGB(255, 0, 0);
@@ -97,7 +86,7 @@ FXString qv_patternText(const search_params& params) {
 
 qv_search_dlg::qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWidth, search_params* p,
                              uint32_t size)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_SEARCH)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_SEARCH_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
                 10, 4, 4),
       params(p),
       sectorSize(size ? size : 512) {

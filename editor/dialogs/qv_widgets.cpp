@@ -8,14 +8,9 @@
 #include "platform/look/FXMenuTitle.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_HELP = 96,
-  MSG_OK = 999,
-  MSG_CANCEL = 1585,
-};
 
 using FXZMatrix = FXZComposite<FX::FXMatrix>;
 using FXZTextField = FXZWindow<FX::FXTextField>;
@@ -117,8 +112,8 @@ FXButton* qv_makeButtonRow(FX::FXComposite* parent, FX::FXObject* target, FXint 
 
 FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing,
                               FX::FXSelector helpId, FXuint extraOptions) {
-  return qv_makeButtonRow(parent, target, 0, spacing, FX::FXDialogBox::ID_ACCEPT, catalogString(MSG_OK),
-                          FX::FXDialogBox::ID_CANCEL, catalogString(MSG_CANCEL), helpId, catalogString(MSG_HELP),
+  return qv_makeButtonRow(parent, target, 0, spacing, FX::FXDialogBox::ID_ACCEPT, catalogString(MSG_DIALOG_OK),
+                          FX::FXDialogBox::ID_CANCEL, catalogString(MSG_DIALOG_CANCEL), helpId, catalogString(MSG_HELP),
                           extraOptions);
 }
 

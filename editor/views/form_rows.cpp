@@ -7,6 +7,7 @@
 #include "editor/views/fx_text.h"
 #include "editor/views/qv_number.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
 
@@ -52,16 +53,6 @@ void qv_addFormRows(fx_form_view* form, FX::FXComposite* grid, const form_row* r
 }
 
 namespace {
-
-enum : FXuint {
-  MSG_HARD_DRIVE = 745,
-  MSG_RESERVED = 1292,
-  MSG_EXTENSION_SIGN = 435,
-  MSG_SERIAL = 1342,
-  MSG_VOLUME_LABEL = 1560,
-  MSG_FS_NAME = 506,
-  MSG_BOOT_SIGNATURE = 40,
-};
 
 constexpr uint32_t oem_id_length = 8;
 constexpr uint32_t label_length = 11;

@@ -7,6 +7,7 @@
 #include "engine/ptable/partition_types.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(fx_partition_type) fx_partition_typeMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, fx_partition_type::ID_TYPE, fx_partition_type::onCmdType),
@@ -17,10 +18,6 @@ FXDEFMAP(fx_partition_type) fx_partition_typeMap[] = {
 FXIMPLEMENT(fx_partition_type, FXComboBox, fx_partition_typeMap, ARRAYNUMBER(fx_partition_typeMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_UNKNOWN_TYPE = 1519,
-};
 
 constexpr int type_count = 256;
 

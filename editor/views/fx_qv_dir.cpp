@@ -16,6 +16,7 @@
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(fx_qv_dir)
 fx_qv_dirMap[] = {
@@ -25,13 +26,6 @@ fx_qv_dirMap[] = {
 FXIMPLEMENT(fx_qv_dir, fx_form_view, fx_qv_dirMap, ARRAYNUMBER(fx_qv_dirMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_KIND_SHORT_NAME = 1353,
-  MSG_KIND_LONG_NAME = 812,
-  MSG_KIND_VOLUME_LABEL = 1540,
-  MSG_ATTRIBUTES = 14,
-};
 
 // The names of the row kinds, by kind.
 constexpr FXuint kind_names[] = {MSG_KIND_SHORT_NAME, MSG_KIND_LONG_NAME, MSG_KIND_VOLUME_LABEL};

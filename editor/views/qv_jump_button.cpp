@@ -5,6 +5,7 @@
 #include "editor/core/sector_view.h"
 #include "editor/views/fx_form_view.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 FXDEFMAP(qv_jump_button) qv_jump_buttonMap[] = {
     FXMAPFUNC(FX::SEL_FOCUSIN, 0, qv_jump_button::onFocusIn),
@@ -13,10 +14,6 @@ FXDEFMAP(qv_jump_button) qv_jump_buttonMap[] = {
 FXIMPLEMENT(qv_jump_button, FXButton, qv_jump_buttonMap, ARRAYNUMBER(qv_jump_buttonMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_ENTER = 89,
-};
 
 constexpr FXint pad_x = 30;
 constexpr FXint pad_y = 2;

@@ -11,26 +11,9 @@
 #include "editor/views/qv_number_computed.h"
 #include "engine/ptable/mbr.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 namespace {
-
-enum : FXuint {
-  MSG_BOOT_SECTOR = 1048,
-  MSG_HIDDEN_PARTITIONS = 751,
-  MSG_BOOT_DISK = 41,
-  MSG_PATCH_FLAGS = 42,
-  MSG_FLAG_FAT16 = 501,
-  MSG_FLAG_DOS = 935,
-  MSG_FLAG_FAT32 = 502,
-  MSG_FLAG_OS2 = 1046,
-  MSG_OS2_PATCH = 1047,
-  MSG_CHECKSUM = 162,
-  MSG_VALID = 1534,
-  MSG_STRUCTURE_SIZE = 1370,
-  MSG_NT_SERIAL = 986,
-  MSG_RECORD_SERIAL = 1049,
-  MSG_TABLE_SIGNATURE = 1103,
-};
 
 // The boot manager's record, from its first byte.
 constexpr uint32_t record_boot_sector = pathvane_record_offset;   // 426, dword

@@ -11,6 +11,7 @@
 #include "platform/look/FXZWindow.h"
 #include "platform/look/image_options.h"
 #include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <fx.h>
 #include <FXGUISignal.h>
@@ -24,9 +25,6 @@
 #include <poll.h>
 
 namespace {
-
-constexpr FXuint msgProcessingPleaseWait = 161;
-constexpr FXuint msgUninstallKey = 1260;
 
 // Toolkit image options of the system's older numbering: 0 was opaque.
 FXuint imageOptions(FXuint opts) { return opts == 0 ? static_cast<FXuint>(FX::IMAGE_OPAQUE) : opts; }
@@ -300,7 +298,7 @@ void FXZarvoldApp::releaseCaches() {
 
 void FXZarvoldApp::getWorkingDir(FXString& out) {
   const FXZRegistryPath machine(registry_root::machine);
-  out = machine.readString(catalogString(msgUninstallKey), FXString(u"WorkingDir"), FXString());
+  out = machine.readString(catalogString(MSG_UNINSTALL_KEY), FXString(u"WorkingDir"), FXString());
 }
 
 FX::FXColor FXZarvoldApp::getBannerColor() { return 0; }
@@ -437,7 +435,7 @@ FXint FXZarvoldApp::waitForObject(int fd, FXint timeoutMs) {
 // Busy sections
 
 FXZProgressDialog* FXZarvoldApp::createProgressDialog() {
-  const FXString title = catalogString(msgProcessingPleaseWait);
+  const FXString title = catalogString(MSG_PROCESSING_PLEASE_WAIT);
   const FXuint opts = FX::DECOR_TITLE | FX::DECOR_BORDER | FXuint(FXZProgressDialog::PROGRESSDIALOG_OWNSTRIPS);
   FX::FXWindow* owner = getActiveWindow();
   if (!owner || owner == getRootWindow()) return new FXZProgressDialog(this, title, opts, 0, 0, 250, 0);
@@ -447,7 +445,7 @@ FXZProgressDialog* FXZarvoldApp::createProgressDialog() {
 FXZProgressDialog* FXZarvoldApp::createSplash() {
   FX::FXImage* background = fxImageFromPngResource(this, "splash.png", FXuint(IMAGE_ALPHA) | FX::IMAGE_OPAQUE);
   if (!background) return createProgressDialog();
-  const FXString title = catalogString(msgProcessingPleaseWait);
+  const FXString title = catalogString(MSG_PROCESSING_PLEASE_WAIT);
   FX::FXWindow* owner = getActiveWindow();
   if (!owner || owner == getRootWindow())
     return new FXZSplashDialog(this, title, background, FXZSplashDialog::SPLASH_OWNSBACKGROUND);

@@ -3,6 +3,7 @@
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
+#include "resources/message_ids.h"
 
 #include <unicode/uchar.h>
 
@@ -16,12 +17,6 @@ FXDEFMAP(FXZAboutBox) FXZAboutBoxMap[] = {
 FXIMPLEMENT(FXZAboutBox, FXZMessageBox, FXZAboutBoxMap, ARRAYNUMBER(FXZAboutBoxMap))
 
 namespace {
-
-enum : FXuint {
-  MSG_VERSION = 1,
-  MSG_ABOUT_TEXT = 190,
-  MSG_ABOUT_TITLE = 191,
-};
 
 constexpr char16_t registered_sign = u'\u00AE';
 

@@ -9,6 +9,7 @@
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
 #include "platform/textview/markup_parser.h"
+#include "resources/message_ids.h"
 
 #include <FXPNGIcon.h>
 
@@ -33,24 +34,6 @@ FXDEFMAP(FXZMessageBox) FXZMessageBoxMap[] = {
 FXIMPLEMENT(FXZMessageBox, FXZDialog, FXZMessageBoxMap, ARRAYNUMBER(FXZMessageBoxMap))
 
 namespace {
-
-// Catalog messages of the box.
-enum : FXuint {
-  MSG_CANCEL = 80,
-  MSG_IGNORE = 98,
-  MSG_IGNORE_ALL = 99,
-  MSG_NO = 103,
-  MSG_OK = 105,
-  MSG_QUIT = 110,
-  MSG_REBOOT = 111,
-  MSG_RETRY = 113,
-  MSG_YES = 126,
-  MSG_TITLE_CONFIRMATION = 920,
-  MSG_TITLE_ERROR = 921,
-  MSG_TITLE_INFORMATION = 922,
-  MSG_TITLE_WARNING = 923,
-  MSG_DONT_SHOW = 924,
-};
 
 // The buttons in the order they are placed, left to right.  Custom buttons
 // take their labels from the request.

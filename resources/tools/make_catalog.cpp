@@ -1,19 +1,24 @@
 // Build tool: turns the message table (messages.tsv) into the catalog file
-// "qv.msg".
+// "qv.msg", or into the header that names its messages for the code.
 //
 //   qv_make_catalog <messages.tsv> <qv.msg>
+//   qv_make_catalog --names <messages.tsv> <message_ids.h>
 //
-// Every line of the table is "id TAB kind TAB text" (kind 16 or 8); lines
-// that are empty or start with '#' are skipped.  The kind must agree with
-// the ids the loader reads as 8-bit text.  Ids the table does not hold get a
-// placeholder text, so the catalog always has all of its entries.  UTF-16
-// texts come first in id order, then the 8-bit texts in id order.
+// Every line of the table is "id TAB name TAB kind TAB text" (kind 16 or 8);
+// lines that are empty or start with '#' are skipped.  The name, empty for a
+// message no code names, is the one the code uses for the id; no two ids
+// share one.  The kind must agree with the ids the loader reads as 8-bit
+// text.  Ids the table does not hold get a placeholder text, so the catalog
+// always has all of its entries.  UTF-16 texts come first in id order, then
+// the 8-bit texts in id order.
 #include "platform/resources/catalog_format.h"
+#include "resources/tools/generated_source.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -116,14 +121,22 @@ std::u16string unescape(const std::string& text, const std::string& where) {
 }
 
 struct message {
+  std::string name;
   bool eight_bit = false;
   std::u16string text;
 };
+
+// A name is MSG_ and capitals, digits and underscores.
+bool good_name(const std::string& name) {
+  if (name.size() < 5 || name.compare(0, 4, "MSG_") != 0) return false;
+  return name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", 4) == std::string::npos;
+}
 
 std::vector<std::optional<message>> read_table(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw table_error{path + ": cannot open"};
   std::vector<std::optional<message>> table(catalogMessageCount);
+  std::map<std::string, unsigned long> named;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::string where = path + ":" + std::to_string(number);
@@ -131,22 +144,30 @@ std::vector<std::optional<message>> read_table(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     std::size_t tab1 = line.find('\t');
     std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos) fail(where, "expected id, kind and text");
+    std::size_t tab3 = tab2 == std::string::npos ? tab2 : line.find('\t', tab2 + 1);
+    if (tab3 == std::string::npos) fail(where, "expected id, name, kind and text");
     std::string id_text = line.substr(0, tab1);
-    std::string kind = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    std::string name = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    std::string kind = line.substr(tab2 + 1, tab3 - tab2 - 1);
     if (id_text.empty() || id_text.size() > 5 ||
         id_text.find_first_not_of("0123456789") != std::string::npos)
       fail(where, "bad id");
     unsigned long id = std::stoul(id_text);
     if (id >= catalogMessageCount) fail(where, "id out of range");
     if (table[id]) fail(where, "id " + id_text + " appears twice");
+    if (!name.empty()) {
+      if (!good_name(name)) fail(where, "bad name " + name);
+      auto [other, fresh] = named.emplace(name, id);
+      if (!fresh) fail(where, "name " + name + " is also id " + std::to_string(other->second));
+    }
     if (kind != "8" && kind != "16") fail(where, "kind must be 8 or 16");
     message m;
+    m.name = name;
     m.eight_bit = kind == "8";
     if (m.eight_bit != catalogMessageIs8Bit(id))
       fail(where, "id " + id_text + " must be of kind " +
                       (catalogMessageIs8Bit(id) ? std::string("8") : std::string("16")));
-    m.text = unescape(line.substr(tab2 + 1), where);
+    m.text = unescape(line.substr(tab3 + 1), where);
     if (m.eight_bit)
       for (char16_t u : m.text)
         if (u >= 0x80) fail(where, "an 8-bit text must be ASCII");
@@ -191,11 +212,32 @@ std::string build_catalog(const std::vector<std::optional<message>>& table) {
   return out + data;
 }
 
+// The header: one enumerator for each named message, in id order.
+std::string build_names(const std::vector<std::optional<message>>& table) {
+  std::string out =
+      "// The names of the message catalog's texts, made by qv_make_catalog from\n"
+      "// resources/messages.tsv, where they are given: do not edit.\n"
+      "#pragma once\n\n"
+      "enum catalog_message : unsigned int {\n";
+  for (std::size_t id = 0; id < table.size(); ++id)
+    if (table[id] && !table[id]->name.empty()) out += "  " + table[id]->name + " = " + std::to_string(id) + ",\n";
+  return out + "};\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--names") {
+    try {
+      return writeSourceFile("qv_make_catalog", argv[3], build_names(read_table(argv[2]))) ? 0 : 1;
+    } catch (const table_error& e) {
+      std::cerr << "qv_make_catalog: " << e.text << "\n";
+      return 1;
+    }
+  }
   if (argc != 3) {
-    std::cerr << "usage: qv_make_catalog <messages.tsv> <catalog>\n";
+    std::cerr << "usage: qv_make_catalog <messages.tsv> <catalog>\n"
+                 "       qv_make_catalog --names <messages.tsv> <header>\n";
     return 2;
   }
   try {
