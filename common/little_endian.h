@@ -12,9 +12,7 @@ inline uint32_t read_le32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-inline uint64_t read_le64(const uint8_t* p) {
-  return uint64_t(read_le32(p)) | (uint64_t(read_le32(p + 4)) << 32);
-}
+inline uint64_t read_le64(const uint8_t* p) { return uint64_t(read_le32(p)) | (uint64_t(read_le32(p + 4)) << 32); }
 
 // A value of 1 to 8 bytes.
 inline uint64_t read_le(const uint8_t* p, unsigned bytes) {

@@ -2,10 +2,10 @@
 
 #include "platform/oslayer/codepages.h"
 
-#include <cstdarg>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +14,9 @@
 #include <strings.h>
 
 #include <fxver.h>
-#include <fxdefs.h>
 #include <FXHash.h>
 #include <FXStream.h>
-
+#include <fxdefs.h>
 #include <unicode/msgfmt.h>
 #include <unicode/ustring.h>
 
@@ -211,7 +210,7 @@ struct ConversionSpec {
 
 // Appends to the result, dropping what goes past the limit.
 class Output {
-public:
+ public:
   explicit Output(icu::UnicodeString& s) : out(s) {}
   bool full() const { return out.length() >= FXString::FormatLimit; }
   void put(char16_t c) {
@@ -229,7 +228,7 @@ public:
     for (int i = 0; i < n && !full(); ++i) put(c);
   }
 
-private:
+ private:
   icu::UnicodeString& out;
 };
 
@@ -274,15 +273,17 @@ unsigned long long asUnsigned(unsigned long long raw, Size size) {
 }
 
 // Sign or prefix, zeros, digits and padding, by the C rules.
-void writeInteger(Output& out, const ConversionSpec& spec, unsigned long long magnitude, bool negative,
-                  bool isSigned) {
+void writeInteger(Output& out, const ConversionSpec& spec, unsigned long long magnitude, bool negative, bool isSigned) {
   unsigned base = 10;
   const char* digitSet = "0123456789abcdef";
   switch (spec.conversion) {
     case u'o': base = 8; break;
     case u'x': base = 16; break;
     case u'X':
-    case u'p': base = 16; digitSet = "0123456789ABCDEF"; break;
+    case u'p':
+      base = 16;
+      digitSet = "0123456789ABCDEF";
+      break;
     default: break;
   }
   char digits[64];
@@ -421,12 +422,18 @@ bool parseSpec(const char16_t*& p, ConversionSpec& spec, const FXFormatArg* args
     return true;
   };
   for (;; ++p) {
-    if (*p == u'-') spec.minus = true;
-    else if (*p == u'+') spec.plus = true;
-    else if (*p == u' ') spec.space = true;
-    else if (*p == u'#') spec.hash = true;
-    else if (*p == u'0') spec.zero = true;
-    else break;
+    if (*p == u'-')
+      spec.minus = true;
+    else if (*p == u'+')
+      spec.plus = true;
+    else if (*p == u' ')
+      spec.space = true;
+    else if (*p == u'#')
+      spec.hash = true;
+    else if (*p == u'0')
+      spec.zero = true;
+    else
+      break;
   }
   if (*p == u'*') {
     ++p;
@@ -514,7 +521,8 @@ FXString& FXString::vformat(const char16_t* fmt, const FXFormatArg* args, std::s
         unsigned long long raw;
         if (!integerArg(take(), raw)) break;
         long long v = asSigned(raw, spec.size);
-        unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        unsigned long long magnitude =
+            v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         writeInteger(out, spec, magnitude, v < 0, true);
         break;
       }
@@ -551,16 +559,12 @@ FXString& FXString::vformat(const char16_t* fmt, const FXFormatArg* args, std::s
       case u'g':
       case u'G':
       case u'a':
-      case u'A':
-        writeReal(out, spec, take());
-        break;
+      case u'A': writeReal(out, spec, take()); break;
       case u'n':
         // Writing through a caller's pointer is not offered.
         take();
         break;
-      default:
-        out.put(start, static_cast<int32_t>(p - start));
-        break;
+      default: out.put(start, static_cast<int32_t>(p - start)); break;
     }
   }
   icu::UnicodeString::operator=(std::move(result));
@@ -587,8 +591,7 @@ FXString& FXString::formatMessage(const icu::UnicodeString& pattern, const FXFor
   return formatMessage(pattern, &arg, 1);
 }
 
-FXString& FXString::formatMessage(const icu::UnicodeString& pattern, const FXFormattable* args,
-                                  FXint count) {
+FXString& FXString::formatMessage(const icu::UnicodeString& pattern, const FXFormattable* args, FXint count) {
   remove();
   formatStatus = U_ZERO_ERROR;
   icu::MessageFormat::format(pattern, args, count < 0 ? 0 : count, *this, formatStatus);
@@ -816,8 +819,8 @@ int32_t unitsWithTerminator(const Unit* in, FXint inSize) {
 // units the result needs; else it writes the result when it fits and tells
 // how many units it wrote; 0 when it cannot.
 template <class Out, class In>
-FXint convertWithAnsi(int32_t (*convert)(UConverter*, Out*, int32_t, const In*, int32_t, UErrorCode*),
-                      Out* out, FXint outSize, const In* in, FXint inSize) {
+FXint convertWithAnsi(int32_t (*convert)(UConverter*, Out*, int32_t, const In*, int32_t, UErrorCode*), Out* out,
+                      FXint outSize, const In* in, FXint inSize) {
   if (!in || outSize < 0) return 0;
   const int32_t n = unitsWithTerminator(in, inSize);
   if (n == 0) return 0;

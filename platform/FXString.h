@@ -9,16 +9,16 @@
 
 #include "platform/fxtypes.h"
 
-#include <unicode/fmtable.h>
-#include <unicode/numfmt.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include <unicode/fmtable.h>
+#include <unicode/numfmt.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 namespace FX {
 class FXStream;
@@ -31,14 +31,13 @@ class FXString;
 // and a conversion that does not match its argument writes nothing instead
 // of reading the wrong bytes.
 class FXFormatArg {
-public:
+ public:
   enum Kind : unsigned char { None, Signed, Unsigned, Real, Text16, Text8, Pointer };
 
   FXFormatArg() = default;
 
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  FXFormatArg(T v) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) FXFormatArg(T v) {
     if constexpr (std::is_signed_v<T>) {
       kind = Signed;
       i = static_cast<long long>(v);
@@ -48,8 +47,7 @@ public:
     }
   }
   template <typename T>
-    requires std::is_enum_v<T>
-  FXFormatArg(T v) : FXFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+  requires std::is_enum_v<T> FXFormatArg(T v) : FXFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
   FXFormatArg(bool v) : kind(Unsigned), u(v ? 1u : 0u) {}
   FXFormatArg(double v) : kind(Real), d(v) {}
   FXFormatArg(float v) : kind(Real), d(v) {}
@@ -76,7 +74,7 @@ public:
 };
 
 class FXString : public icu::UnicodeString {
-public:
+ public:
   // Longest text FXString::format produces; more is cut off.
   static constexpr FXint FormatLimit = 0x7FFF;
 
@@ -142,8 +140,7 @@ public:
   // Empties the string, then formats the message pattern (ICU MessageFormat
   // syntax) with the arguments; a pattern that fails leaves it empty.
   FXString& formatMessage(const icu::UnicodeString& pattern, const class FXFormattable& arg);
-  FXString& formatMessage(const icu::UnicodeString& pattern, const class FXFormattable* args,
-                          FXint count);
+  FXString& formatMessage(const icu::UnicodeString& pattern, const class FXFormattable* args, FXint count);
 };
 
 static_assert(sizeof(FXString) == sizeof(icu::UnicodeString), "FXString adds no data member");
@@ -154,7 +151,7 @@ FXString operator+(const FXString& a, const char16_t* b);
 // One argument of a formatted message: a text, a signed or an unsigned
 // integer.  Unsigned values show over their whole range 0..4294967295.
 class FXFormattable : public icu::Formattable {
-public:
+ public:
   FXFormattable() = default;
   FXFormattable(const char16_t* s);  // copies the text; null gives the empty text
   FXFormattable(const icu::UnicodeString& s) : icu::Formattable(s) {}
@@ -162,11 +159,11 @@ public:
   FXFormattable(FXuint v) : icu::Formattable(static_cast<int64_t>(v)) {}
   // Wider integers keep their value too.
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, FXint> &&
-             !std::is_same_v<T, FXuint> && !std::is_same_v<T, char> &&
-             !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
-             !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t>)
-  FXFormattable(T v) : icu::Formattable(wide(v)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, FXint> &&
+           !std::is_same_v<T, FXuint> && !std::is_same_v<T, char> && !std::is_same_v<T, char16_t> &&
+           !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t>)
+      FXFormattable(T v)
+      : icu::Formattable(wide(v)) {}
   FXFormattable(const FXFormattable&) = default;
   FXFormattable& operator=(const FXFormattable&) = default;
   ~FXFormattable() override;
@@ -174,7 +171,7 @@ public:
   static UClassID getStaticClassID();
   UClassID getDynamicClassID() const override;
 
-private:
+ private:
   template <typename T>
   static icu::Formattable wide(T v) {
     if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)) {
@@ -237,7 +234,7 @@ void fxnarrowdup(char** out, const char16_t* in);
 // Owns the 8-bit copy (ICU's default code page) of a string; null for an
 // empty string.
 class FXNarrowBuffer {
-public:
+ public:
   explicit FXNarrowBuffer(const FXString& s);
   ~FXNarrowBuffer();
   FXNarrowBuffer(const FXNarrowBuffer&) = delete;
@@ -246,7 +243,7 @@ public:
   const char* text() const { return buffer; }
   operator const char*() const { return buffer; }
 
-private:
+ private:
   char* buffer = nullptr;
 };
 

@@ -2,10 +2,10 @@
 
 #include "platform/oslayer/codepages.h"
 
-#include <unicode/decimfmt.h>
-
 #include <clocale>
 #include <string>
+
+#include <unicode/decimfmt.h>
 
 icu::NumberFormat* digitsFormats[4] = {};
 
@@ -24,8 +24,7 @@ const char* fallbackConverterName() { return "iso-8859-1"; }
 icu::NumberFormat* makeDigitsFormat(int fractionDigits) {
   UErrorCode status = U_ZERO_ERROR;
   icu::NumberFormat* format = icu::NumberFormat::createInstance(status);
-  if (U_FAILURE(status) || !format ||
-      format->getDynamicClassID() != icu::DecimalFormat::getStaticClassID()) {
+  if (U_FAILURE(status) || !format || format->getDynamicClassID() != icu::DecimalFormat::getStaticClassID()) {
     delete format;
     return nullptr;
   }

@@ -12,10 +12,9 @@ constexpr double kilo = 1024.0;
 
 }  // namespace
 
-const double sizeDivisors[5] = {1.0, kilo, kilo * kilo, kilo * kilo * kilo,
-                                kilo * kilo * kilo * kilo};
-const double sizeThresholds[5] = {999.0, 999.0 * kilo, 999.0 * kilo * kilo,
-                                  999.0 * kilo * kilo * kilo, 999.0 * kilo * kilo * kilo * kilo};
+const double sizeDivisors[5] = {1.0, kilo, kilo* kilo, kilo* kilo* kilo, kilo* kilo* kilo* kilo};
+const double sizeThresholds[5] = {999.0, 999.0 * kilo, 999.0 * kilo* kilo, 999.0 * kilo* kilo* kilo,
+                                  999.0 * kilo* kilo* kilo* kilo};
 const char16_t* const sizeUnitNames[5] = {u" bytes", u" KB", u" MB", u" GB", u" TB"};
 
 FXString formatNumber(const icu::NumberFormat* format, double value) {
@@ -44,9 +43,7 @@ unsigned sizeDecimals(double byteCount, int unit, unsigned mostDecimals) {
 
 FXString formatSize(double byteCount, int unit, int decimals) {
   if (unit < sizeUnitBytes || unit > sizeUnitTB) unit = sizeUnitFor(byteCount, sizeUnitBytes);
-  if (decimals == -1)
-    decimals = static_cast<int>(
-        sizeDecimals(byteCount, unit, std::numeric_limits<unsigned>::max()));
+  if (decimals == -1) decimals = static_cast<int>(sizeDecimals(byteCount, unit, std::numeric_limits<unsigned>::max()));
   FXString text = formatNumber(getDigitsFormat(decimals), byteCount / sizeDivisors[unit]);
   text.append(sizeUnitNames[unit]);
   return text;
@@ -80,13 +77,9 @@ int digitValue(char16_t c) {
 
 }  // namespace
 
-FXint byteToDigits(char16_t* buffer, FXuint value, FXuint flags) {
-  return writeDigits(buffer, value & 0xFFu, flags);
-}
+FXint byteToDigits(char16_t* buffer, FXuint value, FXuint flags) { return writeDigits(buffer, value & 0xFFu, flags); }
 
-FXint uintToDigits(char16_t* buffer, FXuint value, FXuint flags) {
-  return writeDigits(buffer, value, flags);
-}
+FXint uintToDigits(char16_t* buffer, FXuint value, FXuint flags) { return writeDigits(buffer, value, flags); }
 
 bool parseNumber(FXulong& out, const icu::UnicodeString& text, FXuint base) {
   out = 0;
@@ -127,8 +120,7 @@ bool parseNumber(FXulong& out, const icu::UnicodeString& text, FXuint base) {
     }
     int digit = digitValue(c);
     if (digit < 0 || static_cast<FXuint>(digit) >= base) return false;
-    if (value > (std::numeric_limits<FXulong>::max() - static_cast<FXulong>(digit)) / base)
-      return false;
+    if (value > (std::numeric_limits<FXulong>::max() - static_cast<FXulong>(digit)) / base) return false;
     value = value * base + static_cast<FXulong>(digit);
     digitAfterPrefix = true;
   }

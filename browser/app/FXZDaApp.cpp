@@ -54,15 +54,33 @@ struct ErrorMessage {
 
 // Data mover error codes with a catalog text of their own.
 constexpr ErrorMessage errorMessages[] = {
-    {ERR_NO_MEMORY, 1282},          {ERR_READ, 1283},           {ERR_WRITE, 1291},
-    {ERR_INVALID_FORMAT, 1280},     {ERR_PARTITION_SIZE, 1281}, {ERR_FORMAT_IMPOSSIBLE, 1275},
-    {ERR_RESIZE_IMPOSSIBLE, 1284},  {ERR_SET_LABEL, 1286},      {ERR_FS_VERSION, 1289},
-    {ERR_FAT_CORRUPTED, 1267},      {ERR_DIRECTORY_CORRUPTED, 1266}, {ERR_FILE_SIZE, 1279},
-    {ERR_INODE, 1270},              {ERR_LINK_COUNT, 1276},     {ERR_BLOCK_LIST, 1277},
-    {ERR_BLOCK_BITMAP, 1265},       {ERR_INODE_BITMAP, 1271},   {ERR_MFT_BITMAP, 1272},
-    {ERR_FILE_RECORD, 1268},        {ERR_FILE_REFERENCE, 1278}, {ERR_ATTRIBUTE_LIST, 1264},
-    {ERR_RUNLIST, 1274},            {ERR_NODE, 1273},           {ERR_JOURNAL_UNFINISHED, 1287},
-    {ERR_IMAGE_VERSION, 1290},      {ERR_IMAGE_CORRUPTED, 1269}, {ERR_SNAPSHOT, 1285},
+    {ERR_NO_MEMORY, 1282},
+    {ERR_READ, 1283},
+    {ERR_WRITE, 1291},
+    {ERR_INVALID_FORMAT, 1280},
+    {ERR_PARTITION_SIZE, 1281},
+    {ERR_FORMAT_IMPOSSIBLE, 1275},
+    {ERR_RESIZE_IMPOSSIBLE, 1284},
+    {ERR_SET_LABEL, 1286},
+    {ERR_FS_VERSION, 1289},
+    {ERR_FAT_CORRUPTED, 1267},
+    {ERR_DIRECTORY_CORRUPTED, 1266},
+    {ERR_FILE_SIZE, 1279},
+    {ERR_INODE, 1270},
+    {ERR_LINK_COUNT, 1276},
+    {ERR_BLOCK_LIST, 1277},
+    {ERR_BLOCK_BITMAP, 1265},
+    {ERR_INODE_BITMAP, 1271},
+    {ERR_MFT_BITMAP, 1272},
+    {ERR_FILE_RECORD, 1268},
+    {ERR_FILE_REFERENCE, 1278},
+    {ERR_ATTRIBUTE_LIST, 1264},
+    {ERR_RUNLIST, 1274},
+    {ERR_NODE, 1273},
+    {ERR_JOURNAL_UNFINISHED, 1287},
+    {ERR_IMAGE_VERSION, 1290},
+    {ERR_IMAGE_CORRUPTED, 1269},
+    {ERR_SNAPSHOT, 1285},
     {ERR_BAD_BLOCKS, 1263},
 };
 
@@ -106,8 +124,8 @@ int operationStepHook(uint32_t operation) {
   return 0;
 }
 
-int operationErrorHook(uint32_t diskId, uint32_t holderId, uint32_t operation, uint32_t errorCode,
-                       const char* text, uint8_t report) {
+int operationErrorHook(uint32_t diskId, uint32_t holderId, uint32_t operation, uint32_t errorCode, const char* text,
+                       uint8_t report) {
   FXZDaApp* app = currentApplicationAs<FXZDaApp>();
   if (!app) return 0;
   auto call = [&] {
@@ -163,7 +181,7 @@ void pluginLookupHook(uint32_t pluginId, uint32_t* pluginValue, uintptr_t* argum
 // The busy dialog out of the way while the user answers a question about
 // the engine, and back afterwards.
 class BusyDialogAside {
-public:
+ public:
   BusyDialogAside(FXZDaApp* app, FXZPendingProgress* pending) : app(app) {
     if (FXZProgressDialog* busy = app->getBusyDialog()) {
       wasShown = busy->shown() != 0;
@@ -180,7 +198,7 @@ public:
   BusyDialogAside(const BusyDialogAside&) = delete;
   BusyDialogAside& operator=(const BusyDialogAside&) = delete;
 
-private:
+ private:
   FXZDaApp* app;
   bool wasShown = false;
 };
@@ -469,8 +487,8 @@ void FXZDaApp::closeSeries(ProgressSeries& series, bool full) {
   endBusy(level);
 }
 
-FXint FXZDaApp::reportProgress(ProgressSeries& series, FXuint message, FXint partitionId, FXuint position,
-                               FXuint total, bool animated) {
+FXint FXZDaApp::reportProgress(ProgressSeries& series, FXuint message, FXint partitionId, FXuint position, FXuint total,
+                               bool animated) {
   if (const engine_word cancel = engine_link::query(QUERY_CANCEL_REQUESTED)) {
     // Nothing is shown, but a series cut short by the cancel never reports
     // its end: its section closes now.
@@ -530,8 +548,7 @@ void FXZDaApp::onOperationProgress(FXuint done, FXuint total) {
     pendingDialog->setStepTotal(total);
     pendingDialog->setStepProgress(done);
     // In 64 bits, and nothing of the step done while its total is unknown.
-    const std::uint64_t part =
-        total != 0 ? std::uint64_t(steps.currentWeight()) * std::min(done, total) / total : 0;
+    const std::uint64_t part = total != 0 ? std::uint64_t(steps.currentWeight()) * std::min(done, total) / total : 0;
     pendingDialog->setOverallProgress(clampToWord(steps.finishedWeight() + part));
   }
   runWhileEvents(nullptr);
@@ -567,7 +584,8 @@ void FXZDaApp::onOperationStep(FXint operation) {
 void FXZDaApp::onOperationsFinished() {
   if (!pendingDialog || !pendingDialog->isShown()) return;
   pendingDialog->showProgressPage();
-  if (engine_link::query(QUERY_CANCEL_REQUESTED) != 0) pendingDialog->setDescription(catalogString(MSG_TRYING_TO_CANCEL));
+  if (engine_link::query(QUERY_CANCEL_REQUESTED) != 0)
+    pendingDialog->setDescription(catalogString(MSG_TRYING_TO_CANCEL));
   if (const FXuint finishTotal = getFinishStepTotal()) {
     pendingDialog->setStepTotal(finishTotal);
     pendingDialog->setStepProgress(0);
@@ -588,8 +606,8 @@ FXZPendingProgress* FXZDaApp::createPendingDialog() {
   constexpr FXuint framed = FXuint(FX::DECOR_TITLE) | FX::DECOR_CLOSE | FX::DECOR_BORDER;
   // Alone on the screen it can be minimised and sized.
   const FXuint options = owner == getRootWindow() ? framed | FX::DECOR_MINIMIZE | FX::DECOR_STRETCHABLE : framed;
-  auto* dialog = new FXZDaPendingDialog(owner, catalogString(MSG_PENDING_TITLE), options, 0, 0, 0, 0, 10, 10, 10, 10,
-                                        4, 4);
+  auto* dialog =
+      new FXZDaPendingDialog(owner, catalogString(MSG_PENDING_TITLE), options, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4);
   dialog->setBannerColor(getBannerColor());
   return dialog;
 }

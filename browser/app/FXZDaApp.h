@@ -31,7 +31,7 @@ struct FXZProcessEntry;
 
 class FXZDaApp : public FXZDiskApp {
   FXDECLARE(FXZDaApp)
-public:
+ public:
   enum {
     // The lock question's "More" link: the list of open files.
     ID_SHOW_OPENED_FILES = FX::FXApp::ID_LAST,
@@ -72,8 +72,8 @@ public:
   virtual void onOperationProgress(FXuint done, FXuint total);
   virtual bool onPluginQuery(FXuint pluginId, FXuint pluginValue, std::uintptr_t* argument);
   virtual void onPluginRelease(FXuint entryId);
-  virtual void onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument,
-                              std::uintptr_t* outValue, FXuint* outCount);
+  virtual void onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument, std::uintptr_t* outValue,
+                              FXuint* outCount);
 
   // The catalog text of a data mover error code (0: the one remembered from
   // the last operation error); codes without one give `text`, else the
@@ -153,10 +153,10 @@ public:
   // its own; the lock dialog (the sender) is hidden meanwhile.
   long onOpenedFilesList(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZDaApp();
 
-private:
+ private:
   // A run of progress calls opens one busy section and closes it at its end
   // (or at a cancel), whatever order the calls come in.
   struct ProgressSeries {

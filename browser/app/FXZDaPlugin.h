@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class FXZDaPlugin {
-public:
+ public:
   FXZDaPlugin(std::uintptr_t key, FXuint id);
   virtual ~FXZDaPlugin();
   FXZDaPlugin(const FXZDaPlugin&) = delete;
@@ -38,7 +38,7 @@ public:
   static bool release(FXuint id);
   static std::size_t count();
 
-private:
+ private:
   std::uintptr_t key;
   FXuint id;
 };

@@ -12,14 +12,13 @@
 // The class has no class record of its own: it reports its base's.
 #pragma once
 
+#include "engine/model/callbacks.h"
 #include "platform/FXString.h"
 #include "platform/app/FXZarvoldApp.h"
 #include "platform/fxtypes.h"
 
-#include "engine/model/callbacks.h"
-
 class FXZDiskApp : public FXZarvoldApp {
-public:
+ public:
   FXZDiskApp(const FXString& name, const FXString& vendor, const char* key);
   ~FXZDiskApp() override;
 
@@ -46,13 +45,13 @@ public:
 
   // Every message box of the engine's questions and reports goes through
   // here (showMessageBox by default), so that a test can answer them.
-  virtual FXuint showMessage(FX::FXWindow* owner, FXint type, const FXString& text, const FXString& title,
-                             FXuint flags, const FXString& buttonLabels = FXString());
+  virtual FXuint showMessage(FX::FXWindow* owner, FXint type, const FXString& text, const FXString& title, FXuint flags,
+                             const FXString& buttonLabels = FXString());
 
-protected:
+ protected:
   FXZDiskApp();
 
-private:
+ private:
   bool hooksInstalled = false;
   io_error_callback_fn savedIoError = nullptr;
   lock_question_callback_fn savedLockQuestion = nullptr;

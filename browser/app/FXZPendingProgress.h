@@ -11,7 +11,7 @@
 #include "platform/fxtypes.h"
 
 class FXZPendingProgress {
-public:
+ public:
   virtual ~FXZPendingProgress() = default;
 
   virtual bool isShown() const = 0;

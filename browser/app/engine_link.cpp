@@ -12,8 +12,7 @@ uint32_t realDiskPosition(uint32_t disk_id) {
   return disk ? disk->position_in_computer() : 0;
 }
 
-const calls realCalls{&engine_start, &engine_stop, &engine_commit, &engine_query, &engine_command,
-                      &realDiskPosition};
+const calls realCalls{&engine_start, &engine_stop, &engine_commit, &engine_query, &engine_command, &realDiskPosition};
 
 calls table = realCalls;
 

@@ -57,18 +57,17 @@ inline uint32_t disk_position(uint32_t disk_id) { return current().disk_position
 // more than the engine's 32-bit sector numbers reach; never less than its
 // last sector + 1.
 inline uint64_t device_sectors() {
-  const uint64_t device = uint64_t(uint32_t(query(QUERY_DISK_DEVICE_SECTORS_HIGH))) << 32 |
-                          uint32_t(query(QUERY_DISK_DEVICE_SECTORS_LOW));
+  const uint64_t device =
+      uint64_t(uint32_t(query(QUERY_DISK_DEVICE_SECTORS_HIGH))) << 32 | uint32_t(query(QUERY_DISK_DEVICE_SECTORS_LOW));
   const uint64_t model = uint64_t(uint32_t(query(QUERY_DISK_LAST_SECTOR))) + 1;
   return device > model ? device : model;
 }
 
 // The cursor's three levels, as the state stack saves them.
-inline constexpr std::initializer_list<uint32_t> cursor_properties = {QUERY_COMPUTER_ID, QUERY_DISK_ID,
-                                                                      QUERY_HOLDER};
+inline constexpr std::initializer_list<uint32_t> cursor_properties = {QUERY_COMPUTER_ID, QUERY_DISK_ID, QUERY_HOLDER};
 
 class state_frame {
-public:
+ public:
   // Pushes STATE_MARK, then each property in order.
   explicit state_frame(std::initializer_list<uint32_t> properties = cursor_properties);
   // Pops down to the mark (restoring the properties in reverse order), then
@@ -77,7 +76,7 @@ public:
   state_frame(const state_frame&) = delete;
   state_frame& operator=(const state_frame&) = delete;
 
-private:
+ private:
   bool cancelPending;
 };
 

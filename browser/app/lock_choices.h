@@ -9,10 +9,10 @@
 #include <fx.h>
 
 enum : FXuint {
-  LOCK_CHOICE_DISMOUNT = FXuint(FX::DECOR_MENU) << 3,       // dismount the volume
-  LOCK_CHOICE_RETRY = FXuint(FX::DECOR_MENU) << 4,          // try the lock again
-  LOCK_CHOICE_REBOOT_NOW = FXuint(FX::DECOR_MENU) << 5,     // reboot now and commit then
-  LOCK_CHOICE_REBOOT_AT_BOOT = FXuint(FX::DECOR_MENU) << 6, // commit before the system boots
+  LOCK_CHOICE_DISMOUNT = FXuint(FX::DECOR_MENU) << 3,        // dismount the volume
+  LOCK_CHOICE_RETRY = FXuint(FX::DECOR_MENU) << 4,           // try the lock again
+  LOCK_CHOICE_REBOOT_NOW = FXuint(FX::DECOR_MENU) << 5,      // reboot now and commit then
+  LOCK_CHOICE_REBOOT_AT_BOOT = FXuint(FX::DECOR_MENU) << 6,  // commit before the system boots
   LOCK_CHOICE_CHOOSE_OTHER = FX::DECOR_CLOSE,
   LOCK_CHOICES = LOCK_CHOICE_DISMOUNT | LOCK_CHOICE_RETRY | LOCK_CHOICE_REBOOT_NOW | LOCK_CHOICE_REBOOT_AT_BOOT,
 };

@@ -24,8 +24,6 @@ void pending_step_list::advance() {
   ++begun;
 }
 
-FXString pending_step_list::currentText() const {
-  return current != none ? list[current].description : FXString();
-}
+FXString pending_step_list::currentText() const { return current != none ? list[current].description : FXString(); }
 
 FXuint pending_step_list::currentWeight() const { return current != none ? list[current].weight : 0; }

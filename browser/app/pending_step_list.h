@@ -13,7 +13,7 @@
 #include <vector>
 
 class pending_step_list {
-public:
+ public:
   // The process's list.
   static pending_step_list& steps();
 
@@ -33,7 +33,7 @@ public:
   std::uint64_t finishedWeight() const { return finished; }
   std::size_t size() const { return list.size(); }
 
-private:
+ private:
   struct step {
     FXString description;
     FXuint weight = 0;

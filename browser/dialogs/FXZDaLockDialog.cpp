@@ -55,13 +55,13 @@ FXZDaLockDialog::FXZDaLockDialog(FX::FXWindow* owner, FXuint flags)
     : FXZDialog(owner, toFox(catalogString(MSG_LOCK_TITLE)), flags, 0, 0, 0, 0, dialogPad, dialogPad, dialogPad,
                 dialogPad, spacing, spacing) {
   auto* row = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  textView = new FXZTextView(row, this, ID_LOCK_MORE,
-                             FXuint(FX::LAYOUT_FILL_X) | FX::VSCROLLER_NEVER | FX::HSCROLLER_NEVER |
-                                 TEXTVIEW_BASECOLOR);
+  textView =
+      new FXZTextView(row, this, ID_LOCK_MORE,
+                      FXuint(FX::LAYOUT_FILL_X) | FX::VSCROLLER_NEVER | FX::HSCROLLER_NEVER | TEXTVIEW_BASECOLOR);
   textView->setText(catalogString(MSG_LOCK_QUESTION));
 
-  auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y,
-                                      0, 0, 0, 0, 0, 0, 0, 0, spacing, spacing);
+  auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      spacing, spacing);
   // Their explanations wrap: each is as high as its text needs at the
   // width it gets (fitButtons).
   constexpr FXuint buttonOptions = FXuint(FX::BUTTON_TOOLBAR) | FX::FRAME_RAISED | FX::ICON_BEFORE_TEXT |

@@ -12,15 +12,15 @@
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
 
-#include <fx.h>
-
 #include <vector>
+
+#include <fx.h>
 
 class FXZTextView;
 
 class FXZDaLockDialog : public FXZDialog {
   FXDECLARE(FXZDaLockDialog)
-public:
+ public:
   enum {
     ID_LOCK_MORE = FX::FXDialogBox::ID_LAST,
     ID_LOCK_CHOOSE_OTHER,
@@ -47,10 +47,10 @@ public:
   long onCmdMore(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdChoice(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZDaLockDialog() = default;
 
-private:
+ private:
   FXint textWidthFor(FXint dialogWidth) const;
   // The question's wrap width and the buttons' heights for a dialog this wide.
   void fitButtons(FXint dialogWidth);

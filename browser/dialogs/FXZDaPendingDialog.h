@@ -7,7 +7,7 @@
 
 class FXZDaPendingDialog : public FXZPendingDialog {
   FXDECLARE(FXZDaPendingDialog)
-public:
+ public:
   enum {
     ID_TIMER = FXZPendingDialog::ID_LAST,
     ID_START_TIMER,
@@ -33,10 +33,10 @@ public:
   long onCmdStartTimer(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onTimeout(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZDaPendingDialog() = default;
 
-private:
+ private:
   FXuint overallBase = 0;
   bool timerRunning = false;
 };

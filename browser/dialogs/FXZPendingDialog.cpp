@@ -21,8 +21,7 @@ FXDEFMAP(FXZPendingDialog) FXZPendingDialogMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_STEP_PROGRESS, FXZPendingDialog::onCmdSetStepProgress),
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_STEP_TOTAL, FXZPendingDialog::onCmdSetStepTotal),
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_CAPTION, FXZPendingDialog::onCmdSetCaption),
-    FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_OVERALL_PROGRESS,
-              FXZPendingDialog::onCmdSetOverallProgress),
+    FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_OVERALL_PROGRESS, FXZPendingDialog::onCmdSetOverallProgress),
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SET_OVERALL_TOTAL, FXZPendingDialog::onCmdSetOverallTotal),
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_SHOW_PAGE, FXZPendingDialog::onCmdShowPage),
     FXMAPFUNC(FX::SEL_COMMAND, FXZPendingDialog::ID_CANCEL_ANSWER, FXZPendingDialog::onCmdCancelAnswer),
@@ -45,8 +44,7 @@ constexpr FXint cancelWidth = 80;
 constexpr FXint cancelHeight = 25;
 
 std::int64_t steadySeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 FXuint dataWord(void* ptr) { return static_cast<FXuint>(reinterpret_cast<FXuval>(ptr)); }
@@ -94,46 +92,44 @@ FXZPendingDialog::~FXZPendingDialog() {
 }
 
 void FXZPendingDialog::build() {
-  auto* row = new FXZHorizontalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4,
-                                     4);
+  auto* row = new FXZHorizontalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   if (FXZarvoldApp* app = systemApp(getApp())) {
     bannerIcon = app->getIcon("banner.png", 0, 0, true);
     if (bannerIcon) {
       logoIcon = app->getIcon("zarvold.png", 0, 0, true);
       banner = new FXZVerticalFrame(row, FXuint(FX::FRAME_LINE) | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FILL_Y, 0, 0,
                                     bannerIcon->getWidth(), 0, 0, 0, 0, 0, 0, 0);
-      new FXLabel(banner, FXString(), bannerIcon, FXuint(FX::LAYOUT_TOP) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 0, 0,
-                  0, 0);
-      new FXLabel(banner, FXString(), logoIcon, FXuint(FX::LAYOUT_BOTTOM) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 0, 0,
-                  0, 0);
+      new FXLabel(banner, FXString(), bannerIcon, FXuint(FX::LAYOUT_TOP) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 0, 0, 0, 0);
+      new FXLabel(banner, FXString(), logoIcon, FXuint(FX::LAYOUT_BOTTOM) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 0, 0, 0,
+                  0);
     }
   }
-  auto* column =
-      new FXZVerticalFrame(row, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
+  auto* column = new FXZVerticalFrame(row, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
 
-  auto* descriptionFrame = new FXZVerticalFrame(
-      column, FXuint(FX::FRAME_SUNKEN) | FX::FRAME_THICK | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4,
-      4, 4, 4, 4);
+  auto* descriptionFrame =
+      new FXZVerticalFrame(column, FXuint(FX::FRAME_SUNKEN) | FX::FRAME_THICK | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
+                           0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
   descriptionFrame->setBackColor(getApp()->getBaseColor());
-  description = new FXZTextView(descriptionFrame, nullptr, 0,
-                                FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y | TEXTVIEW_BASECOLOR);
+  description =
+      new FXZTextView(descriptionFrame, nullptr, 0, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y | TEXTVIEW_BASECOLOR);
 
   auto* bars = new FXZVerticalFrame(column, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4);
-  caption = new FXLabel(bars, catalogString(MSG_CURRENT_PROGRESS), nullptr,
-                        FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);
+  caption =
+      new FXLabel(bars, catalogString(MSG_CURRENT_PROGRESS), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);
   caption->setLabelStyle(LABEL_STYLE_SINGLELINE | LABEL_STYLE_ELLIPSIS);
   switcher = new FXZComposite<FX::FXSwitcher>(bars, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0,
                                               barHeight, 0, 0, 0, 0);
-  stepBar = new FXProgressBar(switcher, nullptr, 0,
-                              FXuint(FX::PROGRESSBAR_PERCENTAGE) | FX::FRAME_SUNKEN | FX::FRAME_THICK |
-                                  FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
-                              0, 0, 0, 0, 2, 2, 2, 2);
+  stepBar = new FXProgressBar(
+      switcher, nullptr, 0,
+      FXuint(FX::PROGRESSBAR_PERCENTAGE) | FX::FRAME_SUNKEN | FX::FRAME_THICK | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
+      0, 0, 0, 0, 2, 2, 2, 2);
   new FXLabel(switcher, catalogString(MSG_CHECKING), nullptr,
               FXuint(FX::JUSTIFY_LEFT) | FX::JUSTIFY_CENTER_Y | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
   new FXLabel(switcher, catalogString(MSG_TRYING_TO_CANCEL), nullptr,
               FXuint(FX::JUSTIFY_LEFT) | FX::JUSTIFY_CENTER_Y | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
   auto* totals = new FXZHorizontalFrame(bars, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
-  totalLabel = new FXLabel(totals, catalogString(MSG_TOTAL_PROGRESS), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_LEFT);
+  totalLabel =
+      new FXLabel(totals, catalogString(MSG_TOTAL_PROGRESS), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_LEFT);
   timeLeft = new FXLabel(totals, catalogString(MSG_COMPUTING), nullptr,
                          FXuint(FX::JUSTIFY_RIGHT) | FX::LAYOUT_RIGHT | FX::LAYOUT_FILL_X);
   timeLeft->setLabelStyle(LABEL_STYLE_SINGLELINE | LABEL_STYLE_ELLIPSIS);
@@ -144,10 +140,10 @@ void FXZPendingDialog::build() {
 
   if (options & FX::DECOR_CLOSE) {
     auto* buttons = new FXZHorizontalFrame(column, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4);
-    cancelButton = new FXButton(buttons, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
-                                FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_RIGHT | FX::LAYOUT_FIX_WIDTH |
-                                    FX::LAYOUT_FIX_HEIGHT,
-                                0, 0, cancelWidth, cancelHeight);
+    cancelButton =
+        new FXButton(buttons, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+                     FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_RIGHT | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT, 0, 0,
+                     cancelWidth, cancelHeight);
   }
 
   lastEstimate = 0;

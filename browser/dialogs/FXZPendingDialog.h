@@ -19,9 +19,9 @@
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
 
-#include <fx.h>
-
 #include <cstdint>
+
+#include <fx.h>
 
 class FXLabel;
 class FXProgressBar;
@@ -30,7 +30,7 @@ class FXZTextView;
 
 class FXZPendingDialog : public FXZDialog, public FXZPendingProgress {
   FXDECLARE(FXZPendingDialog)
-public:
+ public:
   enum {
     ID_SET_DESCRIPTION = FX::FXDialogBox::ID_LAST,
     ID_SET_STEP_PROGRESS,
@@ -110,13 +110,13 @@ public:
   long onCmdShowPage(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdCancelAnswer(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZPendingDialog() = default;
 
   // The message `id` with `data` handled on the GUI thread (see above).
   void deliver(FXuint id, void* data);
 
-private:
+ private:
   void build();
   void dropConfirmation();
 
@@ -138,7 +138,7 @@ private:
   std::int64_t lastRefresh = 0;
   double lastEstimate = 0;
 
-protected:
+ protected:
   // Used by the engine's dialog's timer.
   std::int64_t timerStart = 0;
   bool timerStopped = false;

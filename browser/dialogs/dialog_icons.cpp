@@ -96,8 +96,7 @@ std::vector<FXuchar> picture(FXint side, void (*draw)(const Canvas&)) {
 const std::vector<FXuchar>& fxLockChoiceIconPng(FXint index) {
   static const std::vector<FXuchar> none;
   static std::array<std::vector<FXuchar>, LOCK_ICONS> made;
-  static constexpr void (*draws[LOCK_ICONS])(const Canvas&) = {drawRetry, drawDismount, drawReboot,
-                                                               drawChooseOther};
+  static constexpr void (*draws[LOCK_ICONS])(const Canvas&) = {drawRetry, drawDismount, drawReboot, drawChooseOther};
   if (index < 0 || index >= LOCK_ICONS) return none;
   std::vector<FXuchar>& png = made[std::size_t(index)];
   if (png.empty()) png = picture(lockIconSide, draws[index]);

@@ -25,16 +25,14 @@ FXString FXZOpenedFilesDialog::headingText(const FXString& driveLetter, const FX
 
 FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& driveLetter,
                                            const std::vector<FXZProcessEntry>& entries, const FXString& partitionName)
-    : FXZDialog(owner, toFox(catalogString(MSG_OPENED_FILES_TITLE)), decorations, 0, 0, startWidth, startHeight, 10, 10, 10, 10,
-                4, 4) {
-
-  auto* column = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      4, 4);
+    : FXZDialog(owner, toFox(catalogString(MSG_OPENED_FILES_TITLE)), decorations, 0, 0, startWidth, startHeight, 10, 10,
+                10, 10, 4, 4) {
+  auto* column =
+      new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   heading = new FXLabel(column, headingText(driveLetter, partitionName), nullptr,
                         FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X, 0, 0, 0, 0, 2, 2, 2, 2);
-  auto* border = new FXZHorizontalFrame(column,
-                                        FXuint(FX::FRAME_LINE) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 4, 4);
+  auto* border = new FXZHorizontalFrame(column, FXuint(FX::FRAME_LINE) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 4, 4);
   tree = new FX::FXTreeList(border, nullptr, 0,
                             FXuint(FX::TREELIST_SHOWS_LINES) | FX::TREELIST_SHOWS_BOXES | FX::TREELIST_ROOT_BOXES |
                                 FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y);
@@ -46,9 +44,9 @@ FXZOpenedFilesDialog::FXZOpenedFilesDialog(FX::FXWindow* owner, const FXString& 
     for (const std::u16string& file : entry.files) tree->appendItem(process, toFox(fxPlainLine(file)));
   }
 
-  auto* ok = new FXButton(column, catalogString(MSG_OK), nullptr, this, FX::FXDialogBox::ID_CANCEL,
-                          FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
-                              FX::LAYOUT_CENTER_X,
-                          0, 0, 0, 0, 40, 40, 2, 2);
+  auto* ok = new FXButton(
+      column, catalogString(MSG_OK), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+      FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK | FX::LAYOUT_CENTER_X, 0, 0,
+      0, 0, 40, 40, 2, 2);
   ok->setFocus();
 }

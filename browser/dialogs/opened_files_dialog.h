@@ -15,7 +15,7 @@ class FXTreeList;
 class FXLabel;
 
 class FXZOpenedFilesDialog : public FXZDialog {
-public:
+ public:
   // Size the dialog starts with, and the rows the tree shows.
   static constexpr FXint startWidth = 500;
   static constexpr FXint startHeight = 400;
@@ -34,7 +34,7 @@ public:
   FX::FXTreeList* getTree() const { return tree; }
   FXLabel* getHeading() const { return heading; }
 
-private:
+ private:
   FXLabel* heading = nullptr;
   FX::FXTreeList* tree = nullptr;
 };

@@ -4,13 +4,12 @@
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 #include <unicode/unistr.h>
 

@@ -6,9 +6,7 @@
 #include "browser/disk/FXZDaItemEnumerator.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_item_icons.h"
-
 #include "engine/ptable/partition_types.h"
-
 #include "platform/app/FXZarvoldApp.h"
 #include "platform/look/FXZApp.h"
 #include "platform/look/image_options.h"

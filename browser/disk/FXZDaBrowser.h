@@ -16,19 +16,18 @@
 #pragma once
 
 #include "browser/framework/FXZBrowser.h"
-
 #include "platform/FXString.h"
 
-#include <fx.h>
-
 #include <set>
+
+#include <fx.h>
 
 class FXZApp;
 class FXZDaItem;
 
 class FXZDaBrowser : public FXZBrowser {
   FXDECLARE(FXZDaBrowser)
-public:
+ public:
   // Change flags of the disk browser beside FXZBrowser's.
   enum : FXuint {
     CHANGED_COLORS = 0x100,   // the region colours changed: views take them again
@@ -105,10 +104,10 @@ public:
   // The selection follows an item chosen elsewhere (data: the item).
   long onChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZDaBrowser();
 
-private:
+ private:
   static void readRegionColors(FX::FXApp* app);
   static FXint iconGroup(const FXZDaItem* item);
 

@@ -1,7 +1,6 @@
 #include "browser/disk/FXZDaComputerItem.h"
 
 #include "browser/app/engine_link.h"
-
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 

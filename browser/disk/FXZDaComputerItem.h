@@ -5,7 +5,7 @@
 #include "browser/disk/FXZDaItem.h"
 
 class FXZDaComputerItem : public FXZDaItem {
-public:
+ public:
   // The engine's current computer.
   explicit FXZDaComputerItem(const FXZDaItem* parent = nullptr);
   ~FXZDaComputerItem() override;
@@ -20,6 +20,6 @@ public:
   // A computer has no details.
   void loadDetails() override;
 
-protected:
+ protected:
   FXZDaComputerItem(const FXZDaComputerItem&) = default;
 };

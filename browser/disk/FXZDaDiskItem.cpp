@@ -2,7 +2,6 @@
 
 #include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaBrowser.h"
-
 #include "platform/number_text.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"

@@ -6,7 +6,7 @@
 #include "browser/disk/FXZDaItem.h"
 
 class FXZDaDiskItem : public FXZDaItem {
-public:
+ public:
   // The engine's current disk.
   explicit FXZDaDiskItem(const FXZDaItem* parent);
   ~FXZDaDiskItem() override;
@@ -37,10 +37,10 @@ public:
   const FXString& getSystemName() const { return systemName; }
   const FXString& getModel() const { return model; }
 
-protected:
+ protected:
   FXZDaDiskItem(const FXZDaDiskItem&) = default;
 
-private:
+ private:
   // The bytes of all the device's sectors.
   double deviceBytes() const;
 

@@ -3,7 +3,6 @@
 #include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/disk_item_icons.h"
-
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZSkinPainter.h"

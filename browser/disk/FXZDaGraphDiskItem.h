@@ -7,7 +7,7 @@
 
 class FXZDaGraphDiskItem : public FXZDaGraphItem {
   FXDECLARE(FXZDaGraphDiskItem)
-public:
+ public:
   FXZDaGraphDiskItem(FXZBrowserViewGroup* line, FXZBrowserItem* item);
   ~FXZDaGraphDiskItem() override;
 
@@ -31,13 +31,13 @@ public:
   // The widest head of the process so far.
   static FXint widestHead() { return widest; }
 
-protected:
+ protected:
   FXZDaGraphDiskItem();
   FXuint renderState() override;
   void render(FXDCWindow* dc) override;
   FX::FXRectangle focusRectangle() const override;
 
-private:
+ private:
   // Takes the texts from the disk and measures them with the map's font.
   void measure();
   FXint iconFrameHeight() const;

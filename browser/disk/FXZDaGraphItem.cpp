@@ -2,7 +2,6 @@
 
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/framework/FXZBrowserItem.h"
-
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZSkinPainter.h"
 #include "platform/look/skin_drawing.h"

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "browser/framework/FXZBrowserViewItem.h"
-
 #include "platform/FXString.h"
 
 #include <fx.h>
@@ -17,7 +16,7 @@ class FXZDaGraphView;
 
 class FXZDaGraphItem : public FXZBrowserViewItem {
   FXDECLARE_ABSTRACT(FXZDaGraphItem)
-public:
+ public:
   FXZDaGraphItem(FXZBrowserViewGroup* line, FXZBrowserItem* item);
   // Deletes the rendered image.
   ~FXZDaGraphItem() override;
@@ -40,7 +39,7 @@ public:
   void setGeometry(FXint nx, FXint ny, FXint nw, FXint nh) override;
   void paint(FXDCWindow* dc, const FXZElementRect& rect, FX::FXRegion& region) override;
 
-protected:
+ protected:
   FXZDaGraphItem();
 
   // The map the block is in, or null.
@@ -59,7 +58,7 @@ protected:
 
   FX::FXColor color = 0;
 
-private:
+ private:
   FX::FXImage* rendered = nullptr;
   FXuint renderedState = 0;
 };

@@ -8,7 +8,7 @@ class FXZBrowserViewGroup;
 class FXZBrowserViewItem;
 
 class FXZDaGraphItemFactory {
-public:
+ public:
   virtual ~FXZDaGraphItemFactory();
   // A new block in `line` showing a clone of `item`, its details loaded.
   virtual FXZBrowserViewItem* createItem(FXZBrowser* document, FXZBrowserViewGroup* line, FXZBrowserItem* item) = 0;

@@ -3,7 +3,6 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_line_layout.h"
-
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXZSkinPainter.h"

@@ -11,7 +11,7 @@ class FXZLabelMeasurer;
 
 class FXZDaGraphPartitionItem : public FXZDaGraphItem {
   FXDECLARE(FXZDaGraphPartitionItem)
-public:
+ public:
   FXZDaGraphPartitionItem(FXZBrowserViewGroup* line, FXZBrowserItem* item);
   ~FXZDaGraphPartitionItem() override;
 
@@ -30,7 +30,7 @@ public:
   // the sector count uses nothing, and a region without sectors has no bar.
   static FXint usedBarWidth(FXint width, FXuint sectorCount, FXuint freeSectors);
 
-protected:
+ protected:
   FXZDaGraphPartitionItem();
   void render(FXDCWindow* dc) override;
   FX::FXRectangle focusRectangle() const override;
@@ -39,6 +39,6 @@ protected:
   static void getNameLines(const FXZLabelMeasurer& font, FXint limit, const FXString& name, const FXString& size,
                            FXString& line1, FXString& line2);
 
-private:
+ private:
   const FXZDaPartitionItem* region() const;
 };

@@ -1,7 +1,6 @@
 #include "browser/disk/FXZDaGraphUnreachableItem.h"
 
 #include "browser/disk/FXZDaItem.h"
-
 #include "platform/number_text.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"

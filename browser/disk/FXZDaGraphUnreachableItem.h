@@ -9,7 +9,7 @@
 
 class FXZDaGraphUnreachableItem : public FXZDaGraphPartitionItem {
   FXDECLARE(FXZDaGraphUnreachableItem)
-public:
+ public:
   FXZDaGraphUnreachableItem(FXZBrowserViewGroup* line, FXulong sectors, FXuint sectorSize);
   ~FXZDaGraphUnreachableItem() override;
 
@@ -22,12 +22,12 @@ public:
   void getLines(const FXZLabelMeasurer& font, FXint limit, FXString& line1, FXString& line2) const override;
   FXbool getTipText(FXString* out) override;
 
-protected:
+ protected:
   FXZDaGraphUnreachableItem();
   // Always drawn as not enabled.
   FXuint renderState() override;
 
-private:
+ private:
   FXString sizeText() const;
 
   FXulong sectors = 0;

@@ -7,14 +7,13 @@
 #include "browser/disk/FXZDaGraphUnreachableItem.h"
 #include "browser/disk/FXZDaGraphViewLine.h"
 #include "browser/disk/FXZDaItem.h"
-
 #include "platform/app/FXZarvoldApp.h"
 #include "platform/look/FXZApp.h"
 
-#include <fxkeys.h>
-
 #include <algorithm>
 #include <memory>
+
+#include <fxkeys.h>
 
 FXDEFMAP(FXZDaGraphView) FXZDaGraphViewMap[] = {
     FXMAPFUNC(FX::SEL_MOTION, 0, FXZDaGraphView::onMotion),

@@ -31,7 +31,7 @@ enum : FXuint {
 
 class FXZDaGraphView : public FXZBrowserView, public FXZDaGraphItemFactory {
   FXDECLARE(FXZDaGraphView)
-public:
+ public:
   // The text colour of the blocks.
   static constexpr FX::FXColor textColor = FXRGB(0, 0, 86);
 
@@ -95,10 +95,10 @@ public:
   // found on the way is looked past.  Null when there is none.
   FXZBrowserViewItem* findEnabledNeighbour(FXZBrowserViewItem* from, FXint direction);
 
-protected:
+ protected:
   FXZDaGraphView();
 
-private:
+ private:
   // The blocks of every line.
   std::vector<FXZDaGraphItem*> blocks() const;
   FXint lineCount() const;

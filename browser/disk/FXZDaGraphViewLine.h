@@ -9,13 +9,13 @@
 
 class FXZDaGraphViewLine : public FXZBrowserViewGroup {
   FXDECLARE(FXZDaGraphViewLine)
-public:
+ public:
   FXZDaGraphViewLine(FXZBrowserView* view, FXint key);
   ~FXZDaGraphViewLine() override;
 
   FXint getDefaultWidth() override;
   void layout() override;
 
-protected:
+ protected:
   FXZDaGraphViewLine();
 };

@@ -1,7 +1,6 @@
 #include "browser/disk/FXZDaItem.h"
 
 #include "browser/app/engine_link.h"
-
 #include "platform/number_text.h"
 
 namespace {

@@ -15,12 +15,11 @@
 #pragma once
 
 #include "browser/framework/FXZBrowserItem.h"
-
 #include "platform/FXString.h"
 #include "platform/fxtypes.h"
 
 class FXZDaItem : public FXZBrowserItem {
-public:
+ public:
   // Item kinds.  Kinds 4 to 8 are regions of a disk; a region is made with
   // KIND_REGION and its constructor settles on 5..8.
   enum : FXint {
@@ -43,16 +42,16 @@ public:
     DETAILS_KEPT = 0xF,
     FLAG_ACTIVE = 0x20,  // the boot flag
     FLAG_HIDDEN = 0x80,
-    FLAG_CHECKED = 0x200,          // the file system was checked (and a holder is there)
-    FLAG_RECOGNIZED = 0x400,       // the file system is recognised: the free sectors are valid
-    FLAG_ROOT_TABLE = 0x800,       // the disk's MBR table
-    FLAG_MARKED = 0x2000,          // marked or tagged in the engine
-    FLAG_NO_HOLDER = 0x4000,       // the engine has no holder for the item
-    FLAG_EXCLUSIVE = 0x8000,       // the disk was opened with exclusive access
-    FLAG_NORMAL_MODE = 0x10000,    // the computer's access mode is the disk library's normal one
-    FLAG_NO_FS_DETAILS = 0x20000,  // no file-system detail record
+    FLAG_CHECKED = 0x200,             // the file system was checked (and a holder is there)
+    FLAG_RECOGNIZED = 0x400,          // the file system is recognised: the free sectors are valid
+    FLAG_ROOT_TABLE = 0x800,          // the disk's MBR table
+    FLAG_MARKED = 0x2000,             // marked or tagged in the engine
+    FLAG_NO_HOLDER = 0x4000,          // the engine has no holder for the item
+    FLAG_EXCLUSIVE = 0x8000,          // the disk was opened with exclusive access
+    FLAG_NORMAL_MODE = 0x10000,       // the computer's access mode is the disk library's normal one
+    FLAG_NO_FS_DETAILS = 0x20000,     // no file-system detail record
     FLAG_TABLE_UNREADABLE = 0x40000,  // the disk's partition table could not be read
-    FLAG_ARCHIVE = 0x10000000,     // a disk of an archive computer
+    FLAG_ARCHIVE = 0x10000000,        // a disk of an archive computer
   };
 
   ~FXZDaItem() override;
@@ -82,7 +81,7 @@ public:
   static bool isRegionKind(FXint kind) { return kind >= KIND_REGION && kind <= KIND_LOGICAL; }
   static bool isPartitionKind(FXint kind) { return kind == KIND_PRIMARY || kind == KIND_LOGICAL; }
 
-protected:
+ protected:
   // Reads the computer id and, for kinds from KIND_DISK up, the disk id
   // from the cursor; keeps a clone of `parent`.
   FXZDaItem(FXint kind, const FXZDaItem* parent);

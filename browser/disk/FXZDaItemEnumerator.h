@@ -11,14 +11,13 @@
 #pragma once
 
 #include "browser/framework/FXZBrowserEnumerator.h"
-
 #include "engine/ops/engine.h"
 
 class FXZDaBrowser;
 class FXZDaItem;
 
 class FXZDaItemEnumerator : public FXZBrowserEnumerator {
-public:
+ public:
   // Over the children of a clone of `parent`.
   FXZDaItemEnumerator(FXZDaBrowser* browser, const FXZDaItem* parent);
   ~FXZDaItemEnumerator() override;
@@ -29,7 +28,7 @@ public:
   bool hasCurrent() const override;
   FXZBrowserItem* current() override;
 
-private:
+ private:
   FXZDaItem* nextDisk();
   FXZDaItem* nextRegion(const FXZDaItem* previous);
 

@@ -2,9 +2,7 @@
 
 #include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaBrowser.h"
-
 #include "engine/ptable/partition_types.h"
-
 #include "platform/locale_services.h"
 #include "platform/number_text.h"
 #include "platform/oslayer/codepages.h"
@@ -107,8 +105,8 @@ FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem) : FXZDaItem(
     // Space the engine takes for free behind a table it could not read may
     // hold anything: it is no unallocated space.
     const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
-    kind = engine_link::query(QUERY_IS_FREE) && plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED
-                                                                                     : KIND_UNSUPPORTED;
+    kind =
+        engine_link::query(QUERY_IS_FREE) && plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
   }
   firstSector = queried(QUERY_HOLDER_START);
   sectorCount = queried(QUERY_HOLDER_SECTORS);

@@ -8,7 +8,7 @@
 #include "browser/disk/FXZDaItem.h"
 
 class FXZDaPartitionItem : public FXZDaItem {
-public:
+ public:
   // The engine's current holder: a partition (primary or logical), free
   // space (unallocated on a normal disk, unsupported on a disk with an
   // overlay), or another region (unsupported).
@@ -51,10 +51,10 @@ public:
   FXint getErrorCode() const { return errorCode; }
   FXuchar getOverlayType() const { return overlayType; }
 
-protected:
+ protected:
   FXZDaPartitionItem(const FXZDaPartitionItem&) = default;
 
-private:
+ private:
   // Letters of one letter scheme, as recorded at the last analysis and as
   // the engine has them now.
   struct SchemeLetters {

@@ -1,12 +1,11 @@
 #include "browser/disk/disk_map_images.h"
 
 #include "browser/disk/picture_data.h"
-
-#include <fx.h>
-
 #include "platform/look/image_options.h"
 
 #include <array>
+
+#include <fx.h>
 
 namespace {
 

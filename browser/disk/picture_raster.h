@@ -18,7 +18,7 @@ struct FXZPictureColor {
 };
 
 class FXZPictureRaster {
-public:
+ public:
   FXZPictureRaster(FXint width, FXint height);
 
   FXint width() const { return w; }
@@ -56,7 +56,7 @@ public:
   // The picture as a PNG file.
   std::vector<FXuchar> png() const;
 
-private:
+ private:
   FXint w, h;
   std::vector<FXZPictureColor> pixels;  // colour and alpha, not premultiplied
 };

@@ -1,7 +1,6 @@
 #include "browser/framework/FXZBrowser.h"
 
 #include "browser/framework/FXZBrowserEnumerator.h"
-
 #include "platform/fxstring_convert.h"
 
 #include <algorithm>
@@ -51,9 +50,7 @@ FXZBrowser::ItemList* FXZBrowser::listOf(FXint list) {
   }
 }
 
-const FXZBrowser::ItemList* FXZBrowser::listOf(FXint list) const {
-  return const_cast<FXZBrowser*>(this)->listOf(list);
-}
+const FXZBrowser::ItemList* FXZBrowser::listOf(FXint list) const { return const_cast<FXZBrowser*>(this)->listOf(list); }
 
 const std::vector<FXZBrowserItem*>& FXZBrowser::getList(FXint list) const {
   static const ItemList none;

@@ -17,22 +17,21 @@
 
 #include "browser/framework/FXZBrowserItem.h"
 #include "browser/framework/FXZDocument.h"
-
 #include "platform/FXString.h"
 
-#include <fx.h>
-
 #include <vector>
+
+#include <fx.h>
 
 class FXZBrowserEnumerator;
 
 class FXZBrowser : public FXZDocument {
   FXDECLARE(FXZBrowser)
-public:
+ public:
   enum {
     ID_ADD_SELECTION = FX::FXDocument::ID_LAST,  // SEL_COMMAND, data: an item
-    ID_REMOVE_SELECTION,                          // SEL_DESELECTED, data: an item
-    ID_QUERY_DESCRIPTION,                         // SEL_UPDATE: the sender gets the description
+    ID_REMOVE_SELECTION,                         // SEL_DESELECTED, data: an item
+    ID_QUERY_DESCRIPTION,                        // SEL_UPDATE: the sender gets the description
     ID_LAST,
   };
 
@@ -126,7 +125,7 @@ public:
   long onRemoveSelection(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUpdQueryDescription(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZBrowser();
 
   // Tells the target about `item`.
@@ -143,7 +142,7 @@ protected:
   FX::FXObject* commandHandler = nullptr;
   FXuint mode = SingleSelection;
 
-private:
+ private:
   using ItemList = std::vector<FXZBrowserItem*>;
 
   ItemList* listOf(FXint list);

@@ -9,7 +9,7 @@
 class FXZBrowserItem;
 
 class FXZBrowserEnumerator : public FXZBrowserObject {
-public:
+ public:
   ~FXZBrowserEnumerator() override;
 
   // Moves to the next child (the first one, the first time).

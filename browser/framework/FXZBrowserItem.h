@@ -4,11 +4,10 @@
 #pragma once
 
 #include "browser/framework/FXZBrowserObject.h"
-
 #include "platform/fxtypes.h"
 
 class FXZBrowserItem : public FXZBrowserObject {
-public:
+ public:
   // Answers of equals.  Other answers than SameItem mean "not the same"; an
   // item family may give them a meaning of its own (the disk items answer 2
   // for a partition of the same disk).

@@ -4,10 +4,10 @@
 #pragma once
 
 class FXZBrowserObject {
-public:
+ public:
   virtual ~FXZBrowserObject();
 
-protected:
+ protected:
   FXZBrowserObject() = default;
   FXZBrowserObject(const FXZBrowserObject&) = default;
   FXZBrowserObject& operator=(const FXZBrowserObject&) = default;

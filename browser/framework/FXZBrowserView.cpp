@@ -1,7 +1,6 @@
 #include "browser/framework/FXZBrowserView.h"
 
 #include "browser/framework/FXZBrowserEnumerator.h"
-
 #include "platform/fxstring_convert.h"
 
 #include <memory>

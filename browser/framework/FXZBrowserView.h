@@ -36,13 +36,13 @@ enum : FXuint {
 
 class FXZBrowserView : public FXZContainerWindow {
   FXDECLARE(FXZBrowserView)
-public:
+ public:
   // Change flags that rebuild the view even when the item it shows stayed
   // the same.
   enum : FXuint { REBUILD_CONTENT = 0x01, REBUILD_ITEMS = 0x10 };
 
-  FXZBrowserView(FX::FXComposite* parent, FXZBrowser* document, FXuint opts = 0, FXint x = 0, FXint y = 0,
-                 FXint w = 0, FXint h = 0);
+  FXZBrowserView(FX::FXComposite* parent, FXZBrowser* document, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0,
+                 FXint h = 0);
   ~FXZBrowserView() override;
 
   // Null once the document has gone.
@@ -142,7 +142,7 @@ public:
   // A view item going away (FXZBrowserViewItem's destructor).
   void forgetItem(FXZBrowserViewItem* item);
 
-protected:
+ protected:
   FXZBrowserView();
 
   FXZBrowserViewItem* focused = nullptr;
@@ -152,7 +152,7 @@ protected:
   FXint sortKey = 0;
   FXint sortAscending = 1;
 
-private:
+ private:
   // Adds one view item for `item`, in the group of its key.
   void addItem(FXZBrowserItem* item);
   void sortAll();

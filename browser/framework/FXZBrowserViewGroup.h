@@ -8,14 +8,14 @@ class FXZBrowserView;
 
 class FXZBrowserViewGroup : public FXZContainer {
   FXDECLARE(FXZBrowserViewGroup)
-public:
+ public:
   // On the view's root container.
   FXZBrowserViewGroup(FXZBrowserView* view, FXint key);
   ~FXZBrowserViewGroup() override;
 
   FXint getKey() const { return key; }
 
-protected:
+ protected:
   FXZBrowserViewGroup();
 
   FXint key = -1;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "browser/framework/FXZTerminal.h"
-
 #include "platform/FXString.h"
 
 class FXZBrowserItem;
@@ -12,7 +11,7 @@ class FXZBrowserViewGroup;
 
 class FXZBrowserViewItem : public FXZTerminal {
   FXDECLARE(FXZBrowserViewItem)
-public:
+ public:
   // Shows a clone of `item`.
   FXZBrowserViewItem(FXZBrowserViewGroup* group, FXZBrowserItem* item);
   // Deletes the clone; the view forgets the item.
@@ -26,7 +25,7 @@ public:
   // The tool tip of the item; false when it has none (here: none).
   virtual FXbool getTipText(FXString* out);
 
-protected:
+ protected:
   FXZBrowserViewItem();
 
   FXZBrowserItem* item = nullptr;

@@ -1,7 +1,6 @@
 #include "browser/framework/FXZContainer.h"
 
 #include "browser/framework/FXZContainerWindow.h"
-
 #include "platform/look/FXDCWindow.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 
 class FXZContainer : public FXZTerminal {
   FXDECLARE(FXZContainer)
-public:
+ public:
   explicit FXZContainer(FXZContainer* parent);
   // On the window's root container; the window is its owner.
   explicit FXZContainer(FXZContainerWindow* window);
@@ -37,11 +37,11 @@ public:
   // In the window's back colour, or by the window's background painter.
   virtual void drawBackground(FXDCWindow* dc, const FXZElementRect& rect);
 
-protected:
+ protected:
   FXZContainer();
   FXZContainerWindow* ownWindow() const override;
 
-private:
+ private:
   friend class FXZTerminal;
   friend class FXZContainerWindow;
   struct RootOf {};

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "browser/framework/FXZContainer.h"
-
 #include "platform/look/FXZWindow.h"
 
 #include <fx.h>
@@ -14,9 +13,8 @@ using FXZContainerWindowBase = FXZComposite<FX::FXScrollArea>;
 
 class FXZContainerWindow : public FXZContainerWindowBase {
   FXDECLARE(FXZContainerWindow)
-public:
-  FXZContainerWindow(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0,
-                     FXint h = 0);
+ public:
+  FXZContainerWindow(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0);
   ~FXZContainerWindow() override;
 
   FXZContainer* getRootContainer() { return &root; }
@@ -40,12 +38,12 @@ public:
   FXint getHeightForWidth(FXint width) override;
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
-protected:
+ protected:
   FXZContainerWindow();
 
   FXZContainer root;
 
-private:
+ private:
   FXZContainerWindow(const FXZContainerWindow&) = delete;
   FXZContainerWindow& operator=(const FXZContainerWindow&) = delete;
 };

@@ -6,9 +6,9 @@
 #include "platform/fxtypes.h"
 #include "platform/look/FXZWindow.h"
 
-#include <fx.h>
-
 #include <vector>
+
+#include <fx.h>
 
 // Selector types of documents and their views, in a block of their own
 // above the platform's added selector types (SEL_DISPLAYCHANGED ...).
@@ -20,11 +20,12 @@ enum : FXuint {
   // itself as the sender, so that no view keeps a dangling document.
   SEL_DETACH,
 };
-static_assert(static_cast<FXuint>(SEL_ATTACH) > static_cast<FXuint>(SEL_MODALCHANGED), "above the platform's selector types");
+static_assert(static_cast<FXuint>(SEL_ATTACH) > static_cast<FXuint>(SEL_MODALCHANGED),
+              "above the platform's selector types");
 
 class FXZDocument : public FX::FXDocument {
   FXDECLARE(FXZDocument)
-public:
+ public:
   // The id of every notification a document sends its views.
   static constexpr FXuint ID_DOCUMENT_NOTIFY = FXZWindowHooks::ID_DOCUMENT_NOTIFY;
 
@@ -40,7 +41,7 @@ public:
   long onAttach(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onDetach(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-private:
+ private:
   FXZDocument(const FXZDocument&) = delete;
   FXZDocument& operator=(const FXZDocument&) = delete;
 

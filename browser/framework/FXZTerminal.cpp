@@ -2,7 +2,6 @@
 
 #include "browser/framework/FXZContainer.h"
 #include "browser/framework/FXZContainerWindow.h"
-
 #include "platform/look/FXDCWindow.h"
 
 #include <algorithm>

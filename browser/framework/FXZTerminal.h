@@ -13,9 +13,9 @@
 
 #include "platform/fxtypes.h"
 
-#include <fx.h>
-
 #include <climits>
+
+#include <fx.h>
 
 class FXDCWindow;
 class FXZContainer;
@@ -39,9 +39,9 @@ struct FXZElementRect {
 // The state of a neighbour search (FXZBrowserView::findNeighbour), in
 // coordinates turned so that the direction searched is up.
 struct FXZNavigationSearch {
-  FXZElementRect from;          // the element searched from
-  FXint bestDistance = INT_MAX; // of the best candidate so far
-  FXint bestLeft = INT_MAX;     // its left coordinate
+  FXZElementRect from;           // the element searched from
+  FXint bestDistance = INT_MAX;  // of the best candidate so far
+  FXint bestLeft = INT_MAX;      // its left coordinate
   // Among the elements beside `from`: the nearest right edge on its left
   // and the nearest left edge on its right (the second pass).
   FXint leftLimit = INT_MIN;
@@ -50,7 +50,7 @@ struct FXZNavigationSearch {
 
 class FXZTerminal : public FX::FXObject {
   FXDECLARE(FXZTerminal)
-public:
+ public:
   // Element flags.
   enum : FXuint {
     ELEMENT_DIRTY = 0x2,     // needs layout
@@ -123,7 +123,7 @@ public:
   // green, for elements nobody draws.
   virtual void paint(FXDCWindow* dc, const FXZElementRect& rect, FX::FXRegion& region);
 
-protected:
+ protected:
   FXZTerminal();
 
   // The window this element owns directly (containers made on a window).
@@ -139,7 +139,7 @@ protected:
   FXint h = 0;
   FXuint flags = ELEMENT_DIRTY;
 
-private:
+ private:
   friend class FXZContainer;
   FXZTerminal(const FXZTerminal&) = delete;
   FXZTerminal& operator=(const FXZTerminal&) = delete;

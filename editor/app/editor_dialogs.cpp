@@ -1,15 +1,15 @@
 #include "editor/app/editor_dialogs.h"
 
-#include <fx.h>
-
-#include <memory>
-
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/toolbar_icons.h"
 #include "editor/dialogs/qv_about.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_properties_dlg.h"
 #include "editor/dialogs/qv_widgets.h"
+
+#include <memory>
+
+#include <fx.h>
 
 namespace {
 

@@ -16,8 +16,8 @@ struct qv_editor_dialogs {
   // Runs the go-to dialog owned by `owner` for the cursor and the range
   // [first, last]; true when accepted, with the target in *target (its
   // sector, offset 0, the hex pane and the high nibble).
-  bool (*runGoto)(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector,
-                  uint32_t lastSector, disk_position* target);
+  bool (*runGoto)(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector, uint32_t lastSector,
+                  disk_position* target);
   // Shows another open dialog beside the main windows.
   void (*openDisk)() = nullptr;
   // The properties of the disk with that id, owned by `owner`.

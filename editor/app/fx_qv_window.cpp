@@ -1,7 +1,5 @@
 #include "editor/app/fx_qv_window.h"
 
-#include <fx.h>
-
 #include "browser/app/engine_link.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
@@ -23,6 +21,8 @@
 #include "platform/look/FXStatusbar.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <fx.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -84,8 +84,8 @@ fx_qv_window* qv_openMainWindow(uint32_t diskId, uint32_t firstSector, uint32_t 
   return window;
 }
 
-fx_qv_window::fx_qv_window(FX::FXApp* app, uint32_t diskId, uint32_t firstSector, uint32_t sectorCount,
-                           uint32_t sector, uint32_t offset)
+fx_qv_window::fx_qv_window(FX::FXApp* app, uint32_t diskId, uint32_t firstSector, uint32_t sectorCount, uint32_t sector,
+                           uint32_t offset)
     : FXZMainWindow(app, FX::FXString(), nullptr, nullptr, FX::DECOR_ALL, 0, 0, 0, DefaultHeight),
       diskId_(diskId),
       firstSector_(firstSector),
@@ -126,27 +126,26 @@ void fx_qv_window::build() {
   auto* topDock = new FX::FXDockSite(this, FXuint(FX::LAYOUT_SIDE_TOP) | FX::LAYOUT_FILL_X);
   menuShell = new FX::FXToolBarShell(this, FX::FRAME_RAISED);
   menuShell->setTitle(toFox(catalogString(MSG_MENU_BAR)));
-  menuBar_ = new FX::FXMenuBar(topDock, menuShell,
-                               FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::LAYOUT_FILL_X |
-                                   FX::FRAME_RAISED);
+  menuBar_ = new FX::FXMenuBar(
+      topDock, menuShell, FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::LAYOUT_FILL_X | FX::FRAME_RAISED);
   new FX::FXToolBarGrip(menuBar_, menuBar_, FX::FXMenuBar::ID_TOOLBARGRIP, FX::TOOLBARGRIP_DOUBLE);
 
   standardShell_ = new FX::FXToolBarShell(this, FX::FRAME_RAISED);
   standardShell_->setTitle(toFox(catalogString(MSG_STANDARD_BAR)));
-  standardBar_ = new FX::FXToolBar(topDock, standardShell_,
-                                   FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
+  standardBar_ =
+      new FX::FXToolBar(topDock, standardShell_, FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
   new FX::FXToolBarGrip(standardBar_, standardBar_, FX::FXToolBar::ID_TOOLBARGRIP, FX::TOOLBARGRIP_DOUBLE);
 
   encodingShell_ = new FX::FXToolBarShell(this, FX::FRAME_RAISED);
   encodingShell_->setTitle(toFox(catalogString(MSG_ENCODING_BAR)));
   // A row of its own: beside the buttons it would not fit a window of the
   // default width.
-  encodingBar_ = new FX::FXToolBar(topDock, encodingShell_,
-                                   FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
+  encodingBar_ =
+      new FX::FXToolBar(topDock, encodingShell_, FXuint(FX::LAYOUT_DOCK_NEXT) | FX::LAYOUT_SIDE_TOP | FX::FRAME_RAISED);
   new FX::FXToolBarGrip(encodingBar_, encodingBar_, FX::FXToolBar::ID_TOOLBARGRIP, FX::TOOLBARGRIP_DOUBLE);
 
-  statusBar_ = new FXStatusbar(this, FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_FILL_X |
-                                         FX::STATUSBAR_WITH_DRAGCORNER);
+  statusBar_ =
+      new FXStatusbar(this, FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_FILL_X | FX::STATUSBAR_WITH_DRAGCORNER);
   // Bars may also dock at the bottom and at the sides.
   new FX::FXDockSite(this, FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_FILL_X);
   new FX::FXDockSite(this, FXuint(FX::LAYOUT_SIDE_LEFT) | FX::LAYOUT_FILL_Y);
@@ -251,9 +250,9 @@ void fx_qv_window::buildStandardBar(bool access) {
 }
 
 void fx_qv_window::buildEncodingBar() {
-  encodingCombo_ = new FXComboBox(encodingBar_, encoding_columns, switcher_, qv_switcher::ID_ENCODING,
-                                  FXuint(FX::COMBOBOX_STATIC) | FX::FRAME_SUNKEN | FX::FRAME_THICK |
-                                      FX::LAYOUT_CENTER_Y);
+  encodingCombo_ =
+      new FXComboBox(encodingBar_, encoding_columns, switcher_, qv_switcher::ID_ENCODING,
+                     FXuint(FX::COMBOBOX_STATIC) | FX::FRAME_SUNKEN | FX::FRAME_THICK | FX::LAYOUT_CENTER_Y);
   encodingCombo_->setNumVisible(encoding_lines);
   for (int i = 0; i < qv_encodingCount(); ++i)
     if (qv_encodingConverter(i)) encodingCombo_->appendItem(toFox(FXString(qv_encodingName(i))));
@@ -271,10 +270,10 @@ void fx_qv_window::buildEncodingBar() {
 
 void fx_qv_window::buildStatusBar() {
   const FXuint options = FXuint(FX::FRAME_SUNKEN) | FX::JUSTIFY_LEFT | FX::JUSTIFY_CENTER_Y | FX::LAYOUT_FILL_Y;
-  positionLabel_ = new FXLabel(statusBar_, FXString(), nullptr, options, 0, 0, 0, 0, status_label_pad,
-                               status_label_pad, status_label_pad, status_label_pad);
-  viewLabel_ = new FXLabel(statusBar_, FXString(), nullptr, options, 0, 0, 0, 0, status_label_pad,
-                           status_label_pad, status_label_pad, status_label_pad);
+  positionLabel_ = new FXLabel(statusBar_, FXString(), nullptr, options, 0, 0, 0, 0, status_label_pad, status_label_pad,
+                               status_label_pad, status_label_pad);
+  viewLabel_ = new FXLabel(statusBar_, FXString(), nullptr, options, 0, 0, 0, 0, status_label_pad, status_label_pad,
+                           status_label_pad, status_label_pad);
   switcher_->setStatusWidgets(statusBar_->getStatusline(), positionLabel_, viewLabel_);
   switcher_->updateStatus();
 }
@@ -351,8 +350,7 @@ long fx_qv_window::onConfigure(FX::FXObject* sender, FX::FXSelector sel, void* p
 
 FX::FXWindow* fx_qv_window::toggledBar(FXuint id) const {
   switch (id) {
-    case ID_TOGGLE_TOOLBAR:
-      return standardBar_->isDocked() ? static_cast<FX::FXWindow*>(standardBar_) : standardShell_;
+    case ID_TOGGLE_TOOLBAR: return standardBar_->isDocked() ? static_cast<FX::FXWindow*>(standardBar_) : standardShell_;
     case ID_TOGGLE_ENCODING_BAR:
       return encodingBar_->isDocked() ? static_cast<FX::FXWindow*>(encodingBar_) : encodingShell_;
     case ID_TOGGLE_STATUS_LINE: return statusBar_;

@@ -17,10 +17,10 @@
 // main window ends the program unless an open dialog is shown.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXComboBox;
 class FXLabel;

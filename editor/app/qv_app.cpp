@@ -1,9 +1,5 @@
 #include "editor/app/qv_app.h"
 
-#include <fx.h>
-
-#include <memory>
-
 #include "browser/app/engine_link.h"
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
@@ -14,6 +10,10 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <memory>
+
+#include <fx.h>
 
 namespace {
 

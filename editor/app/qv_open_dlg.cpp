@@ -1,11 +1,5 @@
 #include "editor/app/qv_open_dlg.h"
 
-#include <fx.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <memory>
-
 #include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphView.h"
@@ -25,6 +19,12 @@
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include <fx.h>
+
 FXDEFMAP(qv_open_dlg) qv_open_dlgMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT, qv_open_dlg::onCmdAccept),
     FXMAPFUNC(FX::SEL_DOUBLECLICKED, qv_open_dlg::ID_DISK_VIEW, qv_open_dlg::onCmdAccept),
@@ -39,8 +39,7 @@ FXIMPLEMENT(qv_open_dlg, FXZDialog, qv_open_dlgMap, ARRAYNUMBER(qv_open_dlgMap))
 
 namespace {
 
-constexpr FXuint dialog_decorations =
-    FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE | FX::DECOR_MENU;
+constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE | FX::DECOR_MENU;
 constexpr FXint frame_pad = 4;
 constexpr FXint frame_spacing = 4;
 constexpr FXuint button_frame = FXuint(FX::FRAME_RAISED) | FX::FRAME_THICK;
@@ -70,7 +69,8 @@ qv_open_dlg::qv_open_dlg(FX::FXApp* app)
 
   auto* content = new FXZVerticalFrame(this, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, frame_pad,
                                        frame_pad, frame_pad, frame_pad, frame_spacing, frame_spacing);
-  new FXLabel(content, catalogString(MSG_CHOOSE), nullptr, FXuint(FX::LABEL_NORMAL) | FX::JUSTIFY_LEFT | FX::LAYOUT_FILL_X);
+  new FXLabel(content, catalogString(MSG_CHOOSE), nullptr,
+              FXuint(FX::LABEL_NORMAL) | FX::JUSTIFY_LEFT | FX::LAYOUT_FILL_X);
   auto* mapFrame = new FXZVerticalFrame(content, FXuint(FX::FRAME_LINE) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0,
                                         0, 0, 0, 0, 0, 0, frame_spacing, frame_spacing);
 
@@ -81,9 +81,9 @@ qv_open_dlg::qv_open_dlg(FX::FXApp* app)
   view_->setTarget(this);
   view_->setSelector(ID_DISK_VIEW);
 
-  auto* buttons = new FXZHorizontalFrame(content, FXuint(FX::LAYOUT_RIGHT) | FX::LAYOUT_BOTTOM | FX::PACK_UNIFORM_WIDTH,
-                                         0, 0, 0, 0, frame_pad, frame_pad, frame_pad, frame_pad, frame_spacing,
-                                         frame_spacing);
+  auto* buttons =
+      new FXZHorizontalFrame(content, FXuint(FX::LAYOUT_RIGHT) | FX::LAYOUT_BOTTOM | FX::PACK_UNIFORM_WIDTH, 0, 0, 0, 0,
+                             frame_pad, frame_pad, frame_pad, frame_pad, frame_spacing, frame_spacing);
   ok = qv_makeButton(buttons, catalogString(MSG_OK), this, FX::FXDialogBox::ID_ACCEPT,
                      button_frame | FX::BUTTON_DEFAULT | FX::BUTTON_INITIAL);
   qv_makeButton(buttons, catalogString(MSG_CANCEL), this, FX::FXDialogBox::ID_CANCEL, button_frame);
@@ -138,8 +138,7 @@ void qv_open_dlg::hide() {
 void qv_open_dlg::selectRegionsOf(FXZBrowserItem* disk) {
   std::unique_ptr<FXZBrowserEnumerator> regions(browser_->createEnumerator(disk));
   if (!regions) return;
-  for (regions->next(); regions->hasCurrent(); regions->next())
-    browser_->setSelected(regions->current(), TRUE, TRUE);
+  for (regions->next(); regions->hasCurrent(); regions->next()) browser_->setSelected(regions->current(), TRUE, TRUE);
 }
 
 long qv_open_dlg::onChgSelection(FX::FXObject*, FX::FXSelector, void* ptr) {

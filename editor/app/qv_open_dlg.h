@@ -11,9 +11,9 @@
 // A dialog done with is deleted once the event that ended it is over.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXButton;
 class FXZBrowserItem;

@@ -1,10 +1,5 @@
 #include "editor/app/qv_switcher.h"
 
-#include <fx.h>
-
-#include <algorithm>
-#include <cstring>
-
 #include "browser/app/engine_link.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/partition_jumps.h"
@@ -13,7 +8,6 @@
 #include "editor/app/toolkit_selection.h"
 #include "editor/app/view_detection.h"
 #include "editor/app/view_kinds.h"
-#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/sector_buffer.h"
@@ -21,6 +15,7 @@
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_progress.h"
+#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/FXScrollAreaLong.h"
 #include "editor/views/editor_font.h"
@@ -35,6 +30,11 @@
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fx.h>
 
 FXDEFMAP(qv_switcher) qv_switcherMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, qv_switcher::ID_UNDO, qv_switcher::onCmdUndo),
@@ -132,8 +132,8 @@ qv_switcher::qv_switcher() = default;
 
 qv_switcher::qv_switcher(int initialView, FX::FXComposite* parent, uint32_t diskId, uint32_t firstSector,
                          uint32_t sectorCount, uint32_t sector, uint32_t offset, FX::FXWindow* owner)
-    : FXZVerticalFrame(parent, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y | FX::FRAME_SUNKEN, 0, 0, 0, 0, 0, 0, 0,
-                       0, 4, 4),
+    : FXZVerticalFrame(parent, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y | FX::FRAME_SUNKEN, 0, 0, 0, 0, 0, 0, 0, 0,
+                       4, 4),
       ownerWindow(owner),
       diskId_(diskId),
       disk_(find_disk_by_id(diskId)),
@@ -176,8 +176,7 @@ qv_switcher::~qv_switcher() {
 }
 
 void qv_switcher::create() {
-  if (!block_drag_type && getApp()->isInitialized())
-    block_drag_type = getApp()->registerDragType(block_drag_type_name);
+  if (!block_drag_type && getApp()->isInitialized()) block_drag_type = getApp()->registerDragType(block_drag_type_name);
   qv_createEditorFont(getApp());
   FXZVerticalFrame::create();
 }

@@ -17,17 +17,17 @@
 // block, search and exit commands are in qv_switcher_blocks.cpp.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include <unicode/ucnv.h>
-
 #include "editor/core/disk_position.h"
 #include "editor/core/file_block_params.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/search_params.h"
 #include "editor/core/sector_view.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <unicode/ucnv.h>
 
 class FXComboBox;
 class FXLabel;
@@ -82,8 +82,8 @@ class qv_switcher : public FXZVerticalFrame, public sector_view_host {
   // that id, the cursor at (sector, offset); the view `initialView`, or
   // the one the cursor's sector asks for (VIEW_DETECT). owner is the main
   // window (the owner of its dialogs).
-  qv_switcher(int initialView, FX::FXComposite* parent, uint32_t diskId, uint32_t firstSector,
-              uint32_t sectorCount, uint32_t sector, uint32_t offset, FX::FXWindow* owner);
+  qv_switcher(int initialView, FX::FXComposite* parent, uint32_t diskId, uint32_t firstSector, uint32_t sectorCount,
+              uint32_t sector, uint32_t offset, FX::FXWindow* owner);
   ~qv_switcher() override;
 
   void create() override;

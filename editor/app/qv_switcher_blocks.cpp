@@ -7,16 +7,8 @@
 //
 // Where a check and a question meet, the check comes first: nobody is asked
 // to confirm what cannot be done.
-#include "editor/app/qv_switcher.h"
-
-#include <fx.h>
-
-#include <algorithm>
-#include <cstring>
-#include <memory>
-#include <vector>
-
 #include "editor/app/qv_program.h"
+#include "editor/app/qv_switcher.h"
 #include "editor/app/toolkit_selection.h"
 #include "editor/app/view_kinds.h"
 #include "editor/core/block_clipboard.h"
@@ -40,6 +32,13 @@
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <fx.h>
+
 namespace {
 
 // The last sector a 32-bit sector number reaches.
@@ -49,8 +48,8 @@ void showError(FX::FXWindow* owner, FXuint message) { qv_showError(owner, catalo
 
 // A confirmation box with Yes and No; true for Yes.
 bool confirm(FX::FXWindow* owner, FXuint message) {
-  return showMessageBox(owner, MSGBOX_TYPE_CONFIRMATION, catalogString(message), FXString(),
-                        MSGBOX_YES | MSGBOX_NO) == MSGBOX_YES;
+  return showMessageBox(owner, MSGBOX_TYPE_CONFIRMATION, catalogString(message), FXString(), MSGBOX_YES | MSGBOX_NO) ==
+         MSGBOX_YES;
 }
 
 // The view's window owns the progress dialog and the error boxes of the

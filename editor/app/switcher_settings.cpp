@@ -1,9 +1,9 @@
 #include "editor/app/switcher_settings.h"
 
-#include <fx.h>
-
 #include "editor/app/view_kinds.h"
 #include "editor/dialogs/qv_encodings.h"
+
+#include <fx.h>
 
 void qv_writeSwitcherLayout(FX::FXSettings& s, const char* section, const switcher_layout& l) {
   s.writeUnsignedEntry(section, switcher_disk_key, l.diskNumber);
@@ -33,8 +33,8 @@ switcher_session qv_readSwitcherSession(FX::FXSettings& s, const char* section) 
   session.sectorCount = s.readUnsignedEntry(section, switcher_sector_count_key, session.sectorCount);
   session.sector = s.readUnsignedEntry(section, switcher_sector_key, session.sector);
   session.offset = s.readUnsignedEntry(section, switcher_offset_key, session.offset);
-  session.diskKnown = s.existingEntry(section, switcher_disk_last_sector_key) &&
-                      s.existingEntry(section, switcher_disk_signature_key);
+  session.diskKnown =
+      s.existingEntry(section, switcher_disk_last_sector_key) && s.existingEntry(section, switcher_disk_signature_key);
   session.diskLastSector = s.readUnsignedEntry(section, switcher_disk_last_sector_key, 0);
   session.diskSignature = s.readUnsignedEntry(section, switcher_disk_signature_key, 0);
   return session;

@@ -31,8 +31,8 @@ struct switcher_layout {
   uint32_t offset = 0;
   uint32_t diskLastSector = 0;
   uint32_t diskSignature = 0;  // of the disk's MBR, 0 without one
-  int viewIndex = -1;      // written only for a view of the table
-  int encodingIndex = -1;  // written only when it names an encoding
+  int viewIndex = -1;          // written only for a view of the table
+  int encodingIndex = -1;      // written only when it names an encoding
 };
 
 // Writes the layout into `section`.

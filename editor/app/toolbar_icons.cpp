@@ -1,6 +1,7 @@
 #include "editor/app/toolbar_icons.h"
 
-#include <fx.h>
+#include "editor/dialogs/qv_widgets.h"
+#include "platform/dialogs/message_icons.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "editor/dialogs/qv_widgets.h"
-#include "platform/dialogs/message_icons.h"
+#include <fx.h>
 
 namespace {
 
@@ -96,8 +96,7 @@ void framed(std::vector<layer>& out, const points& p, rgb edge, rgb fill, double
   out.push_back({[p, px](double x, double y) { return inPolygon(p, x, y) && edgeDistance(p, x, y) >= px; }, fill});
 }
 
-void framedRect(std::vector<layer>& out, double x0, double y0, double x1, double y1, rgb edge, rgb fill,
-                double px) {
+void framedRect(std::vector<layer>& out, double x0, double y0, double x1, double y1, rgb edge, rgb fill, double px) {
   out.push_back({rect(x0, y0, x1, y1), edge});
   out.push_back({rect(x0 + px, y0 + px, x1 - px, y1 - px), fill});
 }
@@ -332,7 +331,8 @@ const std::vector<FXuchar>& qv_windowIconPng() {
 }
 
 const std::vector<FXuchar>& qv_aboutIconPng() {
-  static const std::vector<FXuchar> image = encodePng(render(driveIcon, about_icon_size), about_icon_size, about_icon_size);
+  static const std::vector<FXuchar> image =
+      encodePng(render(driveIcon, about_icon_size), about_icon_size, about_icon_size);
   return image;
 }
 

@@ -11,10 +11,10 @@
 // again.
 #pragma once
 
+#include "platform/fxtypes.h"
+
 #include <cstddef>
 #include <vector>
-
-#include "platform/fxtypes.h"
 
 namespace FX {
 class FXApp;

@@ -1,7 +1,6 @@
 #include "editor/app/toolkit_selection.h"
 
 #include <fx.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 

@@ -1,12 +1,12 @@
 #include "editor/app/view_detection.h"
 
-#include <cstring>
-
 #include "common/little_endian.h"
 #include "editor/app/view_kinds.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/mbr.h"
+
+#include <cstring>
 
 namespace {
 

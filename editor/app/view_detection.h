@@ -18,9 +18,9 @@
 class stddisk;
 
 // Offsets of the names the rules look at.
-inline constexpr uint32_t boot_oem_name_offset = 3;        // "NTFS    "
-inline constexpr uint32_t fat16_fs_type_offset = 54;       // "FAT16   ", "HPFS    "
-inline constexpr uint32_t fat32_fs_type_offset = 82;       // "FAT32   "
+inline constexpr uint32_t boot_oem_name_offset = 3;   // "NTFS    "
+inline constexpr uint32_t fat16_fs_type_offset = 54;  // "FAT16   ", "HPFS    "
+inline constexpr uint32_t fat32_fs_type_offset = 82;  // "FAT32   "
 
 // `sector` holds `size` bytes (at least 512, else hexadecimal).
 // partitionStartsHere is asked only when rule 7 is reached.

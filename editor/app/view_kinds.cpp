@@ -1,14 +1,14 @@
 #include "editor/app/view_kinds.h"
 
-#include <cstring>
-
 #include "editor/core/sector_view.h"
+
+#include <cstring>
 
 namespace {
 
 constexpr qv_view_kind kinds[qv_view_count] = {
-    {750, "Hex", 97},       {895, "PartTable", 101}, {439, "Fat16Boot", 91}, {440, "Fat32Boot", 92},
-    {497, "Fs32Info", 94},  {985, "NtfsBoot", 104},  {491, "FatDir", 84},
+    {750, "Hex", 97},      {895, "PartTable", 101}, {439, "Fat16Boot", 91}, {440, "Fat32Boot", 92},
+    {497, "Fs32Info", 94}, {985, "NtfsBoot", 104},  {491, "FatDir", 84},
 };
 
 static_assert(VIEW_FAT_FOLDER == qv_fat_folder_view_index);

@@ -1,9 +1,5 @@
 #include "editor/core/block_clipboard.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "editor/core/block_progress.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
@@ -13,6 +9,10 @@
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -136,8 +136,8 @@ class sector_copy {
       lo_ = keepLo;
       if (kept == 0) lo_ = hi_ = needLo;
       const uint64_t count = std::min(capacity_ - (hi_ - lo_), srcLast_ + 1 - hi_);
-      if (count == 0 || !qv_readSectors(src_, uint32_t(hi_), window_.data() + std::size_t((hi_ - lo_) * sa_),
-                                        uint32_t(count)))
+      if (count == 0 ||
+          !qv_readSectors(src_, uint32_t(hi_), window_.data() + std::size_t((hi_ - lo_) * sa_), uint32_t(count)))
         return false;
       hi_ += count;
     } else {
@@ -208,9 +208,7 @@ bool block_clipboard::overflowsSector(const disk_position& target) const {
   return uint64_t(target.offset) + size > target.sectorSize();
 }
 
-uint64_t block_clipboard::endSector(const disk_position& target) const {
-  return target.sectorAfter(size ? size : 1);
-}
+uint64_t block_clipboard::endSector(const disk_position& target) const { return target.sectorAfter(size ? size : 1); }
 
 bool block_clipboard::isCompatible(const disk_position& target, int targetView) const {
   if (viewIndex == qv_hex_view_index || targetView == qv_hex_view_index) return true;

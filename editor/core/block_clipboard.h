@@ -49,7 +49,7 @@ class block_clipboard {
   // progress dialog, or the save prompt answered Cancel (nothing written).
   bool pasteAt(const disk_position& target);
 
-  uint64_t size = 0;  // bytes; 0: empty
+  uint64_t size = 0;                 // bytes; 0: empty
   std::unique_ptr<uint8_t[]> bytes;  // kept bytes, or null
   stddisk* disk = nullptr;
   uint32_t firstSector = 0;

@@ -1,8 +1,5 @@
 #include "editor/core/block_files.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "editor/core/block_progress.h"
 #include "editor/core/block_report.h"
 #include "editor/core/buffer_list.h"
@@ -13,6 +10,9 @@
 #include "platform/files/fs_posix_directory.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -143,20 +143,19 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
 
   if (lastTarget > disk->last_sector) return false;
   if (!qv_settleTouchedSectors(disk, target.sector, lastTarget)) return false;
-  return eachBatch(
-      MSG_READING_FROM_FILE, S, target.sector, target.offset, size,
-      [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
-        // Sectors the file covers only in part keep the rest of their bytes.
-        if (skip != 0 && !qv_readSectors(disk, uint32_t(sector), sectors, 1)) return false;
-        const bool lastPartial = skip + bytes < uint64_t(count) * S;
-        if (lastPartial && (count > 1 || skip == 0) &&
-            !qv_readSectors(disk, uint32_t(sector + count - 1), sectors + std::size_t(count - 1) * S, 1))
-          return false;
-        fs_read_exact(file.get(), sectors + skip, bytes);
-        if (file->failed()) {
-          report.fileError(MSG_READ_FROM_FILE_ERROR);
-          return false;
-        }
-        return qv_writeSectors(disk, uint32_t(sector), sectors, count);
-      });
+  return eachBatch(MSG_READING_FROM_FILE, S, target.sector, target.offset, size,
+                   [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
+                     // Sectors the file covers only in part keep the rest of their bytes.
+                     if (skip != 0 && !qv_readSectors(disk, uint32_t(sector), sectors, 1)) return false;
+                     const bool lastPartial = skip + bytes < uint64_t(count) * S;
+                     if (lastPartial && (count > 1 || skip == 0) &&
+                         !qv_readSectors(disk, uint32_t(sector + count - 1), sectors + std::size_t(count - 1) * S, 1))
+                       return false;
+                     fs_read_exact(file.get(), sectors + skip, bytes);
+                     if (file->failed()) {
+                       report.fileError(MSG_READ_FROM_FILE_ERROR);
+                       return false;
+                     }
+                     return qv_writeSectors(disk, uint32_t(sector), sectors, count);
+                   });
 }

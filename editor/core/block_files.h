@@ -11,9 +11,9 @@
 // dialog, whose Cancel ends them between two sectors.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/FXString.h"
+
+#include <cstdint>
 
 struct disk_position;
 

@@ -1,9 +1,5 @@
 #include "editor/core/block_fill.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "editor/core/block_progress.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
@@ -12,6 +8,10 @@
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 

@@ -8,9 +8,9 @@
 // per hundredth of the work.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/FXString.h"
+
+#include <cstdint>
 
 namespace FX {
 class FXWindow;

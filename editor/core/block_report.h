@@ -5,9 +5,9 @@
 // owned by the progress owner; tests put a recording one in its place.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/fxtypes.h"
+
+#include <cstdint>
 
 class stddisk;
 

@@ -1,9 +1,5 @@
 #include "editor/core/block_search.h"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
 #include "editor/core/block_progress.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/pattern_matcher.h"
@@ -12,6 +8,10 @@
 #include "engine/model/disk.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -41,8 +41,8 @@ uint32_t qv_searchChunkSectors(uint32_t sectorSize) {
   return std::max<uint32_t>(qv_search_chunk_sectors, qv_search_chunk_bytes / sectorSize);
 }
 
-bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
-                    search_params& settings, bool sixteenBit, UConverter* converter, icu::Collator* collator) {
+bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector, search_params& settings,
+                    bool sixteenBit, UConverter* converter, icu::Collator* collator) {
   *found = start;
   stddisk* disk = start.disk;
   if (!disk || !settings.pattern || settings.patternLength == 0 || start.sector > lastSector) return false;
@@ -63,7 +63,8 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
   // follow it from a page boundary, where the disk reads them fastest.
   const uint32_t C = qv_searchChunkSectors(S);
   std::unique_ptr<uint8_t[]> memory(new uint8_t[std::size_t(C + 1) * S + page_bytes]);
-  const uintptr_t fresh_at = (reinterpret_cast<uintptr_t>(memory.get()) + S + page_bytes - 1) & ~uintptr_t(page_bytes - 1);
+  const uintptr_t fresh_at =
+      (reinterpret_cast<uintptr_t>(memory.get()) + S + page_bytes - 1) & ~uintptr_t(page_bytes - 1);
   uint8_t* const chunk = reinterpret_cast<uint8_t*>(fresh_at) - S;
   bool cancel = false;
   FXString title = catalogString(MSG_SEARCHING);

@@ -34,5 +34,5 @@ uint32_t qv_searchChunkSectors(uint32_t sectorSize);
 // reported). found keeps start's disk, pane and nibble. sixteenBit is the
 // "utf-16" code page's mode; the converter (the code page's) and the
 // collator serve ignore case.
-bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector,
-                    search_params& settings, bool sixteenBit, UConverter* converter, icu::Collator* collator);
+bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t lastSector, search_params& settings,
+                    bool sixteenBit, UConverter* converter, icu::Collator* collator);

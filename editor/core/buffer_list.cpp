@@ -46,9 +46,7 @@ sector_buffer* qv_findSectorBuffer(ptr_list& list, const disk_position& pos) {
   return qv_findSectorBuffer(list, pos.disk, pos.sector);
 }
 
-sector_buffer* qv_bufferAt(const disk_position& pos) {
-  return qv_findSectorBuffer(qv_sectorBuffers(), pos);
-}
+sector_buffer* qv_bufferAt(const disk_position& pos) { return qv_findSectorBuffer(qv_sectorBuffers(), pos); }
 
 sector_buffer* qv_bufferAt(const stddisk* disk, uint32_t sector) {
   return qv_findSectorBuffer(qv_sectorBuffers(), disk, sector);

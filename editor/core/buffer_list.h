@@ -8,9 +8,9 @@
 // deletes them with qv_closeEditorLists. Everything runs on the GUI thread.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/ptr_list.h"
+
+#include <cstdint>
 
 class stddisk;
 class sector_buffer;

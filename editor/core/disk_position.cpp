@@ -1,8 +1,8 @@
 #include "editor/core/disk_position.h"
 
-#include <utility>
-
 #include "engine/model/disk.h"
+
+#include <utility>
 
 void disk_position::init(stddisk* d) {
   *this = disk_position{};

@@ -5,9 +5,9 @@
 // for its low 32 bits.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/FXString.h"
+
+#include <cstdint>
 
 struct file_block_params {
   FXString fileName;

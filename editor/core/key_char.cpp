@@ -1,10 +1,10 @@
 #include "editor/core/key_char.h"
 
+#include <cstring>
+
 #include <unicode/ucnv_err.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
-
-#include <cstring>
 
 UChar32 qv_firstKeyChar(std::string_view utf8) {
   if (utf8.empty()) return 0;

@@ -4,11 +4,11 @@
 // map fails: no substitute ever stands in for it.
 #pragma once
 
-#include <unicode/ucnv.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <unicode/ucnv.h>
 
 // The first character of UTF-8 text; 0 for an empty text or bytes that are
 // no UTF-8.
@@ -22,8 +22,7 @@ bool qv_codePageForm(UConverter* converter, const UChar* text, int32_t length, s
 // Converts c to the converter's code page into out (capacity bytes) and
 // stores the byte count in *length (may be null). False when the code page
 // has no form for c, the form does not fit, or there is no converter.
-bool qv_convertKeyChar(UConverter* converter, uint8_t* out, int32_t capacity, UChar32 c,
-                       int32_t* length = nullptr);
+bool qv_convertKeyChar(UConverter* converter, uint8_t* out, int32_t capacity, UChar32 c, int32_t* length = nullptr);
 
 // The character the single byte stands for in the converter's code page,
 // into *out. False when the code page has no character for the byte alone

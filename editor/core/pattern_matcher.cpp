@@ -29,8 +29,8 @@ int rarity(uint8_t b) {
 using exact_scan = const uint8_t* (*)(const uint8_t* text, std::size_t n, const uint8_t* pattern, std::size_t m,
                                       std::size_t r1, std::size_t r2);
 
-const uint8_t* scanTail(const uint8_t* text, std::size_t from, std::size_t last, const uint8_t* pattern,
-                        std::size_t m, std::size_t r1, std::size_t r2) {
+const uint8_t* scanTail(const uint8_t* text, std::size_t from, std::size_t last, const uint8_t* pattern, std::size_t m,
+                        std::size_t r1, std::size_t r2) {
   for (std::size_t i = from; i <= last; ++i)
     if (text[i + r1] == pattern[r1] && text[i + r2] == pattern[r2] && std::memcmp(text + i, pattern, m) == 0)
       return text + i;
@@ -50,8 +50,8 @@ const uint8_t* scanSse2(const uint8_t* text, std::size_t n, const uint8_t* patte
   for (; i + 15 <= last; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + r1));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + r2));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
     while (mask) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
       if (std::memcmp(text + i + bit, pattern, m) == 0) return text + i + bit;
@@ -62,16 +62,15 @@ const uint8_t* scanSse2(const uint8_t* text, std::size_t n, const uint8_t* patte
 }
 
 __attribute__((target("avx2"))) inline uint32_t candidatesAvx2(const uint8_t* at, std::size_t r1, std::size_t r2,
-                                                                 __m256i first, __m256i second) {
+                                                               __m256i first, __m256i second) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + r1));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + r2));
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
 }
 
-__attribute__((target("avx2"))) const uint8_t* scanAvx2(const uint8_t* text, std::size_t n,
-                                                        const uint8_t* pattern, std::size_t m, std::size_t r1,
-                                                        std::size_t r2) {
+__attribute__((target("avx2"))) const uint8_t* scanAvx2(const uint8_t* text, std::size_t n, const uint8_t* pattern,
+                                                        std::size_t m, std::size_t r1, std::size_t r2) {
   const std::size_t last = n - m;
   const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern[r1]));
   const __m256i second = _mm256_set1_epi8(static_cast<char>(pattern[r2]));
@@ -103,16 +102,15 @@ __attribute__((target("avx2"))) const uint8_t* scanAvx2(const uint8_t* text, std
 // nibbles 0-7 and 8-15 apart). sets: 16 bytes each, the low and the high
 // rows of r1, then those of r2.
 __attribute__((target("avx2"))) const uint8_t* scanClassesAvx2(const uint8_t* text, std::size_t n,
-                                                               const pattern_matcher& matcher,
-                                                               const uint8_t* sets, std::size_t r1,
-                                                               std::size_t r2) {
+                                                               const pattern_matcher& matcher, const uint8_t* sets,
+                                                               std::size_t r1, std::size_t r2) {
   const std::size_t last = n - matcher.length();
   const __m256i low1 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)));
   const __m256i high1 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets + 16)));
   const __m256i low2 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets + 32)));
   const __m256i high2 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets + 48)));
-  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8,
-                                        16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                                        64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i seven = _mm256_set1_epi8(7);
   std::size_t i = 0;
@@ -150,8 +148,8 @@ exact_scan chooseScan() { return hasAvx2() ? &scanAvx2 : &scanSse2; }
 #else
 
 // The rarest byte by memchr, then the rest.
-const uint8_t* scanMemchr(const uint8_t* text, std::size_t n, const uint8_t* pattern, std::size_t m,
-                          std::size_t r1, std::size_t r2) {
+const uint8_t* scanMemchr(const uint8_t* text, std::size_t n, const uint8_t* pattern, std::size_t m, std::size_t r1,
+                          std::size_t r2) {
   const std::size_t last = n - m;
   std::size_t i = 0;
   while (i <= last) {

@@ -62,9 +62,7 @@ std::size_t ptr_list::count() const {
   return k;
 }
 
-ptr_list_iterator::ptr_list_iterator(ptr_list& list) : list_(list), current_(list.head_) {
-  ++list_.walks_;
-}
+ptr_list_iterator::ptr_list_iterator(ptr_list& list) : list_(list), current_(list.head_) { ++list_.walks_; }
 
 ptr_list_iterator::~ptr_list_iterator() { --list_.walks_; }
 

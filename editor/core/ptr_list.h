@@ -8,9 +8,9 @@
 // refused instead of leaving that walk on a freed node.
 #pragma once
 
-#include <cstddef>
-
 #include "editor/core/qv_object.h"
+
+#include <cstddef>
 
 class ptr_list {
  public:

@@ -1,14 +1,14 @@
 #include "editor/core/search_params.h"
 
-#include <unicode/coll.h>
-#include <unicode/utf16.h>
+#include "editor/core/key_char.h"
+#include "editor/core/pattern_matcher.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "editor/core/key_char.h"
-#include "editor/core/pattern_matcher.h"
+#include <unicode/coll.h>
+#include <unicode/utf16.h>
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "editor/core/sector_buffer.h"
 
-#include <unicode/uchar.h>
-
-#include <cstring>
-
 #include "common/little_endian.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
 #include "engine/model/disk.h"
+
+#include <cstring>
+
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -34,9 +34,7 @@ const uint8_t* sector_buffer::data() {
   return disk_data_.get();
 }
 
-const undo_record* sector_buffer::lastUndo() const {
-  return static_cast<const undo_record*>(undo_.last());
-}
+const undo_record* sector_buffer::lastUndo() const { return static_cast<const undo_record*>(undo_.last()); }
 
 void sector_buffer::hexCell(char16_t out[3], uint32_t offset) {
   const uint8_t* bytes = data();
@@ -79,8 +77,7 @@ UChar32 sector_buffer::charCell(uint32_t offset, UConverter* converter) {
     if (U_FAILURE(status)) name = nullptr;
   }
   // A converter without a name keeps the map it finds.
-  if (!char_starts_ || !map_named_ || (name && map_name_ != name))
-    buildCharStarts(converter, name);
+  if (!char_starts_ || !map_named_ || (name && map_name_ != name)) buildCharStarts(converter, name);
   if (char_starts_[offset]) return u' ';
   if (!converter) return u'.';
   ucnv_resetToUnicode(converter);
@@ -117,8 +114,8 @@ bool sector_buffer::editable(uint32_t offset, uint64_t width) {
   return beginEdit();
 }
 
-bool sector_buffer::storeValue(const disk_position& cursor, uint32_t offset, uint64_t value,
-                               unsigned width, bool force) {
+bool sector_buffer::storeValue(const disk_position& cursor, uint32_t offset, uint64_t value, unsigned width,
+                               bool force) {
   if (!editable(offset, width)) return false;
   uint8_t* at = copy_.get() + offset;
   const uint64_t old = read_le(at, width);
@@ -135,28 +132,24 @@ bool sector_buffer::storeValue(const disk_position& cursor, uint32_t offset, uin
   return true;
 }
 
-bool sector_buffer::setByte(const disk_position& cursor, uint32_t offset, uint8_t value,
-                            bool force) {
+bool sector_buffer::setByte(const disk_position& cursor, uint32_t offset, uint8_t value, bool force) {
   return storeValue(cursor, offset, value, 1, force);
 }
 
-bool sector_buffer::setWord(const disk_position& cursor, uint32_t offset, uint16_t value,
-                            bool force) {
+bool sector_buffer::setWord(const disk_position& cursor, uint32_t offset, uint16_t value, bool force) {
   return storeValue(cursor, offset, value, 2, force);
 }
 
-bool sector_buffer::setDword(const disk_position& cursor, uint32_t offset, uint32_t value,
-                             bool force) {
+bool sector_buffer::setDword(const disk_position& cursor, uint32_t offset, uint32_t value, bool force) {
   return storeValue(cursor, offset, value, 4, force);
 }
 
-bool sector_buffer::setQword(const disk_position& cursor, uint32_t offset, uint32_t low,
-                             uint32_t high, bool force) {
+bool sector_buffer::setQword(const disk_position& cursor, uint32_t offset, uint32_t low, uint32_t high, bool force) {
   return storeValue(cursor, offset, uint64_t(high) << 32 | low, 8, force);
 }
 
-bool sector_buffer::setBytes(const uint8_t* source, uint32_t length, const disk_position& cursor,
-                             uint32_t offset, bool force) {
+bool sector_buffer::setBytes(const uint8_t* source, uint32_t length, const disk_position& cursor, uint32_t offset,
+                             bool force) {
   if (!source || !editable(offset, length)) return false;
   uint8_t* at = copy_.get() + offset;
   if (!force && std::memcmp(at, source, length) == 0) return false;

@@ -9,15 +9,15 @@
 // to the disk but by commit, and a commit that fails keeps the edits.
 #pragma once
 
-#include <unicode/ucnv.h>
+#include "editor/core/ptr_list.h"
+#include "editor/core/qv_object.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "editor/core/ptr_list.h"
-#include "editor/core/qv_object.h"
+#include <unicode/ucnv.h>
 
 class stddisk;
 class undo_record;
@@ -72,11 +72,9 @@ class sector_buffer : public qv_object {
   bool setByte(const disk_position& cursor, uint32_t offset, uint8_t value, bool force);
   bool setWord(const disk_position& cursor, uint32_t offset, uint16_t value, bool force);
   bool setDword(const disk_position& cursor, uint32_t offset, uint32_t value, bool force);
-  bool setQword(const disk_position& cursor, uint32_t offset, uint32_t low, uint32_t high,
-                bool force);
+  bool setQword(const disk_position& cursor, uint32_t offset, uint32_t low, uint32_t high, bool force);
   // source may lie inside the modified copy itself.
-  bool setBytes(const uint8_t* source, uint32_t length, const disk_position& cursor,
-                uint32_t offset, bool force);
+  bool setBytes(const uint8_t* source, uint32_t length, const disk_position& cursor, uint32_t offset, bool force);
 
   // Takes back the newest edit and puts the cursor where that edit was made
   // (in the cursor's current sector). false when there is nothing to undo.
@@ -102,8 +100,7 @@ class sector_buffer : public qv_object {
  private:
   bool read();
   bool editable(uint32_t offset, uint64_t width);
-  bool storeValue(const disk_position& cursor, uint32_t offset, uint64_t value, unsigned width,
-                  bool force);
+  bool storeValue(const disk_position& cursor, uint32_t offset, uint64_t value, unsigned width, bool force);
   void forgetCharStarts() { map_named_ = false; }
   void buildCharStarts(UConverter* converter, const char* name);
 

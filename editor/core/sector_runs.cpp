@@ -1,8 +1,5 @@
 #include "editor/core/sector_runs.h"
 
-#include <cstring>
-#include <vector>
-
 #include "editor/core/block_progress.h"
 #include "editor/core/block_report.h"
 #include "editor/core/buffer_list.h"
@@ -10,6 +7,9 @@
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_view.h"
 #include "engine/model/disk.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -36,8 +36,7 @@ bool readFromDisk(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t 
 
 }  // namespace
 
-bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count,
-                              uint32_t* failing) {
+bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count, uint32_t* failing) {
   uint32_t scratch = 0;
   uint32_t& failed = failing ? *failing : scratch;
   failed = first;
@@ -80,10 +79,9 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
   // The transfer takes a writable buffer for both directions; a write only
   // reads it.
   auto* data = const_cast<uint8_t*>(source);
-  const bool written =
-      (fromEnd ? disk->transfer_from_end(IO_WRITE, first, data, count, &done)
-               : disk->transfer(IO_WRITE, first, data, count, &done)) &&
-      done == count;
+  const bool written = (fromEnd ? disk->transfer_from_end(IO_WRITE, first, data, count, &done)
+                                : disk->transfer(IO_WRITE, first, data, count, &done)) &&
+                       done == count;
   // Every sector of the run may have been written, also by a device that
   // took part of a failing run: each is read again on next use; edits made
   // meanwhile stay with their buffer.

@@ -20,8 +20,7 @@ bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_
 // The same read telling nobody: false at the first sector that cannot be
 // read, whose number goes to failing; the sectors before it are in
 // destination.
-bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count,
-                              uint32_t* failing);
+bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destination, uint32_t count, uint32_t* failing);
 
 // The order in which a run's sectors are written one by one when the run
 // fails as a whole: a copy that runs from the end writes from the end, so

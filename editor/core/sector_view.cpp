@@ -1,13 +1,13 @@
 #include "editor/core/sector_view.h"
 
-#include <fx.h>
-
-#include <cstring>
-
 #include "editor/core/buffer_list.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_buffer.h"
 #include "engine/model/disk.h"
+
+#include <cstring>
+
+#include <fx.h>
 
 namespace {
 
@@ -23,8 +23,7 @@ qv_save_prompt* qv_setSavePrompt(qv_save_prompt* prompt) {
 
 qv_save_prompt* qv_getSavePrompt() { return save_prompt; }
 
-sector_view::sector_view(sector_view_host* host, stddisk* d, uint32_t first, uint32_t count,
-                         disk_position* c)
+sector_view::sector_view(sector_view_host* host, stddisk* d, uint32_t first, uint32_t count, disk_position* c)
     : disk(d),
       firstSector(first),
       lastSector(uint32_t(uint64_t(first) + count - 1)),
@@ -228,8 +227,7 @@ void sector_view::cursorMoved(field_link* field) {
       redraw();
       cursor->swap();
     }
-    if (!mouseDown && !markingStarted && switcher->selectionOwned())
-      switcher->releaseOwnedSelection();
+    if (!mouseDown && !markingStarted && switcher->selectionOwned()) switcher->releaseOwnedSelection();
   }
   if (!leaveChangedSector(field)) return;
   if (hasBlock()) redraw();
@@ -239,8 +237,7 @@ void sector_view::cursorMoved(field_link* field) {
 // --- all views ---
 
 void qv_redrawAllViews() {
-  for (ptr_list_iterator it(qv_liveViews()); it.valid(); it.next())
-    it.currentAs<sector_view>()->redraw();
+  for (ptr_list_iterator it(qv_liveViews()); it.valid(); it.next()) it.currentAs<sector_view>()->redraw();
 }
 
 bool qv_sectorShownElsewhere(const sector_view* view, const stddisk* disk, uint32_t sector) {

@@ -10,12 +10,12 @@
 // so that the editing rules work (and are tested) without a display.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "editor/core/disk_position.h"
 #include "editor/core/qv_object.h"
 #include "platform/fxtypes.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace FX {
 class FXObject;
@@ -99,8 +99,7 @@ qv_save_prompt* qv_getSavePrompt();
 class sector_view : public qv_object {
  public:
   // cursor is the dispatcher's, shared by all views of its window.
-  sector_view(sector_view_host* host, stddisk* disk, uint32_t firstSector, uint32_t sectorCount,
-              disk_position* cursor);
+  sector_view(sector_view_host* host, stddisk* disk, uint32_t firstSector, uint32_t sectorCount, disk_position* cursor);
   // Leaves the live view list and stops autoscrolling.
   ~sector_view() override;
 

@@ -1,10 +1,10 @@
 #include "editor/core/undo_record.h"
 
-#include <cstring>
-
 #include "common/little_endian.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
+
+#include <cstring>
 
 undo_record::undo_record(const disk_position& cursor, uint32_t at)
     : offset(at), cursorOffset(cursor.offset), cursorPane(cursor.pane), cursorNibble(cursor.nibble) {}
@@ -15,13 +15,11 @@ void undo_record::restore(sector_buffer* buffer, const uint8_t* bytes, uint32_t 
   std::memcpy(copy + offset, bytes, length);
 }
 
-undo_byte::undo_byte(const disk_position& cursor, uint32_t at, uint8_t value)
-    : undo_record(cursor, at), old(value) {}
+undo_byte::undo_byte(const disk_position& cursor, uint32_t at, uint8_t value) : undo_record(cursor, at), old(value) {}
 
 void undo_byte::apply(sector_buffer* buffer) const { restore(buffer, &old, 1); }
 
-undo_word::undo_word(const disk_position& cursor, uint32_t at, uint16_t value)
-    : undo_record(cursor, at), old(value) {}
+undo_word::undo_word(const disk_position& cursor, uint32_t at, uint16_t value) : undo_record(cursor, at), old(value) {}
 
 void undo_word::apply(sector_buffer* buffer) const {
   uint8_t bytes[2];
@@ -48,8 +46,7 @@ void undo_qword::apply(sector_buffer* buffer) const {
   restore(buffer, bytes, 8);
 }
 
-undo_bytes::undo_bytes(const disk_position& cursor, const uint8_t* source, uint32_t count,
-                       uint32_t at)
+undo_bytes::undo_bytes(const disk_position& cursor, const uint8_t* source, uint32_t count, uint32_t at)
     : undo_record(cursor, at), old(new uint8_t[count ? count : 1]), length(count) {
   if (count) std::memcpy(old.get(), source, count);
 }

@@ -3,10 +3,10 @@
 // can put both back. Multi-byte values are little-endian in the sector.
 #pragma once
 
+#include "editor/core/qv_object.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "editor/core/qv_object.h"
 
 struct disk_position;
 class sector_buffer;
@@ -18,8 +18,8 @@ class undo_record : public qv_object {
   // Writes the saved old value back into the buffer's modified copy.
   virtual void apply(sector_buffer* buffer) const = 0;
 
-  uint32_t offset;         // of the changed bytes in the sector
-  uint32_t cursorOffset;   // the cursor's offset, pane and nibble at the edit
+  uint32_t offset;        // of the changed bytes in the sector
+  uint32_t cursorOffset;  // the cursor's offset, pane and nibble at the edit
   uint8_t cursorPane;
   uint8_t cursorNibble;
 

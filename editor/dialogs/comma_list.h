@@ -36,9 +36,7 @@ class comma_list {
 
   int count() const { return static_cast<int>(items_.size()); }
   // Item i, NUL-terminated; null outside 0..count - 1.
-  const Char* item(int i) const {
-    return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr;
-  }
+  const Char* item(int i) const { return i >= 0 && i < count() ? items_[static_cast<std::size_t>(i)] : nullptr; }
 
  private:
   std::basic_string<Char> copy_;

@@ -50,15 +50,16 @@ void showText(FX::FXTextField* field, const FXString& text) {
 }  // namespace
 
 fx_file_dlg::fx_file_dlg(int m, FX::FXWindow* owner, file_block_params* p)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(m == MODE_WRITE ? MSG_WRITE_TO_FILE_TITLE : MSG_READ_FROM_FILE_TITLE)),
+    : FXZDialog(qv_dialogOwner(owner),
+                toFox(catalogString(m == MODE_WRITE ? MSG_WRITE_TO_FILE_TITLE : MSG_READ_FROM_FILE_TITLE)),
                 dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
       mode_(m),
       params(p) {
   FX::FXMatrix* grid = qv_makeMatrix(this, 3);
   qv_makeLabel(grid, catalogString(MSG_FILE_NAME));
   fileName = qv_makeTextField(grid, name_columns, this, ID_FILE_NAME, field_options);
-  browse = qv_makeButton(grid, catalogString(MSG_BROWSE), this, ID_BROWSE,
-                         FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FILL_X);
+  browse =
+      qv_makeButton(grid, catalogString(MSG_BROWSE), this, ID_BROWSE, FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FILL_X);
   qv_makeLabel(grid, catalogString(MSG_OFFSET_IN_FILE));
   offset = qv_makeTextField(grid, number_columns, this, ID_OFFSET, field_options);
   new FXZPlainWindow(grid, 0, 0, 0, 1, 1);

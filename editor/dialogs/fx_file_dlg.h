@@ -9,24 +9,17 @@
 // numbers that fit in 32 bits and, in read mode, a file that can be opened.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/file_block_params.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXButton;
 
 class fx_file_dlg : public FXZDialog {
   FXDECLARE(fx_file_dlg)
  public:
-  enum {
-    ID_FILE_NAME = FX::FXDialogBox::ID_LAST,
-    ID_BROWSE,
-    ID_OFFSET,
-    ID_SIZE,
-    ID_HELP,
-    ID_LAST
-  };
+  enum { ID_FILE_NAME = FX::FXDialogBox::ID_LAST, ID_BROWSE, ID_OFFSET, ID_SIZE, ID_HELP, ID_LAST };
 
   enum : int {
     MODE_WRITE = 0,

@@ -9,13 +9,13 @@
 // then shown as "?" but the number is accepted.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ptable/chs.h"
 #include "platform/FXString.h"
 
+#include <cstdint>
+
 struct goto_address {
-  chs geometry;          // sectors per track, highest head, highest cylinder
+  chs geometry;           // sectors per track, highest head, highest cylinder
   uint32_t diskLast = 0;  // the disk's last sector
   uint32_t first = 0;     // the opened range
   uint32_t last = 0;

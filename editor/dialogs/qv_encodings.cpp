@@ -1,19 +1,19 @@
 #include "editor/dialogs/qv_encodings.h"
 
-#include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
+#include "editor/dialogs/comma_list.h"
+#include "platform/oslayer/codepages.h"
+#include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "editor/dialogs/comma_list.h"
-#include "platform/oslayer/codepages.h"
-#include "platform/resources/message_catalog.h"
-#include "resources/message_ids.h"
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 
 namespace {
 
@@ -77,13 +77,9 @@ icu::UnicodeString withWholeYears(const icu::UnicodeString& pattern) {
 
 int qv_encodingCount() { return table().count(); }
 
-const char16_t* qv_encodingName(int i) {
-  return i < qv_encodingCount() ? table().names.item(i) : nullptr;
-}
+const char16_t* qv_encodingName(int i) { return i < qv_encodingCount() ? table().names.item(i) : nullptr; }
 
-const char* qv_charsetName(int i) {
-  return i >= 0 && i < qv_encodingCount() ? table().charsets.item(i) : nullptr;
-}
+const char* qv_charsetName(int i) { return i >= 0 && i < qv_encodingCount() ? table().charsets.item(i) : nullptr; }
 
 UConverter* qv_encodingConverter(int i) {
   if (i < 0 || static_cast<std::size_t>(i) >= converters.size()) return nullptr;

@@ -9,9 +9,9 @@
 // qv_startEncodings to qv_stopEncodings. GUI thread only.
 #pragma once
 
-#include <unicode/ucnv.h>
-
 #include "platform/FXString.h"
+
+#include <unicode/ucnv.h>
 
 U_NAMESPACE_BEGIN
 class Calendar;

@@ -19,8 +19,7 @@ FXIMPLEMENT(qv_fill_dlg, FXZDialog, qv_fill_dlgMap, ARRAYNUMBER(qv_fill_dlgMap))
 namespace {
 
 constexpr FXint value_columns = 4;
-constexpr FXuint field_options =
-    FXuint(FX::TEXTFIELD_NORMAL) | FX::TEXTFIELD_ENTER_ONLY | FX::LAYOUT_FILL_X;
+constexpr FXuint field_options = FXuint(FX::TEXTFIELD_NORMAL) | FX::TEXTFIELD_ENTER_ONLY | FX::LAYOUT_FILL_X;
 constexpr FXint button_spacing = 10;
 constexpr FXuint dialog_decorations = FXuint(FX::DECOR_TITLE) | FX::DECOR_BORDER | FX::DECOR_CLOSE;
 // The largest value of one byte.

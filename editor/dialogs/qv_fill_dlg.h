@@ -3,20 +3,16 @@
 // OK is offered only for a value below 256.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXButton;
 
 class qv_fill_dlg : public FXZDialog {
   FXDECLARE(qv_fill_dlg)
  public:
-  enum {
-    ID_VALUE = FX::FXDialogBox::ID_LAST,
-    ID_HELP,
-    ID_LAST
-  };
+  enum { ID_VALUE = FX::FXDialogBox::ID_LAST, ID_HELP, ID_LAST };
 
   explicit qv_fill_dlg(FX::FXWindow* owner);
 

@@ -1,7 +1,5 @@
 #include "editor/dialogs/qv_goto_dlg.h"
 
-#include <memory>
-
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_widgets.h"
@@ -9,6 +7,8 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "resources/message_ids.h"
+
+#include <memory>
 
 FXDEFMAP(qv_goto_dlg) qv_goto_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_goto_dlg::ID_ABSOLUTE, qv_goto_dlg::onChangedAbsolute),
@@ -39,9 +39,9 @@ void showText(FX::FXTextField* field, const FXString& text) { field->setText(toF
 
 }  // namespace
 
-qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector,
-                         uint32_t lastSector)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_GOTO_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4),
+qv_goto_dlg::qv_goto_dlg(FX::FXWindow* owner, const disk_position& cursor, uint32_t firstSector, uint32_t lastSector)
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_GOTO_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
+                10, 4, 4),
       disk(cursor.disk) {
   if (disk) {
     address.geometry = disk->geometry;

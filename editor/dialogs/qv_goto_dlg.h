@@ -3,25 +3,18 @@
 // is offered only for a sector of the opened range.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/disk_position.h"
 #include "editor/dialogs/goto_address.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXButton;
 
 class qv_goto_dlg : public FXZDialog {
   FXDECLARE(qv_goto_dlg)
  public:
-  enum {
-    ID_ABSOLUTE = FX::FXDialogBox::ID_LAST,
-    ID_CYLINDER,
-    ID_HEAD,
-    ID_SECTOR,
-    ID_HELP,
-    ID_LAST
-  };
+  enum { ID_ABSOLUTE = FX::FXDialogBox::ID_LAST, ID_CYLINDER, ID_HEAD, ID_SECTOR, ID_HELP, ID_LAST };
 
   // The range first..last of the cursor's disk; the absolute field starts
   // with the cursor's sector.

@@ -3,12 +3,12 @@
 // few arguments (texts as they are, numbers as unsigned 32-bit decimals).
 #pragma once
 
-#include <cstdint>
-#include <type_traits>
-
 #include "editor/core/block_report.h"
 #include "platform/FXString.h"
 #include "platform/resources/message_catalog.h"
+
+#include <cstdint>
+#include <type_traits>
 
 namespace FX {
 class FXWindow;
@@ -21,10 +21,7 @@ class stddisk;
 inline FXFormattable qv_formatArg(const FXString& text) { return FXFormattable(text); }
 inline FXFormattable qv_formatArg(const char16_t* text) { return FXFormattable(text); }
 template <class T>
-  requires std::is_integral_v<T>
-FXFormattable qv_formatArg(T value) {
-  return FXFormattable(static_cast<FXuint>(value));
-}
+requires std::is_integral_v<T> FXFormattable qv_formatArg(T value) { return FXFormattable(static_cast<FXuint>(value)); }
 
 // out = catalog pattern `id` formatted with the arguments.
 template <class... Args>

@@ -1,11 +1,11 @@
 #include "editor/dialogs/qv_progress.h"
 
-#include <vector>
-
 #include "platform/look/FXButton.h"
 #include "platform/look/FXZApp.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <vector>
 
 FXDEFMAP(qv_progress) qv_progressMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL, qv_progress::onCmdCancel),
@@ -64,9 +64,9 @@ void qv_progress::addCancelButton() {
       break;
     }
   }
-  cancelButton = new FXButton(place, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
-                              FXuint(FX::FRAME_RAISED) | FX::FRAME_THICK | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 30,
-                              30, 2, 2);
+  cancelButton =
+      new FXButton(place, catalogString(MSG_DIALOG_CANCEL), nullptr, this, FX::FXDialogBox::ID_CANCEL,
+                   FXuint(FX::FRAME_RAISED) | FX::FRAME_THICK | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 30, 30, 2, 2);
 }
 
 void qv_progress::create() {

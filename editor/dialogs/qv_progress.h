@@ -8,11 +8,11 @@
 // given (qv_dialog_progress, installed by the application).
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/block_progress.h"
 #include "platform/FXString.h"
 #include "platform/dialogs/FXZProgressDialog.h"
+
+#include <cstdint>
 
 class FXButton;
 

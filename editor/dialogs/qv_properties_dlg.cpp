@@ -1,7 +1,5 @@
 #include "editor/dialogs/qv_properties_dlg.h"
 
-#include <memory>
-
 #include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaBrowser.h"
 #include "editor/dialogs/qv_messages.h"
@@ -11,6 +9,8 @@
 #include "platform/look/FXLabel.h"
 #include "platform/number_text.h"
 #include "resources/message_ids.h"
+
+#include <memory>
 
 namespace {
 
@@ -26,7 +26,8 @@ uint32_t query(uint32_t id) { return uint32_t(engine_link::query(id)); }
 }  // namespace
 
 qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_PROPERTIES_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_PROPERTIES_TITLE)), dialog_decorations, 0, 0, 0, 0, 10,
+                10, 10, 10, 4, 4) {
   auto* columns = new FXZHorizontalFrame(this, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
   labels = new FXZVerticalFrame(columns, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   values = new FXZVerticalFrame(columns, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
@@ -34,7 +35,9 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
   engine_link::command(CMD_SELECT_DISK, diskId);
   if (const auto* name = reinterpret_cast<const char16_t*>(engine_link::query(QUERY_DISK_SYSTEM_NAME)); name && *name)
     addRow(MSG_SYSTEM_NAME, FXString(name));
-  if (const FXString model = FXZDaBrowser::getDiskModelText(reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL))); !model.isEmpty())
+  if (const FXString model =
+          FXZDaBrowser::getDiskModelText(reinterpret_cast<const char*>(engine_link::query(QUERY_DISK_MODEL)));
+      !model.isEmpty())
     addRow(MSG_MODEL, model);
   addRow(MSG_SECTORS_PER_TRACK, decimal(query(QUERY_DISK_SECTORS_PER_TRACK)));
   addRow(MSG_HEADS, decimal(uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1));
@@ -60,9 +63,9 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
     }
   }
 
-  qv_makeButton(this, catalogString(MSG_DIALOG_OK), this, FX::FXDialogBox::ID_ACCEPT,
-                FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK |
-                    FX::LAYOUT_CENTER_X)
+  qv_makeButton(
+      this, catalogString(MSG_DIALOG_OK), this, FX::FXDialogBox::ID_ACCEPT,
+      FXuint(FX::BUTTON_DEFAULT) | FX::BUTTON_INITIAL | FX::FRAME_RAISED | FX::FRAME_THICK | FX::LAYOUT_CENTER_X)
       ->setFocus();
 }
 

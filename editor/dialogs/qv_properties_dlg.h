@@ -3,9 +3,9 @@
 // label and a value a row, and an OK button.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class qv_properties_dlg : public FXZDialog {
  public:

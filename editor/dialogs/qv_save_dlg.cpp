@@ -1,7 +1,5 @@
 #include "editor/dialogs/qv_save_dlg.h"
 
-#include <memory>
-
 #include "editor/core/buffer_list.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_buffer.h"
@@ -12,6 +10,8 @@
 #include "platform/look/FXButton.h"
 #include "platform/look/FXLabel.h"
 #include "resources/message_ids.h"
+
+#include <memory>
 
 FXDEFMAP(qv_save_dlg) qv_save_dlgMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, qv_save_dlg::ID_YES, qv_save_dlg::onCmdAnswer),
@@ -41,14 +41,16 @@ int run(std::unique_ptr<qv_save_dlg> dialog) {
 }  // namespace
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, sector_buffer* buffer)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10,
+                10, 10, 4, 4) {
   FXString text;
   leftLabel(this, qv_formatMessage(text, MSG_ONE_SECTOR, buffer ? buffer->sector() : 0));
   addButtons();
 }
 
 qv_save_dlg::qv_save_dlg(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10, 10, 4, 4) {
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_TITLE_WARNING)), dialog_decorations, 0, 0, 0, 0, 10, 10,
+                10, 10, 4, 4) {
   leftLabel(this, catalogString(MSG_SECTORS));
   FXString text;
   for (const sector_buffer* buffer : buffers) {

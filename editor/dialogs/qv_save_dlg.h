@@ -5,21 +5,17 @@
 // says.
 #pragma once
 
-#include <vector>
-
 #include "editor/core/sector_view.h"
 #include "platform/look/FXZWindow.h"
+
+#include <vector>
 
 class sector_buffer;
 
 class qv_save_dlg : public FXZDialog {
   FXDECLARE(qv_save_dlg)
  public:
-  enum {
-    ID_YES = FX::FXDialogBox::ID_LAST,
-    ID_NO,
-    ID_LAST
-  };
+  enum { ID_YES = FX::FXDialogBox::ID_LAST, ID_NO, ID_LAST };
 
   // The question about one sector.
   qv_save_dlg(FX::FXWindow* owner, sector_buffer* buffer);

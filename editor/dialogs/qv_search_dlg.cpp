@@ -1,10 +1,5 @@
 #include "editor/dialogs/qv_search_dlg.h"
 
-#include <unicode/ucnv.h>
-
-#include <cstring>
-#include <vector>
-
 #include "editor/core/key_char.h"
 #include "editor/core/search_params.h"
 #include "editor/dialogs/qv_encodings.h"
@@ -18,6 +13,11 @@
 #include "platform/look/FXComboBox.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <cstring>
+#include <vector>
+
+#include <unicode/ucnv.h>
 
 FXDEFMAP(qv_search_dlg) qv_search_dlgMap[] = {
     FXMAPFUNC(FX::SEL_CHANGED, qv_search_dlg::ID_TEXT, qv_search_dlg::onChangedText),
@@ -77,17 +77,16 @@ FXString qv_patternText(const search_params& params) {
   // No code page makes more UTF-16 units than bytes but for surrogate pairs.
   std::vector<UChar> out(std::size_t(params.patternLength) * 2 + 2);
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(converter, out.data(), int32_t(out.size()),
-                                  reinterpret_cast<const char*>(params.pattern.get()), int32_t(params.patternLength),
-                                  &status);
+  const int32_t n =
+      ucnv_toUChars(converter, out.data(), int32_t(out.size()), reinterpret_cast<const char*>(params.pattern.get()),
+                    int32_t(params.patternLength), &status);
   if (U_FAILURE(status) || n <= 0) return FXString();
   return FXString(reinterpret_cast<const char16_t*>(out.data()), n);
 }
 
-qv_search_dlg::qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWidth, search_params* p,
-                             uint32_t size)
-    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_SEARCH_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10, 10,
-                10, 4, 4),
+qv_search_dlg::qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWidth, search_params* p, uint32_t size)
+    : FXZDialog(qv_dialogOwner(owner), toFox(catalogString(MSG_SEARCH_TITLE)), dialog_decorations, 0, 0, 0, 0, 10, 10,
+                10, 10, 4, 4),
       params(p),
       sectorSize(size ? size : 512) {
   // The combo box shows the settings' code page; one that is not listed

@@ -17,11 +17,11 @@
 // one.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
+#include <string>
 
 class FXButton;
 class FXCheckButton;

@@ -43,8 +43,8 @@ FXLabel* qv_makeLabel(FX::FXComposite* parent, const char* text) {
   return qv_makeLabel(parent, wide);
 }
 
-FXLabel* qv_makeLabelTarget(FX::FXComposite* parent, const FXString& text, FX::FXObject* target,
-                            FX::FXSelector message, FXuint options) {
+FXLabel* qv_makeLabelTarget(FX::FXComposite* parent, const FXString& text, FX::FXObject* target, FX::FXSelector message,
+                            FXuint options) {
   auto* label = new FXLabel(parent, text, nullptr, options, 0, 0, 0, 0, label_pad, label_pad, label_pad, label_pad);
   label->setTarget(target);
   label->setSelector(message);
@@ -52,8 +52,8 @@ FXLabel* qv_makeLabelTarget(FX::FXComposite* parent, const FXString& text, FX::F
 }
 
 FX::FXMatrix* qv_makeMatrix(FX::FXComposite* parent, FXint columns) {
-  return new FXZMatrix(parent, columns, FX::MATRIX_BY_COLUMNS, 0, 0, 0, 0, frame_pad, frame_pad, frame_pad,
-                       frame_pad, frame_spacing, frame_spacing);
+  return new FXZMatrix(parent, columns, FX::MATRIX_BY_COLUMNS, 0, 0, 0, 0, frame_pad, frame_pad, frame_pad, frame_pad,
+                       frame_spacing, frame_spacing);
 }
 
 FX::FXMatrix* qv_makeMatrixTarget(FX::FXComposite* parent, FXint columns, FX::FXObject* target,
@@ -61,8 +61,8 @@ FX::FXMatrix* qv_makeMatrixTarget(FX::FXComposite* parent, FXint columns, FX::FX
   return aimed(qv_makeMatrix(parent, columns), target, message);
 }
 
-FX::FXVerticalFrame* qv_makeVerticalTarget(FX::FXComposite* parent, FX::FXObject* target,
-                                           FX::FXSelector message, FXuint options) {
+FX::FXVerticalFrame* qv_makeVerticalTarget(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector message,
+                                           FXuint options) {
   return aimed(new FXZVerticalFrame(parent, options, 0, 0, 0, 0, frame_pad, frame_pad, frame_pad, frame_pad,
                                     frame_spacing, frame_spacing),
                target, message);
@@ -72,27 +72,25 @@ FX::FXHorizontalFrame* qv_makeHorizontalFill(FX::FXComposite* parent) {
   return new FXZHorizontalFrame(parent, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, frame_spacing, frame_spacing);
 }
 
-FX::FXHorizontalFrame* qv_makeHorizontalTarget(FX::FXComposite* parent, FX::FXObject* target,
-                                               FX::FXSelector message) {
+FX::FXHorizontalFrame* qv_makeHorizontalTarget(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector message) {
   return aimed(qv_makeHorizontalFill(parent), target, message);
 }
 
-FX::FXTextField* qv_makeTextField(FX::FXComposite* parent, FXint columns, FX::FXObject* target,
-                                  FX::FXSelector message, FXuint options) {
+FX::FXTextField* qv_makeTextField(FX::FXComposite* parent, FXint columns, FX::FXObject* target, FX::FXSelector message,
+                                  FXuint options) {
   return new FXZTextField(parent, columns, target, message, options, 0, 0, 0, 0, label_pad, label_pad, label_pad,
                           label_pad);
 }
 
-FXButton* qv_makeButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target,
-                        FX::FXSelector message, FXuint options) {
+FXButton* qv_makeButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target, FX::FXSelector message,
+                        FXuint options) {
   return new FXButton(parent, text, nullptr, target, message, options, 0, 0, 0, 0, button_pad_x, button_pad_x,
                       button_pad_y, button_pad_y);
 }
 
 FXButton* qv_makeButtonRow(FX::FXComposite* parent, FX::FXObject* target, FXint defaultIndex, FXint spacing,
-                           FX::FXSelector id1, const FXString& text1, FX::FXSelector id2,
-                           const FXString& text2, FX::FXSelector id3, const FXString& text3,
-                           FXuint extraOptions) {
+                           FX::FXSelector id1, const FXString& text1, FX::FXSelector id2, const FXString& text2,
+                           FX::FXSelector id3, const FXString& text3, FXuint extraOptions) {
   auto* row = new FXZHorizontalFrame(parent, FXuint(FX::LAYOUT_CENTER_X) | FX::PACK_UNIFORM_WIDTH, 0, 0, 0, 0, 0, 0,
                                      button_row_top, 0, spacing, spacing);
   const FX::FXSelector ids[] = {id1, id2, id3};
@@ -110,15 +108,15 @@ FXButton* qv_makeButtonRow(FX::FXComposite* parent, FX::FXObject* target, FXint 
   return chosen;
 }
 
-FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing,
-                              FX::FXSelector helpId, FXuint extraOptions) {
+FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing, FX::FXSelector helpId,
+                              FXuint extraOptions) {
   return qv_makeButtonRow(parent, target, 0, spacing, FX::FXDialogBox::ID_ACCEPT, catalogString(MSG_DIALOG_OK),
                           FX::FXDialogBox::ID_CANCEL, catalogString(MSG_DIALOG_CANCEL), helpId, catalogString(MSG_HELP),
                           extraOptions);
 }
 
-FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon,
-                              FX::FXObject* target, FX::FXSelector message) {
+FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon, FX::FXObject* target,
+                              FX::FXSelector message) {
   return new qv_toolbar_button(bar, text, icon, target, message, label_pad);
 }
 
@@ -126,8 +124,8 @@ FXMenuTitle* qv_addMenuTitle(FX::FXComposite* menuBar, const FXString& text, FX:
   return new FXMenuTitle(menuBar, text, nullptr, pane);
 }
 
-FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX::FXIcon* icon,
-                                 FX::FXObject* target, FX::FXSelector message) {
+FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX::FXIcon* icon, FX::FXObject* target,
+                                 FX::FXSelector message) {
   return new FXMenuCommand(pane, text, icon, target, message);
 }
 

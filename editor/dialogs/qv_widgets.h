@@ -18,46 +18,43 @@ FXLabel* qv_makeLabel(FX::FXComposite* parent, const FXString& text);
 // The same for an 8-bit (ASCII) text.
 FXLabel* qv_makeLabel(FX::FXComposite* parent, const char* text);
 // A label with these options, padding 2, target and message.
-FXLabel* qv_makeLabelTarget(FX::FXComposite* parent, const FXString& text, FX::FXObject* target,
-                            FX::FXSelector message, FXuint options);
+FXLabel* qv_makeLabelTarget(FX::FXComposite* parent, const FXString& text, FX::FXObject* target, FX::FXSelector message,
+                            FXuint options);
 // A grid of `columns` columns, padding 4, spacing 4.
 FX::FXMatrix* qv_makeMatrix(FX::FXComposite* parent, FXint columns);
 // The same with target and message, enabled.
-FX::FXMatrix* qv_makeMatrixTarget(FX::FXComposite* parent, FXint columns, FX::FXObject* target,
-                                  FX::FXSelector message);
+FX::FXMatrix* qv_makeMatrixTarget(FX::FXComposite* parent, FXint columns, FX::FXObject* target, FX::FXSelector message);
 // A vertical frame with these options, padding 4, spacing 4, target and
 // message, enabled.
-FX::FXVerticalFrame* qv_makeVerticalTarget(FX::FXComposite* parent, FX::FXObject* target,
-                                           FX::FXSelector message, FXuint options);
+FX::FXVerticalFrame* qv_makeVerticalTarget(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector message,
+                                           FXuint options);
 // A horizontal frame filling the width, no padding, spacing 4, with target
 // and message (enabled), or without.
-FX::FXHorizontalFrame* qv_makeHorizontalTarget(FX::FXComposite* parent, FX::FXObject* target,
-                                               FX::FXSelector message);
+FX::FXHorizontalFrame* qv_makeHorizontalTarget(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector message);
 FX::FXHorizontalFrame* qv_makeHorizontalFill(FX::FXComposite* parent);
 // A text field `columns` characters wide, padding 2.
-FX::FXTextField* qv_makeTextField(FX::FXComposite* parent, FXint columns, FX::FXObject* target,
-                                  FX::FXSelector message, FXuint options);
+FX::FXTextField* qv_makeTextField(FX::FXComposite* parent, FXint columns, FX::FXObject* target, FX::FXSelector message,
+                                  FXuint options);
 // A push button, padding 30, 30, 2, 2.
-FXButton* qv_makeButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target,
-                        FX::FXSelector message, FXuint options);
+FXButton* qv_makeButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target, FX::FXSelector message,
+                        FXuint options);
 // A centred row of three buttons of equal width (raised thick frames, top
 // padding 10, `spacing` between them); the one at defaultIndex (0..2) is the
 // default button, has the focus, and is returned.
 FXButton* qv_makeButtonRow(FX::FXComposite* parent, FX::FXObject* target, FXint defaultIndex, FXint spacing,
-                           FX::FXSelector id1, const FXString& text1, FX::FXSelector id2,
-                           const FXString& text2, FX::FXSelector id3, const FXString& text3,
-                           FXuint extraOptions);
+                           FX::FXSelector id1, const FXString& text1, FX::FXSelector id2, const FXString& text2,
+                           FX::FXSelector id3, const FXString& text3, FXuint extraOptions);
 // The row with "O&K" (FXDialogBox::ID_ACCEPT, the default), "&Cancel"
 // (FXDialogBox::ID_CANCEL) and "&Help" (helpId); returns the OK button.
-FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing,
-                              FX::FXSelector helpId, FXuint extraOptions);
+FXButton* qv_makeOkCancelHelp(FX::FXComposite* parent, FX::FXObject* target, FXint spacing, FX::FXSelector helpId,
+                              FXuint extraOptions);
 // A flat tool-bar button with a raised frame, padding 2, that never takes
 // the keyboard focus.
-FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon,
-                              FX::FXObject* target, FX::FXSelector message);
+FXButton* qv_addToolbarButton(FX::FXComposite* bar, const FXString& text, FX::FXIcon* icon, FX::FXObject* target,
+                              FX::FXSelector message);
 FXMenuTitle* qv_addMenuTitle(FX::FXComposite* menuBar, const FXString& text, FX::FXPopup* pane);
-FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX::FXIcon* icon,
-                                 FX::FXObject* target, FX::FXSelector message);
+FXMenuCommand* qv_addMenuCommand(FX::FXComposite* pane, const FXString& text, FX::FXIcon* icon, FX::FXObject* target,
+                                 FX::FXSelector message);
 // An icon from PNG data of `size` bytes; null when it is no readable PNG.
 FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size);
 

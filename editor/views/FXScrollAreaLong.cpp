@@ -50,13 +50,9 @@ FXint FXScrollAreaLong::getViewportWidth() { return width; }
 FXint FXScrollAreaLong::getContentWidth() { return 1; }
 FXlong FXScrollAreaLong::getContentHeight() { return 1; }
 
-FXbool FXScrollAreaLong::isHorizontalScrollable() const {
-  return (options & FX::HSCROLLING_OFF) != FX::HSCROLLING_OFF;
-}
+FXbool FXScrollAreaLong::isHorizontalScrollable() const { return (options & FX::HSCROLLING_OFF) != FX::HSCROLLING_OFF; }
 
-FXbool FXScrollAreaLong::isVerticalScrollable() const {
-  return (options & FX::VSCROLLING_OFF) != FX::VSCROLLING_OFF;
-}
+FXbool FXScrollAreaLong::isVerticalScrollable() const { return (options & FX::VSCROLLING_OFF) != FX::VSCROLLING_OFF; }
 
 FXint FXScrollAreaLong::getDefaultWidth() {
   FXint w = 0;
@@ -82,8 +78,8 @@ void FXScrollAreaLong::layout() {
   choice.verticalAlways = (options & FX::VSCROLLER_ALWAYS) != 0;
   choice.verticalNever = (options & FX::VSCROLLER_NEVER) != 0;
   const sa::ScrollLayout placed =
-      sa::layoutScrollbars(choice, getViewportWidth(), getViewportHeight(), getContentWidth(),
-                           getContentHeight(), horizontal->getDefaultHeight(), vertical->getDefaultWidth());
+      sa::layoutScrollbars(choice, getViewportWidth(), getViewportHeight(), getContentWidth(), getContentHeight(),
+                           horizontal->getDefaultHeight(), vertical->getDefaultWidth());
   viewport_w = placed.viewportWidth;
   viewport_h = placed.viewportHeight;
   content_w = placed.contentWidth;

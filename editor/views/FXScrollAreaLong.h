@@ -27,9 +27,8 @@ using FXScrollAreaLongBase = FXZComposite<FX::FXComposite>;
 
 class FXScrollAreaLong : public FXScrollAreaLongBase {
   FXDECLARE(FXScrollAreaLong)
-public:
-  FXScrollAreaLong(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0,
-                   FXint h = 0);
+ public:
+  FXScrollAreaLong(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0);
   ~FXScrollAreaLong() override;
 
   FXint getDefaultWidth() override;
@@ -74,7 +73,7 @@ public:
   long onMouseWheel(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onAutoScroll(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   // For loading.
   FXScrollAreaLong();
 
@@ -98,7 +97,7 @@ protected:
   FXint pos_x = 0;
   FXlong pos_y = 0;
 
-private:
+ private:
   // Moves the viewport's pixels by the offsets' change, or repaints it all
   // when the change is at least the viewport's size.
   void scrollViewport(FXlong dx, FXlong dy);

@@ -90,8 +90,7 @@ enum class Pointing { Up, Down, Left, Right };
 
 // The triangle on an arrow button, pointing out of the scrollbar; drawn row
 // by row so that it looks the same on every server.
-void drawArrow(FXDCWindow& dc, FXint x, FXint y, FXint w, FXint h, Pointing dir, bool sunken,
-               FX::FXColor colour) {
+void drawArrow(FXDCWindow& dc, FXint x, FXint y, FXint w, FXint h, Pointing dir, bool sunken, FX::FXColor colour) {
   FXint base = std::min(w, h) - 7;
   if (base < 1) return;
   if (base % 2 == 0) ++base;
@@ -130,8 +129,8 @@ void fillStippled(FXDCWindow& dc, FXint x, FXint y, FXint w, FXint h, FX::FXColo
 
 FXScrollbarLong::FXScrollbarLong() { flags |= FLAG_SHOWN | FLAG_ENABLED; }
 
-FXScrollbarLong::FXScrollbarLong(FX::FXComposite* parent, FX::FXObject* tgt, FX::FXSelector sel, FXuint opts,
-                                 FXint x, FXint y, FXint w, FXint h)
+FXScrollbarLong::FXScrollbarLong(FX::FXComposite* parent, FX::FXObject* tgt, FX::FXSelector sel, FXuint opts, FXint x,
+                                 FXint y, FXint w, FXint h)
     : FXScrollbarLongBase(parent, opts, x, y, w, h) {
   flags |= FLAG_SHOWN | FLAG_ENABLED;
   target = tgt;
@@ -418,9 +417,7 @@ long FXScrollbarLong::onAutoDecLine(FX::FXObject*, FX::FXSelector, void*) {
   return repeatStep(ID_AUTODEC_LINE, -static_cast<FXlong>(line), true);
 }
 
-long FXScrollbarLong::onAutoIncPix(FX::FXObject*, FX::FXSelector, void*) {
-  return repeatStep(ID_AUTOINC_PIX, 1, true);
-}
+long FXScrollbarLong::onAutoIncPix(FX::FXObject*, FX::FXSelector, void*) { return repeatStep(ID_AUTOINC_PIX, 1, true); }
 
 long FXScrollbarLong::onAutoDecPix(FX::FXObject*, FX::FXSelector, void*) {
   return repeatStep(ID_AUTODEC_PIX, -1, true);
@@ -439,9 +436,7 @@ long FXScrollbarLong::pageRepeat(FXuint id, FXlong delta) {
   return moved;
 }
 
-long FXScrollbarLong::onAutoIncPage(FX::FXObject*, FX::FXSelector, void*) {
-  return pageRepeat(ID_AUTOINC_PAGE, page);
-}
+long FXScrollbarLong::onAutoIncPage(FX::FXObject*, FX::FXSelector, void*) { return pageRepeat(ID_AUTOINC_PAGE, page); }
 
 long FXScrollbarLong::onAutoDecPage(FX::FXObject*, FX::FXSelector, void*) {
   return pageRepeat(ID_AUTODEC_PAGE, -static_cast<FXlong>(page));
@@ -556,8 +551,7 @@ void FXScrollbarLong::paint(FXDCWindow* dc, const FX::FXRectangle&) {
     const bool pagingBack = (mode & MODE_DEC_PAGE) != 0;
     const bool pagingOn = (mode & MODE_INC_PAGE) != 0;
     fillSpan(b, thumbpos, pagingBack ? backColor : hiliteColor, pagingBack ? shadowColor : backColor);
-    fillSpan(thumbpos + thumbsize, len - b, pagingOn ? backColor : hiliteColor,
-             pagingOn ? shadowColor : backColor);
+    fillSpan(thumbpos + thumbsize, len - b, pagingOn ? backColor : hiliteColor, pagingOn ? shadowColor : backColor);
   } else {
     fillSpan(b, len - b, hiliteColor, backColor);
   }

@@ -26,12 +26,12 @@ using FXScrollbarLongBase = FXZWindow<FX::FXWindow>;
 
 class FXScrollbarLong : public FXScrollbarLongBase {
   FXDECLARE(FXScrollbarLong)
-public:
+ public:
   enum {
     ID_TIMEWHEEL = FX::FXWindow::ID_LAST,  // one tick of the gliding wheel
     ID_AUTOINC_LINE,                       // repeats while an arrow or the trough is held
     ID_AUTODEC_LINE,
-    ID_AUTOINC_PAGE,                       // timer and idle task
+    ID_AUTOINC_PAGE,  // timer and idle task
     ID_AUTODEC_PAGE,
     ID_AUTOINC_PIX,
     ID_AUTODEC_PIX,
@@ -111,7 +111,7 @@ public:
   long onCmdSetIntRange(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdGetIntRange(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   // For loading: save and load fill in the rest.
   FXScrollbarLong();
 
@@ -119,7 +119,7 @@ protected:
   // application's.
   virtual FXZPainter* lookPainter() const;
 
-private:
+ private:
   FXint length() const { return isHorizontal() ? width : height; }
   FXint breadth() const { return isHorizontal() ? height : width; }
   FXint trough() const { return length() - 2 * breadth(); }

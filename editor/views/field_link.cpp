@@ -1,10 +1,10 @@
 #include "editor/views/field_link.h"
 
-#include <fx.h>
-
 #include "editor/core/buffer_list.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/views/fx_form_view.h"
+
+#include <fx.h>
 
 field_link::field_link(fx_form_view* f, uint32_t o) : form(f), offset(o) {}
 

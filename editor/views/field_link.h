@@ -6,12 +6,12 @@
 // Deleting a field through its link deletes the whole field editor.
 #pragma once
 
-#include <unicode/ucnv.h>
+#include "editor/core/qv_object.h"
+#include "platform/fxtypes.h"
 
 #include <cstdint>
 
-#include "editor/core/qv_object.h"
-#include "platform/fxtypes.h"
+#include <unicode/ucnv.h>
 
 namespace FX {
 class FXWindow;

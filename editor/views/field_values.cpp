@@ -1,14 +1,5 @@
 #include "editor/views/field_values.h"
 
-#include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/utf16.h>
-
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_fields.h"
@@ -18,6 +9,15 @@
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
 #include "platform/number_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/utf16.h>
 
 namespace {
 
@@ -41,9 +41,7 @@ constexpr uint32_t long_name_span_first = fat_long_name_piece_offsets[0];
 constexpr uint32_t long_name_span_size = 32 - long_name_span_first;
 constexpr uint32_t long_name_bytes = 2 * fat_long_name_chars;
 
-bool fits(sector_buffer* buffer, uint64_t offset, uint64_t bytes) {
-  return buffer && offset + bytes <= buffer->size();
-}
+bool fits(sector_buffer* buffer, uint64_t offset, uint64_t bytes) { return buffer && offset + bytes <= buffer->size(); }
 
 bool onlyBlanksFrom(const FXString& text, int32_t index) {
   for (int32_t i = index; i < text.length(); ++i)
@@ -145,8 +143,8 @@ uint32_t qv_chsRead(sector_buffer* buffer, uint32_t offset, chs_part part, bool 
   return 0;
 }
 
-bool qv_chsWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, chs_part part,
-                 uint32_t value, bool largeHeads) {
+bool qv_chsWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, chs_part part, uint32_t value,
+                 bool largeHeads) {
   if (!fits(buffer, offset, chs_field_size) || value > qv_chsPartMaximum(part, largeHeads)) return false;
   uint8_t field[chs_field_size];
   std::memcpy(field, buffer->data() + offset, chs_field_size);
@@ -200,8 +198,7 @@ FXString qv_fatDateText(uint16_t date) {
 
 FXString qv_fatTimeText(uint16_t time) {
   const fat_time t = qv_fatTimeUnpack(time);
-  return formatted(qv_timeFormat(), qv_calendar(), fat_first_year, UCAL_JANUARY, 1, t.hours, t.minutes,
-                   t.seconds);
+  return formatted(qv_timeFormat(), qv_calendar(), fat_first_year, UCAL_JANUARY, 1, t.hours, t.minutes, t.seconds);
 }
 
 namespace {
@@ -305,8 +302,7 @@ bool convertPrefix(UConverter* converter, const FXString& text, int32_t units, s
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, &oldAction, &oldContext, &status);
   status = U_ZERO_ERROR;
-  const int32_t length =
-      ucnv_fromUChars(converter, out.data(), int32_t(out.size()), text.getBuffer(), units, &status);
+  const int32_t length = ucnv_fromUChars(converter, out.data(), int32_t(out.size()), text.getBuffer(), units, &status);
   UErrorCode restored = U_ZERO_ERROR;
   ucnv_setFromUCallBack(converter, oldAction, oldContext, nullptr, nullptr, &restored);
   if (U_FAILURE(status)) return false;

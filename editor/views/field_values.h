@@ -10,11 +10,11 @@
 // than its packed field is refused, never cut into the field beside it.
 #pragma once
 
-#include <unicode/ucnv.h>
+#include "platform/FXString.h"
 
 #include <cstdint>
 
-#include "platform/FXString.h"
+#include <unicode/ucnv.h>
 
 class sector_buffer;
 struct disk_position;
@@ -34,8 +34,7 @@ bool qv_acceptNumber(const FXString& text, uint64_t maximum, uint64_t* value);
 uint64_t qv_readValue(sector_buffer* buffer, uint32_t offset, unsigned bytes);
 // Stores it as one edit; false when nothing was stored (unchanged value,
 // unreadable sector, disk without the access flag).
-bool qv_writeValue(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, unsigned bytes,
-                   uint64_t value);
+bool qv_writeValue(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, unsigned bytes, uint64_t value);
 
 // --- cylinder, head and sector ---
 
@@ -55,8 +54,8 @@ uint32_t qv_chsRead(sector_buffer* buffer, uint32_t offset, chs_part part, bool 
 // stores the four bytes as one 32-bit edit. false when the part already
 // has that value (nothing is packed again), when the value does not fit the
 // packed form, or when the buffer refuses the edit.
-bool qv_chsWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, chs_part part,
-                 uint32_t value, bool largeHeads);
+bool qv_chsWrite(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, chs_part part, uint32_t value,
+                 bool largeHeads);
 
 // --- FAT folder entries ---
 

@@ -1,7 +1,5 @@
 #include "editor/views/form_rows.h"
 
-#include <fx.h>
-
 #include "editor/core/boot_sector_layout.h"
 #include "editor/views/fx_form_view.h"
 #include "editor/views/fx_text.h"
@@ -9,27 +7,21 @@
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
+#include <fx.h>
+
 namespace {
 
 // A field of the row's kind at offset in parent.
 field_link* makeField(fx_form_view* form, const form_row& row, uint32_t offset, FX::FXComposite* parent) {
   switch (row.editor) {
-    case form_editor::byte_dec:
-      return new qv_number_byte_dec(form, offset, parent);
-    case form_editor::byte_hex:
-      return new qv_number_byte_hex(form, offset, parent);
-    case form_editor::word_dec:
-      return new qv_number_word_dec(form, offset, parent);
-    case form_editor::word_hex:
-      return new qv_number_word_hex(form, offset, parent);
-    case form_editor::dword_dec:
-      return new qv_number_dword_dec(form, offset, parent);
-    case form_editor::dword_hex:
-      return new qv_number_dword_hex(form, offset, parent);
-    case form_editor::qword_dec:
-      return new qv_number_qword_dec(form, offset, parent);
-    case form_editor::text:
-      return new fx_text(form, offset, parent, row.length);
+    case form_editor::byte_dec: return new qv_number_byte_dec(form, offset, parent);
+    case form_editor::byte_hex: return new qv_number_byte_hex(form, offset, parent);
+    case form_editor::word_dec: return new qv_number_word_dec(form, offset, parent);
+    case form_editor::word_hex: return new qv_number_word_hex(form, offset, parent);
+    case form_editor::dword_dec: return new qv_number_dword_dec(form, offset, parent);
+    case form_editor::dword_hex: return new qv_number_dword_hex(form, offset, parent);
+    case form_editor::qword_dec: return new qv_number_qword_dec(form, offset, parent);
+    case form_editor::text: return new fx_text(form, offset, parent, row.length);
   }
   return nullptr;
 }

@@ -4,10 +4,10 @@
 // version as major and minor). The forms are these tables and nothing more.
 #pragma once
 
+#include "platform/fxtypes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/fxtypes.h"
 
 namespace FX {
 class FXComposite;

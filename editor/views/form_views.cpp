@@ -17,17 +17,11 @@ fx_form_view* qv_makeFormView(int index, FX::FXComposite* parent, sector_view_ho
   switch (index) {
     case QV_FORM_PARTITION_TABLE:
       return new qv_partition_table_form(parent, host, disk, firstSector, sectorCount, cursor);
-    case QV_FORM_FAT16_BOOT:
-      return new qv_fat16_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
-    case QV_FORM_FAT32_BOOT:
-      return new qv_fat32_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
-    case QV_FORM_FAT32_FSINFO:
-      return new qv_fat32_fsinfo_form(parent, host, disk, firstSector, sectorCount, cursor);
-    case QV_FORM_NTFS_BOOT:
-      return new qv_ntfs_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
-    case QV_FORM_FAT_FOLDER:
-      return new fx_qv_dir(parent, host, disk, firstSector, sectorCount, cursor);
-    default:
-      return nullptr;
+    case QV_FORM_FAT16_BOOT: return new qv_fat16_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
+    case QV_FORM_FAT32_BOOT: return new qv_fat32_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
+    case QV_FORM_FAT32_FSINFO: return new qv_fat32_fsinfo_form(parent, host, disk, firstSector, sectorCount, cursor);
+    case QV_FORM_NTFS_BOOT: return new qv_ntfs_boot_form(parent, host, disk, firstSector, sectorCount, cursor);
+    case QV_FORM_FAT_FOLDER: return new fx_qv_dir(parent, host, disk, firstSector, sectorCount, cursor);
+    default: return nullptr;
   }
 }

@@ -1,11 +1,5 @@
 #include "editor/views/fx_form_view.h"
 
-#include <fx.h>
-#include <fxkeys.h>
-
-#include <algorithm>
-#include <climits>
-
 #include "editor/core/block_clipboard.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/sector_buffer.h"
@@ -18,6 +12,12 @@
 #include "editor/views/qv_number.h"
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXScrollbar.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <fx.h>
+#include <fxkeys.h>
 
 FXDEFMAP(fx_form_view) fx_form_viewMap[] = {
     FXMAPFUNC(FX::SEL_KEYPRESS, 0, fx_form_view::onKeyPress),
@@ -101,8 +101,7 @@ fx_form_view::fx_form_view(FX::FXComposite* parent, sector_view_host* host, stdd
   enable();
   useLookScrollbars(horizontal, vertical, corner, this);
   contentFrame = qv_makeVerticalTarget(this, this, ID_CONTENT, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y);
-  status = qv_makeLabelTarget(contentFrame, FXString(), this, ID_CONTENT,
-                              FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);
+  status = qv_makeLabelTarget(contentFrame, FXString(), this, ID_CONTENT, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X);
   const qv_editor_font* font = qv_editorFont();
   if (font && font->rowHeight > 0) {
     verticalScrollBar()->setLine(rows_per_line_step * font->rowHeight);
@@ -193,8 +192,7 @@ FXLabel* fx_form_view::addCell(FX::FXComposite* parent, const FXString& text) {
 FXLabel* fx_form_view::addHeader(FX::FXComposite* parent, const FXString& text, bool gaps) {
   const FXint pad = gaps ? header_gap : 0;
   auto* header = new FXLabel(parent, text, nullptr,
-                             FXuint(FX::JUSTIFY_CENTER_X) | FX::JUSTIFY_BOTTOM | FX::LAYOUT_FILL_X |
-                                 FX::LAYOUT_FILL_Y,
+                             FXuint(FX::JUSTIFY_CENTER_X) | FX::JUSTIFY_BOTTOM | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
                              0, 0, 0, 0, pad, pad, pad, pad);
   header->setTarget(this);
   header->setSelector(ID_CONTENT);
@@ -301,8 +299,7 @@ void fx_form_view::sectorWritten(field_link* field) {
   });
   for (ptr_list_iterator it(qv_liveViews()); it.valid(); it.next()) {
     auto* view = it.currentAs<sector_view>();
-    if (view != this && view->cursor && view->disk == disk && view->cursor->sector == cursor->sector)
-      view->redraw();
+    if (view != this && view->cursor && view->disk == disk && view->cursor->sector == cursor->sector) view->redraw();
   }
 }
 
@@ -522,8 +519,7 @@ long fx_form_view::onKeyRelease(FX::FXObject* sender, FX::FXSelector sel, void* 
   if (!isEnabled() || !event) return 0;
   if (!controlOrAlt(event)) {
     const FXuint code = event->code;
-    if (isReturn(code) || code == FX::KEY_Up || code == FX::KEY_Down || isPageUp(code) || isPageDown(code))
-      return 1;
+    if (isReturn(code) || code == FX::KEY_Up || code == FX::KEY_Down || isPageUp(code) || isPageDown(code)) return 1;
   }
   if (form_base::handle(sender, sel, ptr)) return 1;
   return isPageUp(event->code) || isPageDown(event->code) ? 1 : 0;

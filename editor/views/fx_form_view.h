@@ -13,12 +13,12 @@
 // range. The first layout gives the focus to the field at the cursor.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_view.h"
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class FXLabel;
 class field_link;
@@ -77,8 +77,7 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   // A label cell and a field: numbers by width and base, with the widths
   // in characters the forms use.
   qv_number* addByteDec(FX::FXComposite* parent, uint32_t offset, const FXString& label);
-  qv_number* addByteHex(FX::FXComposite* parent, uint32_t offset, const FXString& label,
-                        field_link** linked = nullptr);
+  qv_number* addByteHex(FX::FXComposite* parent, uint32_t offset, const FXString& label, field_link** linked = nullptr);
   qv_number* addWordDec(FX::FXComposite* parent, uint32_t offset, const FXString& label);
   qv_number* addWordHex(FX::FXComposite* parent, uint32_t offset, const FXString& label);
   qv_number* addDwordDec(FX::FXComposite* parent, uint32_t offset, const FXString& label,
@@ -90,8 +89,7 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   fx_text* addText(FX::FXComposite* parent, uint32_t length, uint32_t offset, const FXString& label);
   // A bit of a byte as a check button whose text is the label (no label
   // cell).
-  fx_logic* addFlag(FX::FXComposite* parent, uint32_t offset, uint8_t mask, const FXString& label,
-                    field_link** linked);
+  fx_logic* addFlag(FX::FXComposite* parent, uint32_t offset, uint8_t mask, const FXString& label, field_link** linked);
   // Takes a field the form made itself into the field list.
   void appendField(field_link* field, field_link** linked = nullptr);
 

@@ -1,10 +1,10 @@
 #include "editor/views/fx_logic.h"
 
-#include <fx.h>
-
 #include "editor/core/sector_buffer.h"
 #include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
+
+#include <fx.h>
 
 FXDEFMAP(fx_logic) fx_logicMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, fx_logic::ID_CHECK, fx_logic::onCmdCheck),
@@ -15,8 +15,7 @@ FXIMPLEMENT(fx_logic, FXCheckButton, fx_logicMap, ARRAYNUMBER(fx_logicMap))
 
 fx_logic::fx_logic() : field_link(nullptr, 0), mask(0) {}
 
-fx_logic::fx_logic(fx_form_view* f, uint32_t o, uint8_t m, FX::FXComposite* parent, const FXString& label,
-                   FXuint opts)
+fx_logic::fx_logic(fx_form_view* f, uint32_t o, uint8_t m, FX::FXComposite* parent, const FXString& label, FXuint opts)
     : FXCheckButton(parent, label, this, ID_CHECK, opts | FX::CHECKBUTTON_NORMAL | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0,
                     FieldHeight),
       field_link(f, o),

@@ -2,18 +2,15 @@
 // field's label. Toggling it writes the byte at once.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/field_link.h"
 #include "platform/look/FXCheckButton.h"
+
+#include <cstdint>
 
 class fx_logic : public FXCheckButton, public field_link {
   FXDECLARE(fx_logic)
  public:
-  enum {
-    ID_CHECK = FXCheckButton::ID_LAST,
-    ID_LAST
-  };
+  enum { ID_CHECK = FXCheckButton::ID_LAST, ID_LAST };
 
   static constexpr FXint FieldHeight = 20;
 

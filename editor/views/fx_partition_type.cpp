@@ -1,13 +1,13 @@
 #include "editor/views/fx_partition_type.h"
 
-#include <fx.h>
-
 #include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
 #include "engine/ptable/partition_types.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <fx.h>
 
 FXDEFMAP(fx_partition_type) fx_partition_typeMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, fx_partition_type::ID_TYPE, fx_partition_type::onCmdType),
@@ -34,8 +34,7 @@ int itemOfType(uint8_t type) {
 
 fx_partition_type::fx_partition_type() : field_link(nullptr, 0) {}
 
-fx_partition_type::fx_partition_type(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXint columns,
-                                     FXuint opts)
+fx_partition_type::fx_partition_type(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXint columns, FXuint opts)
     : FXComboBox(parent, columns, this, ID_TYPE, opts | FX::COMBOBOX_STATIC | FX::FRAME_SUNKEN | FX::FRAME_THICK),
       field_link(f, o) {
   setNumVisible(VisibleItems);

@@ -3,18 +3,15 @@
 // shows as "Unknown"; an unreadable sector as "?".
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/field_link.h"
 #include "platform/look/FXComboBox.h"
+
+#include <cstdint>
 
 class fx_partition_type : public FXComboBox, public field_link {
   FXDECLARE(fx_partition_type)
  public:
-  enum {
-    ID_TYPE = FXComboBox::ID_LAST,
-    ID_LAST
-  };
+  enum { ID_TYPE = FXComboBox::ID_LAST, ID_LAST };
 
   static constexpr FXint VisibleItems = 8;
 

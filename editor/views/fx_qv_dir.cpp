@@ -1,7 +1,5 @@
 #include "editor/views/fx_qv_dir.h"
 
-#include <fx.h>
-
 #include "editor/core/fat_entry_fields.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/sector_buffer.h"
@@ -17,6 +15,8 @@
 #include "platform/look/FXZWindow.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <fx.h>
 
 FXDEFMAP(fx_qv_dir)
 fx_qv_dirMap[] = {

@@ -10,9 +10,9 @@
 // dispatcher classifies the sector before it makes the view.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/fx_form_view.h"
+
+#include <cstdint>
 
 class FXComboBox;
 class FXLabel;

@@ -1,13 +1,5 @@
 #include "editor/views/fx_qv_hex.h"
 
-#include <unicode/utf8.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "editor/core/buffer_list.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_buffer.h"
@@ -16,6 +8,14 @@
 #include "engine/model/disk.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXDCWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unicode/utf8.h>
 
 FXDEFMAP(fx_qv_hex) fx_qv_hexMap[] = {
     FXMAPFUNC(FX::SEL_MOTION, 0, fx_qv_hex::onMotion),
@@ -163,8 +163,7 @@ fx_qv_hex::fx_qv_hex() = default;
 
 fx_qv_hex::fx_qv_hex(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector,
                      uint32_t sectorCount, disk_position* cursor)
-    : fx_qv_view(parent, host, disk, firstSector, sectorCount, cursor,
-                 FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y) {
+    : fx_qv_view(parent, host, disk, firstSector, sectorCount, cursor, FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_FILL_Y) {
   qv_acquireEditorFont(getApp());
   holdsFont = true;
   vertical->setLine(rowHeight());
@@ -190,7 +189,9 @@ FXint fx_qv_hex::rowHeight() const {
   return f && f->rowHeight > 0 ? f->rowHeight : 1;
 }
 
-uint32_t fx_qv_hex::bytesPerRow() { return hex_layout::bytesPerRowFor(getViewportWidth() - getScrollbarWidth(), cellWidth()); }
+uint32_t fx_qv_hex::bytesPerRow() {
+  return hex_layout::bytesPerRowFor(getViewportWidth() - getScrollbarWidth(), cellWidth());
+}
 
 hex_layout fx_qv_hex::currentLayout() {
   hex_layout l;
@@ -463,8 +464,7 @@ void fx_qv_hex::paint(FXDCWindow* dc, const FX::FXRectangle& rect) {
       ch.bg = bg;
 
       if (cursorHere && cursor->offset == offset) {
-        row_painter::cell& c =
-            cursor->pane == PANE_HEX ? row.at(hexCell + (cursor->nibble == NIBBLE_LOW ? 1 : 0)) : ch;
+        row_painter::cell& c = cursor->pane == PANE_HEX ? row.at(hexCell + (cursor->nibble == NIBBLE_LOW ? 1 : 0)) : ch;
         std::swap(c.fg, c.bg);
       }
     }

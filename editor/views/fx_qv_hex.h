@@ -12,12 +12,12 @@
 // cache are read for the paint alone, each once, and never cached by it.
 #pragma once
 
-#include <utility>
-#include <vector>
-
 #include "editor/views/fx_qv_view.h"
 #include "editor/views/hex_editing.h"
 #include "editor/views/hex_layout.h"
+
+#include <utility>
+#include <vector>
 
 class FXDCWindow;
 class sector_buffer;
@@ -32,8 +32,8 @@ class fx_qv_hex : public fx_qv_view {
   static constexpr FX::FXColor BlockColor = FXRGB(0, 0, 255);
 
   // Fills its parent; host and cursor are the command dispatcher's.
-  fx_qv_hex(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector,
-            uint32_t sectorCount, disk_position* cursor);
+  fx_qv_hex(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector, uint32_t sectorCount,
+            disk_position* cursor);
   ~fx_qv_hex() override;
 
   void create() override;

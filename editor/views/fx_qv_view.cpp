@@ -1,9 +1,9 @@
 #include "editor/views/fx_qv_view.h"
 
+#include "editor/core/key_char.h"
+
 #include <fx.h>
 #include <fxkeys.h>
-
-#include "editor/core/key_char.h"
 
 FXDEFMAP(fx_qv_view) fx_qv_viewMap[] = {
     FXMAPFUNC(FX::SEL_KEYPRESS, 0, fx_qv_view::onKeyPress),
@@ -24,8 +24,8 @@ namespace {
 // Keys whose release the view keeps to itself: the printable characters,
 // BackSpace, Tab, Escape and Home through End.
 bool releaseConsumed(FXuint code) {
-  return (code >= 0x20 && code <= 0x7F) || code == FX::KEY_BackSpace || code == FX::KEY_Tab ||
-         code == FX::KEY_Escape || (code >= FX::KEY_Home && code <= FX::KEY_End);
+  return (code >= 0x20 && code <= 0x7F) || code == FX::KEY_BackSpace || code == FX::KEY_Tab || code == FX::KEY_Escape ||
+         (code >= FX::KEY_Home && code <= FX::KEY_End);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 // Deleting the view through its sector_view deletes the whole window.
 #pragma once
 
-#include <unicode/ucnv.h>
-
 #include "editor/core/sector_view.h"
 #include "editor/views/FXScrollAreaLong.h"
+
+#include <unicode/ucnv.h>
 
 class fx_qv_view : public FXScrollAreaLong, public sector_view {
   FXDECLARE_ABSTRACT(fx_qv_view)
@@ -27,8 +27,8 @@ class fx_qv_view : public FXScrollAreaLong, public sector_view {
   static constexpr FXuint AutoScrollDelay = 20;
 
   // host and cursor are the dispatcher's.
-  fx_qv_view(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector,
-             uint32_t sectorCount, disk_position* cursor, FXuint opts = 0);
+  fx_qv_view(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector, uint32_t sectorCount,
+             disk_position* cursor, FXuint opts = 0);
   ~fx_qv_view() override;
 
   bool canFocus() const override { return true; }

@@ -1,11 +1,11 @@
 #include "editor/views/fx_text.h"
 
-#include <fx.h>
-
 #include "editor/core/fat_entry_fields.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
+
+#include <fx.h>
 
 FXIMPLEMENT(fx_text, qv_text_field, nullptr, 0)
 
@@ -23,9 +23,7 @@ fx_text::fx_text(fx_form_view* f, uint32_t o, FX::FXComposite* parent, uint32_t 
 
 fx_text::fx_text(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXint columns, uint32_t n, FXuint opts,
                  uint8_t padding)
-    : qv_text_field(f, o, parent, columns, opts | FX::LAYOUT_FIX_HEIGHT, FieldHeight),
-      length(n),
-      fill(padding) {}
+    : qv_text_field(f, o, parent, columns, opts | FX::LAYOUT_FIX_HEIGHT, FieldHeight), length(n), fill(padding) {}
 
 FXint fx_text::getDefaultWidth() {
   const FXint widest = widestCharacter(name_characters);

@@ -8,10 +8,10 @@
 // when shown), and the 13 UTF-16 characters of a long-name entry.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/qv_text_field.h"
 #include "platform/FXString.h"
+
+#include <cstdint>
 
 class fx_text : public qv_text_field {
   FXDECLARE(fx_text)
@@ -37,8 +37,8 @@ class fx_text : public qv_text_field {
 
  protected:
   fx_text();
-  fx_text(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXint columns, uint32_t length,
-          FXuint opts, uint8_t fill);
+  fx_text(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXint columns, uint32_t length, FXuint opts,
+          uint8_t fill);
 
   // The text of the sector's bytes, and storing a typed one as one edit;
   // store answers whether the bytes changed (false also for a character the

@@ -103,8 +103,7 @@ namespace {
 
 // The nearest row `distance` or less away (down or up) whose cell in the
 // cursor's column holds a byte of the range.
-bool pageTarget(const hex_layout& layout, const disk_position& cursor, FXlong distance, bool down,
-                disk_position* out) {
+bool pageTarget(const hex_layout& layout, const disk_position& cursor, FXlong distance, bool down, disk_position* out) {
   FXint x = 0;
   FXlong y = 0;
   layout.pointOf(cursor, &x, &y);

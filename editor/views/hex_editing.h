@@ -7,11 +7,11 @@
 // cursorMoved; a move the range refuses changes nothing.
 #pragma once
 
-#include <unicode/ucnv.h>
+#include "editor/views/hex_layout.h"
 
 #include <cstdint>
 
-#include "editor/views/hex_layout.h"
+#include <unicode/ucnv.h>
 
 class sector_view;
 struct disk_position;

@@ -1,8 +1,8 @@
 #include "editor/views/hex_layout.h"
 
-#include <algorithm>
-
 #include "editor/core/disk_position.h"
+
+#include <algorithm>
 
 uint32_t hex_layout::bytesPerRowFor(FXint viewportWidth, FXint cellWidth) {
   if (cellWidth <= 0) return 1;
@@ -11,13 +11,9 @@ uint32_t hex_layout::bytesPerRowFor(FXint viewportWidth, FXint cellWidth) {
   return bytes < 1 ? 1 : static_cast<uint32_t>(bytes);
 }
 
-uint32_t hex_layout::rowsPerSector() const {
-  return (sectorSize + bytesPerRow - 1) / bytesPerRow + 1;
-}
+uint32_t hex_layout::rowsPerSector() const { return (sectorSize + bytesPerRow - 1) / bytesPerRow + 1; }
 
-FXint hex_layout::contentWidth() const {
-  return 4 * (static_cast<FXint>(bytesPerRow) + 2) * cellWidth;
-}
+FXint hex_layout::contentWidth() const { return 4 * (static_cast<FXint>(bytesPerRow) + 2) * cellWidth; }
 
 FXlong hex_layout::contentHeight() const {
   return static_cast<FXlong>(rowsPerSector()) * static_cast<FXlong>(sectorCount()) * rowHeight;

@@ -14,9 +14,9 @@
 // than 2^32 pixels.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/fxtypes.h"
+
+#include <cstdint>
 
 struct disk_position;
 
@@ -42,8 +42,8 @@ struct hex_hit {
 };
 
 struct hex_layout {
-  FXint cellWidth = 1;      // W
-  FXint rowHeight = 1;      // H
+  FXint cellWidth = 1;        // W
+  FXint rowHeight = 1;        // H
   uint32_t sectorSize = 512;  // S
   uint32_t bytesPerRow = 16;  // B
   uint32_t firstSector = 0;

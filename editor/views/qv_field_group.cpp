@@ -1,14 +1,14 @@
 #include "editor/views/qv_field_group.h"
 
-#include <fx.h>
-
-#include <cstdio>
-
 #include "editor/views/field_values.h"
 #include "editor/views/fx_partition_type.h"
 #include "editor/views/qv_number.h"
 #include "platform/fxstring_convert.h"
 #include "platform/number_text.h"
+
+#include <cstdio>
+
+#include <fx.h>
 
 namespace {
 

@@ -5,11 +5,11 @@
 // the other.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/core/ptr_list.h"
 #include "editor/views/field_link.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
 
 class fx_partition_type;
 class qv_number;
@@ -57,11 +57,7 @@ class qv_field_group : public FXZHorizontalFrame, public field_link {
 class full_partition_type : public qv_field_group {
   FXDECLARE(full_partition_type)
  public:
-  enum {
-    ID_HEX = FX::FXHorizontalFrame::ID_LAST,
-    ID_NAME,
-    ID_LAST
-  };
+  enum { ID_HEX = FX::FXHorizontalFrame::ID_LAST, ID_NAME, ID_LAST };
 
   static constexpr FXint NameColumns = 10;
 

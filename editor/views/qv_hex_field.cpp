@@ -1,10 +1,10 @@
 #include "editor/views/qv_hex_field.h"
 
-#include <fxkeys.h>
+#include "platform/look/FXDCWindow.h"
 
 #include <cstdio>
 
-#include "platform/look/FXDCWindow.h"
+#include <fxkeys.h>
 
 FXDEFMAP(qv_hex_field) qv_hex_fieldMap[] = {
     FXMAPFUNC(FX::SEL_KEYPRESS, 0, qv_hex_field::onKeyPress),

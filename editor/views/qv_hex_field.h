@@ -10,11 +10,11 @@
 // 47 cells (sixteen bytes of three cells but the last blank) by its rows.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "editor/views/hex_field_model.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
+#include <memory>
 
 using qv_hex_field_base = FXZComposite<FX::FXScrollArea>;
 
@@ -24,8 +24,8 @@ class qv_hex_field : public qv_hex_field_base {
   // message: the id the field's changes carry; font: the editor's fixed
   // font, whose cells are cellWidth wide and as high as the font; rows:
   // the field holds rows x 16 bytes.
-  qv_hex_field(FX::FXComposite* parent, FX::FXSelector message, std::unique_ptr<uint8_t[]>* bytes,
-               uint32_t* count, FX::FXFont* font, FXint cellWidth, FXint rows);
+  qv_hex_field(FX::FXComposite* parent, FX::FXSelector message, std::unique_ptr<uint8_t[]>* bytes, uint32_t* count,
+               FX::FXFont* font, FXint cellWidth, FXint rows);
 
   FXint getDefaultWidth() override;
   FXint getDefaultHeight() override;

@@ -1,11 +1,11 @@
 #include "editor/views/qv_jump_button.h"
 
-#include <fx.h>
-
 #include "editor/core/sector_view.h"
 #include "editor/views/fx_form_view.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <fx.h>
 
 FXDEFMAP(qv_jump_button) qv_jump_buttonMap[] = {
     FXMAPFUNC(FX::SEL_FOCUSIN, 0, qv_jump_button::onFocusIn),
@@ -31,8 +31,8 @@ FX::FXSelector messageOf(fx_form_view* form, int jump) {
 qv_jump_button::qv_jump_button() : field_link(nullptr, 0) {}
 
 qv_jump_button::qv_jump_button(fx_form_view* f, FX::FXComposite* parent, int j, FXuint opts)
-    : FXButton(parent, catalogString(MSG_ENTER), nullptr, targetOf(f), messageOf(f, j),
-               opts | FX::BUTTON_NORMAL, 0, 0, 0, 0, pad_x, pad_x, pad_y, pad_y),
+    : FXButton(parent, catalogString(MSG_ENTER), nullptr, targetOf(f), messageOf(f, j), opts | FX::BUTTON_NORMAL, 0, 0,
+               0, 0, pad_x, pad_x, pad_y, pad_y),
       field_link(f, 0),
       jump(j) {}
 

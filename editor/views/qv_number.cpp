@@ -1,9 +1,9 @@
 #include "editor/views/qv_number.h"
 
-#include <fx.h>
-
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
+
+#include <fx.h>
 
 FXIMPLEMENT_ABSTRACT(qv_number, qv_text_field, nullptr, 0)
 
@@ -53,8 +53,8 @@ void qv_number::applyText() {
 
 // --- values of 1 to 8 bytes ---
 
-qv_number_value::qv_number_value(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts,
-                                 FXint width, unsigned b, bool h)
+qv_number_value::qv_number_value(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts, FXint width,
+                                 unsigned b, bool h)
     : qv_number(f, o, parent, opts, width), bytes(b), hex(h) {}
 
 uint64_t qv_number_value::getMax() { return bytes >= 8 ? 0 : (uint64_t(1) << (8 * bytes)) - 1; }

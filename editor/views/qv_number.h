@@ -11,10 +11,10 @@
 // computed ones in qv_number_computed.h.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/qv_text_field.h"
 #include "platform/FXString.h"
+
+#include <cstdint>
 
 class qv_number : public qv_text_field {
   FXDECLARE_ABSTRACT(qv_number)

@@ -2,8 +2,7 @@
 
 #include "engine/ptable/chs.h"
 
-qv_number_chs::qv_number_chs(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts, FXint width,
-                             chs_part p)
+qv_number_chs::qv_number_chs(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts, FXint width, chs_part p)
     : qv_number(f, o, parent, opts, width), part(p) {}
 
 bool qv_number_chs::largeHeads() { return disk_has_large_heads(disk()); }

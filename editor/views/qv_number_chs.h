@@ -11,8 +11,7 @@
 
 class qv_number_chs : public qv_number {
  public:
-  qv_number_chs(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts, FXint width,
-                chs_part part);
+  qv_number_chs(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts, FXint width, chs_part part);
   uint64_t getMax() override;
   void format(FXString& out, uint64_t value) override;
   uint64_t read() override;
@@ -28,21 +27,18 @@ class qv_number_chs : public qv_number {
 
 class qv_number_chs_cylinder : public qv_number_chs {
  public:
-  qv_number_chs_cylinder(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,
-                         FXint width = 5)
+  qv_number_chs_cylinder(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0, FXint width = 5)
       : qv_number_chs(form, offset, parent, opts, width, chs_part::cylinder) {}
 };
 
 class qv_number_chs_head : public qv_number_chs {
  public:
-  qv_number_chs_head(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,
-                     FXint width = 4)
+  qv_number_chs_head(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0, FXint width = 4)
       : qv_number_chs(form, offset, parent, opts, width, chs_part::head) {}
 };
 
 class qv_number_chs_sector : public qv_number_chs {
  public:
-  qv_number_chs_sector(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0,
-                       FXint width = 4)
+  qv_number_chs_sector(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts = 0, FXint width = 4)
       : qv_number_chs(form, offset, parent, opts, width, chs_part::sector) {}
 };

@@ -11,10 +11,8 @@ class qv_number_computed : public qv_number {
   using byte_function = uint8_t (*)(sector_buffer*);
   using word_function = uint16_t (*)();
 
-  qv_number_computed(fx_form_view* form, FX::FXComposite* parent, byte_function f, FXuint opts = 0,
-                     FXint width = 4);
-  qv_number_computed(fx_form_view* form, FX::FXComposite* parent, word_function f, FXuint opts = 0,
-                     FXint width = 6);
+  qv_number_computed(fx_form_view* form, FX::FXComposite* parent, byte_function f, FXuint opts = 0, FXint width = 4);
+  qv_number_computed(fx_form_view* form, FX::FXComposite* parent, word_function f, FXuint opts = 0, FXint width = 6);
 
   uint64_t getMax() override { return byteValue ? 0xFF : 0xFFFF; }
   void format(FXString& out, uint64_t value) override;

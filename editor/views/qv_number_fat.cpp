@@ -1,12 +1,12 @@
 #include "editor/views/qv_number_fat.h"
 
-#include <fx.h>
-
-#include <algorithm>
-
 #include "editor/core/fat_entry_fields.h"
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
+
+#include <algorithm>
+
+#include <fx.h>
 
 namespace {
 
@@ -86,8 +86,8 @@ uint16_t qv_number_fat_time::widestValue() const { return qv_fatTimePack(10, 58,
 
 // --- long-name checksum ---
 
-qv_number_lfn_checksum::qv_number_lfn_checksum(fx_form_view* f, uint32_t o, FX::FXComposite* parent,
-                                               FXuint opts, FXint width)
+qv_number_lfn_checksum::qv_number_lfn_checksum(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts,
+                                               FXint width)
     : qv_number(f, o, parent, opts, width) {
   setEditable(false);
 }

@@ -1,7 +1,5 @@
 #include "editor/views/qv_partition_table_form.h"
 
-#include <fx.h>
-
 #include "editor/views/field_values.h"
 #include "editor/views/fx_logic.h"
 #include "editor/views/qv_field_group.h"
@@ -12,6 +10,8 @@
 #include "engine/ptable/mbr.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <fx.h>
 
 namespace {
 

@@ -4,9 +4,9 @@
 // the table's signature.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/fx_form_view.h"
+
+#include <cstdint>
 
 class qv_partition_table_form : public fx_form_view {
  public:

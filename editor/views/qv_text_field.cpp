@@ -1,12 +1,12 @@
 #include "editor/views/qv_text_field.h"
 
-#include <fx.h>
-
-#include <algorithm>
-
 #include "editor/core/sector_view.h"
 #include "editor/views/fx_form_view.h"
 #include "platform/fxstring_convert.h"
+
+#include <algorithm>
+
+#include <fx.h>
 
 FXDEFMAP(qv_text_field) qv_text_fieldMap[] = {
     FXMAPFUNC(FX::SEL_FOCUSIN, 0, qv_text_field::onFocusIn),

@@ -5,10 +5,10 @@
 // window's keys (Copy and Paste) come before the field's own.
 #pragma once
 
-#include <cstdint>
-
 #include "editor/views/field_link.h"
 #include "platform/look/FXComboBox.h"
+
+#include <cstdint>
 
 class qv_text_field : public FXTextField, public field_link {
   FXDECLARE_ABSTRACT(qv_text_field)

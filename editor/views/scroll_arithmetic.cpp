@@ -1,10 +1,10 @@
 #include "editor/views/scroll_arithmetic.h"
 
-#include <fxdefs.h>
-
 #include <algorithm>
 #include <iterator>
 #include <limits>
+
+#include <fxdefs.h>
 
 namespace scroll_arithmetic {
 
@@ -30,9 +30,7 @@ FXlong lastPosition(FXlong range, FXint page) {
   return last > 0 ? last : 0;
 }
 
-FXlong clampPosition(FXlong p, FXlong range, FXint page) {
-  return std::clamp<FXlong>(p, 0, lastPosition(range, page));
-}
+FXlong clampPosition(FXlong p, FXlong range, FXint page) { return std::clamp<FXlong>(p, 0, lastPosition(range, page)); }
 
 FXint thumbSize(FXint page, FXint trough, FXlong range) {
   if (range <= 0) return MinThumbSize;
@@ -55,8 +53,7 @@ FXlong positionForThumb(FXlong offset, FXint travel, FXlong range, FXint page, b
   if (travel <= 0) return 0;
   const Wide span = static_cast<Wide>(range - page) * offset;
   const Wide p = rounded ? (span + travel / 2) / travel : span / travel;
-  return clampPosition(static_cast<FXlong>(std::clamp<Wide>(p, 0, std::numeric_limits<FXlong>::max())),
-                       range, page);
+  return clampPosition(static_cast<FXlong>(std::clamp<Wide>(p, 0, std::numeric_limits<FXlong>::max())), range, page);
 }
 
 FXint wheelNotchStep(FXuint state, FXint page, FXint line, FXint wheelLines) {
@@ -75,8 +72,8 @@ FXint wheelTick(FXlong target, FXlong pos) {
   FXlong step = target - pos;
   if (step > WheelTicks || step < -WheelTicks) step /= WheelTicks;
   // A tick is a pixel count; a longer way takes more ticks.
-  return static_cast<FXint>(std::clamp<FXlong>(step, -std::numeric_limits<FXint>::max(),
-                                               std::numeric_limits<FXint>::max()));
+  return static_cast<FXint>(
+      std::clamp<FXlong>(step, -std::numeric_limits<FXint>::max(), std::numeric_limits<FXint>::max()));
 }
 
 bool wheelTickArrives(FXlong pos, FXint step, FXlong target) {
@@ -101,8 +98,7 @@ ScrollLayout layoutScrollbars(const ScrollOptions& options, FXint viewportWidth,
   FXint sv = options.verticalNever ? 0 : vbar;
   const bool horizontalAlways = options.horizontalAlways;
   const bool verticalAlways = options.verticalAlways;
-  if (!horizontalAlways && !verticalAlways && contentWidth <= viewportWidth &&
-      contentHeight <= viewportHeight) {
+  if (!horizontalAlways && !verticalAlways && contentWidth <= viewportWidth && contentHeight <= viewportHeight) {
     sh = 0;
     sv = 0;
   }

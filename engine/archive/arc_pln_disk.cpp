@@ -2,8 +2,7 @@
 
 #include "engine/ptable/table_walk.h"
 
-arc_pln_disk::arc_pln_disk(archive_disk_reader* reader, const archive_disk_record& record)
-    : reader_(reader) {
+arc_pln_disk::arc_pln_disk(archive_disk_reader* reader, const archive_disk_record& record) : reader_(reader) {
   if (!set_sector_size(record.sector_size)) set_sector_size(512);
   last_sector = record.last_sector;
   geometry.sector = record.sectors_per_track;
@@ -21,8 +20,7 @@ arc_pln_disk::~arc_pln_disk() {
   reader_ = nullptr;
 }
 
-bool arc_pln_disk::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                                uint32_t& done) {
+bool arc_pln_disk::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) {
   done = count;
   if (!reader_) return false;
   return reader_->transfer(operation, first, buffer, count, &done);

@@ -13,8 +13,7 @@ class arc_pln_disk : public plain_disk {
   // Gives the reader back (release with 1): the last use of it.
   ~arc_pln_disk() override;
 
-  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                    uint32_t& done) override;
+  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
 
   // Builds the table tree: a read-only walk that gives no unique ids.
   void read_tables();

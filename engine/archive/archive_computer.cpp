@@ -1,10 +1,10 @@
 #include "engine/archive/archive_computer.h"
 
-#include <new>
-
 #include "engine/archive/archive_disk.h"
 #include "engine/archive/archive_holder.h"
 #include "engine/model/holder.h"
+
+#include <new>
 
 namespace {
 
@@ -17,8 +17,7 @@ stddisk* insert_point(const da_computer& computer, uint32_t position) {
   return after;
 }
 
-void add_disk_item(archive_computer& computer, archive_reader& reader, uint32_t index,
-                   archive_disk*& latest) {
+void add_disk_item(archive_computer& computer, archive_reader& reader, uint32_t index, archive_disk*& latest) {
   archive_disk_record record{};
   archive_disk* disk = nullptr;
   if (reader.disk_record(index, record) == 0)
@@ -30,8 +29,8 @@ void add_disk_item(archive_computer& computer, archive_reader& reader, uint32_t 
   latest = disk;
 }
 
-void add_partition_item(archive_computer& computer, archive_reader& reader, uint32_t index,
-                        const void* data, archive_disk*& latest) {
+void add_partition_item(archive_computer& computer, archive_reader& reader, uint32_t index, const void* data,
+                        archive_disk*& latest) {
   if (!latest) {
     latest = new (std::nothrow) archive_disk();
     if (!latest) return;

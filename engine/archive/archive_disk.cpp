@@ -1,10 +1,10 @@
 #include "engine/archive/archive_disk.h"
 
-#include <cstring>
-
 #include "engine/archive/arc_pln_disk.h"
 #include "engine/archive/archive_computer.h"
 #include "engine/model/callbacks.h"
+
+#include <cstring>
 
 archive_disk::archive_disk() {
   // Nothing of it can be changed, and no pass reads it: its sectors, if the
@@ -29,9 +29,7 @@ archive_disk::archive_disk(uint32_t index, const archive_disk_record& record) : 
 
 archive_disk::~archive_disk() = default;
 
-bool archive_disk::raw_transfer(int operation, uint32_t, void*, uint32_t, uint32_t&) {
-  return operation == IO_SYNC;
-}
+bool archive_disk::raw_transfer(int operation, uint32_t, void*, uint32_t, uint32_t&) { return operation == IO_SYNC; }
 
 arc_pln_disk* archive_disk::plain_disk_of() {
   if (plain || !valid) return plain.get();

@@ -5,11 +5,11 @@
 // plain disk (arc_pln_disk), made on first request.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/archive/archive_reader.h"
 #include "engine/model/disk.h"
+
+#include <cstdint>
+#include <memory>
 
 class arc_pln_disk;
 
@@ -21,8 +21,7 @@ class archive_disk : public stddisk {
   archive_disk(uint32_t item_index, const archive_disk_record& record);
   ~archive_disk() override;
 
-  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                    uint32_t& done) override;
+  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
   uint32_t position_in_computer() const override { return position; }
   bool is_live() const override { return has_record != 0; }
 

@@ -4,10 +4,10 @@
 // in no table.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/archive/archive_reader.h"
 #include "engine/model/holder.h"
+
+#include <cstdint>
 
 class archive_holder : public partition_holder {
  public:

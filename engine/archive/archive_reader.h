@@ -6,16 +6,16 @@
 // fields in this order.
 #pragma once
 
+#include "engine/resizer/partition_info.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "engine/resizer/partition_info.h"
 
 inline constexpr uint32_t archive_model_text_size = 64;
 
 // One disk item of the archive.
 struct archive_disk_record {
-  uint32_t position;      // the disk's place among the computer's disks
+  uint32_t position;  // the disk's place among the computer's disks
   uint32_t last_sector;
   uint8_t sectors_per_track;
   uint8_t highest_head;
@@ -66,8 +66,7 @@ class archive_disk_reader {
   virtual void release(uint32_t flag) = 0;
   // As stddisk::transfer: count sectors from first; done receives the
   // sectors passed.
-  virtual bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                        uint32_t* done) = 0;
+  virtual bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) = 0;
 
  protected:
   ~archive_disk_reader() = default;
@@ -79,8 +78,7 @@ class archive_reader {
   // 0 when the item's disk record was read.
   virtual uint32_t disk_record(uint32_t index, archive_disk_record& record) = 0;
   // The item's partition record and snapshot; an error code, 0 on success.
-  virtual uint32_t partition_record(uint32_t index, archive_snapshot& snapshot,
-                                    archive_partition_record& record) = 0;
+  virtual uint32_t partition_record(uint32_t index, archive_snapshot& snapshot, archive_partition_record& record) = 0;
   virtual uint32_t item_count() = 0;
   virtual bool is_disk(uint32_t index) = 0;
   // The sectors of the disk item, or null.

@@ -1,11 +1,11 @@
 #include "engine/local/disk_w.h"
 
+#include "common/little_endian.h"
+#include "engine/model/computer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include "common/little_endian.h"
-#include "engine/model/computer.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ uint32_t capped_last_sector(uint64_t count) {
 
 }  // namespace
 
-disk_w::disk_w(da_computer* owner, fk_handle handle, uint32_t index, bool exclusive_access,
-               bool bios_limit_option)
+disk_w::disk_w(da_computer* owner, fk_handle handle, uint32_t index, bool exclusive_access, bool bios_limit_option)
     : local_disk(owner), drive_handle(handle), drive_index(index) {
   usable = apply_drive_info(exclusive_access, bios_limit_option);
 }
@@ -42,8 +41,8 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   if (fkGetDriveInfo(drive_handle, &info) != FK_OK) return false;
   // A drive that reports no heads has no geometry to address it by; taking
   // 0 - 1 as the highest head would invent a 255-head drive.
-  if (info.sectors_per_track == 0 || info.heads == 0 || !(info.flags & FK_DRIVE_PRESENT) ||
-      info.sector_count == 0 || (info.flags & FK_DRIVE_UNAVAILABLE))
+  if (info.sectors_per_track == 0 || info.heads == 0 || !(info.flags & FK_DRIVE_PRESENT) || info.sector_count == 0 ||
+      (info.flags & FK_DRIVE_UNAVAILABLE))
     return false;
 
   geometry.head = uint8_t(std::min(info.heads - 1, max_highest_head));
@@ -72,10 +71,8 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
       last_sector = highest_chs_lba;
       chs_limit = highest_chs_lba;
       if (drive_extra) {
-        const uint64_t bytes_per_sector =
-            read_le16(drive_extra.get() + drive_extra_bytes_per_sector_offset);
-        const uint64_t extension_count =
-            read_le64(drive_extra.get() + drive_extra_sector_count_offset);
+        const uint64_t bytes_per_sector = read_le16(drive_extra.get() + drive_extra_bytes_per_sector_offset);
+        const uint64_t extension_count = read_le64(drive_extra.get() + drive_extra_sector_count_offset);
         if (bytes_per_sector == bios_extension_bytes_per_sector && extension_count > last_sector) {
           last_sector = capped_last_sector(extension_count);
           geometry.cylinder = cylinders_for(last_sector, geometry);
@@ -105,18 +102,13 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   return true;
 }
 
-bool disk_w::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                          uint32_t& done) {
+bool disk_w::raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) {
   done = count;
   switch (operation) {
-    case IO_READ:
-      return fkReadDrive(drive_handle, first, 0, count, buffer) == FK_OK;
-    case IO_WRITE:
-      return fkWriteDrive(drive_handle, first, 0, count, buffer) == FK_OK;
-    case IO_SYNC:
-      return synchronize();
-    default:
-      return false;
+    case IO_READ: return fkReadDrive(drive_handle, first, 0, count, buffer) == FK_OK;
+    case IO_WRITE: return fkWriteDrive(drive_handle, first, 0, count, buffer) == FK_OK;
+    case IO_SYNC: return synchronize();
+    default: return false;
   }
 }
 

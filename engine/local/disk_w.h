@@ -1,10 +1,10 @@
 // A physical drive of this machine, reached through the disk-access layer.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/local/frimlok.h"
 #include "engine/model/disk.h"
+
+#include <cstdint>
 
 class disk_w : public local_disk {
  public:
@@ -12,16 +12,14 @@ class disk_w : public local_disk {
   // handle is owned from here on and closed by the destructor, also when the
   // drive turns out unusable (constructed() false). The access flag is
   // exclusive, and clear when the layer could open the drive only for reading.
-  disk_w(da_computer* owner, fk_handle handle, uint32_t drive_index, bool exclusive,
-         bool bios_limit_option);
+  disk_w(da_computer* owner, fk_handle handle, uint32_t drive_index, bool exclusive, bool bios_limit_option);
   ~disk_w() override;
 
   // False when the drive information was unusable; such a disk is destroyed
   // by whoever built it.
   bool constructed() const { return usable; }
 
-  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                    uint32_t& done) override;
+  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
   bool hide_from_os() override;
   bool set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) override;
 

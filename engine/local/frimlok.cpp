@@ -3,15 +3,14 @@
 // named in frimlok_internal.h.
 #include "engine/local/frimlok.h"
 
+#include "engine/local/frimlok_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <errno.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-
-#include "engine/local/frimlok_internal.h"
 
 namespace frimlok_internal {
 
@@ -125,8 +124,7 @@ fk_bios_geometry bios_geometry_of(const drive_entry& d) {
   const uint32_t spt = std::min(d.sectors_per_track, max_bios_sectors_per_track);
   const uint32_t heads = std::min(d.heads, max_bios_heads);
   const uint64_t cylinders = d.sector_count / (uint64_t(heads) * spt);
-  const uint32_t highest_cylinder =
-      uint32_t(std::min<uint64_t>(cylinders == 0 ? 0 : cylinders - 1, max_bios_cylinder));
+  const uint32_t highest_cylinder = uint32_t(std::min<uint64_t>(cylinders == 0 ? 0 : cylinders - 1, max_bios_cylinder));
   fk_bios_geometry g;
   g.sector_and_cylinder_high = uint8_t(spt | ((highest_cylinder >> 8) << 6));
   g.cylinder_low = uint8_t(highest_cylinder & 0xFF);
@@ -135,8 +133,8 @@ fk_bios_geometry bios_geometry_of(const drive_entry& d) {
 }
 
 // Checks a transfer request and gives its byte offset and length.
-fk_status check_range(const drive_entry& d, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                      const void* buffer, uint64_t& offset, uint64_t& length) {
+fk_status check_range(const drive_entry& d, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer,
+                      uint64_t& offset, uint64_t& length) {
   if (count == 0) {
     offset = length = 0;
     return FK_OK;
@@ -265,14 +263,12 @@ fk_status fkClose(fk_handle handle) {
   return FK_OK;
 }
 
-fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                      void* buffer) {
+fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer) {
   count_call();
   const auto d = drive_of(handle);
   if (!d) return FK_ERR_BAD_HANDLE;
   uint64_t offset = 0, length = 0;
-  if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length))
-    return st;
+  if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
   auto* at = static_cast<uint8_t*>(buffer);
   while (length > 0) {
     const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
@@ -286,15 +282,13 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   return FK_OK;
 }
 
-fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                       const void* buffer) {
+fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer) {
   count_call();
   const auto d = drive_of(handle);
   if (!d) return FK_ERR_BAD_HANDLE;
   if (!d->writable) return FK_ERR_READ_ONLY;
   uint64_t offset = 0, length = 0;
-  if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length))
-    return st;
+  if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
   const auto* at = static_cast<const uint8_t*>(buffer);
   while (length > 0) {
     const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
@@ -328,4 +322,3 @@ fk_status fkSetVolumeLetterEx(fk_handle handle, uint32_t, uint32_t, uint32_t, ui
   count_call();
   return drive_of(handle) ? FK_ERR_NOT_SUPPORTED : FK_ERR_BAD_HANDLE;
 }
-

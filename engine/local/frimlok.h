@@ -106,10 +106,10 @@ struct fk_lib_info {
 
 // fk_drive_info::flags
 enum : uint32_t {
-  FK_DRIVE_PRESENT = 0x1,            // the information is valid
-  FK_DRIVE_BIOS_GEOMETRY = 0x2,      // bios_geometry holds the BIOS's CHS limits
-  FK_DRIVE_BIOS_EXTENSIONS = 0xC,    // both bits: extra holds the BIOS record
-  FK_DRIVE_UNAVAILABLE = 0x40,       // the drive cannot be used
+  FK_DRIVE_PRESENT = 0x1,          // the information is valid
+  FK_DRIVE_BIOS_GEOMETRY = 0x2,    // bios_geometry holds the BIOS's CHS limits
+  FK_DRIVE_BIOS_EXTENSIONS = 0xC,  // both bits: extra holds the BIOS record
+  FK_DRIVE_UNAVAILABLE = 0x40,     // the drive cannot be used
 };
 
 // fk_drive_info::bus_type
@@ -139,13 +139,13 @@ struct fk_drive_info {
   std::string model;           // 8-bit, as the device reports it
   std::u16string system_name;  // the device's path
   uint32_t flags = 0;
-  uint32_t bios_number = 0;    // 0 = none
+  uint32_t bios_number = 0;  // 0 = none
   fk_bios_geometry bios_geometry;
   // 3 bytes, then the BIOS extended drive parameters (u64 sector count at 19,
   // u16 bytes per sector at 27); valid with FK_DRIVE_BIOS_EXTENSIONS.
   uint8_t extra[fk_drive_extra_size] = {};
-  std::u16string drive_text;   // a short name of the drive
-  bool writable = false;       // opened for writing
+  std::u16string drive_text;  // a short name of the drive
+  bool writable = false;      // opened for writing
 };
 
 // One partition of a drive layout handed to fkInvalidateDrive.
@@ -233,16 +233,14 @@ fk_status fkOpenDrive(uint32_t index, fk_handle* handle);
 fk_status fkGetDriveInfo(fk_handle drive, fk_drive_info* info);
 // Closes a drive, volume or snapshot handle.
 fk_status fkClose(fk_handle handle);
-fk_status fkReadDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                      void* buffer);
-fk_status fkWriteDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                       const void* buffer);
+fk_status fkReadDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer);
+fk_status fkWriteDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer);
 // Flushes the drive and has the kernel re-read a block device's partition
 // table. layout may be null; the kernel reads the layout from the disk.
 fk_status fkInvalidateDrive(fk_handle drive, const fk_drive_layout* layout);
 fk_status fkMakeDriveInvisible(fk_handle drive);
-fk_status fkSetVolumeLetterEx(fk_handle drive, uint32_t start_low, uint32_t start_high,
-                              uint32_t count_low, uint32_t count_high, uint8_t letter);
+fk_status fkSetVolumeLetterEx(fk_handle drive, uint32_t start_low, uint32_t start_high, uint32_t count_low,
+                              uint32_t count_high, uint8_t letter);
 
 // --- volumes ---
 fk_status fkGetVolumes(uint32_t* count);
@@ -264,10 +262,9 @@ fk_status fkGetVolumeStat(fk_handle volume, fk_volume_stat* stat);
 // list is copied into it and *size = its length (FK_ERR_BUFFER_TOO_SMALL with
 // the size needed when it does not fit).
 fk_status fkGetVolumeOpenedFiles(fk_handle volume, uint32_t* size, void* buffer);
-fk_status fkCreateVolume(fk_handle drive, uint32_t start_low, uint32_t start_high,
-                         uint32_t count_low, uint32_t count_high, uint32_t* number,
-                         uint8_t letter, uint32_t reserved_a, uint32_t reserved_b,
-                         fk_handle* volume);
+fk_status fkCreateVolume(fk_handle drive, uint32_t start_low, uint32_t start_high, uint32_t count_low,
+                         uint32_t count_high, uint32_t* number, uint8_t letter, uint32_t reserved_a,
+                         uint32_t reserved_b, fk_handle* volume);
 fk_status fkDeleteVolume(fk_handle volume);
 fk_status fkExtendVolume(fk_handle volume, uint32_t size_low, uint32_t size_high);
 
@@ -279,5 +276,4 @@ fk_status fkStart(fk_handle snapshot);
 fk_status fkSetBitmap(fk_handle snapshot, const fk_snapshot_bitmap* bitmap);
 fk_status fkGetReadInfo(fk_handle snapshot, fk_snapshot_read_info* info);
 fk_status fkRead(fk_handle snapshot, fk_snapshot_read* request);
-fk_status fkReadVolume(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                       void* buffer);
+fk_status fkReadVolume(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer);

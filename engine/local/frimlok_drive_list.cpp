@@ -1,17 +1,16 @@
 // The drives named by FRIMLOK_DISKS, with the options an entry may carry
 // after '?', and the opening of one drive (an image file or a block device).
+#include "engine/local/frimlok_internal.h"
+
+#include <cstdio>
+#include <cstring>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <limits>
-
-#include "engine/local/frimlok_internal.h"
 
 namespace frimlok_internal {
 
@@ -63,8 +62,7 @@ bool parse_options(std::string_view text, entry_options& options, std::string& e
     if (option.empty()) continue;
     const std::size_t eq = option.find('=');
     const std::string_view key = option.substr(0, eq);
-    const std::string_view value =
-        eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : option.substr(eq + 1);
     bool ok = true;
     std::string why;
     if (key == "ro" && eq == std::string_view::npos) {
@@ -75,8 +73,7 @@ bool parse_options(std::string_view text, entry_options& options, std::string& e
     } else if (key == "heads") {
       ok = bool(options.heads = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
     } else if (key == "spt") {
-      ok = bool(options.sectors_per_track =
-                    parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
+      ok = bool(options.sectors_per_track = parse_u32(value, 1, std::numeric_limits<uint32_t>::max()));
     } else if (key == "bios") {
       ok = bool(options.bios_number = parse_u32(value, 0, highest_bios_number));
     } else if (key == "bad") {
@@ -101,8 +98,7 @@ std::string last_component(const std::string& path) {
 // writing all the same, but its owner has said it is not to be changed.
 bool file_without_write_permission(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Opens path for reading and writing, or only for reading when that fails,
@@ -140,15 +136,13 @@ std::optional<uint64_t> parse_number(std::string_view text) {
       digit = c - 'A' + 10;
     else
       return std::nullopt;
-    if (value > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base))
-      return std::nullopt;
+    if (value > (std::numeric_limits<uint64_t>::max() - uint64_t(digit)) / uint64_t(base)) return std::nullopt;
     value = value * uint64_t(base) + uint64_t(digit);
   }
   return value;
 }
 
-std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
-                                        std::string& reason) {
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options, std::string& reason) {
   auto drive = std::make_shared<drive_entry>();
   drive->path = path;
   drive->name = last_component(path);
@@ -174,11 +168,9 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
     // device set up read-only) be opened for writing and fails each write:
     // such a drive is read-only all the same.
     int read_only_device = 0;
-    if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device)
-      drive->writable = false;
+    if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device) drive->writable = false;
     int logical = 0;
-    if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0)
-      drive->sector_size = uint32_t(logical);
+    if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0) drive->sector_size = uint32_t(logical);
     drive->model = read_first_line(std::string(sys_block_dir) + "/" + drive->name + "/device/model");
   } else if (S_ISREG(st.st_mode)) {
     bytes = uint64_t(st.st_size);

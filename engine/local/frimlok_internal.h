@@ -13,7 +13,7 @@
 // Nothing here is for the engine: it includes frimlok.h alone.
 #pragma once
 
-#include <sys/types.h>
+#include "engine/local/frimlok.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,10 +22,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/local/frimlok.h"
 
 namespace frimlok_internal {
 
@@ -56,7 +55,7 @@ struct entry_options {
 // An open drive. Handles share it; the descriptor closes with the last one.
 struct drive_entry {
   std::string path;
-  std::string name;  // last path component
+  std::string name;    // last path component
   uint32_t index = 0;  // 1-based, as fkOpenDrive takes it
   int fd = -1;
   bool writable = false;
@@ -209,8 +208,7 @@ fk_status open_entry(Table library_state::*table, uint32_t index, fk_handle* han
 // Decimal, or hexadecimal after "0x"; nothing on anything else or overflow.
 std::optional<uint64_t> parse_number(std::string_view text);
 // Opens one drive; on failure reason says why and null is returned.
-std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
-                                        std::string& reason);
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options, std::string& reason);
 // The drives of a FRIMLOK_DISKS list, in its order; an entry that cannot be
 // used is skipped with a message on stderr.
 std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& list);
@@ -245,8 +243,7 @@ std::vector<uint8_t> opened_files_record(const std::vector<process_files>& proce
 // --- frimlok_volumes.cpp ---
 // The volumes of the drives: the kernel's partitions of the block devices,
 // then the image volumes.
-std::vector<std::shared_ptr<volume_entry>> volumes_of(
-    const std::vector<std::shared_ptr<drive_entry>>& drives,
-    const std::vector<std::shared_ptr<image_volume>>& images);
+std::vector<std::shared_ptr<volume_entry>> volumes_of(const std::vector<std::shared_ptr<drive_entry>>& drives,
+                                                      const std::vector<std::shared_ptr<image_volume>>& images);
 
 }  // namespace frimlok_internal

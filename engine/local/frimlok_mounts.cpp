@@ -1,24 +1,23 @@
 // A kernel partition as the running system uses it: its mount points
 // (/proc/self/mountinfo), its label, the bytes in use, and the processes
 // whose files lie on it (/proc/<pid>).
+#include "engine/local/frimlok_internal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fs.h>
+#include <set>
+#include <sstream>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstring>
-#include <fstream>
-#include <set>
-#include <sstream>
-
-#include "engine/local/frimlok_internal.h"
 
 namespace frimlok_internal {
 
@@ -32,8 +31,7 @@ std::string unescape_octal(std::string_view text) {
   const auto octal = [](char c) { return c >= '0' && c <= '7'; };
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && octal(text[i + 1]) && octal(text[i + 2]) &&
-        octal(text[i + 3])) {
+    if (text[i] == '\\' && i + 3 < text.size() && octal(text[i + 1]) && octal(text[i + 2]) && octal(text[i + 3])) {
       out.push_back(char(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0')));
       i += 3;
       continue;

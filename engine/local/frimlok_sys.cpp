@@ -1,17 +1,16 @@
 // What /sys tells of the machine's disks: the whole disks (when FRIMLOK_DISKS
 // is unset), the kernel's partitions of a drive and what was written to them.
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include "engine/local/frimlok_internal.h"
 
 #include <algorithm>
 #include <climits>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <utility>
-
-#include "engine/local/frimlok_internal.h"
 
 namespace frimlok_internal {
 
@@ -30,8 +29,8 @@ uint32_t kernel_device_number(dev_t device) {
 }
 
 std::string sys_dir_of(dev_t device) {
-  const std::string link = std::string(sys_dev_block_dir) + "/" + std::to_string(major(device)) +
-                           ":" + std::to_string(minor(device));
+  const std::string link =
+      std::string(sys_dev_block_dir) + "/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   char resolved[PATH_MAX];
   if (!::realpath(link.c_str(), resolved)) return {};
   return resolved;
@@ -51,8 +50,7 @@ std::optional<dev_t> parse_device(std::string_view text) {
   if (colon == std::string_view::npos) return std::nullopt;
   const auto major_part = parse_number(text.substr(0, colon));
   const auto minor_part = parse_number(text.substr(colon + 1));
-  if (!major_part || !minor_part || *major_part > 0xFFFFFFFFu || *minor_part > 0xFFFFFFFFu)
-    return std::nullopt;
+  if (!major_part || !minor_part || *major_part > 0xFFFFFFFFu || *minor_part > 0xFFFFFFFFu) return std::nullopt;
   return makedev(unsigned(*major_part), unsigned(*minor_part));
 }
 
@@ -100,13 +98,11 @@ std::vector<std::shared_ptr<volume_entry>> kernel_partitions(const drive_entry& 
     // The node must be the partition itself: a lock on anything else would
     // prove nothing.
     struct stat st {};
-    if (::stat(v->device_path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != *device)
-      continue;
+    if (::stat(v->device_path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != *device) continue;
     found.emplace_back(*number, std::move(v));
   }
   ::closedir(d);
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::shared_ptr<volume_entry>> out;
   for (auto& f : found) out.push_back(std::move(f.second));
   return out;

@@ -1,8 +1,8 @@
 #include "engine/local/frimlok_test_hooks.h"
 
-#include <utility>
-
 #include "engine/local/frimlok_internal.h"
+
+#include <utility>
 
 using namespace frimlok_internal;
 

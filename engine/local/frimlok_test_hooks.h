@@ -5,11 +5,11 @@
 // of the engine has none of them.
 #pragma once
 
+#include "engine/local/frimlok.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "engine/local/frimlok.h"
 
 // Volumes of image drives, for the engine's tests. A test volume is listed
 // after the kernel's volumes by every later fkInitLib, until

@@ -1,16 +1,15 @@
 // The volumes of the drives: the kernel's partitions of the block devices
 // and the image volumes of the test hooks; and the snapshots, which this
 // layer does not offer.
+#include "engine/local/frimlok.h"
+#include "engine/local/frimlok_internal.h"
+
+#include <algorithm>
+#include <cstring>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-
-#include "engine/local/frimlok.h"
-#include "engine/local/frimlok_internal.h"
 
 namespace frimlok_internal {
 
@@ -23,9 +22,8 @@ bool valid_lock_mode(uint32_t mode) { return mode == 1 || mode == 2 || mode == 4
 
 }  // namespace
 
-std::vector<std::shared_ptr<volume_entry>> volumes_of(
-    const std::vector<std::shared_ptr<drive_entry>>& drives,
-    const std::vector<std::shared_ptr<image_volume>>& images) {
+std::vector<std::shared_ptr<volume_entry>> volumes_of(const std::vector<std::shared_ptr<drive_entry>>& drives,
+                                                      const std::vector<std::shared_ptr<image_volume>>& images) {
   std::vector<std::shared_ptr<volume_entry>> volumes;
   for (const auto& d : drives) {
     if (!d->block_device) continue;
@@ -77,8 +75,7 @@ fk_status fkGetVolumeInfo(fk_handle handle, fk_volume_info* info) {
   std::u16string label_units;
   uint32_t flags = 0;
   if (const auto& t = v.image) {
-    if (t->extent_count >= 2)
-      extents.push_back({v.drive_index, v.first_sector + v.sector_count, v.sector_count});
+    if (t->extent_count >= 2) extents.push_back({v.drive_index, v.first_sector + v.sector_count, v.sector_count});
     {
       library_state& s = state();
       std::lock_guard<std::mutex> guard(s.lock);
@@ -109,8 +106,7 @@ fk_status fkGetVolumeInfo(fk_handle handle, fk_volume_info* info) {
   const uint32_t needed = uint32_t(extents.size() * sizeof(fk_volume_extent));
   info->extents = caller_extents;
   info->extents_size = needed;
-  if (caller_extents && caller_size >= needed)
-    std::copy(extents.begin(), extents.end(), caller_extents);
+  if (caller_extents && caller_size >= needed) std::copy(extents.begin(), extents.end(), caller_extents);
   return FK_OK;
 }
 
@@ -246,8 +242,8 @@ fk_status fkGetVolumeOpenedFiles(fk_handle handle, uint32_t* size, void* buffer)
   return FK_OK;
 }
 
-fk_status fkCreateVolume(fk_handle, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* number,
-                         uint8_t, uint32_t, uint32_t, fk_handle* volume) {
+fk_status fkCreateVolume(fk_handle, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* number, uint8_t, uint32_t,
+                         uint32_t, fk_handle* volume) {
   count_call();
   if (number) *number = 0;
   if (volume) *volume = nullptr;

@@ -1,7 +1,5 @@
 #include "engine/local/local_computer.h"
 
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/local/frimlok.h"
 #include "engine/local/vol_handler_w.h"
@@ -9,6 +7,8 @@
 #include "engine/model/holder.h"
 #include "engine/model/layout_steps.h"
 #include "engine/ptable/tree_order.h"
+
+#include <vector>
 
 namespace {
 
@@ -54,8 +54,7 @@ disk_w* present_drive(da_computer* computer, uint32_t drive_index) {
 // the layer cannot describe or that lies in more than one piece.
 bool read_single_extent(fk_handle volume, fk_volume_info& info, fk_volume_extent& extent) {
   info = fk_volume_info{};
-  if (fkGetVolumeInfo(volume, &info) != FK_OK || info.extents_size != sizeof(fk_volume_extent))
-    return false;
+  if (fkGetVolumeInfo(volume, &info) != FK_OK || info.extents_size != sizeof(fk_volume_extent)) return false;
   info.extents = &extent;
   info.extents_size = sizeof(fk_volume_extent);
   return fkGetVolumeInfo(volume, &info) == FK_OK;
@@ -84,13 +83,11 @@ void local_computer::start_library(uint32_t start_flags) {
   }
   library_started = true;
   const uint32_t flags_a = info.flags_a;
-  if (flag_set(flags_a, FK_LIB_A_NO_EXCLUSIVE_ACCESS) &&
-      !flag_set(start_flags, LOCAL_START_ALLOW_SHARED_ACCESS)) {
+  if (flag_set(flags_a, FK_LIB_A_NO_EXCLUSIVE_ACCESS) && !flag_set(start_flags, LOCAL_START_ALLOW_SHARED_ACCESS)) {
     status = COMPUTER_STATUS_NO_EXCLUSIVE_ACCESS;
     return;
   }
-  if (flag_set(flags_a, FK_LIB_A_MODULES_MISSING) &&
-      !flag_set(start_flags, LOCAL_START_ALLOW_MISSING_MODULES)) {
+  if (flag_set(flags_a, FK_LIB_A_MODULES_MISSING) && !flag_set(start_flags, LOCAL_START_ALLOW_MISSING_MODULES)) {
     status = COMPUTER_STATUS_MODULES_MISSING;
     return;
   }
@@ -151,8 +148,7 @@ void local_computer::drop_volume_handlers() {
       return true;
     };
     visit_tree_entries(disk, drop);
-    if (table_holder** saved = disk->saved_root_table_slot(); saved && *saved)
-      visit_tree_entries(disk, drop, *saved);
+    if (table_holder** saved = disk->saved_root_table_slot(); saved && *saved) visit_tree_entries(disk, drop, *saved);
   }
 }
 
@@ -194,8 +190,6 @@ void local_computer::attach_volumes() {
   }
 }
 
-bool is_local_computer(const da_computer* computer) {
-  return dynamic_cast<const local_computer*>(computer) != nullptr;
-}
+bool is_local_computer(const da_computer* computer) { return dynamic_cast<const local_computer*>(computer) != nullptr; }
 
 da_computer* make_local_computer(uint32_t start_flags) { return local_computer::create(start_flags); }

@@ -4,9 +4,9 @@
 // names it from its construction to its destruction.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/model/computer.h"
+
+#include <cstdint>
 
 // Start flags the local computer reads (the engine's start flags pass them on).
 enum : uint32_t {

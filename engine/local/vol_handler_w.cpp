@@ -1,11 +1,11 @@
 #include "engine/local/vol_handler_w.h"
 
-#include <algorithm>
-#include <memory>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/holder.h"
 #include "engine/model/opened_files.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -74,8 +74,8 @@ bool vol_handler_w::create_volume(holder* partition) {
   if (!disk) return false;
   uint32_t new_number = 0;
   fk_handle new_handle = nullptr;
-  if (fkCreateVolume(disk->drive_handle, partition->first_sector, 0, partition->sector_count, 0,
-                     &new_number, drive_letter, 0, 0, &new_handle) != FK_OK)
+  if (fkCreateVolume(disk->drive_handle, partition->first_sector, 0, partition->sector_count, 0, &new_number,
+                     drive_letter, 0, 0, &new_handle) != FK_OK)
     return false;
   volume_number = new_number;
   shared_handle = share(new_handle);

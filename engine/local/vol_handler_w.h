@@ -4,10 +4,10 @@
 // otherwise it is closed when the last of them lets go of it.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/local/frimlok.h"
 #include "engine/model/volume.h"
+
+#include <cstdint>
 
 class vol_handler_w : public vol_handler {
  public:

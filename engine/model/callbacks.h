@@ -32,7 +32,7 @@ enum : int {
   LOCK_DECISION_PROCEED = 3,      // go on without locking this volume
   LOCK_DECISION_PROCEED_ALL = 4,  // ... nor any other that cannot be locked
   LOCK_DECISION_RETRY = 5,
-  LOCK_DECISION_DISMOUNT = 6,     // dismount the volume, then try again
+  LOCK_DECISION_DISMOUNT = 6,  // dismount the volume, then try again
 };
 
 // Asked when a sector cannot be transferred: (disk id, transfer operation,
@@ -43,8 +43,7 @@ using io_error_callback_fn = int (*)(uint32_t disk_id, int operation, uint32_t s
 // the files open on it or null) -> decision. The list is the engine's and is
 // freed when the callback returns. With no callback installed the answer is
 // LOCK_DECISION_FAIL.
-using lock_question_callback_fn = int (*)(uint32_t partition_id, uint32_t volume_flags,
-                                          opened_files_list* files);
+using lock_question_callback_fn = int (*)(uint32_t partition_id, uint32_t volume_flags, opened_files_list* files);
 
 // Told while volumes are locked: (partition id, done, total); the end of a
 // series is reported as (0, total, total). The answer is ignored.

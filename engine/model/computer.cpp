@@ -49,8 +49,7 @@ void da_computer::append_disk(stddisk* disk) {
 
 void da_computer::insert_disk_after(stddisk* after, stddisk* disk) {
   disk->computer = this;
-  linked_list::insert_after<&stddisk::next_disk, &stddisk::prev_disk>(first_disk, last_disk, after,
-                                                                      disk);
+  linked_list::insert_after<&stddisk::next_disk, &stddisk::prev_disk>(first_disk, last_disk, after, disk);
 }
 
 void da_computer::unlink_disk(stddisk* disk) {

@@ -1,15 +1,14 @@
 #include "engine/model/disk.h"
 
-#include <time.h>
+#include "engine/model/computer.h"
+#include "engine/model/holder.h"
+#include "engine/model/holder_fwd.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#include "engine/model/computer.h"
-#include "engine/model/holder.h"
-#include "engine/model/holder_fwd.h"
+#include <time.h>
 
 namespace {
 
@@ -77,18 +76,16 @@ stddisk::~stddisk() {
   if (id == disk_id_counter) --disk_id_counter;
 }
 
-bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                       uint32_t* done_out) {
+bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out) {
   return transfer_in_order(operation, first, buffer, count, done_out, false);
 }
 
-bool stddisk::transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count,
-                                uint32_t* done_out) {
+bool stddisk::transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out) {
   return transfer_in_order(operation, first, buffer, count, done_out, true);
 }
 
-bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count,
-                                uint32_t* done_out, bool from_end) {
+bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out,
+                                bool from_end) {
   uint32_t done_scratch = 0;
   uint32_t& done = done_out ? *done_out : done_scratch;
   done = 0;
@@ -111,8 +108,7 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     if (from_end) {
       // The rest from its end, then the MBR, which stops at the first
       // failure: what went through stays the end of the buffer.
-      if (count >= 2)
-        ok = transfer_in_order(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done, true);
+      if (count >= 2) ok = transfer_in_order(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done, true);
       if (ok && count >= 1) ok = transfer_in_order(operation, 1, bytes, 1, &mbr_done, true);
     } else if (operation == IO_WRITE) {
       // The rest goes first so that the buffer's first sector, the MBR the
@@ -121,8 +117,7 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
       if (count >= 1) ok = transfer(operation, 1, bytes, 1, &mbr_done) && ok;
     } else {
       if (count >= 1) ok = transfer(operation, 1, bytes, 1, &mbr_done);
-      if (count >= 2)
-        ok = transfer(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done) && ok;
+      if (count >= 2) ok = transfer(operation, 1, bytes + bytes_per_sector, count - 1, &rest_done) && ok;
     }
     set_mbr_relocated(true);
     done = mbr_done + rest_done;
@@ -160,15 +155,12 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
       continue;
     }
     switch (ask_io_error(id, operation, sector)) {
-      case IO_DECISION_RETRY:
-        continue;
+      case IO_DECISION_RETRY: continue;
       case IO_DECISION_IGNORE_ALL:
         ignore_all = 1;
         ++passed;
         continue;
-      case IO_DECISION_IGNORE:
-        ++passed;
-        continue;
+      case IO_DECISION_IGNORE: ++passed; continue;
       default:
         // Abort, and every answer the engine does not know: a sector nobody
         // agreed to skip is never reported as done.
@@ -182,9 +174,7 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
 
 uint32_t stddisk::chs_sector_limit() const { return chs_sector_limit_of(this); }
 
-uint32_t stddisk::position_in_computer() const {
-  return computer ? computer->position_of(this) : 0;
-}
+uint32_t stddisk::position_in_computer() const { return computer ? computer->position_of(this) : 0; }
 
 bool stddisk::set_sector_size(uint32_t size) {
   if (!is_power_of_two(size)) return false;
@@ -213,8 +203,7 @@ void stddisk::set_interface(uint32_t bus_type_value, uint32_t adapter_value, uin
 void stddisk::set_geometry(uint8_t sectors_per_track, uint8_t highest_head) {
   geometry.sector = sectors_per_track;
   geometry.head = highest_head;
-  geometry.cylinder =
-      sectors_per_track == 0 ? 0 : last_sector / (uint32_t(highest_head) + 1) / sectors_per_track;
+  geometry.cylinder = sectors_per_track == 0 ? 0 : last_sector / (uint32_t(highest_head) + 1) / sectors_per_track;
 }
 
 void stddisk::set_model(const char* text, std::size_t length) {

@@ -11,13 +11,13 @@
 // buffer are used by the thread that runs the engine call.
 #pragma once
 
+#include "engine/model/callbacks.h"
+#include "engine/ptable/chs.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "engine/model/callbacks.h"
-#include "engine/ptable/chs.h"
 
 class holder;
 class table_holder;
@@ -35,8 +35,7 @@ class simpledisk {
   // Reads (IO_READ), writes (IO_WRITE) or synchronizes (IO_SYNC) count
   // sectors from first into or from buffer (count x sector size bytes).
   // done (may be null) receives the number of sectors passed.
-  virtual bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                        uint32_t* done) = 0;
+  virtual bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) = 0;
 
   uint32_t sector_size = 512;  // bytes, a power of two
   uint32_t last_sector = 0;    // sector count - 1
@@ -55,7 +54,7 @@ struct pathvane_info {
 // The extra drive record of the BIOS: 3 bytes, then the extended drive
 // parameter block.
 inline constexpr std::size_t drive_extra_size = 33;
-inline constexpr std::size_t drive_extra_sector_count_offset = 19;  // u64
+inline constexpr std::size_t drive_extra_sector_count_offset = 19;      // u64
 inline constexpr std::size_t drive_extra_bytes_per_sector_offset = 27;  // u16
 
 // The initial overlay type: no table walk has run yet.
@@ -69,20 +68,17 @@ class stddisk : public simpledisk {
   // Every sector of the program passes here. Ranges reaching past sector
   // 0xFFFFFFFF are refused. On a failing range the sectors are retried one by
   // one and the I/O error callback decides about each failing one.
-  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                uint32_t* done) final;
+  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) final;
   // As transfer, but a failing range is retried from its last sector down,
   // so that a copy that runs from the end (its target above its source)
   // keeps its order: when a sector fails part-way, every sector below it is
   // as it was, and no source sector is overwritten before it was copied.
   // done receives the sectors passed counted from the end: the range's last
   // done sectors went through.
-  bool transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count,
-                         uint32_t* done);
+  bool transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done);
 
   // The device work behind transfer. done is preset by the caller to count.
-  virtual bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                            uint32_t& done) = 0;
+  virtual bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) = 0;
 
   // --- virtual operations (stddisk answers 0, false or null; the setters do
   // nothing; plain_disk answers from its fields) ---
@@ -165,14 +161,14 @@ class stddisk : public simpledisk {
   uint32_t sectors_read_since_start = 0;  // since the measurement started
   uint32_t sectors_written = 0;
   uint32_t speed_sectors_written = 0;  // any write spoils later rate samples
-  uint8_t ignore_all = 0;  // the user chose to ignore all errors on this disk
+  uint8_t ignore_all = 0;              // the user chose to ignore all errors on this disk
   uint32_t id = 0;
   uint32_t bus = 0;
   uint32_t adapter = 0;
   uint32_t device = 0;
   uint32_t bus_type = 0;
   std::string model_text;
-  uint8_t exclusive = 1;  // the access flag: changes need it
+  uint8_t exclusive = 1;   // the access flag: changes need it
   uint32_t read_rate = 1;  // bytes per second
   // The analysis pass found the rate unmeasured: it is measured when first
   // asked for (settled_read_rate), not while the program starts.
@@ -190,8 +186,7 @@ class stddisk : public simpledisk {
   }
 
  private:
-  bool transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count,
-                         uint32_t* done, bool from_end);
+  bool transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done, bool from_end);
 };
 
 class plain_disk : public stddisk {
@@ -236,7 +231,7 @@ class plain_disk : public stddisk {
 
   uint8_t bios_geometry_applied = 0;
   std::unique_ptr<uint8_t[]> drive_extra;  // drive_extra_size bytes, or null
-  uint32_t archive_kept_value = 0;  // 0 for live disks
+  uint32_t archive_kept_value = 0;         // 0 for live disks
   uint32_t bios_limit_sector = 0;
   uint32_t batch_mark = 0;
   uint8_t relocated_mbr = 0;

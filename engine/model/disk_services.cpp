@@ -1,18 +1,16 @@
 #include "engine/model/disk_services.h"
 
-#include <algorithm>
-
 #include "engine/model/callbacks.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
 
+#include <algorithm>
+
 namespace {
 
 // The MBR's range: the whole first track (at least the sector itself).
-uint64_t mbr_track_sectors(const stddisk* disk) {
-  return std::max<uint64_t>(disk->geometry.sector, 1);
-}
+uint64_t mbr_track_sectors(const stddisk* disk) { return std::max<uint64_t>(disk->geometry.sector, 1); }
 
 std::vector<sector_range> table_ranges(const stddisk* disk) {
   std::vector<sector_range> out;
@@ -25,8 +23,7 @@ std::vector<sector_range> table_ranges(const stddisk* disk) {
       out.push_back({h->first_sector, 1});
     }
   }
-  std::sort(out.begin(), out.end(),
-            [](const sector_range& a, const sector_range& b) { return a.first < b.first; });
+  std::sort(out.begin(), out.end(), [](const sector_range& a, const sector_range& b) { return a.first < b.first; });
   return out;
 }
 
@@ -40,8 +37,7 @@ uint64_t used_end(const holder* h) {
 
 // The gaps between the used ranges, up to the disk's last sector.
 std::vector<sector_range> gaps_between(const stddisk* disk, std::vector<used_range> used) {
-  std::sort(used.begin(), used.end(),
-            [](const used_range& a, const used_range& b) { return a.first < b.first; });
+  std::sort(used.begin(), used.end(), [](const used_range& a, const used_range& b) { return a.first < b.first; });
 
   std::vector<sector_range> out;
   const uint64_t disk_end = uint64_t(disk->last_sector) + 1;
@@ -87,12 +83,9 @@ bool synchronize_all_disks() {
 std::vector<sector_range> disk_ranges(const stddisk* disk, range_kind kind) {
   if (!disk) return {};
   switch (kind) {
-    case range_kind::tables:
-      return table_ranges(disk);
-    case range_kind::unpartitioned:
-      return unpartitioned_ranges(disk);
-    case range_kind::free_space:
-      break;
+    case range_kind::tables: return table_ranges(disk);
+    case range_kind::unpartitioned: return unpartitioned_ranges(disk);
+    case range_kind::free_space: break;
   }
   return free_ranges(disk);
 }

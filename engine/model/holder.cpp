@@ -1,10 +1,5 @@
 #include "engine/model/holder.h"
 
-#include <algorithm>
-#include <cstring>
-#include <unordered_set>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder_fwd.h"
@@ -13,6 +8,11 @@
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/relayout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -65,8 +65,7 @@ stddisk* pathvane_owner(const holder* partition) {
     if (!d) return false;
     const pathvane_info* info = d->pathvane_info();
     if (!info || info->flag != own->bios_number) return false;
-    return info->start_sector >= partition->first_sector &&
-           uint64_t(info->start_sector) < partition->end_sector();
+    return info->start_sector >= partition->first_sector && uint64_t(info->start_sector) < partition->end_sector();
   };
   stddisk* boot = bios_boot_disk_of(own);
   if (records_here(boot)) return boot;
@@ -133,8 +132,7 @@ bool in_region_list(const stddisk* disk, const holder* h) {
 
 void insert_region_sorted(stddisk* disk, holder* h) {
   holder* after = nullptr;
-  for (holder* r = disk->first_holder; r && r->first_sector <= h->first_sector; r = r->next)
-    after = r;
+  for (holder* r = disk->first_holder; r && r->first_sector <= h->first_sector; r = r->next) after = r;
   insert_region_after(disk->first_holder, disk->last_holder, after, h);
 }
 
@@ -235,8 +233,7 @@ void holder::set_removed(bool removed) {
     } else {
       ebr->removal_mark = REMOVAL_REMOVED;
       for (const slot_record& rec : ebr->slots) {
-        if (rec.entry.type != 0 && rec.region && rec.region != this &&
-            rec.region->removal_mark != REMOVAL_REMOVED) {
+        if (rec.entry.type != 0 && rec.region && rec.region != this && rec.region->removal_mark != REMOVAL_REMOVED) {
           ebr->removal_mark = REMOVAL_PARTLY;
           break;
         }
@@ -293,9 +290,7 @@ bool holder::move_to_slot(uint8_t to, bool write_now) {
   return relayout_after_change(this, table, write_now);
 }
 
-bool holder::usable_for_primary() const {
-  return is_free() && disk && disk->has_empty_entry();
-}
+bool holder::usable_for_primary() const { return is_free() && disk && disk->has_empty_entry(); }
 
 bool holder::usable_for_partition() const {
   if (!is_free() || !disk || !disk->has_free_slot() || sector_count == 0) return false;
@@ -306,8 +301,8 @@ bool holder::usable_for_partition() const {
 
 // ---------------------------------------------------------------- partition_holder
 
-partition_holder::partition_holder(stddisk* disk_, uint32_t first, uint32_t count, uint8_t slot_,
-                                   table_holder* parent_, uint32_t unique_id_)
+partition_holder::partition_holder(stddisk* disk_, uint32_t first, uint32_t count, uint8_t slot_, table_holder* parent_,
+                                   uint32_t unique_id_)
     : holder(disk_, first, count, slot_, parent_), id(unique_id_) {
   reset_letters();
 }
@@ -326,9 +321,7 @@ uint32_t partition_holder::number(int scheme) const {
   return scheme >= 0 && scheme < numbering_scheme_count ? numbers[scheme] : no_number;
 }
 
-uint32_t partition_holder::volume_state() const {
-  return handler ? handler->lock_flags : VOLUME_LOCK_SHARED_2;
-}
+uint32_t partition_holder::volume_state() const { return handler ? handler->lock_flags : VOLUME_LOCK_SHARED_2; }
 
 bool partition_holder::make_active(bool write_now) {
   if (!parent || !parent->is_root_table() || slot >= table_slot_count) return true;
@@ -378,9 +371,7 @@ void partition_holder::find_vol_handler(bool create_volume, ::vol_handler* offer
   if (create_volume && hidden_state() != HIDDEN_BY_ZERO_TYPE) handler->create_volume(this);
 }
 
-bool partition_holder::lock_volume(uint32_t mode) {
-  return handler ? handler->lock_volume(mode, id, false) : true;
-}
+bool partition_holder::lock_volume(uint32_t mode) { return handler ? handler->lock_volume(mode, id, false) : true; }
 
 void partition_holder::unlock_volume(uint32_t mode) {
   if (handler) handler->unlock_volume(mode);
@@ -413,8 +404,7 @@ void partition_holder::set_number(int scheme, uint32_t value) {
   if (scheme >= 0 && scheme < numbering_scheme_count) numbers[scheme] = value;
 }
 
-bool partition_holder::delete_partition(bool write_now, bool also_delete_volume,
-                                        partition_request* request) {
+bool partition_holder::delete_partition(bool write_now, bool also_delete_volume, partition_request* request) {
   bool written = true;
   if (write_now) {
     if (stddisk* owner = pathvane_owner(this)) written = clear_pathvane(owner);
@@ -531,8 +521,8 @@ uint32_t first_ebr_sector(const table_holder* root) {
 }
 
 // Fills an entry for a region from first to first + count - 1.
-void describe_region(partition_entry& e, stddisk* disk, uint8_t type, uint32_t relative,
-                     uint32_t first, uint32_t count) {
+void describe_region(partition_entry& e, stddisk* disk, uint8_t type, uint32_t relative, uint32_t first,
+                     uint32_t count) {
   e.clear();
   e.type = type;
   e.set_relative_start(relative);
@@ -543,13 +533,11 @@ void describe_region(partition_entry& e, stddisk* disk, uint8_t type, uint32_t r
 
 // The table a new logical partition at first goes into: a new EBR, hooked
 // into the nearest table below it that can take one.
-table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uint32_t relative,
-                          uint32_t count) {
+table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uint32_t relative, uint32_t count) {
   std::vector<table_holder*> tables;
   collect_tables(root, tables, 0);
-  std::stable_sort(tables.begin(), tables.end(), [](const table_holder* a, const table_holder* b) {
-    return a->first_sector > b->first_sector;
-  });
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const table_holder* a, const table_holder* b) { return a->first_sector > b->first_sector; });
   const uint32_t ebr_sector = first - relative;
   for (table_holder* t : tables) {
     // Tables never read hold unknown data on the disk: they take nothing.
@@ -599,9 +587,8 @@ table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uin
 
 }  // namespace
 
-partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t count, bool primary,
-                                   stddisk* disk, uint8_t type, partition_request* request,
-                                   bool write_now, uint8_t slot) {
+partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t count, bool primary, stddisk* disk,
+                                   uint8_t type, partition_request* request, bool write_now, uint8_t slot) {
   table_holder* root = disk ? disk->root_table() : nullptr;
   if (!root || !root->was_read()) return nullptr;
   table_holder* table = nullptr;
@@ -621,8 +608,7 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
     if (!make_room(table, slot)) return nullptr;
     at = slot;
   }
-  const uint32_t id =
-      request && request->unique_id ? request->unique_id : next_partition_id();
+  const uint32_t id = request && request->unique_id ? request->unique_id : next_partition_id();
   auto* p = new partition_holder(disk, first, count, uint8_t(at), table, id);
   slot_record& rec = table->slots[at];
   rec = slot_record{};
@@ -633,8 +619,7 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
   relayout_disk(disk->computer, RELAYOUT_COLLAPSE | (write_now ? uint32_t(RELAYOUT_WRITE) : 0u), disk);
 
   if (request) {
-    p->find_vol_handler(write_now && !request->keep_volume, request->take_handler(),
-                        request->letter);
+    p->find_vol_handler(write_now && !request->keep_volume, request->take_handler(), request->letter);
   }
   return p;
 }

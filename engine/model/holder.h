@@ -6,10 +6,10 @@
 // below it).
 #pragma once
 
+#include "engine/ptable/mbr.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "engine/ptable/mbr.h"
 
 class stddisk;
 class holder;
@@ -26,7 +26,7 @@ using partition_info_ptr = std::unique_ptr<partition_info, partition_info_delete
 
 // Holder flag bits. Table flags share the word with the overlap mark.
 enum : uint32_t {
-  HOLDER_OVERLAP = 1,           // overlaps another region
+  HOLDER_OVERLAP = 1,  // overlaps another region
   TABLE_READ_ERROR = 2,
   TABLE_NO_SIGNATURE = 4,
   TABLE_WRITE_ERROR = 8,
@@ -103,8 +103,7 @@ class holder {
   // answers the neutral value ---
   // Partitions only: see holder.cpp. The holder is destroyed; false when the
   // table write failed (the table keeps its write-error flag and stays dirty).
-  virtual bool delete_partition(bool write_now, bool also_delete_volume,
-                                partition_request* request);
+  virtual bool delete_partition(bool write_now, bool also_delete_volume, partition_request* request);
   virtual uint32_t get_batch_mark() const { return 0; }
   virtual uint32_t unique_id() const { return 0; }
   virtual uint8_t letter(int scheme) const { return blank_letter; }
@@ -184,12 +183,11 @@ class holder {
 
 class partition_holder : public holder {
  public:
-  partition_holder(stddisk* disk, uint32_t first_sector, uint32_t sector_count, uint8_t slot,
-                   table_holder* parent, uint32_t unique_id);
+  partition_holder(stddisk* disk, uint32_t first_sector, uint32_t sector_count, uint8_t slot, table_holder* parent,
+                   uint32_t unique_id);
   ~partition_holder() override;
 
-  bool delete_partition(bool write_now, bool also_delete_volume,
-                        partition_request* request) override;
+  bool delete_partition(bool write_now, bool also_delete_volume, partition_request* request) override;
   uint32_t get_batch_mark() const override { return batch_mark; }
   uint32_t unique_id() const override { return id; }
   uint8_t letter(int scheme) const override;
@@ -290,9 +288,8 @@ void insert_region_sorted(stddisk* disk, holder* h);
 void destroy_holder_tree(table_holder* root);
 
 // Creates a partition (see holder.cpp); null when no entry can take it.
-partition_holder* create_partition(uint32_t first_sector, uint32_t relative_start,
-                                   uint32_t sector_count, bool primary, stddisk* disk,
-                                   uint8_t type, partition_request* request, bool write_now,
+partition_holder* create_partition(uint32_t first_sector, uint32_t relative_start, uint32_t sector_count, bool primary,
+                                   stddisk* disk, uint8_t type, partition_request* request, bool write_now,
                                    uint8_t slot);
 
 // Makes room at slot of table: entries between the nearest empty slot

@@ -26,10 +26,13 @@ holder* first_holder_from(const stddisk* d, const da_computer* only) {
 void clear_tree_marks(table_holder* root) {
   if (!root) return;
   root->scratch_mark = 0;
-  visit_tree_entries(nullptr, [](const tree_entry& e) {
-    e.region->scratch_mark = 0;
-    return true;
-  }, root);
+  visit_tree_entries(
+      nullptr,
+      [](const tree_entry& e) {
+        e.region->scratch_mark = 0;
+        return true;
+      },
+      root);
 }
 
 }  // namespace
@@ -66,9 +69,7 @@ stddisk* bios_boot_disk(const stddisk* disk) {
   return nullptr;
 }
 
-da_computer* computer_of_holder(const holder* h) {
-  return h && h->disk ? h->disk->computer : nullptr;
-}
+da_computer* computer_of_holder(const holder* h) { return h && h->disk ? h->disk->computer : nullptr; }
 
 holder* holder_by_number(const stddisk* disk, uint32_t number, int scheme) {
   if (!disk || number == 0 || number == no_number) return nullptr;
@@ -108,8 +109,7 @@ const char16_t* fresh_label_of(holder* h) {
 }
 
 bool holder_overlaps_range(const holder* h, uint32_t disk_id, uint32_t first, uint32_t count) {
-  return h && h->disk && h->disk->id == disk_id &&
-         ranges_overlap(h->first_sector, h->sector_count, first, count);
+  return h && h->disk && h->disk->id == disk_id && ranges_overlap(h->first_sector, h->sector_count, first, count);
 }
 
 void reset_marks() {

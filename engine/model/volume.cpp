@@ -45,8 +45,7 @@ void vol_handler::link_to(vol_handler* other) {
   if (linked && linked->linked == this) linked->linked = nullptr;
   linked = other;
   if (!other) return;
-  if (other->linked && other->linked != this && other->linked->linked == other)
-    other->linked->linked = nullptr;
+  if (other->linked && other->linked != this && other->linked->linked == other) other->linked->linked = nullptr;
   other->linked = this;
   share_lock_state();
 }
@@ -163,8 +162,7 @@ bool vol_handler::lock_volume(uint32_t mode, uint32_t partition_id, bool quiet) 
 void vol_handler::unlock_volume(uint32_t mode) {
   const uint32_t old_flags = lock_flags;
   if (mode & VOLUME_LOCK_EXCLUSIVE)
-    mode = (old_flags & VOLUME_LOCK_EXCLUSIVE) ? VOLUME_LOCK_EXCLUSIVE
-                                                : (mode & ~VOLUME_LOCK_EXCLUSIVE);
+    mode = (old_flags & VOLUME_LOCK_EXCLUSIVE) ? VOLUME_LOCK_EXCLUSIVE : (mode & ~VOLUME_LOCK_EXCLUSIVE);
   lock_flags = old_flags & ~mode;
   if ((mode & VOLUME_LOCK_EXCLUSIVE) || !(old_flags & VOLUME_LOCK_ACCEPTED)) {
     const bool last_released = old_flags != 0 && lock_flags == 0;

@@ -9,14 +9,10 @@
 
 namespace {
 
-bool failure_stops(uint32_t mode) {
-  return (mode & (VOLUME_LOCK_SHARED_1 | VOLUME_LOCK_EXCLUSIVE)) != 0;
-}
+bool failure_stops(uint32_t mode) { return (mode & (VOLUME_LOCK_SHARED_1 | VOLUME_LOCK_EXCLUSIVE)) != 0; }
 
 // Locks taken in shared mode 1 together with mode 2 hold only mode 1.
-uint32_t undo_mode(uint32_t mode) {
-  return (mode & VOLUME_LOCK_SHARED_1) ? (mode & ~VOLUME_LOCK_SHARED_2) : mode;
-}
+uint32_t undo_mode(uint32_t mode) { return (mode & VOLUME_LOCK_SHARED_1) ? (mode & ~VOLUME_LOCK_SHARED_2) : mode; }
 
 }  // namespace
 
@@ -65,8 +61,7 @@ void unlock_held_volumes(uint32_t mode) {
   });
 }
 
-bool lock_disk_volumes(stddisk* disk, uint32_t mode, const cancel_flag* cancel,
-                       bool continue_progress) {
+bool lock_disk_volumes(stddisk* disk, uint32_t mode, const cancel_flag* cancel, bool continue_progress) {
   lock_progress_pair& progress = lock_progress();
   if (!continue_progress) progress = lock_progress_pair{0, count_unlocked_volumes(disk)};
 

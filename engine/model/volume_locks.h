@@ -2,10 +2,10 @@
 // disk of every computer, in walk order (engine/ptable/tree_order.h).
 #pragma once
 
-#include <cstdint>
-
-#include "engine/model/volume.h"  // the lock modes
 #include "engine/model/cancel_flag.h"
+#include "engine/model/volume.h"  // the lock modes
+
+#include <cstdint>
 
 class stddisk;
 class holder;
@@ -17,8 +17,7 @@ class holder;
 // (shared mode 1 or the exclusive mode; mode 2 alone is tried and tolerated),
 // or once the cancel flag (may be null) is set. After a stop every lock this
 // call took is given back, and the result is false.
-bool lock_disk_volumes(stddisk* disk, uint32_t mode, const cancel_flag* cancel,
-                       bool continue_progress);
+bool lock_disk_volumes(stddisk* disk, uint32_t mode, const cancel_flag* cancel, bool continue_progress);
 
 // Unlocks the volumes of the disk's partitions in walk order, up to but not
 // including stop (all when stop is null or not on the disk).

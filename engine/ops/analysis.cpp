@@ -1,8 +1,5 @@
 #include "engine/ops/analysis.h"
 
-#include <memory>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -13,6 +10,9 @@
 #include "engine/ops/partition_record.h"
 #include "engine/ptable/ordered_list.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr uint8_t first_os_letter = 'C';
@@ -22,9 +22,7 @@ bool needs_record(holder* h) { return h->is_partition() && info_of(h) == nullptr
 
 // A partition is probed (and reported) unless an unvisited detail record of
 // its range can be taken over.
-bool needs_probe(holder* h) {
-  return needs_record(h) && !find_detail(h->disk, h->first_sector, h->sector_count);
-}
+bool needs_probe(holder* h) { return needs_record(h) && !find_detail(h->disk, h->first_sector, h->sector_count); }
 
 template <typename Fn>
 void for_each_open_disk(Fn fn) {

@@ -4,12 +4,12 @@
 // part of this system; what it writes is its own.
 #pragma once
 
-#include <cstdint>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/resizer/partition_info.h"
+
+#include <cstdint>
 
 class stddisk;
 
@@ -59,19 +59,16 @@ class archive_writer {
   // One disk: its record, the sector ranges of it that belong to the batch,
   // the cancel flag and the progress report; is_batch_disk: it is the disk of
   // the batch's own holder. Null or an error text (error.h).
-  virtual const char* write_disk(const batch_disk_record& record, stddisk* disk,
-                                 const sector_range* ranges, uint32_t range_count,
-                                 const cancel_flag* cancel, progress_function progress,
+  virtual const char* write_disk(const batch_disk_record& record, stddisk* disk, const sector_range* ranges,
+                                 uint32_t range_count, const cancel_flag* cancel, progress_function progress,
                                  bool is_batch_disk) = 0;
   // One partition read through the engine (volume: the library's handle of
   // its volume, or null).
-  virtual const char* write_partition(void* volume, const partition_info& info,
-                                      const batch_partition_record& record,
+  virtual const char* write_partition(void* volume, const partition_info& info, const batch_partition_record& record,
                                       progress_function progress, bool is_batch_disk) = 0;
   // One partition whose volume is mounted and in use: the writer reads it
   // its own way.
-  virtual const char* write_live_partition(const partition_info& info,
-                                           const batch_partition_record& record,
+  virtual const char* write_live_partition(const partition_info& info, const batch_partition_record& record,
                                            progress_function progress, bool is_batch_disk) = 0;
   // The run ended without an error.
   virtual void finish() = 0;

@@ -1,11 +1,5 @@
 // The partition attributes (active flag, visibility, type, table slot,
 // label, letter), the disk's LBA type mode, and deletion.
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <functional>
-#include <iterator>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -21,6 +15,12 @@
 #include "engine/ptable/partition_types.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -76,9 +76,7 @@ uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
   return written_or_failed(written);
 }
 
-bool refused_type(uint8_t type) {
-  return type == 0 || type == extended_chs_type || type == extended_lba_type;
-}
+bool refused_type(uint8_t type) { return type == 0 || type == extended_chs_type || type == extended_lba_type; }
 
 bool creating_operation(const prepared_operation& op) {
   return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
@@ -223,8 +221,7 @@ engine_word set_label_command(X c, engine_word label_word) {
         const label_outcome outcome = write ? write_label(h, record) : label_outcome::written;
         if (outcome == label_outcome::failed) return API_ERR_LABEL_FAILED;
         // A cancelled label set leaves the partition's label as it was.
-        if (outcome == label_outcome::written)
-          std::memcpy(record.label, record.options.label, sizeof record.label);
+        if (outcome == label_outcome::written) std::memcpy(record.label, record.options.label, sizeof record.label);
         return API_ERR_NONE;
       },
       // Only a file system that has a label takes one; the raw-sector one

@@ -1,11 +1,7 @@
 // The batch: marks on disks and partitions, the batch's fields, its estimate
 // records and its run, which hands every marked disk and partition to an
 // archive writer.
-#include <algorithm>
-#include <cstring>
-#include <memory>
-#include <vector>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/disk_services.h"
@@ -14,7 +10,6 @@
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/archive_writer.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"
@@ -24,6 +19,11 @@
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/single_operations.h"
 #include "engine/resizer/error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -243,8 +243,8 @@ batch_failure write_batch(archive_writer& writer) {
     if (live_volume(h) && !on_own_disk)
       error = writer.write_live_partition(window.info, record, report_progress, on_own_disk);
     else
-      error = writer.write_partition(h->vol_handler() ? h->vol_handler()->handle() : nullptr, window.info,
-                                     record, report_progress, on_own_disk);
+      error = writer.write_partition(h->vol_handler() ? h->vol_handler()->handle() : nullptr, window.info, record,
+                                     report_progress, on_own_disk);
     if (failed(error)) return {error, disk ? disk->id : 0, h->unique_id()};
     h->set_batch_mark(0);
   }

@@ -1,9 +1,7 @@
 #include "engine/ops/command_table.h"
 
-#include <array>
-#include <vector>
-
 #include "engine/archive/archive_computer.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -11,7 +9,6 @@
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/analysis.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
@@ -23,6 +20,9 @@
 #include "engine/ops/single_operations.h"
 #include "engine/ops/state_stack.h"
 #include "engine/ptable/ordered_list.h"
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -459,7 +459,8 @@ const command_row rows[] = {
     {CMD_SELECT_LOCAL_COMPUTER, "CMD_SELECT_LOCAL_COMPUTER", O::interface, N::nothing, select_local_computer},
     {CMD_PREPARE_MODIFY, "CMD_PREPARE_MODIFY", O::executor, N::nothing, prepare<OP_MODIFY>},
     {CMD_PREPARE_COPY, "CMD_PREPARE_COPY", O::executor, N::nothing, prepare<OP_COPY>},
-    {CMD_PREPARE_COPY_WITHOUT_DATA, "CMD_PREPARE_COPY_WITHOUT_DATA", O::executor, N::nothing, prepare<OP_COPY_WITHOUT_DATA>},
+    {CMD_PREPARE_COPY_WITHOUT_DATA, "CMD_PREPARE_COPY_WITHOUT_DATA", O::executor, N::nothing,
+     prepare<OP_COPY_WITHOUT_DATA>},
     {CMD_PREPARE_CREATE, "CMD_PREPARE_CREATE", O::executor, N::nothing, prepare<OP_CREATE>},
     {CMD_DELETE, "CMD_DELETE", O::executor, N::nothing, delete_command},
     {CMD_FINISH, "CMD_FINISH", O::executor, N::nothing, finish},
@@ -517,7 +518,8 @@ const command_row rows[] = {
     {CMD_OPTION_BIT_3, "CMD_OPTION_BIT_3", O::executor, N::nothing, parameter<CMD_OPTION_BIT_3>},
     {CMD_OPTION_BIT_1, "CMD_OPTION_BIT_1", O::executor, N::nothing, parameter<CMD_OPTION_BIT_1>},
     {CMD_OP_PRIMARY, "CMD_OP_PRIMARY", O::executor, N::nothing, parameter<CMD_OP_PRIMARY>},
-    {CMD_OPTION_CLUSTER_BYTES, "CMD_OPTION_CLUSTER_BYTES", O::executor, N::nothing, parameter<CMD_OPTION_CLUSTER_BYTES>},
+    {CMD_OPTION_CLUSTER_BYTES, "CMD_OPTION_CLUSTER_BYTES", O::executor, N::nothing,
+     parameter<CMD_OPTION_CLUSTER_BYTES>},
     {CMD_OP_SECTORS, "CMD_OP_SECTORS", O::executor, N::nothing, parameter<CMD_OP_SECTORS>},
     {CMD_OP_RECOVER_MODE, "CMD_OP_RECOVER_MODE", O::executor, N::nothing, parameter<CMD_OP_RECOVER_MODE>},
     {CMD_SET_ARCHIVE_SPEED, "CMD_SET_ARCHIVE_SPEED", O::interface, N::computer, set_archive_speed},
@@ -540,7 +542,8 @@ const command_row rows[] = {
     {CMD_SET_API_ERROR, "CMD_SET_API_ERROR", O::interface, N::nothing, set_api_error},
     {CMD_LOCK_VOLUME, "CMD_LOCK_VOLUME", O::interface, N::holder, lock_volume},
     {CMD_SET_ARCHIVE_LETTER, "CMD_SET_ARCHIVE_LETTER", O::interface, N::holder, set_archive_letter},
-    {CMD_NO_VOLUME_UNLOCK, "CMD_NO_VOLUME_UNLOCK", O::interface, N::nothing, set_switch<&engine_state::no_volume_unlock>},
+    {CMD_NO_VOLUME_UNLOCK, "CMD_NO_VOLUME_UNLOCK", O::interface, N::nothing,
+     set_switch<&engine_state::no_volume_unlock>},
     {CMD_NO_COMMIT_REFRESH, "CMD_NO_COMMIT_REFRESH", O::interface, N::nothing,
      set_switch<&engine_state::no_commit_refresh>},
     {CMD_JOURNAL_VIEW, "CMD_JOURNAL_VIEW", O::journal, N::nothing, journal_view},
@@ -563,8 +566,10 @@ const command_row rows[] = {
      set_list_switch<&letter_settings_record::exclude_free>},
     {CMD_RECORD_OPTIONS, "CMD_RECORD_OPTIONS", O::interface, N::nothing, record_options},
     {CMD_JOURNAL_OFF, "CMD_JOURNAL_OFF", O::interface, N::nothing, set_switch<&engine_state::journal_off>},
-    {CMD_SET_LAST_WRITTEN_DISK, "CMD_SET_LAST_WRITTEN_DISK", O::interface, N::nothing, set_value<&engine_state::last_written_disk>},
-    {CMD_SET_LAST_WRITTEN_BOOT_LOCATION, "CMD_SET_LAST_WRITTEN_BOOT_LOCATION", O::interface, N::nothing, set_value<&engine_state::last_written_boot_location>},
+    {CMD_SET_LAST_WRITTEN_DISK, "CMD_SET_LAST_WRITTEN_DISK", O::interface, N::nothing,
+     set_value<&engine_state::last_written_disk>},
+    {CMD_SET_LAST_WRITTEN_BOOT_LOCATION, "CMD_SET_LAST_WRITTEN_BOOT_LOCATION", O::interface, N::nothing,
+     set_value<&engine_state::last_written_boot_location>},
 };
 
 using row_index = std::array<const command_row*, last_command_code + 1>;

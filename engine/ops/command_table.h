@@ -5,10 +5,10 @@
 // API_ERR_BAD_ID.
 #pragma once
 
+#include "engine/ops/engine.h"
+
 #include <cstdint>
 #include <span>
-
-#include "engine/ops/engine.h"
 
 class da_computer;
 class stddisk;

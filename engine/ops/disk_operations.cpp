@@ -1,12 +1,8 @@
 // Wiping a partition or a free region, initialising a disk, and the copies
 // from one disk to another: the whole disk, its MBR's boot code, its
 // geometry.
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
 #include "engine/archive/archive_disk.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/disk_services.h"
@@ -14,7 +10,6 @@
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
@@ -22,9 +17,9 @@
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/journal.h"
 #include "engine/ops/operation_run.h"
+#include "engine/ops/partition_probes.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
-#include "engine/ops/partition_probes.h"
 #include "engine/ops/single_operations.h"
 #include "engine/ops/wipe.h"
 #include "engine/ptable/relayout.h"
@@ -32,6 +27,11 @@
 #include "engine/ptable/tree_order.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -382,8 +382,7 @@ engine_word wipe_command(X, engine_word passes_word) {
         // figures are not those of a wiped partition.
         forget_figures(h);
         return done;
-      case wipe_outcome::done:
-        break;
+      case wipe_outcome::done: break;
     }
   }
   if (h->is_partition()) give_raw_layout(h, !run.writes());
@@ -439,8 +438,8 @@ engine_word copy_mbr_command(X c, engine_word source_id) {
     // A source without tables counts as one empty partition.
     partition_holder nothing(source, 0, 0, no_slot, nullptr, 0);
     holder* from = source->root_table() ? static_cast<holder*>(source->root_table()) : &nothing;
-    run.estimate(std::make_unique<holder_snapshot>(from), std::make_unique<holder_snapshot>(target->root_table()),
-                 0, 0);
+    run.estimate(std::make_unique<holder_snapshot>(from), std::make_unique<holder_snapshot>(target->root_table()), 0,
+                 0);
   }
   return done;
 }

@@ -10,9 +10,9 @@
 // the cancel flag, which is atomic.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ops/engine_ids.h"
+
+#include <cstdint>
 
 class da_computer;
 

@@ -1,11 +1,9 @@
 // engine_command: the API error and the cancel flag cleared, check mode and
 // record mode, the code's row of the command table run, then the journal.
-#include <initializer_list>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/model/volume_locks.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/command_table.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
@@ -13,6 +11,8 @@
 #include "engine/ops/executor.h"
 #include "engine/ops/journal.h"
 #include "engine/ops/pending_ops.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -72,16 +72,14 @@ void journal_form(uint32_t& code, engine_word& argument) {
         argument = engine_record().target_options.target_kind;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 bool has_needed_object(command_needs needs, const command_context& c) {
   uint32_t error = API_ERR_NONE;
   switch (needs) {
-    case command_needs::nothing:
-      break;
+    case command_needs::nothing: break;
     case command_needs::computer:
       if (!c.computer) error = API_ERR_NO_COMPUTER;
       break;

@@ -353,9 +353,7 @@ inline constexpr uint32_t first_switch_code = CMD_SET_ARCHIVE_SPEED;
 inline constexpr uint32_t last_switch_code = last_command_code;
 
 // Takes a whole argument word too: the id a push or pop of state names.
-inline constexpr bool is_switch_code(uint64_t code) {
-  return code >= first_switch_code && code <= last_switch_code;
-}
+inline constexpr bool is_switch_code(uint64_t code) { return code >= first_switch_code && code <= last_switch_code; }
 
 // Pushed and popped with CMD_PUSH_STATE / CMD_POP_STATE: a frame mark.
 inline constexpr uint32_t STATE_MARK = 113;
@@ -387,13 +385,13 @@ enum : uint32_t {
   API_ERR_DISK_MISMATCH = 11,  // source disk not live or of another sector size
   API_ERR_NO_ROOM = 12,        // no room for the prepared partition
   API_ERR_LABEL_FAILED = 13,
-  API_ERR_POP_EMPTY = 14,      // nothing to pop
-  API_ERR_OPEN_FAILED = 15,    // re-probing the partition gave an error text
+  API_ERR_POP_EMPTY = 14,    // nothing to pop
+  API_ERR_OPEN_FAILED = 15,  // re-probing the partition gave an error text
   API_ERR_MOVE_FAILED = 16,
   API_ERR_TYPE_REFUSED = 17,
-  API_ERR_NOT_COMPUTED = 18,   // a planned value asked before it was computed
-  API_ERR_NO_COMPUTER = 19,    // no current computer
-  API_ERR_CHECK_MISMATCH = 20, // check mode found a different value
+  API_ERR_NOT_COMPUTED = 18,    // a planned value asked before it was computed
+  API_ERR_NO_COMPUTER = 19,     // no current computer
+  API_ERR_CHECK_MISMATCH = 20,  // check mode found a different value
   API_ERR_BATCH_FAILED = 21,
   API_ERR_NOT_EXCLUSIVE = 22,  // the disk was opened without exclusive access
   API_ERR_PLUGIN_REFUSED = 23,
@@ -402,6 +400,6 @@ enum : uint32_t {
 
 // Start flags of engine_start.
 enum : uint32_t {
-  START_KEEP_JOURNAL = 0x100,   // commands are journaled, applied by engine_commit
+  START_KEEP_JOURNAL = 0x100,  // commands are journaled, applied by engine_commit
   START_NO_LOCAL_COMPUTER = 0x200,
 };

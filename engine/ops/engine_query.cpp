@@ -3,7 +3,6 @@
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
-#include "engine/ptable/ordered_list.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"
@@ -11,6 +10,7 @@
 #include "engine/ops/journal_view.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/query_table.h"
+#include "engine/ptable/ordered_list.h"
 
 namespace {
 
@@ -67,20 +67,15 @@ bool operation_answer(const query_row& row, const query_context& c, engine_word&
   if (!operation_on(c.h)) return false;
   const prepared_operation& op = current_operation();
   switch (row.id) {
-    case QUERY_IS_PRIMARY:
-      out = op.primary;
-      return true;
-    case QUERY_NO_FS_DETAILS:
-      out = op.detail_discarded || !op.record || !op.record->detail;
-      return true;
+    case QUERY_IS_PRIMARY: out = op.primary; return true;
+    case QUERY_NO_FS_DETAILS: out = op.detail_discarded || !op.record || !op.record->detail; return true;
     case QUERY_LETTER: {
       const da_computer* computer = c.h->disk ? c.h->disk->computer : nullptr;
       if (!computer || computer->os_letter_scheme != letter_settings().letter_scheme) return false;
       out = op.letter.letter ? op.letter.letter : no_letter;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -101,8 +96,7 @@ engine_word answer_row(const query_row& row, const query_context& c) {
     case answerer::operation:
       if (s.operation.code == 0) return fail(API_ERR_NO_PLAN);
       break;
-    case answerer::engine:
-      break;
+    case answerer::engine: break;
     case answerer::holder:
     case answerer::partition:
     case answerer::volume:

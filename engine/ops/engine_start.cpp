@@ -1,6 +1,7 @@
 // engine_start, engine_stop and engine_commit: the engine's life between an
 // empty state and a model of the local computer.
 #include "engine/local/local_computer.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/disk_services.h"
@@ -9,7 +10,6 @@
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/analysis.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"

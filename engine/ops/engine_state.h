@@ -5,13 +5,13 @@
 // The cursor is in engine/ops/cursor.h, the cancel flag in engine/model/cancel_flag.h.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/ops/archive_writer.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/prepared_operation.h"
 #include "engine/resizer/partition_info.h"
+
+#include <cstdint>
+#include <memory>
 
 struct engine_state {
   fs_options target_options{};

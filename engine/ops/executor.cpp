@@ -2,16 +2,13 @@
 // end. The plan itself is computed in operation_plan.cpp.
 #include "engine/ops/executor.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/layout_steps.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
@@ -28,6 +25,9 @@
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_base.h"
+
+#include <algorithm>
+#include <cstring>
 
 using resizer::PART_FS_NONE;
 
@@ -66,9 +66,7 @@ void show_in_plan(holder* h, bool& hidden) {
   hidden = false;
 }
 
-bool on_first_bios_disk(const stddisk* disk) {
-  return disk->bios_number_valid && disk->bios_number == bios_boot_drive;
-}
+bool on_first_bios_disk(const stddisk* disk) { return disk->bios_number_valid && disk->bios_number == bios_boot_drive; }
 
 // Whether a new partition on the disk goes into the MBR: where no extended
 // partition can take it, or, on the BIOS boot disk, where no DOS partition
@@ -81,9 +79,7 @@ uint8_t primary_for(const stddisk* disk) {
 
 void set_option_bit(fs_options& options, uint32_t bit, engine_word how) {
   switch (how) {
-    case option_unset:
-      options.option_set_mask &= ~bit;
-      break;
+    case option_unset: options.option_set_mask &= ~bit; break;
     case option_off:
       options.option_set_mask |= bit;
       options.option_value_mask &= ~bit;
@@ -271,10 +267,8 @@ bool is_plan_error(uint32_t error) {
     case API_ERR_NO_ROOM:
     case API_ERR_NO_PLACE:
     case API_ERR_OPEN_FAILED:
-    case API_ERR_MOVE_FAILED:
-      return true;
-    default:
-      return false;
+    case API_ERR_MOVE_FAILED: return true;
+    default: return false;
   }
 }
 
@@ -331,8 +325,7 @@ uint32_t prepare_operation(uint32_t type) {
   prepared_operation& op = s.operation;
   holder* current = cursor_holder();
 
-  if (type == OP_MODIFY && (op.code == OP_MODIFY || op.code == OP_RESET_KIND) && operation_on(current))
-    return op.code;
+  if (type == OP_MODIFY && (op.code == OP_MODIFY || op.code == OP_RESET_KIND) && operation_on(current)) return op.code;
   finish_operation();
   if (s.api_error != API_ERR_NONE) return 0;
 
@@ -470,8 +463,8 @@ void set_replaced_holder(prepared_operation& op, engine_word id) {
   // The partition the operation is on takes its own place already.
   if (operation_on(h)) return;
   if (op.replaced_id == 0) {
-    op.saved_placement = operation_placement{op.disk_id, op.requested_start, op.requested_count,
-                                             op.primary,  op.make_active,     op.slot};
+    op.saved_placement =
+        operation_placement{op.disk_id, op.requested_start, op.requested_count, op.primary, op.make_active, op.slot};
   } else {
     show_in_plan(partition_in_trees(op.replaced_id), op.replaced_hidden);
   }
@@ -539,12 +532,8 @@ engine_word set_operation_parameter(uint32_t code, engine_word argument) {
   fs_options& options = s.target_options;
   const uint32_t value = uint32_t(argument);
   switch (code) {
-    case CMD_OP_USE_SOURCE:
-      use_source(op, argument);
-      break;
-    case CMD_OP_RESET_TYPE:
-      reset_target_kind(op, argument);
-      break;
+    case CMD_OP_USE_SOURCE: use_source(op, argument); break;
+    case CMD_OP_RESET_TYPE: reset_target_kind(op, argument); break;
     case CMD_OP_DISK:
       op.disk_id = value;
       if (stddisk* d = find_disk_by_id(value)) select_disk(d);
@@ -552,61 +541,30 @@ engine_word set_operation_parameter(uint32_t code, engine_word argument) {
       op.requested_start = 0;
       op.slot = no_slot;
       break;
-    case CMD_OP_HOLDER:
-      set_replaced_holder(op, argument);
-      break;
-    case CMD_OP_START:
-      op.requested_start = value;
-      break;
-    case CMD_OP_PAST_FAT16_LIMIT:
-      op.past_fat16_limit = argument != 0;
-      break;
-    case CMD_OPTION_FORMAT_LEVEL:
-      options.format_level = uint8_t(value);
-      break;
-    case CMD_OPTION_SWITCH_A:
-      options.switch_a = uint8_t(value);
-      break;
-    case CMD_OPTION_FORMAT_WORD:
-      options.format_word = uint16_t(value);
-      break;
-    case CMD_OPTION_FORMAT_BYTE:
-      options.format_byte = uint8_t(value);
-      break;
+    case CMD_OP_HOLDER: set_replaced_holder(op, argument); break;
+    case CMD_OP_START: op.requested_start = value; break;
+    case CMD_OP_PAST_FAT16_LIMIT: op.past_fat16_limit = argument != 0; break;
+    case CMD_OPTION_FORMAT_LEVEL: options.format_level = uint8_t(value); break;
+    case CMD_OPTION_SWITCH_A: options.switch_a = uint8_t(value); break;
+    case CMD_OPTION_FORMAT_WORD: options.format_word = uint16_t(value); break;
+    case CMD_OPTION_FORMAT_BYTE: options.format_byte = uint8_t(value); break;
     case CMD_OP_FS_KIND:
       options.target_kind = value;
       if (value != 0 && op.record) op.record->archive_source = 0;
       break;
-    case CMD_OPTION_FORMAT_VALUE:
-      options.format_value = value;
-      break;
-    case CMD_OPTION_SWITCH_B:
-      options.switch_b = uint8_t(value);
-      break;
-    case CMD_OPTION_BIT_2:
-      set_option_bit(options, 1u << 2, argument);
-      break;
-    case CMD_OPTION_BIT_3:
-      set_option_bit(options, 1u << 3, argument);
-      break;
-    case CMD_OPTION_BIT_1:
-      set_option_bit(options, 1u << 1, argument);
-      break;
+    case CMD_OPTION_FORMAT_VALUE: options.format_value = value; break;
+    case CMD_OPTION_SWITCH_B: options.switch_b = uint8_t(value); break;
+    case CMD_OPTION_BIT_2: set_option_bit(options, 1u << 2, argument); break;
+    case CMD_OPTION_BIT_3: set_option_bit(options, 1u << 3, argument); break;
+    case CMD_OPTION_BIT_1: set_option_bit(options, 1u << 1, argument); break;
     case CMD_OP_PRIMARY:
       op.primary = argument != 0;
       op.slot = no_slot;
       break;
-    case CMD_OPTION_CLUSTER_BYTES:
-      options.cluster_size_16 = uint16_t((uint64_t{value} + 15) / 16);
-      break;
-    case CMD_OP_SECTORS:
-      op.requested_count = value;
-      break;
-    case CMD_OP_RECOVER_MODE:
-      op.recover_mode = uint8_t(std::min<uint32_t>(value, 2));
-      break;
-    default:
-      break;
+    case CMD_OPTION_CLUSTER_BYTES: options.cluster_size_16 = uint16_t((uint64_t{value} + 15) / 16); break;
+    case CMD_OP_SECTORS: op.requested_count = value; break;
+    case CMD_OP_RECOVER_MODE: op.recover_mode = uint8_t(std::min<uint32_t>(value, 2)); break;
+    default: break;
   }
   revalidate_operation();
   return 0;
@@ -659,8 +617,8 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   const uint32_t first = op.plan_start + op.entry_offset;
   const uint32_t count = op.plan_count - op.entry_offset;
   request.letter = op.letter.letter;
-  partition_holder* made = create_partition(first, op.primary ? first : op.entry_offset, count, op.primary,
-                                            disk, record.type_byte, &request, write_now, op.slot);
+  partition_holder* made = create_partition(first, op.primary ? first : op.entry_offset, count, op.primary, disk,
+                                            record.type_byte, &request, write_now, op.slot);
   if (!made) {
     fail(API_ERR_NO_ROOM);
     return false;

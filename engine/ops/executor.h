@@ -17,10 +17,10 @@
 // that needs the disk) -> nothing prepared.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ops/engine.h"
 #include "engine/ops/prepared_operation.h"
+
+#include <cstdint>
 
 class holder;
 class stddisk;

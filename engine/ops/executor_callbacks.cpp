@@ -23,9 +23,7 @@ constexpr batch_finish_fn batch_finish_slot = nullptr;
 
 }  // namespace
 
-analysis_progress_callback_fn get_analysis_progress_callback() {
-  return analysis_progress_slot.load();
-}
+analysis_progress_callback_fn get_analysis_progress_callback() { return analysis_progress_slot.load(); }
 analysis_progress_callback_fn set_analysis_progress_callback(analysis_progress_callback_fn fn) {
   return analysis_progress_slot.exchange(fn);
 }
@@ -37,9 +35,7 @@ operation_error_callback_fn get_operation_error_callback() { return operation_er
 operation_error_callback_fn set_operation_error_callback(operation_error_callback_fn fn) {
   return operation_error_slot.exchange(fn);
 }
-operation_progress_callback_fn get_operation_progress_callback() {
-  return operation_progress_slot.load();
-}
+operation_progress_callback_fn get_operation_progress_callback() { return operation_progress_slot.load(); }
 operation_progress_callback_fn set_operation_progress_callback(operation_progress_callback_fn fn) {
   return operation_progress_slot.exchange(fn);
 }
@@ -56,8 +52,7 @@ plugin_lookup_callback_fn set_plugin_lookup_callback(plugin_lookup_callback_fn f
   return plugin_lookup_slot.exchange(fn);
 }
 
-void report_analysis_progress(uint32_t holder_id, uint8_t start_pass, uint32_t position,
-                              uint32_t total) {
+void report_analysis_progress(uint32_t holder_id, uint8_t start_pass, uint32_t position, uint32_t total) {
   if (analysis_progress_callback_fn fn = analysis_progress_slot.load()) {
     fn(holder_id, start_pass, position, total);
   }
@@ -67,8 +62,8 @@ void report_operation_step(uint32_t operation) {
   if (operation_step_callback_fn fn = operation_step_slot.load()) fn(operation);
 }
 
-void report_operation_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation,
-                            uint32_t error_code, const char* message, uint8_t report) {
+void report_operation_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t error_code,
+                            const char* message, uint8_t report) {
   if (operation_error_callback_fn fn = operation_error_slot.load()) {
     fn(disk_id, holder_id, operation, error_code, message, report);
   }
@@ -87,8 +82,8 @@ void release_plugin_entry(uint32_t entry_id) {
   if (plugin_release_callback_fn fn = plugin_release_slot.load()) fn(entry_id);
 }
 
-void lookup_plugin(uint32_t plugin_id, uint32_t* plugin_value, uintptr_t* argument,
-                   uintptr_t* out_value, uint32_t* out_count) {
+void lookup_plugin(uint32_t plugin_id, uint32_t* plugin_value, uintptr_t* argument, uintptr_t* out_value,
+                   uint32_t* out_count) {
   if (plugin_lookup_callback_fn fn = plugin_lookup_slot.load()) {
     fn(plugin_id, plugin_value, argument, out_value, out_count);
   } else if (out_count) {

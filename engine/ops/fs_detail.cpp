@@ -1,8 +1,5 @@
 #include "engine/ops/fs_detail.h"
 
-#include <algorithm>
-#include <new>
-
 #include "engine/local/frimlok.h"
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
@@ -14,6 +11,9 @@
 #include "engine/ptable/tree_order.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
+
+#include <algorithm>
+#include <new>
 
 namespace {
 
@@ -150,8 +150,7 @@ fs_detail* find_detail(const simpledisk* device, uint32_t first_sector, uint32_t
   return nullptr;
 }
 
-bool fit_detail_to_range(fs_detail& detail, simpledisk* device, uint32_t first_sector,
-                         uint32_t count) {
+bool fit_detail_to_range(fs_detail& detail, simpledisk* device, uint32_t first_sector, uint32_t count) {
   return fit_info_to_range(detail.info, device, first_sector, count);
 }
 
@@ -167,8 +166,8 @@ const char* probe_detail_locked(fs_detail& detail, holder* h) {
   return error;
 }
 
-fs_detail* find_or_create_detail(holder* h, simpledisk* device, uint32_t first_sector,
-                                 uint32_t count, bool read_letters, const cancel_flag* cancel) {
+fs_detail* find_or_create_detail(holder* h, simpledisk* device, uint32_t first_sector, uint32_t count,
+                                 bool read_letters, const cancel_flag* cancel) {
   if (h) {
     device = h->disk;
     first_sector = h->first_sector;
@@ -247,8 +246,8 @@ const char* reprobe_detail(holder* h, uint8_t report, uint8_t* done, bool keep_e
   report_analysis_progress(h->unique_id(), 0, progress.position, progress.total);
 
   // No plug-in probes partitions in this system.
-  const char* error = volume_in_use(h) ? probe_live_volume(*detail, h)
-                                       : probe_fitted(*detail, h, resizer::probe_and_mark);
+  const char* error =
+      volume_in_use(h) ? probe_live_volume(*detail, h) : probe_fitted(*detail, h, resizer::probe_and_mark);
 
   if (++progress.position >= progress.total) {
     report_analysis_progress(0, 0, progress.total, progress.total);
@@ -259,8 +258,7 @@ const char* reprobe_detail(holder* h, uint8_t report, uint8_t* done, bool keep_e
   if (code == ERR_CANCELED) return nullptr;
   if (error) {
     if (!keep_error)
-      report_operation_error(0, h->unique_id(), reprobe_operation, code,
-                             resizer::error_message_of(error), report);
+      report_operation_error(0, h->unique_id(), reprobe_operation, code, resizer::error_message_of(error), report);
     return error;
   }
   if (done) *done = 1;

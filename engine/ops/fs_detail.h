@@ -11,12 +11,12 @@
 // a stale window would let a probe or a copy reach past the partition's end.
 #pragma once
 
+#include "engine/model/cancel_flag.h"
+#include "engine/model/holder.h"
+#include "engine/resizer/partition_info.h"
+
 #include <cstdint>
 #include <list>
-
-#include "engine/model/holder.h"
-#include "engine/model/cancel_flag.h"
-#include "engine/resizer/partition_info.h"
 
 class simpledisk;
 
@@ -57,8 +57,8 @@ fs_detail* find_detail(const simpledisk* device, uint32_t first_sector, uint32_t
 // the front of the list. With read_letters and a holder the record takes the
 // holder's letters, values, disk id and numbers. The record is marked
 // visited. Null without a device, or when memory runs out.
-fs_detail* find_or_create_detail(holder* h, simpledisk* device, uint32_t first_sector,
-                                 uint32_t count, bool read_letters, const cancel_flag* cancel);
+fs_detail* find_or_create_detail(holder* h, simpledisk* device, uint32_t first_sector, uint32_t count,
+                                 bool read_letters, const cancel_flag* cancel);
 // The holder's record, with the engine's cancel flag.
 fs_detail* find_or_create_detail(holder* h, bool read_letters);
 
@@ -75,8 +75,7 @@ const char* probe_detail_locked(fs_detail& detail, holder* h);
 // then described sectors it no longer covers, so the record no longer counts
 // as checked nor as failed, and boot-sector locations outside the range are
 // dropped. True when the record was changed.
-bool fit_detail_to_range(fs_detail& detail, simpledisk* device, uint32_t first_sector,
-                         uint32_t count);
+bool fit_detail_to_range(fs_detail& detail, simpledisk* device, uint32_t first_sector, uint32_t count);
 bool fit_detail_to_partition(fs_detail& detail, const holder* h);
 
 // True when the holder's partition record has a detail record that is

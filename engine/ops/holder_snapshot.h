@@ -3,10 +3,10 @@
 // and refers to its disk by id only.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/model/holder.h"
 #include "engine/resizer/partition_info.h"
+
+#include <cstdint>
 
 struct holder_snapshot {
   holder_snapshot() = default;

@@ -1,9 +1,9 @@
 #include "engine/ops/journal.h"
 
-#include <cstring>
-
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
+
+#include <cstring>
 
 namespace {
 
@@ -51,12 +51,9 @@ uint32_t merging_selection(uint32_t code) {
     case CMD_SET_HIDDEN:
     case CMD_SET_LABEL:
     case CMD_SET_TYPE:
-    case CMD_SET_SLOT:
-      return CMD_SELECT_HOLDER_BY_ID;
-    case CMD_SET_LBA_TYPE_MODE:
-      return CMD_SELECT_DISK;
-    default:
-      return 0;
+    case CMD_SET_SLOT: return CMD_SELECT_HOLDER_BY_ID;
+    case CMD_SET_LBA_TYPE_MODE: return CMD_SELECT_DISK;
+    default: return 0;
   }
 }
 

@@ -3,10 +3,10 @@
 // from a process-wide counter that starts at 1 and is never reset.
 #pragma once
 
+#include "engine/ops/engine.h"
+
 #include <cstdint>
 #include <list>
-
-#include "engine/ops/engine.h"
 
 struct journal_entry {
   uint32_t code = 0;

@@ -82,16 +82,13 @@ engine_word view_answer(const query_row& row) {
     return 0;
   }
   switch (row.id) {
-    case QUERY_PLUGIN_VALUE:
-      return engine_record().view_after ? r->value_a : r->value_b;
+    case QUERY_PLUGIN_VALUE: return engine_record().view_after ? r->value_a : r->value_b;
     case QUERY_VOLUME_LOCK_COUNT: {
       const pending_op_record* previous = previous_pending_op(r);
       return r->volume_lock_count - (previous ? previous->volume_lock_count : 0);
     }
-    case QUERY_VIEW_ARGUMENT:
-      return r->argument;
-    default:
-      break;
+    case QUERY_VIEW_ARGUMENT: return r->argument;
+    default: break;
   }
   const holder_snapshot* snapshot = chosen_snapshot(*r);
   if (!snapshot) return 0;

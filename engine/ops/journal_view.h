@@ -5,9 +5,9 @@
 // the operation (CMD_VIEW_AFTER), falling back to the other one.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ops/engine.h"
+
+#include <cstdint>
 
 struct pending_op_record;
 struct query_row;

@@ -20,8 +20,8 @@ void give_back_letter(letter_hold& held) {
   held = letter_hold{};
 }
 
-void choose_letter(const stddisk* disk, letter_hold& held, uint8_t requested, bool pending,
-                   uint32_t hidden_state, uint8_t type) {
+void choose_letter(const stddisk* disk, letter_hold& held, uint8_t requested, bool pending, uint32_t hidden_state,
+                   uint8_t type) {
   give_back_letter(held);
   da_computer* computer = disk ? disk->computer : nullptr;
   if (!computer || computer->os_letter_scheme >= no_os_letter_scheme) return;

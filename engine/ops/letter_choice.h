@@ -4,9 +4,9 @@
 // becomes the partition's.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ops/prepared_operation.h"
+
+#include <cstdint>
 
 class stddisk;
 
@@ -17,8 +17,8 @@ class stddisk;
 // pending is on (the user removed the letter). No letter on a computer that
 // does not follow the operating system's letters (QUERY_COMPUTER_MODE 8 or
 // more).
-void choose_letter(const stddisk* disk, letter_hold& held, uint8_t requested, bool pending,
-                   uint32_t hidden_state, uint8_t type);
+void choose_letter(const stddisk* disk, letter_hold& held, uint8_t requested, bool pending, uint32_t hidden_state,
+                   uint8_t type);
 
 // Puts the held letter back into its computer's free letters and clears it.
 void give_back_letter(letter_hold& held);

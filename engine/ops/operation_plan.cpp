@@ -6,12 +6,10 @@
 // primary entry starts on a cylinder; a logical one leaves the first track of
 // its cylinder to its extended table, so its partition starts one track
 // later (the entry offset). A planned region always ends on a cylinder end.
-#include <algorithm>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
@@ -22,6 +20,8 @@
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_base.h"
+
+#include <algorithm>
 
 using resizer::PART_FS_NONE;
 
@@ -91,8 +91,8 @@ uint32_t count_to_cylinder_end(uint32_t start, uint64_t count, const chs& geomet
 
 // The data mover's layout of the target at [first, first + count): from the
 // source's figures when the operation carries data, else a new file system.
-const char* layout_at(const prepared_operation& op, const stddisk* disk, uint32_t first, uint32_t count,
-                      bool smallest, partition_info& result) {
+const char* layout_at(const prepared_operation& op, const stddisk* disk, uint32_t first, uint32_t count, bool smallest,
+                      partition_info& result) {
   fs_options options = engine_record().target_options;
   options.minimum_size = smallest ? 1 : 0;
   options.progress = nullptr;
@@ -241,8 +241,7 @@ uint32_t compute_plan(prepared_operation& op) {
 
   // A target of a known kind needs the source's figures up to date.
   const fs_detail* detail = carried_detail(op);
-  if (engine_record().target_options.target_kind != PART_FS_NONE && (detail || !op.record) &&
-      !op.detail_discarded) {
+  if (engine_record().target_options.target_kind != PART_FS_NONE && (detail || !op.record) && !op.detail_discarded) {
     holder* source = operation_source();
     if (!source) source = operation_holder();
     if (source) {

@@ -118,8 +118,7 @@ pending_op_record* operation_run::estimate(holder* after, uint32_t amount, uint3
 }
 
 pending_op_record* operation_run::estimate(std::unique_ptr<holder_snapshot> before,
-                                           std::unique_ptr<holder_snapshot> after, uint32_t amount,
-                                           uint32_t argument) {
+                                           std::unique_ptr<holder_snapshot> after, uint32_t amount, uint32_t argument) {
   if (!estimating()) return nullptr;
   return estimate_operation(code_, std::move(before), std::move(after), amount, argument);
 }

@@ -5,12 +5,12 @@
 // again, and the deletion of a partition.
 #pragma once
 
+#include "engine/ops/holder_snapshot.h"
+#include "engine/ops/prepared_operation.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-#include "engine/ops/holder_snapshot.h"
-#include "engine/ops/prepared_operation.h"
 
 class holder;
 class stddisk;
@@ -60,9 +60,8 @@ class operation_run {
   // after (may be null); null otherwise.
   pending_op_record* estimate(holder* after, uint32_t amount = 0, uint32_t argument = 0);
   // The same with snapshots of the caller's own.
-  pending_op_record* estimate(std::unique_ptr<holder_snapshot> before,
-                              std::unique_ptr<holder_snapshot> after, uint32_t amount,
-                              uint32_t argument);
+  pending_op_record* estimate(std::unique_ptr<holder_snapshot> before, std::unique_ptr<holder_snapshot> after,
+                              uint32_t amount, uint32_t argument);
 
  private:
   uint32_t code_;

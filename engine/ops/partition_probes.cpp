@@ -1,15 +1,15 @@
 #include "engine/ops/partition_probes.h"
 
-#include <cstring>
-#include <vector>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/fs_detail.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ptable/tree_order.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 

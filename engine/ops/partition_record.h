@@ -5,17 +5,17 @@
 // record_of tells the two apart by the slot's deleter.
 #pragma once
 
+#include "engine/resizer/partition_info.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "engine/resizer/partition_info.h"
 
 class holder;
 struct fs_detail;
 
 struct partition_record : partition_info {
-  fs_detail* detail = nullptr;  // the detail record whose figures these are
-  fs_options options{};         // its label and keep-label switch above all
+  fs_detail* detail = nullptr;   // the detail record whose figures these are
+  fs_options options{};          // its label and keep-label switch above all
   uint8_t past_fat16_limit = 0;  // CMD_OP_PAST_FAT16_LIMIT
   uint8_t type_byte = 0;
   // The disk's boot-manager record points into this partition (recorded at

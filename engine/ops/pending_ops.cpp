@@ -1,13 +1,13 @@
 #include "engine/ops/pending_ops.h"
 
-#include <algorithm>
-#include <limits>
-#include <new>
-
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/read_speed.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -111,15 +111,15 @@ uint64_t overlap_of(const side_figures& a, const side_figures& b) {
 
 // Sectors each part of the operation moves.
 struct sector_amounts {
-  uint64_t written_after = 0;   // on the after snapshot's disk
+  uint64_t written_after = 0;  // on the after snapshot's disk
   uint64_t read_after = 0;
   uint64_t written_before = 0;  // on the before snapshot's disk
   uint64_t read_before = 0;
   uint64_t batch = 0;  // handed to the batch run, at the batch value
 };
 
-sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figures& a,
-                          uint64_t amount, uint64_t argument) {
+sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figures& a, uint64_t amount,
+                          uint64_t argument) {
   const uint64_t tf = a.tables_twice;
   const uint64_t tb = b.tables_twice;
   const uint64_t u = b.used;
@@ -163,12 +163,8 @@ sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figur
       s.written_before = tb;
       s.read_before = tb;
       break;
-    case op_init_disk:
-      s.written_after = add(mul(add(amount, 1), argument), 1);
-      break;
-    case op_copy_disk:
-      s.read_before = amount ? amount : u;
-      break;
+    case op_init_disk: s.written_after = add(mul(add(amount, 1), argument), 1); break;
+    case op_copy_disk: s.read_before = amount ? amount : u; break;
     case op_batch_disk:
     case op_batch_partition:
       s.read_before = amount ? amount : u;
@@ -179,12 +175,8 @@ sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figur
       s.read_after = 1;
       s.read_before = 1;
       break;
-    case op_set_label:
-      s.written_after = 1;
-      break;
-    case op_wipe:
-      s.written_before = mul(argument, b.count);
-      break;
+    case op_set_label: s.written_after = 1; break;
+    case op_wipe: s.written_before = mul(argument, b.count); break;
     case op_copy_disk_partition:
       s.written_after = a.used;
       s.read_before = u;
@@ -199,8 +191,7 @@ sector_amounts amounts_of(uint32_t code, const side_figures& b, const side_figur
       s.written_after = add(tf, 1);
       s.read_after = add(tf, 1);
       break;
-    default:
-      break;
+    default: break;
   }
   return s;
 }
@@ -241,8 +232,8 @@ pending_op_record* previous_pending_op(const pending_op_record* current) {
   return nullptr;
 }
 
-uint32_t estimate_cost(uint32_t code, const holder_snapshot* before, const holder_snapshot* after,
-                       uint32_t amount, uint32_t argument) {
+uint32_t estimate_cost(uint32_t code, const holder_snapshot* before, const holder_snapshot* after, uint32_t amount,
+                       uint32_t argument) {
   const side_figures b = figures_of(before, argument);
   const side_figures a = figures_of(after, argument);
   const sector_amounts s = amounts_of(code, b, a, amount, argument);
@@ -258,8 +249,7 @@ uint32_t estimate_cost(uint32_t code, const holder_snapshot* before, const holde
 }
 
 pending_op_record* estimate_operation(uint32_t code, std::unique_ptr<holder_snapshot> before,
-                                      std::unique_ptr<holder_snapshot> after, uint32_t amount,
-                                      uint32_t argument) {
+                                      std::unique_ptr<holder_snapshot> after, uint32_t amount, uint32_t argument) {
   pending_op_record* record = nullptr;
   try {
     record = &pending_ops().emplace_back();

@@ -5,14 +5,14 @@
 // every executed journaled command, at CMD_BATCH_ACTIVE and at engine_stop.
 #pragma once
 
+#include "engine/ops/holder_snapshot.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
 
-#include "engine/ops/holder_snapshot.h"
-
 struct pending_op_record {
-  uint32_t code = 0;  // the operation
+  uint32_t code = 0;                        // the operation
   std::unique_ptr<holder_snapshot> before;  // either may be absent
   std::unique_ptr<holder_snapshot> after;
   // Milliseconds, at least 1; some callers store a sector count here instead.
@@ -40,12 +40,11 @@ pending_op_record* previous_pending_op(const pending_op_record* current);
 // sectors on a disk of 512-byte sectors read at 1 byte per second. Computed
 // in 64 bits that saturate; the cost saturates at the largest 32-bit value
 // and is never 0.
-uint32_t estimate_cost(uint32_t code, const holder_snapshot* before, const holder_snapshot* after,
-                       uint32_t amount, uint32_t argument);
+uint32_t estimate_cost(uint32_t code, const holder_snapshot* before, const holder_snapshot* after, uint32_t amount,
+                       uint32_t argument);
 
 // Makes the record of an operation (taking the snapshots), with its cost and
 // the current volume-lock count, and appends it to the list. Callers may then
 // overwrite cost, value A and value B. Null when memory runs out.
 pending_op_record* estimate_operation(uint32_t code, std::unique_ptr<holder_snapshot> before,
-                                      std::unique_ptr<holder_snapshot> after, uint32_t amount,
-                                      uint32_t argument);
+                                      std::unique_ptr<holder_snapshot> after, uint32_t amount, uint32_t argument);

@@ -1,7 +1,5 @@
 #include "engine/ops/plan_replay.h"
 
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -19,6 +17,8 @@
 #include "engine/ops/journal.h"
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/state_stack.h"
+
+#include <vector>
 
 namespace {
 

@@ -6,25 +6,25 @@
 // the state's target_options.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/model/holder.h"
 #include "engine/ops/holder_snapshot.h"
 #include "engine/ops/partition_record.h"
 #include "engine/resizer/partition_info.h"
+
+#include <cstdint>
+#include <memory>
 
 struct fs_detail;
 
 // Operation codes of the prepared operation (QUERY_PENDING_OP_TYPE).
 enum : uint32_t {
   OP_NONE = 0,
-  OP_MODIFY = 6,          // move or resize an existing partition in place
-  OP_COPY = 7,            // copy an existing partition with its data
+  OP_MODIFY = 6,             // move or resize an existing partition in place
+  OP_COPY = 7,               // copy an existing partition with its data
   OP_COPY_WITHOUT_DATA = 8,  // the same for a source without a detail record
-  OP_CREATE = 9,          // a new partition in free space
-  OP_RESET_KIND = 56,     // an in-place change whose file system is made anew
-  OP_RECOVER = 74,        // a partition found again at a given place
+  OP_CREATE = 9,             // a new partition in free space
+  OP_RESET_KIND = 56,        // an in-place change whose file system is made anew
+  OP_RECOVER = 74,           // a partition found again at a given place
 };
 
 // Where the new partition goes, as saved while a replaced holder sets it.
@@ -71,7 +71,7 @@ struct prepared_operation {
   // A snapshot of the source when the operation opened, while estimating.
   std::unique_ptr<holder_snapshot> before;
 
-  uint32_t disk_id = 0;  // the target disk
+  uint32_t disk_id = 0;          // the target disk
   uint32_t requested_start = 0;  // 0: none
   uint32_t requested_count = 0;  // 0: none
 

@@ -1,10 +1,8 @@
 // Re-probing a partition and re-analysing a disk, the external job and the
 // plug-in step.
-#include <memory>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
 #include "engine/ops/executor_callbacks.h"
@@ -16,6 +14,8 @@
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/single_operations.h"
 #include "engine/resizer/error.h"
+
+#include <memory>
 
 namespace {
 

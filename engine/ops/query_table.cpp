@@ -1,21 +1,19 @@
 #include "engine/ops/query_table.h"
 
-#include <array>
-
 #include "engine/archive/archive_holder.h"
+#include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor.h"
 #include "engine/ops/fs_detail.h"
-#include "engine/ops/journal_view.h"
 #include "engine/ops/journal.h"
+#include "engine/ops/journal_view.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/read_speed.h"
@@ -25,6 +23,8 @@
 #include "engine/ptable/ordered_list.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/resizer/error.h"
+
+#include <array>
 
 namespace {
 
@@ -60,9 +60,7 @@ uint32_t recorded_number(const fs_detail& d) {
 }
 
 // Bit n of a partition_info's option bits: 1 off, 2 on.
-engine_word option_state(const partition_info& info, unsigned n) {
-  return (info.option_bits & (1u << n)) ? 2 : 1;
-}
+engine_word option_state(const partition_info& info, unsigned n) { return (info.option_bits & (1u << n)) ? 2 : 1; }
 
 engine_word fat_bits(const partition_info& info) {
   if (info.kind == 5) return (info.option_bits & fs_flag_fat12) ? 12 : 16;

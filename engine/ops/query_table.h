@@ -4,10 +4,10 @@
 // answer. An id without a row is unknown (API_ERR_BAD_ID).
 #pragma once
 
+#include "engine/ops/engine.h"
+
 #include <cstdint>
 #include <span>
-
-#include "engine/ops/engine.h"
 
 class da_computer;
 class stddisk;

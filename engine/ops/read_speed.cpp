@@ -1,12 +1,12 @@
 #include "engine/ops/read_speed.h"
 
+#include "engine/model/callbacks.h"
+#include "engine/model/disk.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-
-#include "engine/model/callbacks.h"
-#include "engine/model/disk.h"
 
 namespace {
 
@@ -49,8 +49,7 @@ void measure_read_speed(stddisk* disk) {
   // Sector size plus 256 KiB less one byte, aligned to the sector size: room
   // for span whole sectors at an aligned address.
   const size_t bytes = size_t(span) * disk->sector_size;
-  std::unique_ptr<uint8_t, aligned_free> buffer(
-      static_cast<uint8_t*>(std::aligned_alloc(disk->sector_size, bytes)));
+  std::unique_ptr<uint8_t, aligned_free> buffer(static_cast<uint8_t*>(std::aligned_alloc(disk->sector_size, bytes)));
   if (!buffer) return;
   random15 random(time_of_day_ms());
   disk->start_read_speed();

@@ -3,11 +3,11 @@
 // behind a frame mark and restores them all with one pop of the mark.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
+
+#include <cstdint>
+#include <vector>
 
 struct state_stack_entry {
   uint32_t id = 0;

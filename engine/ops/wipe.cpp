@@ -1,14 +1,14 @@
 #include "engine/ops/wipe.h"
 
+#include "engine/model/callbacks.h"
+#include "engine/model/cancel_flag.h"
+#include "engine/model/disk.h"
+#include "engine/ops/executor_callbacks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include "engine/model/callbacks.h"
-#include "engine/model/disk.h"
-#include "engine/model/cancel_flag.h"
-#include "engine/ops/executor_callbacks.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ wipe_outcome wipe_sectors(stddisk* disk, uint32_t first, uint64_t count, uint32_
   const uint32_t sector_size = disk->sector_size;
   const uint32_t sectors_per_write = std::max<uint32_t>(wipe_write_bytes / sector_size, 1);
   const size_t buffer_bytes = size_t(sectors_per_write) * sector_size;
-  std::unique_ptr<uint8_t, aligned_free> buffer(
-      static_cast<uint8_t*>(std::aligned_alloc(sector_size, buffer_bytes)));
+  std::unique_ptr<uint8_t, aligned_free> buffer(static_cast<uint8_t*>(std::aligned_alloc(sector_size, buffer_bytes)));
   if (!buffer) return wipe_outcome::failed;
 
   const uint32_t total = uint32_t(count / 2);
@@ -47,8 +46,7 @@ wipe_outcome wipe_sectors(stddisk* disk, uint32_t first, uint64_t count, uint32_
     std::memset(buffer.get(), fill_of_pass(pass, passes), buffer_bytes);
     for (uint64_t written = 0; written < count;) {
       const uint32_t n = uint32_t(std::min<uint64_t>(sectors_per_write, count - written));
-      if (!disk->transfer(IO_WRITE, uint32_t(first + written), buffer.get(), n, nullptr))
-        return wipe_outcome::failed;
+      if (!disk->transfer(IO_WRITE, uint32_t(first + written), buffer.get(), n, nullptr)) return wipe_outcome::failed;
       written += n;
       report_operation_progress(halved_progress(written, pass, count, passes), total);
       if (cancel_requested()) return wipe_outcome::cancelled;

@@ -1,9 +1,9 @@
 #include "engine/ptable/bios_order.h"
 
-#include <algorithm>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,8 +31,8 @@ std::vector<stddisk*> list_a(const std::vector<stddisk*>& present, bool library_
 }
 
 // The present disks not in a; sorted by their interface when asked.
-std::vector<stddisk*> the_others(const std::vector<stddisk*>& present,
-                                 const std::vector<stddisk*>& a, bool sorted, bool library_order) {
+std::vector<stddisk*> the_others(const std::vector<stddisk*>& present, const std::vector<stddisk*>& a, bool sorted,
+                                 bool library_order) {
   std::vector<stddisk*> out;
   for (stddisk* d : present)
     if (std::find(a.begin(), a.end(), d) == a.end()) out.push_back(d);

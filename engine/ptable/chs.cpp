@@ -1,8 +1,8 @@
 #include "engine/ptable/chs.h"
 
-#include <algorithm>
-
 #include "engine/model/disk.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,16 +13,12 @@ constexpr uint8_t packed_sector_mask = 0x3F;
 constexpr uint8_t packed_small_head_mask = 0x3F;
 constexpr uint8_t first_large_head = 64;
 
-uint64_t sectors_per_cylinder(const chs& geometry) {
-  return uint64_t(geometry.sector) * (uint64_t(geometry.head) + 1);
-}
+uint64_t sectors_per_cylinder(const chs& geometry) { return uint64_t(geometry.sector) * (uint64_t(geometry.head) + 1); }
 
 uint64_t chs_to_lba64(const chs& pos, const chs& geometry) {
   // Unsigned 64-bit throughout: a cylinder near 2^32 or a sector 0 must not
   // overflow a signed int on the way.
-  return uint64_t(geometry.sector) *
-             ((uint64_t(geometry.head) + 1) * pos.cylinder + pos.head) +
-         pos.sector - 1;
+  return uint64_t(geometry.sector) * ((uint64_t(geometry.head) + 1) * pos.cylinder + pos.head) + pos.sector - 1;
 }
 
 // The head after pos's head, moving to head 0 of the next cylinder after the
@@ -66,9 +62,7 @@ bool step_chs(int mode, chs& pos, const chs& geometry) {
       if (!step_to_next_cylinder(pos, geometry)) return false;
       move_to_cylinder_start(pos);
       return true;
-    case LBA_STEP_CYLINDER_START:
-      move_to_cylinder_start(pos);
-      return true;
+    case LBA_STEP_CYLINDER_START: move_to_cylinder_start(pos); return true;
     case LBA_STEP_ROUND_UP_CYLINDER:
       if (at_cylinder_start(pos)) return true;
       return step_chs(LBA_STEP_NEXT_CYLINDER, pos, geometry);
@@ -85,17 +79,13 @@ bool step_chs(int mode, chs& pos, const chs& geometry) {
     case LBA_STEP_ROUND_UP_HEAD:
       if (at_cylinder_start(pos)) return true;
       return step_chs(LBA_STEP_NEXT_HEAD_START, pos, geometry);
-    case LBA_STEP_CYLINDER_END:
-      move_to_cylinder_end(pos, geometry);
-      return true;
+    case LBA_STEP_CYLINDER_END: move_to_cylinder_end(pos, geometry); return true;
     case LBA_STEP_PREV_CYLINDER_SAME:
       if (pos.cylinder == 0) return false;
       --pos.cylinder;
       return true;
-    case LBA_STEP_NEXT_CYLINDER_SAME:
-      return step_to_next_cylinder(pos, geometry);
-    case LBA_STEP_NEXT_HEAD_SAME:
-      return step_to_next_head(pos, geometry);
+    case LBA_STEP_NEXT_CYLINDER_SAME: return step_to_next_cylinder(pos, geometry);
+    case LBA_STEP_NEXT_HEAD_SAME: return step_to_next_head(pos, geometry);
     case LBA_STEP_NEXT_SECTOR:
       if (pos.sector < geometry.sector) {
         ++pos.sector;
@@ -109,16 +99,13 @@ bool step_chs(int mode, chs& pos, const chs& geometry) {
       }
       move_to_cylinder_start(pos);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 }  // namespace
 
-bool disk_has_large_heads(const stddisk* disk) {
-  return disk && disk->geometry.head >= first_large_head;
-}
+bool disk_has_large_heads(const stddisk* disk) { return disk && disk->geometry.head >= first_large_head; }
 
 uint32_t chs_cylinder_limit(const stddisk* disk) {
   if (!disk) return 0;
@@ -160,8 +147,7 @@ void chs_pack(uint8_t* bytes, const chs& pos) {
 void chs_pack_clamped(uint8_t* bytes, const chs& pos, const stddisk* disk) {
   const chs geometry = disk ? disk->geometry : chs{};
   chs written = pos;
-  if (!chs_fits(pos, geometry) || pos.cylinder > chs_cylinder_limit(disk))
-    written.cylinder = chs_max_bios_cylinder;
+  if (!chs_fits(pos, geometry) || pos.cylinder > chs_cylinder_limit(disk)) written.cylinder = chs_max_bios_cylinder;
   chs_pack(bytes, written);
 }
 

@@ -62,18 +62,18 @@ uint32_t chs_sector_limit_of(const stddisk* disk);
 
 // Steps of lba_step; the numbers are part of the engine's interface.
 enum lba_step_mode : int {
-  LBA_STEP_NEXT_CYLINDER = 0,          // sector 1, head 0 of the next cylinder
-  LBA_STEP_CYLINDER_START = 1,         // sector 1, head 0 of the same cylinder
-  LBA_STEP_ROUND_UP_CYLINDER = 2,      // unchanged at a cylinder start, else next cylinder
-  LBA_STEP_ROUND_DOWN_CYLINDER_END = 3,// unchanged at a cylinder end, else previous cylinder's end
-  LBA_STEP_NEXT_HEAD_START = 4,        // sector 1 of the next head
-  LBA_STEP_ROUND_UP_HEAD = 5,          // unchanged at a cylinder start, else sector 1 of the next head
-  LBA_STEP_CYLINDER_END = 6,           // last sector of the last head, same cylinder
-  LBA_STEP_PREV_CYLINDER_SAME = 7,     // previous cylinder, head and sector kept
-  LBA_STEP_NEXT_CYLINDER_SAME = 8,     // next cylinder, head and sector kept
-  LBA_STEP_NEXT_HEAD_SAME = 9,         // next head, sector kept
-  LBA_STEP_NEXT_SECTOR = 10,           // next sector, wrapping to the next head
-  LBA_STEP_CYLINDER_START_DOWN = 11,   // previous cylinder's start at a start, else this one's
+  LBA_STEP_NEXT_CYLINDER = 0,            // sector 1, head 0 of the next cylinder
+  LBA_STEP_CYLINDER_START = 1,           // sector 1, head 0 of the same cylinder
+  LBA_STEP_ROUND_UP_CYLINDER = 2,        // unchanged at a cylinder start, else next cylinder
+  LBA_STEP_ROUND_DOWN_CYLINDER_END = 3,  // unchanged at a cylinder end, else previous cylinder's end
+  LBA_STEP_NEXT_HEAD_START = 4,          // sector 1 of the next head
+  LBA_STEP_ROUND_UP_HEAD = 5,            // unchanged at a cylinder start, else sector 1 of the next head
+  LBA_STEP_CYLINDER_END = 6,             // last sector of the last head, same cylinder
+  LBA_STEP_PREV_CYLINDER_SAME = 7,       // previous cylinder, head and sector kept
+  LBA_STEP_NEXT_CYLINDER_SAME = 8,       // next cylinder, head and sector kept
+  LBA_STEP_NEXT_HEAD_SAME = 9,           // next head, sector kept
+  LBA_STEP_NEXT_SECTOR = 10,             // next sector, wrapping to the next head
+  LBA_STEP_CYLINDER_START_DOWN = 11,     // previous cylinder's start at a start, else this one's
 };
 
 // Moves sector by the given mode under geometry; false (sector unchanged)

@@ -50,8 +50,7 @@ void entry_recompute_chs(partition_entry& entry, stddisk* disk, uint32_t table_l
   const bool large_heads = disk_has_large_heads(disk);
 
   if (!chs_set(entry.start_chs)) {
-    if (entry.relative_start() != 0)
-      lba_to_entry_chs(entry.start_field(), base + entry.relative_start(), disk);
+    if (entry.relative_start() != 0) lba_to_entry_chs(entry.start_field(), base + entry.relative_start(), disk);
   } else if (entry.relative_start() == 0) {
     chs start;
     chs_unpack(start, entry.start_chs, large_heads);
@@ -73,7 +72,6 @@ void entry_recompute_chs(partition_entry& entry, stddisk* disk, uint32_t table_l
       }
     }
   } else if (entry.sector_count() != 0) {
-    lba_to_entry_chs(entry.end_field(), base + entry.relative_start() + entry.sector_count() - 1,
-                     disk);
+    lba_to_entry_chs(entry.end_field(), base + entry.relative_start() + entry.sector_count() - 1, disk);
   }
 }

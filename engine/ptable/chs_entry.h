@@ -3,9 +3,9 @@
 // the other in the entry under its cursor.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/ptable/mbr.h"
+
+#include <cstdint>
 
 class stddisk;
 

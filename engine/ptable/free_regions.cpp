@@ -1,12 +1,12 @@
 #include "engine/ptable/free_regions.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -26,10 +26,8 @@ uint64_t last_sector_of(const holder* h) {
 // The region list merged into ascending ranges that do not overlap.
 std::vector<occupied> occupied_ranges(const stddisk* disk) {
   std::vector<occupied> ranges;
-  for (const holder* h = disk->first_holder; h; h = h->next)
-    ranges.push_back({h->first_sector, last_sector_of(h)});
-  std::sort(ranges.begin(), ranges.end(),
-            [](const occupied& a, const occupied& b) { return a.first < b.first; });
+  for (const holder* h = disk->first_holder; h; h = h->next) ranges.push_back({h->first_sector, last_sector_of(h)});
+  std::sort(ranges.begin(), ranges.end(), [](const occupied& a, const occupied& b) { return a.first < b.first; });
   std::vector<occupied> merged;
   for (const occupied& r : ranges) {
     if (!merged.empty() && r.first <= merged.back().last + 1)

@@ -1,7 +1,5 @@
 #include "engine/ptable/letters.h"
 
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -12,6 +10,8 @@
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_walk.h"
 #include "engine/ptable/tree_order.h"
+
+#include <vector>
 
 namespace {
 
@@ -55,9 +55,7 @@ bool followed_extended(int scheme, uint8_t type) {
   return type == lba_extended_type && (scheme == 3 || scheme == 7);
 }
 
-uint64_t last_sector_of(const holder* h) {
-  return h->sector_count == 0 ? h->first_sector : h->end_sector() - 1;
-}
+uint64_t last_sector_of(const holder* h) { return h->sector_count == 0 ? h->first_sector : h->end_sector() - 1; }
 
 // One run of a pass scheme over a list of disks. The counter is shared with
 // the runs before and after it; the sticky bit and the end mark are this
@@ -70,8 +68,8 @@ struct letter_pass {
   bool end_mark = false;
 
   bool qualifies(const slot_record& rec) const {
-    return rec.hidden_state == HIDDEN_VISIBLE && passes_filter(scheme, rec.entry.type) &&
-           rec.region && !is_drive_letter(rec.region->letter(scheme));
+    return rec.hidden_state == HIDDEN_VISIBLE && passes_filter(scheme, rec.entry.type) && rec.region &&
+           !is_drive_letter(rec.region->letter(scheme));
   }
 
   void assign(stddisk* disk, const slot_record& rec, bool in_ebr, bool lba_entered_chain) {
@@ -186,8 +184,7 @@ void clear_scheme_letters(stddisk* disk, int scheme) {
 void assign_walk_letters(da_computer* computer) {
   uint8_t fat_counter = first_letter;
   uint8_t dos_counter = first_letter;
-  for (stddisk* d : bios_disk_list(computer, bios_list::b))
-    letter_disk_by_walk(d, fat_counter, dos_counter);
+  for (stddisk* d : bios_disk_list(computer, bios_list::b)) letter_disk_by_walk(d, fat_counter, dos_counter);
 }
 
 void assign_pass_letters(da_computer* computer) {

@@ -49,8 +49,8 @@ pathvane_fields read_pathvane_record(const table_sector& sector) {
   return f;
 }
 
-void write_pathvane_record(table_sector& sector, uint32_t start_sector, uint8_t flags,
-                           const uint8_t patch[2], const uint8_t saved_types[4]) {
+void write_pathvane_record(table_sector& sector, uint32_t start_sector, uint8_t flags, const uint8_t patch[2],
+                           const uint8_t saved_types[4]) {
   pathvane_record& r = sector.record;
   write_le32(r.start_sector_le, start_sector);
   std::memcpy(r.saved_types, saved_types, sizeof r.saved_types);

@@ -5,11 +5,11 @@
 // Sectors larger than 512 bytes carry the same layout in their first 512.
 #pragma once
 
+#include "common/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "common/little_endian.h"
 
 // --- table sector layout ---
 inline constexpr size_t table_sector_size = 512;
@@ -32,7 +32,7 @@ inline constexpr size_t pathvane_b_offset = 0x1A8;  // 16 bytes summing to 0
 inline constexpr size_t pathvane_b_size = 16;
 inline constexpr size_t pathvane_b_types_offset = 0x1A8;
 inline constexpr size_t pathvane_b_flags_offset = 0x1AC;
-inline constexpr size_t pathvane_b_start_offset = 0x1AD;  // unaligned 32-bit
+inline constexpr size_t pathvane_b_start_offset = 0x1AD;     // unaligned 32-bit
 inline constexpr size_t pathvane_size_field_offset = 0x1B6;  // forms A and B
 inline constexpr size_t pathvane_c_marker_offset = 0x1AC;
 inline constexpr uint16_t pathvane_c_marker = 0x5678;
@@ -82,9 +82,9 @@ struct pathvane_record {
   uint8_t start_sector_le[4];
   uint8_t saved_types[4];  // real types of hidden entries, one per slot
   uint8_t flags;
-  uint8_t patch[2];        // read by the boot program
-  uint8_t checksum;        // makes the 14 bytes sum to 0
-  uint8_t size_le[2];      // 14
+  uint8_t patch[2];    // read by the boot program
+  uint8_t checksum;    // makes the 14 bytes sum to 0
+  uint8_t size_le[2];  // 14
 };
 static_assert(sizeof(pathvane_record) == pathvane_record_size);
 
@@ -117,19 +117,17 @@ inline table_sector load_table_sector(const uint8_t* sector) {
   std::memcpy(&t, sector, sizeof t);
   return t;
 }
-inline void store_table_sector(uint8_t* sector, const table_sector& t) {
-  std::memcpy(sector, &t, sizeof t);
-}
+inline void store_table_sector(uint8_t* sector, const table_sector& t) { std::memcpy(sector, &t, sizeof t); }
 
 // The boot-manager record as found in a table sector, whatever its form.
 enum class pathvane_form { none, a, b, c };
 
 struct pathvane_fields {
   pathvane_form form = pathvane_form::none;
-  uint32_t start_sector = 0;  // forms A and B
+  uint32_t start_sector = 0;         // forms A and B
   uint8_t start_chs[3] = {0, 0, 0};  // form C: the start as a packed CHS
   uint8_t flags = 0;
-  uint8_t patch[2] = {0, 0};  // form A only
+  uint8_t patch[2] = {0, 0};              // form A only
   uint8_t saved_types[4] = {0, 0, 0, 0};  // forms A and B
   bool has_saved_types() const { return form == pathvane_form::a || form == pathvane_form::b; }
 };
@@ -138,5 +136,5 @@ struct pathvane_fields {
 pathvane_fields read_pathvane_record(const table_sector& sector);
 
 // Rebuilds the form-A record: the given fields, size 14, checksum set.
-void write_pathvane_record(table_sector& sector, uint32_t start_sector, uint8_t flags,
-                           const uint8_t patch[2], const uint8_t saved_types[4]);
+void write_pathvane_record(table_sector& sector, uint32_t start_sector, uint8_t flags, const uint8_t patch[2],
+                           const uint8_t saved_types[4]);

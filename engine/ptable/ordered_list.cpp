@@ -1,12 +1,12 @@
 #include "engine/ptable/ordered_list.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/lookups.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -53,15 +53,12 @@ struct holder_order {
         if (ha != hb) return ha;
         return ha && less(ka, kb);
       }
-      case LIST_SORT_BY_SEQUENCE:
-        return less(a->sequence_index, b->sequence_index);
-      case LIST_SORT_BY_FIRST_SECTOR:
-        return less(a->first_sector, b->first_sector);
+      case LIST_SORT_BY_SEQUENCE: return less(a->sequence_index, b->sequence_index);
+      case LIST_SORT_BY_FIRST_SECTOR: return less(a->first_sector, b->first_sector);
       case LIST_SORT_BY_SIZE:
         if (a->sector_count != b->sector_count) return less(a->sector_count, b->sector_count);
         return less(a->first_sector, b->first_sector);
-      default:
-        return false;
+      default: return false;
     }
   }
 };

@@ -170,9 +170,7 @@ bool is_lba_type(uint8_t type) { return type == 0x0C || type == 0x0E || type == 
 
 bool is_fat16_chs_type(uint8_t type) { return type == 0x01 || type == 0x04 || type == 0x06; }
 
-bool is_overlay_type(uint8_t type) {
-  return type == 0x42 || type == 0x44 || type == 0x54 || type == 0x55;
-}
+bool is_overlay_type(uint8_t type) { return type == 0x42 || type == 0x44 || type == 0x54 || type == 0x55; }
 
 bool is_gpt_guard_type(uint8_t type) { return type == 0xEE; }
 
@@ -194,9 +192,12 @@ bool is_fat_kind(uint32_t kind) { return kind == 5 || kind == 6; }
 
 unsigned fs_label_length(uint32_t kind) {
   switch (kind) {
-    case 1: case 2: case 3: return 16;
+    case 1:
+    case 2:
+    case 3: return 16;
     case 4: return 64;
-    case 5: case 6: return 11;
+    case 5:
+    case 6: return 11;
     default: return 0;
   }
 }
@@ -204,7 +205,9 @@ unsigned fs_label_length(uint32_t kind) {
 uint8_t type_for_fs_kind(uint32_t kind, bool use_lba, uint32_t sector_count, uint32_t flags) {
   switch (kind) {
     case 0: return 0xBB;
-    case 1: case 2: case 3: return 0x83;
+    case 1:
+    case 2:
+    case 3: return 0x83;
     case 4: return 0x07;
     case 5:
       if (use_lba) return 0x0E;

@@ -95,8 +95,7 @@ bool relayout_disk(da_computer* computer, uint32_t mode, stddisk* disk) {
 
 bool relayout_with_flags(da_computer* computer, bool write, stddisk* disk, bool collapse) {
   return relayout_disk(computer,
-                       (write ? uint32_t(RELAYOUT_WRITE) : 0u) | (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u),
-                       disk);
+                       (write ? uint32_t(RELAYOUT_WRITE) : 0u) | (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u), disk);
 }
 
 bool relayout_computer(da_computer* computer, bool collapse) {

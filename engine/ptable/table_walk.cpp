@@ -1,8 +1,5 @@
 #include "engine/ptable/table_walk.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/volume.h"
@@ -10,6 +7,9 @@
 #include "engine/ptable/chs.h"
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
+
+#include <algorithm>
+#include <cstring>
 
 // Nesting counters, raised when the walk descends through an extended entry
 // of a table T and lowered when it comes back up (the re-layout's numbering
@@ -111,8 +111,7 @@ bool read_table(table_walker& w, table_holder* t) {
 }
 
 bool visited(const table_walker& w, uint32_t sector) {
-  return std::find(w.visited_tables.begin(), w.visited_tables.end(), sector) !=
-         w.visited_tables.end();
+  return std::find(w.visited_tables.begin(), w.visited_tables.end(), sector) != w.visited_tables.end();
 }
 
 // The absolute first sector of an entry of t as it was read, in 64 bits:
@@ -127,8 +126,7 @@ uint64_t entry_start(const table_walker& w, const table_holder* t, const slot_re
 
 // The region of the current entry when it has no holder yet; false when its
 // first sector lies past the 32-bit sector numbers.
-bool entry_region(const table_walker& w, const slot_record& rec, uint32_t& first,
-                  uint32_t& count) {
+bool entry_region(const table_walker& w, const slot_record& rec, uint32_t& first, uint32_t& count) {
   const uint64_t start = entry_start(w, w.table, rec);
   count = is_extended_type(rec.entry.type) ? 1 : rec.entry.sector_count();
   first = uint32_t(start);
@@ -141,8 +139,7 @@ bool mark_overlaps(table_walker& w, holder* h) {
   h->flags &= ~HOLDER_OVERLAP;
   bool over_table = false;
   for (holder* r = w.disk->first_holder; r; r = r->next) {
-    if (r == h || !ranges_overlap(r->first_sector, r->sector_count, h->first_sector, h->sector_count))
-      continue;
+    if (r == h || !ranges_overlap(r->first_sector, r->sector_count, h->first_sector, h->sector_count)) continue;
     if (!(w.mode & WALK_READ_ONLY)) {
       r->flags |= HOLDER_OVERLAP;
       h->flags |= HOLDER_OVERLAP;
@@ -166,8 +163,7 @@ bool collapse_table(table_walker& w, table_holder* t) {
   if (nonzero > 1) return false;
   // A link past the 32-bit sector numbers has no place in the model: the EBR
   // that holds it stays in the chain as it is on the disk.
-  if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX)
-    return false;
+  if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX) return false;
   table_holder* parent = w.table;
   slot_record& into = parent->slots[w.slot];
   if (nonzero == 1) {
@@ -177,8 +173,7 @@ bool collapse_table(table_walker& w, table_holder* t) {
       // MBR entries are absolute; the link counted from the extended base.
       // A table below it that was not read is never brought up to date on
       // the way up, so its entry takes the absolute sector here.
-      moved.entry.set_relative_start(moved.region ? moved.region->first_sector
-                                                  : uint32_t(entry_start(w, t, moved)));
+      moved.entry.set_relative_start(moved.region ? moved.region->first_sector : uint32_t(entry_start(w, t, moved)));
     }
     into = moved;
     if (into.region) {
@@ -218,8 +213,7 @@ bool covered_end(const table_walker& w, const table_holder* t, uint32_t& end) {
     // table (a primary partition made in the room behind the last logical
     // one), unless the model does not hold its whole chain: then what lies
     // beyond the chain's known part stays in it whatever else is there.
-    const bool keeps_end =
-        w.chain_partly_unknown || !t->logical_end_taken || w.logical_end >= t->logical_end_on_disk;
+    const bool keeps_end = w.chain_partly_unknown || !t->logical_end_taken || w.logical_end >= t->logical_end_on_disk;
     const partition_entry& e = t->parent->slots[t->slot].entry;
     if (keeps_end && e.sector_count() != 0) {
       uint64_t kept = uint64_t(e.relative_start()) + e.sector_count() - 1;
@@ -265,8 +259,7 @@ void update_parent_entry(table_walker& w, table_holder* t) {
   bool changed = false;
   uint32_t end;
   const bool end_known = covered_end(w, t, end);
-  const uint32_t relative =
-      parent->is_root_table() ? t->first_sector : t->first_sector - w.extended_base;
+  const uint32_t relative = parent->is_root_table() ? t->first_sector : t->first_sector - w.extended_base;
   if (e.relative_start() != relative) {
     e.set_relative_start(relative);
     changed = true;
@@ -301,8 +294,7 @@ void settle_boot_flags(table_holder* t) {
   for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
     if (s[i].entry.type != 0) chosen = i;
   if (chosen < 0) chosen = 0;
-  for (int i = 0; i < int(table_slot_count); ++i)
-    s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
+  for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
 }
 
 // Writes a dirty table in the engine's own form. A table whose sector was
@@ -356,8 +348,7 @@ void write_table(table_walker& w, table_holder* t) {
       stored.type = uint8_t(rec.entry.type | hidden_type_bit);
     } else if (rec.hidden_state != HIDDEN_VISIBLE && (!is_mbr || pathvane)) {
       saved_types[i] = rec.entry.type;
-      if (stored.type != 0)
-        stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+      if (stored.type != 0) stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
     }
     sector.entries[i] = stored;
   }
@@ -378,9 +369,7 @@ void write_table(table_walker& w, table_holder* t) {
   t->set_dirty(false);
 }
 
-bool entry_in_pass(const slot_record& rec, int pass) {
-  return (pass == 1) == is_extended_type(rec.entry.type);
-}
+bool entry_in_pass(const slot_record& rec, int pass) { return (pass == 1) == is_extended_type(rec.entry.type); }
 
 // Raises the nesting counters for a descent through slot of t.
 table_walker::level nesting_for(const table_holder* t, int slot) {
@@ -538,8 +527,7 @@ bool table_walker_step(table_walker& w) {
       continue;  // the entry that took its place is stepped in turn
     }
 
-    const bool insert = (w.mode & WALK_INSERT_ALL) ||
-                        (!(w.mode & WALK_READ_ONLY) && h->removal_mark == REMOVAL_NONE);
+    const bool insert = (w.mode & WALK_INSERT_ALL) || (!(w.mode & WALK_READ_ONLY) && h->removal_mark == REMOVAL_NONE);
     if (insert && !beyond_end && !in_region_list(w.disk, h)) insert_region_sorted(w.disk, h);
     return false;
   }
@@ -557,8 +545,7 @@ bool table_walker_advance(table_walker& w, table_walker_ascent_fn on_ascent, voi
     descend(w, root);
   } else if (w.pass == 1 && w.slot >= 0) {
     table_holder* child = as_table(w.table->slots[w.slot].region);
-    if (child && is_extended_type(w.table->slots[w.slot].entry.type) &&
-        w.levels.size() + 1 < max_table_depth)
+    if (child && is_extended_type(w.table->slots[w.slot].entry.type) && w.levels.size() + 1 < max_table_depth)
       descend(w, child);
   }
   for (;;) {
@@ -582,8 +569,7 @@ bool table_walker_advance(table_walker& w, table_walker_ascent_fn on_ascent, voi
   }
 }
 
-bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_walk_visit_fn visit,
-                 void* argument) {
+bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_walk_visit_fn visit, void* argument) {
   table_walker w;
   table_walker_init(w, disk, mode, root_slot);
   if (table_walker_step(w)) return false;
@@ -621,18 +607,17 @@ uint8_t check_overlay(stddisk* disk) {
 
 namespace {
 
-partition_holder* copy_partition(stddisk* target, stddisk* source, const holder* from,
-                                 table_holder* parent) {
+partition_holder* copy_partition(stddisk* target, stddisk* source, const holder* from, table_holder* parent) {
   const bool same_disk = target == source;
-  auto* copy = new partition_holder(target, from->first_sector, from->sector_count, from->slot,
-                                    parent, same_disk ? from->unique_id() : next_partition_id());
+  auto* copy = new partition_holder(target, from->first_sector, from->sector_count, from->slot, parent,
+                                    same_disk ? from->unique_id() : next_partition_id());
   copy->flags = from->flags;
   if (same_disk && from->vol_handler()) copy->attach_vol_handler(from->vol_handler()->clone());
   return copy;
 }
 
-table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* from,
-                         table_holder* parent, uint32_t depth) {
+table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* from, table_holder* parent,
+                         uint32_t depth) {
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
   copy->holds_unmodelled = from->holds_unmodelled;
@@ -644,8 +629,7 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
     if (!region) continue;
     if (region->is_table()) {
       if (depth + 1 < max_table_depth)
-        copy->slots[i].region = copy_table(target, source, static_cast<const table_holder*>(region),
-                                           copy, depth + 1);
+        copy->slots[i].region = copy_table(target, source, static_cast<const table_holder*>(region), copy, depth + 1);
     } else if (region->is_partition()) {
       copy->slots[i].region = copy_partition(target, source, region, copy);
     }

@@ -36,10 +36,10 @@ class table_holder;
 
 // Walk modes.
 enum : uint32_t {
-  WALK_COLLAPSE = 1,      // collapse EBRs that hold no partition
-  WALK_REWRITE = 2,       // write dirty tables on the way up
-  WALK_INSERT_ALL = 4,    // insert every holder into the region list
-  WALK_READ_ONLY = 8,     // no overlap marks, no insertion, no entry updates
+  WALK_COLLAPSE = 1,    // collapse EBRs that hold no partition
+  WALK_REWRITE = 2,     // write dirty tables on the way up
+  WALK_INSERT_ALL = 4,  // insert every holder into the region list
+  WALK_READ_ONLY = 8,   // no overlap marks, no insertion, no entry updates
   WALK_NO_UNIQUE_ID = 0x10,
 };
 
@@ -79,7 +79,7 @@ struct table_walker {
   table_holder** root_slot = nullptr;
 
   // --- internal state ---
-  bool at_root = true;      // before the first descent
+  bool at_root = true;  // before the first descent
   bool finished = false;
   struct level {
     uint8_t raised_a, raised_b, raised_c;
@@ -92,8 +92,7 @@ using table_walker_ascent_fn = void (*)(table_walker& walker, void* argument);
 
 // Positions the walker before the root. A null root slot means the disk's
 // own root table.
-void table_walker_init(table_walker& walker, stddisk* disk, uint32_t mode,
-                       table_holder** root_slot);
+void table_walker_init(table_walker& walker, stddisk* disk, uint32_t mode, table_holder** root_slot);
 // Makes and reads the current holder. True means stop: the disk is not
 // present or there is no root slot.
 bool table_walker_step(table_walker& walker);
@@ -107,8 +106,7 @@ holder** table_walker_current(table_walker& walker);
 // Runs the whole loop, calling visit (when given) for every entry with a
 // nonzero type. False when the walk met a read or write error.
 using table_walk_visit_fn = void (*)(table_walker& walker, holder* current, void* argument);
-bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot,
-                 table_walk_visit_fn visit, void* argument);
+bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_walk_visit_fn visit, void* argument);
 
 // A new tree of fresh holders shaped like the one in root_slot of source,
 // for target (see table_walk.cpp).

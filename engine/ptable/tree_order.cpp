@@ -29,8 +29,7 @@ nesting nested_below(const table_holder* t, int slot, nesting n) {
   return {n.a + (earlier_05 || lba), n.b + earlier_extended, n.c + lba};
 }
 
-bool visit_table(table_holder* t, nesting n, uint32_t depth,
-                 const std::function<bool(const tree_entry&)>& visit) {
+bool visit_table(table_holder* t, nesting n, uint32_t depth, const std::function<bool(const tree_entry&)>& visit) {
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < int(table_slot_count); ++i) {
       slot_record& rec = t->slots[i];
@@ -47,8 +46,7 @@ bool visit_table(table_holder* t, nesting n, uint32_t depth,
       e.nest_c = n.c;
       if (!visit(e)) return false;
       if (extended && rec.region->is_table() && depth + 1 < max_table_depth &&
-          !visit_table(static_cast<table_holder*>(rec.region), nested_below(t, i, n), depth + 1,
-                       visit))
+          !visit_table(static_cast<table_holder*>(rec.region), nested_below(t, i, n), depth + 1, visit))
         return false;
     }
   }
@@ -57,8 +55,7 @@ bool visit_table(table_holder* t, nesting n, uint32_t depth,
 
 }  // namespace
 
-bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry&)>& visit,
-                        table_holder* root) {
+bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry&)>& visit, table_holder* root) {
   if (!root && disk) root = disk->root_table();
   if (!root) return true;
   return visit_table(root, nesting{}, 0, visit);

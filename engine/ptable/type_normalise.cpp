@@ -1,7 +1,5 @@
 #include "engine/ptable/type_normalise.h"
 
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -10,6 +8,8 @@
 #include "engine/ptable/table_walk.h"
 #include "engine/ptable/tree_order.h"
 #include "engine/resizer/partition_info.h"
+
+#include <vector>
 
 namespace {
 
@@ -45,14 +45,11 @@ void set_entry_type(table_holder* table, slot_record& rec, uint8_t type, bool wr
   if (write) table->set_dirty(true);
 }
 
-uint64_t last_sector_of(const holder* h) {
-  return h->sector_count == 0 ? h->first_sector : h->end_sector() - 1;
-}
+uint64_t last_sector_of(const holder* h) { return h->sector_count == 0 ? h->first_sector : h->end_sector() - 1; }
 
 void give_chs_types(stddisk* d, bool write) {
   visit_tree_entries(d, [write](const tree_entry& e) {
-    if (e.record->hidden_state == HIDDEN_VISIBLE)
-      set_entry_type(e.table, *e.record, chs_type_for(*e.record), write);
+    if (e.record->hidden_state == HIDDEN_VISIBLE) set_entry_type(e.table, *e.record, chs_type_for(*e.record), write);
     return true;
   });
 }
@@ -87,8 +84,7 @@ bool chain_needs_lba(stddisk* d, const table_holder* first_ebr, uint32_t limit) 
     if (chain[i]->first_sector > limit) return true;
     for (const slot_record& rec : chain[i]->slots) {
       if (!rec.region || !rec.region->is_partition()) continue;
-      if (is_drive_letter(rec.region->letter(lba_decision_scheme)) && last_sector_of(rec.region) > limit)
-        return true;
+      if (is_drive_letter(rec.region->letter(lba_decision_scheme)) && last_sector_of(rec.region) > limit) return true;
     }
   }
   return false;

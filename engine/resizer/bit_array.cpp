@@ -1,9 +1,9 @@
 #include "engine/resizer/bit_array.h"
 
+#include "engine/resizer/error.h"
+
 #include <cstring>
 #include <new>
-
-#include "engine/resizer/error.h"
 
 namespace resizer {
 

@@ -16,8 +16,8 @@ void write_consumer::process(pipeline_item item) {
   done_.fetch_add(part->count, std::memory_order_release);
 }
 
-copy_writer::copy_writer(uint32_t chunk_sectors, uint32_t sector_size, uint8_t* buffer,
-                         write_target& target, bool same_device)
+copy_writer::copy_writer(uint32_t chunk_sectors, uint32_t sector_size, uint8_t* buffer, write_target& target,
+                         bool same_device)
     : target_(target), written_before_(target.sectors_written()) {
   if (same_device) {
     parts_[0].buffer = buffer;
@@ -44,9 +44,8 @@ copy_writer::~copy_writer() = default;
 void copy_writer::report() {
   // The worker may still be writing: its own count, not the target's
   // unguarded counter, tells how far it got.
-  const uint32_t done = pipeline_ && pipeline_->worker_count() != 0
-                            ? written_before_ + consumer_->sectors_done()
-                            : target_.sectors_written();
+  const uint32_t done = pipeline_ && pipeline_->worker_count() != 0 ? written_before_ + consumer_->sectors_done()
+                                                                    : target_.sectors_written();
   target_.report_progress(done, target_.progress_total());
 }
 

@@ -4,11 +4,11 @@
 // writes synchronously.
 #pragma once
 
+#include "engine/resizer/work_pipeline.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-#include "engine/resizer/work_pipeline.h"
 
 namespace resizer {
 
@@ -66,8 +66,7 @@ class copy_writer {
   // the writer. Progress is reported on the thread that calls write_part and
   // finish, never on the worker: a progress handler that waits for that very
   // thread (a GUI thread blocked for a free ring slot) would never return.
-  copy_writer(uint32_t chunk_sectors, uint32_t sector_size, uint8_t* buffer, write_target& target,
-              bool same_device);
+  copy_writer(uint32_t chunk_sectors, uint32_t sector_size, uint8_t* buffer, write_target& target, bool same_device);
   ~copy_writer();  // a pipeline still running is aborted
   copy_writer(const copy_writer&) = delete;
   copy_writer& operator=(const copy_writer&) = delete;
@@ -94,7 +93,7 @@ class copy_writer {
   write_target& target_;
   copy_part parts_[part_count];
   uint32_t next_ = 0;
-  uint32_t written_before_ = 0;        // the target's count when the writer was made
+  uint32_t written_before_ = 0;         // the target's count when the writer was made
   write_consumer* consumer_ = nullptr;  // owned by pipeline_
   std::unique_ptr<work_pipeline> pipeline_;
 };

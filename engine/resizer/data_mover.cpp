@@ -1,22 +1,21 @@
 #include "engine/resizer/data_mover.h"
 
-#include <cstring>
-#include <memory>
-#include <new>
-
 #include "engine/resizer/bit_array.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_factory.h"
 #include "engine/resizer/packed_array.h"
 #include "engine/resizer/snapshot_device.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 namespace resizer {
 
 namespace {
 
 bool ranges_overlap(uint32_t first_a, uint32_t count_a, uint32_t first_b, uint32_t count_b) {
-  return uint64_t{first_a} < uint64_t{first_b} + count_b &&
-         uint64_t{first_b} < uint64_t{first_a} + count_a;
+  return uint64_t{first_a} < uint64_t{first_b} + count_b && uint64_t{first_b} < uint64_t{first_a} + count_a;
 }
 
 // Runs a step that may change the target; a failure after the target was
@@ -38,9 +37,8 @@ fs_base& need(const std::unique_ptr<fs_base>& opened) {
 
 }  // namespace
 
-void data_mover_run(uint32_t flags, const fs_options* options_given, partition_info& source,
-                    partition_info& result, uint8_t* partly_written_out,
-                    const snapshot_params* snapshot) {
+void data_mover_run(uint32_t flags, const fs_options* options_given, partition_info& source, partition_info& result,
+                    uint8_t* partly_written_out, const snapshot_params* snapshot) {
   const fs_options cleared_options{};
   const fs_options& options = options_given ? *options_given : cleared_options;
   uint8_t partly_scratch = 0;
@@ -86,8 +84,7 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
       if (flags & MOVER_CHECK_REPAIR) result.checked = 1;
     }
     if (flags & MOVER_USED_BLOCK_MAP) {
-      if (!snapshot || !snapshot->block_map || !snapshot->used_blocks)
-        throw Error(text_invalid_bitmap_size);
+      if (!snapshot || !snapshot->block_map || !snapshot->used_blocks) throw Error(text_invalid_bitmap_size);
       opened->used_block_map(*snapshot->block_map, *snapshot->used_blocks);
       const uint32_t blocks = snapshot->used_blocks->size();
       if (blocks != result.block_count) throw Error(text_invalid_bitmap_size);
@@ -113,8 +110,8 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
     }
     opened = std::move(made);
     if (flags & (MOVER_BACKUP | MOVER_REPAIR_BOOT)) {
-      opened->attach(source.device, source.sector_size, source.first_sector, source.sector_count,
-                     source.cancel, nullptr, source.boot_locations);
+      opened->attach(source.device, source.sector_size, source.first_sector, source.sector_count, source.cancel,
+                     nullptr, source.boot_locations);
     }
     opened->set_figures(source);
   }
@@ -135,19 +132,17 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
     if (flags & (MOVER_WIPE | MOVER_COPY)) {
       if (!result.device) throw Error(text_destination_not_specified);
       target->attach(result.device, result.sector_size, result.first_sector, result.sector_count,
-                     (flags & MOVER_COPY) ? source.cancel : result.cancel, options.progress,
-                     nullptr);
+                     (flags & MOVER_COPY) ? source.cancel : result.cancel, options.progress, nullptr);
     } else {
-      target->attach(nullptr, result.sector_size, result.first_sector, result.sector_count,
-                     result.cancel, options.progress, nullptr);
+      target->attach(nullptr, result.sector_size, result.first_sector, result.sector_count, result.cancel,
+                     options.progress, nullptr);
     }
     target->prepare_target(options, opened.get());
     if (flags & MOVER_WIPE) changing_target(*target, partly_written, [&] { target->wipe(); });
     if (flags & MOVER_COPY) {
       fs_base& from = need(opened);
       if (from.device() == target->device() &&
-          ranges_overlap(from.first_sector(), from.sector_count(), target->first_sector(),
-                         target->sector_count())) {
+          ranges_overlap(from.first_sector(), from.sector_count(), target->first_sector(), target->sector_count())) {
         // Stopping half-way would leave neither the source nor the target whole.
         from.detach_cancel();
         target->detach_cancel();
@@ -163,8 +158,7 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
     fs_base& object = need(opened);
     if (!snapshot || !snapshot->device) throw Error(text_destination_not_specified);
     std::unique_ptr<fs_base> raw = fs_create(PART_FS_NONE);
-    raw->attach(snapshot->device, 0, 0, source.sector_count, source.cancel, options.progress,
-                nullptr);
+    raw->attach(snapshot->device, 0, 0, source.sector_count, source.cancel, options.progress, nullptr);
     raw->force_block_size(object);
     object.copy_through_snapshot(*raw, snapshot->lock);
   }
@@ -173,8 +167,8 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
   if (flags & MOVER_REPAIR_BOOT) need(opened).repair_boot_sector(options);
 }
 
-const char* data_mover_call(uint32_t flags, const fs_options* options, partition_info& source,
-                            partition_info& result, uint8_t* partly_written) {
+const char* data_mover_call(uint32_t flags, const fs_options* options, partition_info& source, partition_info& result,
+                            uint8_t* partly_written) {
   try {
     data_mover_run(flags, options, source, result, partly_written);
     return nullptr;
@@ -220,12 +214,10 @@ const char* data_mover_probe(uint32_t flags, partition_info& info) {
   }
 }
 
-const char* data_mover_probe_snapshot(const partition_info& detail_info, partition_info& result,
-                                      fk_handle volume) {
+const char* data_mover_probe_snapshot(const partition_info& detail_info, partition_info& result, fk_handle volume) {
   try {
     std::unique_ptr<snapshot_device> snapshot = make_snapshot_device(volume);
-    if (uint64_t{snapshot->last_sector} + 1 < detail_info.sector_count)
-      return text_partition_larger_than_volume;
+    if (uint64_t{snapshot->last_sector} + 1 < detail_info.sector_count) return text_partition_larger_than_volume;
     auto source = std::make_unique<partition_info>(detail_info);
     source->device = snapshot.get();
     source->first_sector = 0;
@@ -241,21 +233,17 @@ const char* data_mover_probe_snapshot(const partition_info& detail_info, partiti
   }
 }
 
-const char* probe_partition(partition_info& info) {
-  return data_mover_probe(FLAGS_PROBE_PARTITION, info);
-}
+const char* probe_partition(partition_info& info) { return data_mover_probe(FLAGS_PROBE_PARTITION, info); }
 
-const char* probe_and_mark(partition_info& info) {
-  return data_mover_probe(FLAGS_PROBE_AND_MARK, info);
-}
+const char* probe_and_mark(partition_info& info) { return data_mover_probe(FLAGS_PROBE_AND_MARK, info); }
 
 const char* layout_new(const fs_options* options, partition_info& source, partition_info& result,
                        uint8_t* partly_written) {
   return data_mover_call(FLAGS_LAYOUT_NEW, options, source, result, partly_written);
 }
 
-const char* layout_move(const fs_options* options, partition_info& source,
-                        partition_info& result, uint8_t* partly_written) {
+const char* layout_move(const fs_options* options, partition_info& source, partition_info& result,
+                        uint8_t* partly_written) {
   return data_mover_call(FLAGS_LAYOUT_MOVE, options, source, result, partly_written);
 }
 
@@ -264,8 +252,8 @@ const char* format_new(const fs_options* options, partition_info& source, partit
   return data_mover_call(FLAGS_FORMAT_NEW, options, source, result, partly_written);
 }
 
-const char* copy_partition(const fs_options* options, partition_info& source,
-                           partition_info& result, uint8_t* partly_written) {
+const char* copy_partition(const fs_options* options, partition_info& source, partition_info& result,
+                           uint8_t* partly_written) {
   return data_mover_call(FLAGS_COPY_PARTITION, options, source, result, partly_written);
 }
 

@@ -1,13 +1,13 @@
 #include "engine/resizer/fs_base.h"
 
+#include "engine/model/callbacks.h"
+#include "engine/model/disk.h"
+#include "engine/resizer/error.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-
-#include "engine/model/callbacks.h"
-#include "engine/model/disk.h"
-#include "engine/resizer/error.h"
 
 namespace resizer {
 
@@ -46,9 +46,8 @@ void fs_base::set_label(const fs_options&) { throw Error(text_set_label); }
 
 void fs_base::used_block_map(packed_array&, bit_array&) { throw Error(text_no_snapshot_support); }
 
-void fs_base::attach(simpledisk* device, uint32_t sector_size, uint32_t first_sector,
-                     uint32_t sector_count, const cancel_flag* cancel, progress_function progress,
-                     const uint32_t* boot_locations) {
+void fs_base::attach(simpledisk* device, uint32_t sector_size, uint32_t first_sector, uint32_t sector_count,
+                     const cancel_flag* cancel, progress_function progress, const uint32_t* boot_locations) {
   if (sector_size == 0) {
     if (!device) throw Error(text_sector_size_not_specified);
     sector_size = device->sector_size;
@@ -66,8 +65,8 @@ void fs_base::attach(simpledisk* device, uint32_t sector_size, uint32_t first_se
   if (boot_locations) std::memcpy(boot_locations_, boot_locations, sizeof boot_locations_);
 }
 
-void fs_base::check_transfer(uint32_t first, uint32_t count, const void* buffer,
-                             const char* outside_text, const char* unaligned_text) const {
+void fs_base::check_transfer(uint32_t first, uint32_t count, const void* buffer, const char* outside_text,
+                             const char* unaligned_text) const {
   // In 64 bits: a size or window that has gone stale (larger than the
   // partition it was taken from) must not carry a transfer past the
   // partition's end, nor a 32-bit sum wrap around to its start.
@@ -75,8 +74,7 @@ void fs_base::check_transfer(uint32_t first, uint32_t count, const void* buffer,
   if (count > size_ || end > size_ || end > sector_count_) throw Error(outside_text);
   if (device_) {
     const uint64_t device_end = uint64_t{first_sector_} + end;
-    if (device_end > uint64_t{device_->last_sector} + 1 || device_end > sector_number_end)
-      throw Error(outside_text);
+    if (device_end > uint64_t{device_->last_sector} + 1 || device_end > sector_number_end) throw Error(outside_text);
     // The device moves count of its own sectors: a buffer sized for another
     // sector size would overflow or stay short.
     if (device_->sector_size != sector_size_) throw Error(text_sector_size_mismatch);

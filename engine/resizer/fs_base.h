@@ -4,12 +4,12 @@
 // guarded sector transfers; each kind of file system derives from it.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
 #include "engine/model/cancel_flag.h"
 #include "engine/resizer/copy_writer.h"
 #include "engine/resizer/partition_info.h"
+
+#include <atomic>
+#include <cstdint>
 
 class simpledisk;
 
@@ -40,8 +40,7 @@ class fs_base : public write_target {
   virtual void open() = 0;
   // checked_source: the source info when it describes this kind and was
   // already checked, else null.
-  virtual void check(bool repairs_allowed, bool check_switch,
-                     const partition_info* checked_source) = 0;
+  virtual void check(bool repairs_allowed, bool check_switch, const partition_info* checked_source) = 0;
   // Throws "Unable to create volume snapshot" unless the kind supports it.
   virtual void prepare_for_snapshot();
   // Sizes this (target) file system from the options and the source, which
@@ -65,9 +64,8 @@ class fs_base : public write_target {
   // Sector size 0 takes the device's. A null cancel flag never cancels; a
   // null progress function reports nowhere; locations (four sectors) may be
   // null. The size becomes the sector count.
-  void attach(simpledisk* device, uint32_t sector_size, uint32_t first_sector,
-              uint32_t sector_count, const cancel_flag* cancel, progress_function progress,
-              const uint32_t* boot_locations);
+  void attach(simpledisk* device, uint32_t sector_size, uint32_t first_sector, uint32_t sector_count,
+              const cancel_flag* cancel, progress_function progress, const uint32_t* boot_locations);
 
   // count sectors from first (relative to the window) into or from buffer,
   // which must be aligned to the sector size. A range that reaches past the
@@ -153,8 +151,8 @@ class fs_base : public write_target {
   // Throws outside_text unless [first, first + count) lies in the size, the
   // window, the device and 32-bit sector numbers; unaligned_text unless the
   // buffer is aligned.
-  void check_transfer(uint32_t first, uint32_t count, const void* buffer,
-                      const char* outside_text, const char* unaligned_text) const;
+  void check_transfer(uint32_t first, uint32_t count, const void* buffer, const char* outside_text,
+                      const char* unaligned_text) const;
   void count_written(uint32_t count);
 
   // Read by the copying thread while a pipeline worker writes.
@@ -166,6 +164,8 @@ class fs_base : public write_target {
 // What a pipeline worker throws when its write failed and the producer is to
 // write the range again (see fs_base::write_sectors_on_worker). Read as any
 // other text it is "Write error".
-inline constexpr char text_write_handed_back[] = "\x04" "Write error";
+inline constexpr char text_write_handed_back[] =
+    "\x04"
+    "Write error";
 
 }  // namespace resizer

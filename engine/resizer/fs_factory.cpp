@@ -31,8 +31,8 @@ std::unique_ptr<fs_base> fs_open(const partition_info& info, uint32_t kind) {
   if (info.sector_count == 0) throw Error(text_partition_size);
   std::unique_ptr<fs_base> object = fs_create(kind);
   try {
-    object->attach(info.device, info.sector_size, info.first_sector, info.sector_count,
-                   info.cancel, nullptr, info.boot_locations);
+    object->attach(info.device, info.sector_size, info.first_sector, info.sector_count, info.cancel, nullptr,
+                   info.boot_locations);
     object->open();
   } catch (ErrorInSuperblock& e) {
     e.set_kind(object->kind());

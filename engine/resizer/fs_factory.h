@@ -4,12 +4,12 @@
 // room for the others.
 #pragma once
 
+#include "engine/resizer/fs_base.h"
+#include "engine/resizer/partition_info.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
-
-#include "engine/resizer/fs_base.h"
-#include "engine/resizer/partition_info.h"
 
 namespace resizer {
 

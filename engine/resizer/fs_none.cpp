@@ -1,13 +1,5 @@
 #include "engine/resizer/fs_none.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <memory>
-
-#include <sys/mman.h>
-
 #include "common/little_endian.h"
 #include "engine/model/disk.h"
 #include "engine/ptable/partition_types.h"
@@ -19,14 +11,21 @@
 #include "engine/resizer/snapshot_device.h"
 #include "engine/resizer/work_pipeline.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <sys/mman.h>
+
 namespace resizer {
 
 namespace {
 
 // The BIOS parameter block fields that say where a boot sector lies.
-constexpr size_t bpb_sectors_per_track = 24;  // u16
-constexpr size_t bpb_heads = 26;              // u16
-constexpr size_t bpb_hidden_sectors = 28;     // u32
+constexpr size_t bpb_sectors_per_track = 24;   // u16
+constexpr size_t bpb_heads = 26;               // u16
+constexpr size_t bpb_hidden_sectors = 28;      // u32
 constexpr size_t boot_signature_offset = 510;  // u16 0xAA55
 constexpr uint16_t boot_signature = 0xAA55;
 constexpr uint8_t jump_near = 0xE9;
@@ -88,9 +87,7 @@ class worker_write_target final : public write_target {
   }
   uint32_t sectors_written() const override { return target_.sectors_written(); }
   uint32_t progress_total() const override { return target_.progress_total(); }
-  void report_progress(uint32_t done, uint32_t total) override {
-    target_.report_progress(done, total);
-  }
+  void report_progress(uint32_t done, uint32_t total) override { target_.report_progress(done, total); }
 
  private:
   fs_base& target_;
@@ -101,8 +98,7 @@ class worker_write_target final : public write_target {
 // finish again on this thread, then goes on with a fresh writer.
 class forward_writer {
  public:
-  forward_writer(fs_base& target, uint32_t chunk, uint32_t unit, uint8_t* buffer,
-                 bool same_device)
+  forward_writer(fs_base& target, uint32_t chunk, uint32_t unit, uint8_t* buffer, bool same_device)
       : target_(target),
         worker_target_(target),
         chunk_(chunk),
@@ -149,8 +145,8 @@ class forward_writer {
   };
 
   void start_writer() {
-    write_target& through = same_device_ ? static_cast<write_target&>(target_)
-                                         : static_cast<write_target&>(worker_target_);
+    write_target& through =
+        same_device_ ? static_cast<write_target&>(target_) : static_cast<write_target&>(worker_target_);
     writer_ = std::make_unique<copy_writer>(chunk_, unit_, buffer_, through, same_device_);
     retired_at_ = target_.sectors_written();
   }
@@ -158,8 +154,7 @@ class forward_writer {
   // Parts are written in the order they were handed, each counted only when
   // it was written whole: the written count tells which are done.
   void retire_written() {
-    while (!handed_.empty() &&
-           handed_.front().count <= target_.sectors_written() - retired_at_) {
+    while (!handed_.empty() && handed_.front().count <= target_.sectors_written() - retired_at_) {
       retired_at_ += handed_.front().count;
       handed_.pop_front();
     }
@@ -317,8 +312,7 @@ void fs_none::copy_forwards(fs_base& source, uint32_t chunk) {
       const uint32_t available =
           source_first < source_total ? uint32_t(std::min(wanted, source_total - source_first)) : 0;
       if (available) source.read_sectors(uint32_t(source_first), available, part.buffer);
-      std::memset(part.buffer + size_t{available} * s, 0,
-                  size_t{count} * d - size_t{available} * s);
+      std::memset(part.buffer + size_t{available} * s, 0, size_t{count} * d - size_t{available} * s);
       if (at == 0) repair_boot_buffer(part.buffer);
       writer.write_part(part, at, count);
       at += count;
@@ -341,9 +335,8 @@ void fs_none::repair_located_boot_sector() {
   if (location <= first_sector_ || !lies_in(location, first_sector_, size_)) return;
   aligned_buffer boot = make_aligned(boot_sector_bytes, boot_sector_bytes);
   read_sectors(location - first_sector_, 1, boot.get());
-  const bool is_boot_sector =
-      read_le16(boot.get() + boot_signature_offset) == boot_signature &&
-      (boot[0] == jump_near || boot[0] == jump_short);
+  const bool is_boot_sector = read_le16(boot.get() + boot_signature_offset) == boot_signature &&
+                              (boot[0] == jump_near || boot[0] == jump_short);
   if (!is_boot_sector) {
     boot_locations_[0] = 0;
     return;

@@ -5,9 +5,9 @@
 // of the boot sector, so that the copy boots where it now lies.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/resizer/fs_base.h"
+
+#include <cstdint>
 
 namespace resizer {
 
@@ -15,8 +15,7 @@ class fs_none final : public fs_base {
  public:
   uint32_t kind() const override { return PART_FS_NONE; }
   void open() override;
-  void check(bool repairs_allowed, bool check_switch,
-             const partition_info* checked_source) override {}
+  void check(bool repairs_allowed, bool check_switch, const partition_info* checked_source) override {}
   void prepare_for_snapshot() override {}
   void prepare_target(const fs_options& options, fs_base* source) override;
   void copy_from(fs_base& source) override;

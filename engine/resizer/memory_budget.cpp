@@ -1,11 +1,10 @@
 #include "engine/resizer/memory_budget.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace resizer {
 
@@ -20,8 +19,7 @@ struct kb_fields {
   uint64_t bytes = 0;
 };
 
-void read_kb_fields(const std::string& path, const char* const* names, kb_fields* out,
-                    size_t count) {
+void read_kb_fields(const std::string& path, const char* const* names, kb_fields* out, size_t count) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
@@ -56,8 +54,7 @@ memory_status read_memory_status(const std::string& meminfo_path, const std::str
     status.available_physical = mem[0].bytes;
   } else {
     // Kernels before 3.14 have no MemAvailable.
-    status.available_physical =
-        saturating_add(saturating_add(mem[1].bytes, mem[2].bytes), mem[3].bytes);
+    status.available_physical = saturating_add(saturating_add(mem[1].bytes, mem[2].bytes), mem[3].bytes);
   }
 
   if (address_space_limit == unlimited_address_space) {
@@ -66,8 +63,7 @@ memory_status read_memory_status(const std::string& meminfo_path, const std::str
     static const char* const status_names[] = {"VmSize"};
     kb_fields mapped[1];
     read_kb_fields(status_path, status_names, mapped, 1);
-    status.available_virtual =
-        address_space_limit > mapped[0].bytes ? address_space_limit - mapped[0].bytes : 0;
+    status.available_virtual = address_space_limit > mapped[0].bytes ? address_space_limit - mapped[0].bytes : 0;
   }
   return status;
 }
@@ -81,9 +77,7 @@ memory_status system_memory_status() {
   return read_memory_status("/proc/meminfo", "/proc/self/status", limit);
 }
 
-memory_status_source set_memory_status_source(memory_status_source source) {
-  return status_source.exchange(source);
-}
+memory_status_source set_memory_status_source(memory_status_source source) { return status_source.exchange(source); }
 
 uint32_t memory_budget_for(const memory_status& status) {
   uint64_t bytes = std::min(status.available_physical, status.available_virtual);

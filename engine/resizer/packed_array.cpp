@@ -1,10 +1,10 @@
 #include "engine/resizer/packed_array.h"
 
+#include "engine/resizer/error.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
-
-#include "engine/resizer/error.h"
 
 namespace resizer {
 

@@ -11,9 +11,9 @@
 // QUERY_INFO_EXTRA_FIGURE_A to _O. The raw-sector file system leaves them 0.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/model/cancel_flag.h"
+
+#include <cstdint>
 
 class simpledisk;
 
@@ -26,8 +26,8 @@ inline constexpr uint32_t boot_location_count = 4;
 
 // Options of a target file system.
 struct fs_options {
-  uint32_t target_kind = 0;   // 0: raw sectors
-  uint8_t format_level = 0;   // above 1 the raw-sector file system refuses
+  uint32_t target_kind = 0;  // 0: raw sectors
+  uint8_t format_level = 0;  // above 1 the raw-sector file system refuses
   uint16_t format_word = 0;
   uint8_t format_byte = 0;
   // Cluster size in units of 16 bytes (CMD_OPTION_CLUSTER_BYTES).
@@ -38,7 +38,7 @@ struct fs_options {
   // set, and of those which are on.
   uint32_t option_value_mask = 0;
   uint32_t option_set_mask = 0;
-  uint8_t switch_b = 0;  // CMD_OPTION_SWITCH_B
+  uint8_t switch_b = 0;      // CMD_OPTION_SWITCH_B
   uint8_t minimum_size = 0;  // the new file system gets the smallest size
   uint8_t byte_extra = 0;
   uint8_t keep_label = 0;
@@ -61,11 +61,11 @@ struct partition_info {
   // to. 0 = none.
   uint32_t boot_locations[boot_location_count] = {};
   const cancel_flag* cancel = nullptr;
-  uint32_t kind = 0;       // file-system kind, QUERY_FS_KIND
-  uint8_t detect = 0;      // opening tries the other kinds when this one fails
-  const char* error = nullptr;  // error text; QUERY_INFO_ERROR_CODE and _TEXT
-  uint32_t fs_figure = 0;        // QUERY_INFO_FS_FIGURE
-  uint32_t size_in_sectors = 0;  // QUERY_INFO_SIZE_SECTORS
+  uint32_t kind = 0;               // file-system kind, QUERY_FS_KIND
+  uint8_t detect = 0;              // opening tries the other kinds when this one fails
+  const char* error = nullptr;     // error text; QUERY_INFO_ERROR_CODE and _TEXT
+  uint32_t fs_figure = 0;          // QUERY_INFO_FS_FIGURE
+  uint32_t size_in_sectors = 0;    // QUERY_INFO_SIZE_SECTORS
   uint32_t sectors_per_block = 0;  // QUERY_INFO_SECTORS_PER_BLOCK
   uint32_t block_count = 0;        // QUERY_INFO_BLOCK_COUNT
   uint32_t free_blocks = 0;        // QUERY_INFO_FREE_BLOCKS

@@ -1,9 +1,9 @@
 #include "engine/resizer/snapshot_device.h"
 
-#include <atomic>
-
 #include "engine/resizer/error.h"
 #include "engine/resizer/snapshot_disk.h"
+
+#include <atomic>
 
 namespace resizer {
 

@@ -5,11 +5,11 @@
 // used-block map.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/local/frimlok.h"
 #include "engine/model/disk.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace resizer {
 
@@ -17,8 +17,7 @@ class snapshot_device : public simpledisk {
  public:
   // Starts the snapshot over bit_count blocks of block_size sectors from
   // first_block; a null bitmap keeps every block. Throws resizer::Error.
-  virtual void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count,
-                     const uint8_t* bitmap) = 0;
+  virtual void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count, const uint8_t* bitmap) = 0;
   // The snapshot's start sector, or -1 when it is not available.
   virtual int64_t read_start() = 0;
 };

@@ -1,9 +1,9 @@
 #include "engine/resizer/snapshot_disk.h"
 
-#include <algorithm>
-
 #include "engine/model/callbacks.h"
 #include "engine/resizer/error.h"
+
+#include <algorithm>
 
 namespace resizer {
 
@@ -26,10 +26,8 @@ uint32_t last_sector_of(uint64_t sector_count) {
 }  // namespace
 
 const snapshot_library& disk_access_snapshots() {
-  static const snapshot_library library{fkGetVolumeInfo, fkReadVolume,  fkCreateSnapshot,
-                                        fkLock,          fkUnlock,      fkStart,
-                                        fkSetBitmap,     fkGetReadInfo, fkRead,
-                                        fkClose};
+  static const snapshot_library library{fkGetVolumeInfo, fkReadVolume, fkCreateSnapshot, fkLock, fkUnlock,
+                                        fkStart,         fkSetBitmap,  fkGetReadInfo,    fkRead, fkClose};
   return library;
 }
 
@@ -60,8 +58,7 @@ snapshot_disk::~snapshot_disk() {
   if (owns_snapshot_) library_.close(snapshot_);
 }
 
-bool snapshot_disk::transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                             uint32_t* done) {
+bool snapshot_disk::transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   if (operation != IO_READ) throw Error(text_write_to_snapshot);
   if (count == 0) return true;
@@ -94,8 +91,7 @@ bool snapshot_disk::transfer(int operation, uint32_t first, void* buffer, uint32
   return true;
 }
 
-void snapshot_disk::start(uint32_t first_block, uint32_t block_size, uint32_t bit_count,
-                          const uint8_t* bitmap) {
+void snapshot_disk::start(uint32_t first_block, uint32_t block_size, uint32_t bit_count, const uint8_t* bitmap) {
   if (started()) throw Error(text_snapshot_started_twice);
   fk_snapshot_bitmap request;
   request.bitmap = bitmap;

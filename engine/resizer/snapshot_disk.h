@@ -14,11 +14,11 @@
 // goes on without one (a mounted volume then keeps the figures it had).
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/local/frimlok.h"
 #include "engine/resizer/snapshot_device.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace resizer {
 
@@ -26,8 +26,7 @@ namespace resizer {
 // in-memory library behind it. Each answers FK_OK on success.
 struct snapshot_library {
   fk_status (*get_volume_info)(fk_handle volume, fk_volume_info* info);
-  fk_status (*read_volume)(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count,
-                           void* buffer);
+  fk_status (*read_volume)(fk_handle volume, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer);
   fk_status (*create_snapshot)(fk_handle volume, fk_handle* snapshot);
   fk_status (*lock)(fk_handle snapshot);
   fk_status (*unlock)(fk_handle snapshot);
@@ -55,12 +54,10 @@ class snapshot_disk final : public snapshot_device {
   // write-to-snapshot error; a count of 0 succeeds without a library call.
   // Throws "Read error" when a direct read of the volume fails, "Unable to
   // create volume snapshot" when the snapshot reads nothing or fails.
-  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                uint32_t* done) override;
+  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) override;
   // Sets the bitmap (null: every block kept), starts the snapshot and
   // unlocks it; from then on reads go through the snapshot.
-  void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count,
-             const uint8_t* bitmap) override;
+  void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count, const uint8_t* bitmap) override;
   // -1 before the start or when the library has no valid start sector.
   int64_t read_start() override;
 

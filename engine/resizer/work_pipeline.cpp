@@ -1,11 +1,11 @@
 #include "engine/resizer/work_pipeline.h"
 
+#include "engine/resizer/error.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <system_error>
-
-#include "engine/resizer/error.h"
 
 namespace resizer {
 
@@ -36,13 +36,9 @@ uint32_t processor_count() {
   return count;
 }
 
-void override_processor_count(uint32_t count) {
-  cached_processor_count.store(count, std::memory_order_relaxed);
-}
+void override_processor_count(uint32_t count) { cached_processor_count.store(count, std::memory_order_relaxed); }
 
-void pipeline_consumer::discard(pipeline_item item) {
-  delete reinterpret_cast<pipeline_heap_item*>(item);
-}
+void pipeline_consumer::discard(pipeline_item item) { delete reinterpret_cast<pipeline_heap_item*>(item); }
 
 std::unique_ptr<pipeline_consumer> pipeline_consumer::clone() { return nullptr; }
 

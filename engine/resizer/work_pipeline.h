@@ -111,10 +111,10 @@ class work_pipeline {
   uint32_t put_index_ = 0;   // under lock_
   uint32_t take_index_ = 0;  // under lock_
   std::unique_ptr<pipeline_lock> lock_;
-  const char* error_ = nullptr;  // under lock_; once set, never changes
+  const char* error_ = nullptr;       // under lock_; once set, never changes
   std::vector<std::thread> workers_;  // touched by the producer only
-  std::counting_semaphore<> items_;  // items ready to take
-  std::counting_semaphore<> free_;   // free ring slots
+  std::counting_semaphore<> items_;   // items ready to take
+  std::counting_semaphore<> free_;    // free ring slots
 };
 
 // The processor count of the machine, asked once and kept.

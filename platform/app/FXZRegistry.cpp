@@ -16,8 +16,7 @@ std::string plain(const FX::FXString& text) { return std::string(text.text(), te
 
 }  // namespace
 
-FXZRegistry::FXZRegistry(const icu::UnicodeString& applicationKey,
-                         const icu::UnicodeString& vendorKey)
+FXZRegistry::FXZRegistry(const icu::UnicodeString& applicationKey, const icu::UnicodeString& vendorKey)
     : FX::FXRegistry(toolkitText(applicationKey), toolkitText(vendorKey)) {}
 
 FXZRegistry::~FXZRegistry() = default;

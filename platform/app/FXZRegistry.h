@@ -13,25 +13,23 @@
 #include "platform/app/registry_files.h"
 
 #include <cstdarg>  // the toolkit's headers use va_list without including it
+#include <string>
 
 #include <fxver.h>
-#include <fxdefs.h>
-#include <FXHash.h>
-#include <FXStream.h>
-#include <FXObject.h>
-#include <FXString.h>
 #include <FXDict.h>
-#include <FXStringDict.h>
-#include <FXSettings.h>
+#include <FXHash.h>
+#include <FXObject.h>
 #include <FXRegistry.h>
-
+#include <FXSettings.h>
+#include <FXStream.h>
+#include <FXString.h>
+#include <FXStringDict.h>
+#include <fxdefs.h>
 #include <unicode/unistr.h>
-
-#include <string>
 
 class FXZRegistry : public FX::FXRegistry {
   FXDECLARE(FXZRegistry)
-public:
+ public:
   // Both keys are the application's and the vendor's names.  A name that
   // would leave its folder ('/', "." or "..") reads and writes nothing.
   explicit FXZRegistry(const icu::UnicodeString& applicationKey = icu::UnicodeString(),
@@ -46,7 +44,7 @@ public:
   // failed (the old file then stays as it was).
   bool write();
 
-private:
+ private:
   bool readGroup(registry_root root, const std::string& keyPath, bool mark);
   std::string applicationGroupKey() const;
 };

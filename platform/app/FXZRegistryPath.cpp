@@ -24,24 +24,23 @@ FXString FXZRegistryPath::join(const FXString& base, const FXString& part) {
   return joined;
 }
 
-bool FXZRegistryPath::lookUp(const FXString& keyPath, const FXString& valueName,
-                             icu::UnicodeString& value) const {
+bool FXZRegistryPath::lookUp(const FXString& keyPath, const FXString& valueName, icu::UnicodeString& value) const {
   std::string text;
   if (!read_registry_value(root, utf8(keyPath), utf8(valueName), text)) return false;
   value = icu::UnicodeString::fromUTF8(text);
   return true;
 }
 
-bool FXZRegistryPath::querySize(const FXString& keyPath, const FXString& valueName,
-                                FXuint& byteSize, FXuint type) const {
+bool FXZRegistryPath::querySize(const FXString& keyPath, const FXString& valueName, FXuint& byteSize,
+                                FXuint type) const {
   icu::UnicodeString value;
   if (type != registry_type_string || !lookUp(keyPath, valueName, value)) return false;
   byteSize = static_cast<FXuint>(value.length() + 1) * 2;
   return true;
 }
 
-bool FXZRegistryPath::queryValue(const FXString& keyPath, const FXString& valueName,
-                                 void* buffer, FXuint& byteSize, FXuint type) const {
+bool FXZRegistryPath::queryValue(const FXString& keyPath, const FXString& valueName, void* buffer, FXuint& byteSize,
+                                 FXuint type) const {
   icu::UnicodeString value;
   if (type != registry_type_string || !lookUp(keyPath, valueName, value)) return false;
   FXuint needed = static_cast<FXuint>(value.length() + 1) * 2;
@@ -57,13 +56,11 @@ FXString FXZRegistryPath::readString(const FXString& keyPath, const FXString& va
                                      const FXString& defaultText) const {
   FXString fullPath = join(path, keyPath);
   FXuint size = 0;
-  if (!querySize(fullPath, valueName, size, registry_type_string) || size == 0)
-    return defaultText;
+  if (!querySize(fullPath, valueName, size, registry_type_string) || size == 0) return defaultText;
   // Two bytes more than the value, so that a terminator fits even after an
   // odd byte count.
   std::vector<char16_t> buffer(size / 2 + 1);
-  if (!queryValue(fullPath, valueName, buffer.data(), size, registry_type_string))
-    return defaultText;
+  if (!queryValue(fullPath, valueName, buffer.data(), size, registry_type_string)) return defaultText;
   buffer[size / 2] = u'\0';
   return FXString(buffer.data());
 }

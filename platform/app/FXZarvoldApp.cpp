@@ -13,16 +13,15 @@
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
-#include <fx.h>
-#include <FXGUISignal.h>
-
-#include <X11/Xlib.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <poll.h>
+
+#include <fx.h>
+#include <FXGUISignal.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -41,7 +40,8 @@ FXint messageBoxThroughApplication(FXint (*function)(void*), void* argument) {
 }
 
 FX::FXIcon* messageBoxIconThroughApplication(FX::FXApp* app, const void* pngData) {
-  if (auto* own = dynamic_cast<FXZarvoldApp*>(app)) return own->getIcon(pngData, messageBoxIconOptions, messageBoxIconTransparent, false);
+  if (auto* own = dynamic_cast<FXZarvoldApp*>(app))
+    return own->getIcon(pngData, messageBoxIconOptions, messageBoxIconTransparent, false);
   return previousIconSource ? previousIconSource(app, pngData) : nullptr;
 }
 
@@ -61,8 +61,7 @@ void bringToFront(FX::FXWindow* window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = 1;  // asked by an application
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
 }
 
@@ -74,7 +73,7 @@ void bringToFront(FX::FXWindow* window) {
 
 class FXZInstancePort : public FX::FXObject {
   FXDECLARE(FXZInstancePort)
-public:
+ public:
   enum { ID_GUI_CALL = 1, ID_SECOND_INSTANCE };
   explicit FXZInstancePort(FXZarvoldApp* app) : app(app) {}
   long onGuiCall(FX::FXObject*, FX::FXSelector, void*) {
@@ -86,10 +85,10 @@ public:
     return 1;
   }
 
-protected:
+ protected:
   FXZInstancePort() = default;
 
-private:
+ private:
   FXZarvoldApp* app = nullptr;
 };
 
@@ -168,8 +167,7 @@ void FXZarvoldApp::checkForRunningCopy(bool& locked) {
       FX::fxwarning("%s: the running copy does not answer; running on its own.\n", key.c_str());
       break;
     case single_instance::answer::zero:
-    case single_instance::answer::none:
-      break;
+    case single_instance::answer::none: break;
   }
 }
 

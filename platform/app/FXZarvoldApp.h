@@ -103,7 +103,7 @@ FXint guiCallThunkArgBool(void* record) {
 
 class FXZarvoldApp : public FXZApp {
   FXDECLARE(FXZarvoldApp)
-public:
+ public:
   // `key` names the single-instance lock and socket; null or empty: no
   // single-instance check.  The constructing thread is the GUI thread.
   FXZarvoldApp(const FXString& name, const FXString& vendor, const char* key);
@@ -206,10 +206,10 @@ public:
   // single-instance lock and socket (instance_name); empty before create.
   const std::string& getInstanceName() const { return instanceName; }
 
-protected:
+ protected:
   FXZarvoldApp();
 
-private:
+ private:
   friend class FXZInstancePort;
 
   struct GuiCallRequest {
@@ -264,7 +264,7 @@ private:
   std::mutex callMutex;
   std::condition_variable callDone;
   std::deque<GuiCallRequest*> calls;
-  bool wakePending = false;    // a wake-up byte is on its way (callMutex)
-  bool callPortOpen = false;   // calls are accepted (callMutex)
-  bool servingCall = false;    // a queued call runs further up the GUI stack (GUI thread)
+  bool wakePending = false;   // a wake-up byte is on its way (callMutex)
+  bool callPortOpen = false;  // calls are accepted (callMutex)
+  bool servingCall = false;   // a queued call runs further up the GUI stack (GUI thread)
 };

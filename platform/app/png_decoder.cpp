@@ -1,11 +1,11 @@
 #include "platform/app/png_decoder.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <png.h>
 
 namespace {
 

@@ -1,11 +1,6 @@
 #include "platform/app/png_images.h"
 
 #include "platform/app/png_decoder.h"
-
-#include <fx.h>
-#include <FXPNGIcon.h>
-#include <FXPNGImage.h>
-
 #include "platform/look/image_options.h"
 #include "platform/look/pixel_blend.h"
 #include "platform/resources/resource_store.h"
@@ -14,12 +9,16 @@
 #include <new>
 #include <type_traits>
 
+#include <fx.h>
+#include <FXPNGIcon.h>
+#include <FXPNGImage.h>
+
 namespace {
 
 // The toolkit guesses an icon's transparent colour inside its own PNG
 // reader; pixels decoded here get the same guess.
 class decoded_png_icon : public FX::FXPNGIcon {
-public:
+ public:
   using FX::FXPNGIcon::FXPNGIcon;
   void guessTransparentColor() {
     if (options & FX::IMAGE_ALPHAGUESS) transp = guesstransp();

@@ -80,8 +80,8 @@ std::string home_folder() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && is_absolute(found->pw_dir))
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      is_absolute(found->pw_dir))
     return found->pw_dir;
   return {};
 }
@@ -89,7 +89,7 @@ std::string home_folder() {
 bool read_whole_file(const std::string& path, std::string& text) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_settings_file) {
     ::close(fd);
     return false;
@@ -134,7 +134,7 @@ bool make_folders(const std::string& folder) {
     if (part.empty()) continue;
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
-  struct stat st{};
+  struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -169,11 +169,16 @@ std::string escape_text(std::string_view text, bool is_name) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     bool at_end = i == 0 || i + 1 == text.size();
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c < 0x20 || c == 0x7F || (c == ' ' && at_end)) append_hex_escape(out, c);
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7F || (c == ' ' && at_end))
+      append_hex_escape(out, c);
     else if (is_name && (c == '=' || c == '[' || c == ']' || c == '#' || c == ';')) {
       out += '\\';
       out += static_cast<char>(c);
@@ -200,11 +205,13 @@ std::string unescape_text(std::string_view text) {
       continue;
     }
     char e = text[++i];
-    if (e == 'n') out += '\n';
-    else if (e == 'r') out += '\r';
-    else if (e == 't') out += '\t';
-    else if (e == 'x' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-             hex_value(text[i + 2]) >= 0) {
+    if (e == 'n')
+      out += '\n';
+    else if (e == 'r')
+      out += '\r';
+    else if (e == 't')
+      out += '\t';
+    else if (e == 'x' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
       out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
       i += 2;
     } else
@@ -216,8 +223,10 @@ std::string unescape_text(std::string_view text) {
 // Position of the first '=' that is not escaped, or npos.
 std::size_t find_separator(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\') ++i;
-    else if (line[i] == '=') return i;
+    if (line[i] == '\\')
+      ++i;
+    else if (line[i] == '=')
+      return i;
   }
   return std::string_view::npos;
 }
@@ -295,8 +304,8 @@ bool write_registry_group(std::string_view key_path, const registry_group& group
   return true;
 }
 
-bool read_registry_value(registry_root root, std::string_view key_path,
-                         std::string_view value_name, std::string& value) {
+bool read_registry_value(registry_root root, std::string_view key_path, std::string_view value_name,
+                         std::string& value) {
   std::vector<std::string_view> keys;
   // The key's parent holds the file, so it needs a group key and a section.
   if (!keys_below_top(key_path, keys) || keys.size() < 2) return false;

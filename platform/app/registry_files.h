@@ -63,8 +63,8 @@ bool write_registry_group(std::string_view key_path, const registry_group& group
 
 // One string value of a key; for the machine root from the most preferred
 // folder that holds it.  False when the key or the value is missing.
-bool read_registry_value(registry_root root, std::string_view key_path,
-                         std::string_view value_name, std::string& value);
+bool read_registry_value(registry_root root, std::string_view key_path, std::string_view value_name,
+                         std::string& value);
 
 // The text form of one key's file.
 void parse_registry_text(std::string_view text, registry_group& into);

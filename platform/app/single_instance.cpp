@@ -70,10 +70,9 @@ int connect_to(const std::string& path) {
 }  // namespace
 
 bool same_user_peer(int fd) {
-  ucred credentials {};
+  ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
-    return false;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) return false;
   return same_user(credentials.uid, ::geteuid());
 }
 

@@ -32,7 +32,7 @@ struct single_instance_limits {
 };
 
 class single_instance {
-public:
+ public:
   enum class answer {
     none,    // no copy is running (no socket, or a stale one)
     window,  // the running copy answered with a window it brought forward
@@ -80,7 +80,7 @@ public:
   // Stops listening and removes the socket file when it is still ours.
   void close();
 
-private:
+ private:
   std::string key_;
   std::string folder_;
   std::string lockPath_;

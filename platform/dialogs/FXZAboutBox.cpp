@@ -5,10 +5,10 @@
 #include "platform/textview/FXZTextView.h"
 #include "resources/message_ids.h"
 
-#include <unicode/uchar.h>
-
 #include <memory>
 #include <string>
+
+#include <unicode/uchar.h>
 
 FXDEFMAP(FXZAboutBox) FXZAboutBoxMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FXZAboutBox::ID_LINK, FXZAboutBox::onCmdLink),
@@ -56,8 +56,8 @@ bool FXZAboutBox::linkOpens(const char16_t* url) {
   if (!url || !(startsWith(url, u"http://") || startsWith(url, u"https://"))) return false;
   for (const char16_t* p = url; *p; ++p) {
     const int8_t kind = u_charType(*p);
-    if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR ||
-        kind == U_PARAGRAPH_SEPARATOR || u_isUWhiteSpace(*p))
+    if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR || kind == U_PARAGRAPH_SEPARATOR ||
+        u_isUWhiteSpace(*p))
       return false;
   }
   return true;
@@ -89,8 +89,7 @@ FXString aboutVersionText(FXuint flags, int major, int minor) {
   return text;
 }
 
-FXString aboutText(const FXString& productName, FXuint flags, int major, int minor, int build,
-                   const FXString& extra) {
+FXString aboutText(const FXString& productName, FXuint flags, int major, int minor, int build, const FXString& extra) {
   FXString name = productName;
   if (flags & ABOUT_REGISTERED) name.append(registered_sign);
   const FXFormattable args[] = {FXFormattable(name), FXFormattable(aboutVersionText(flags, major, minor)),
@@ -109,6 +108,6 @@ void showAboutBox(FX::FXWindow* owner, const FXString& productName, FXuint flags
   title.formatMessage(catalogString(MSG_ABOUT_TITLE), FXFormattable(productName));
   const FXString text = aboutText(productName, flags, major, minor, build, extra);
   std::unique_ptr<FXZAboutBox> box(owner && owner->id() ? new FXZAboutBox(owner, title, text, icon)
-                                                       : new FXZAboutBox(app, title, text, icon));
+                                                        : new FXZAboutBox(app, title, text, icon));
   box->execute(FX::PLACEMENT_SCREEN);
 }

@@ -16,7 +16,7 @@ enum : FXuint {
 
 class FXZAboutBox : public FXZMessageBox {
   FXDECLARE(FXZAboutBox)
-public:
+ public:
   enum {
     ID_LINK = FXZMessageBox::ID_LAST,
     ID_LAST,
@@ -33,10 +33,10 @@ public:
 
   long onCmdLink(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZAboutBox() = default;
 
-private:
+ private:
   void aimLinks();
 };
 
@@ -48,8 +48,7 @@ FXString aboutVersionText(FXuint flags, int major, int minor);
 // The box's text: pattern 190 with the name (and the registered sign with
 // ABOUT_REGISTERED), the version text, the build and the extra text (a line
 // of its own when there is one; markup, as the text view reads it).
-FXString aboutText(const FXString& productName, FXuint flags, int major, int minor, int build,
-                   const FXString& extra);
+FXString aboutText(const FXString& productName, FXuint flags, int major, int minor, int build, const FXString& extra);
 
 // Shows the About box modally, centred on the screen, and returns when it
 // is closed.

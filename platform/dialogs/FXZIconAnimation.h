@@ -13,19 +13,15 @@
 
 class FXZIconAnimation : public FXZPlainWindow {
   FXDECLARE(FXZIconAnimation)
-public:
+ public:
   enum : FXuint {
     // The animation owns its strip: it deletes it when replaced and at the end.
     ICONANIMATION_OWNSTRIP = 0x01000000,
   };
-  enum {
-    ID_TIMER = FX::FXWindow::ID_LAST,
-    ID_LAST
-  };
+  enum { ID_TIMER = FX::FXWindow::ID_LAST, ID_LAST };
   static constexpr FXint defaultInterval = 200;
 
-  FXZIconAnimation(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0,
-                   FXint h = 0);
+  FXZIconAnimation(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0);
   ~FXZIconAnimation() override;
 
   // Plays `strip` with `frames` frames (0: square frames, as many as the
@@ -56,10 +52,10 @@ public:
 
   long onTimer(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZIconAnimation() = default;
 
-private:
+ private:
   void armTimer();
   void cancelTimer();
 

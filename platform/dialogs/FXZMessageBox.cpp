@@ -11,15 +11,14 @@
 #include "platform/textview/markup_parser.h"
 #include "resources/message_ids.h"
 
-#include <FXPNGIcon.h>
-
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <utility>
-
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+
+#include <FXPNGIcon.h>
 
 FXDEFMAP(FXZMessageBox) FXZMessageBoxMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FXZMessageBox::ID_DONTSHOW, FXZMessageBox::onCmdDontShow),
@@ -44,12 +43,18 @@ struct ButtonKind {
 };
 
 constexpr ButtonKind buttonKinds[] = {
-    {MSGBOX_OK, MSG_OK, -1},         {MSGBOX_YES, MSG_YES, -1},
-    {MSGBOX_QUIT, MSG_QUIT, -1},     {MSGBOX_REBOOT, MSG_REBOOT, -1},
-    {MSGBOX_RETRY, MSG_RETRY, -1},   {MSGBOX_IGNORE, MSG_IGNORE, -1},
-    {MSGBOX_IGNORE_ALL, MSG_IGNORE_ALL, -1}, {MSGBOX_NO, MSG_NO, -1},
-    {MSGBOX_CANCEL, MSG_CANCEL, -1}, {MSGBOX_CUSTOM1, 0, 0},
-    {MSGBOX_CUSTOM2, 0, 1},          {MSGBOX_CUSTOM3, 0, 2},
+    {MSGBOX_OK, MSG_OK, -1},
+    {MSGBOX_YES, MSG_YES, -1},
+    {MSGBOX_QUIT, MSG_QUIT, -1},
+    {MSGBOX_REBOOT, MSG_REBOOT, -1},
+    {MSGBOX_RETRY, MSG_RETRY, -1},
+    {MSGBOX_IGNORE, MSG_IGNORE, -1},
+    {MSGBOX_IGNORE_ALL, MSG_IGNORE_ALL, -1},
+    {MSGBOX_NO, MSG_NO, -1},
+    {MSGBOX_CANCEL, MSG_CANCEL, -1},
+    {MSGBOX_CUSTOM1, 0, 0},
+    {MSGBOX_CUSTOM2, 0, 1},
+    {MSGBOX_CUSTOM3, 0, 2},
     {MSGBOX_CUSTOM4, 0, 3},
 };
 
@@ -186,8 +191,7 @@ FXZMessageBox* FXZMessageBox::create(FX::FXWindow* owner, FXint type, const FXSt
       if (caption.isEmpty()) caption = catalogString(MSG_TITLE_WARNING);
       buttons = MSGBOX_OK;
       break;
-    default:
-      break;
+    default: break;
   }
   if ((flags & MSGBOX_BUTTONS) == 0) flags |= buttons;
   FX::FXIcon* icon = iconForType(app, type);
@@ -217,28 +221,29 @@ void FXZMessageBox::build(const FXString& text, FXuint flags, FX::FXIcon* icon, 
   auto* content = new FXZVerticalFrame(this, FX::LAYOUT_FILL, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   messageRow = new FXZHorizontalFrame(content, FX::LAYOUT_FILL_X, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4);
   iconLabel = new FXLabel(messageRow, FXString(), icon, FXuint(FX::ICON_BEFORE_TEXT) | FX::LAYOUT_CENTER_Y, 0, 0, 0, 0,
-                           2, 2, 2, 2);
-  textView = new FXZTextView(messageRow, nullptr, 0,
-                             FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_CENTER_Y | FXuint(FX::VSCROLLER_NEVER) | TEXTVIEW_BASECOLOR);
+                          2, 2, 2, 2);
+  textView = new FXZTextView(
+      messageRow, nullptr, 0,
+      FXuint(FX::LAYOUT_FILL_X) | FX::LAYOUT_CENTER_Y | FXuint(FX::VSCROLLER_NEVER) | TEXTVIEW_BASECOLOR);
   // Markup that does not parse (a caller spliced in a "<" without its ">")
   // still tells the user something: the text as it is.
   if (!textView->setText(text)) textView->setText(escapeMarkupText(text));
   if (withCheck)
     dontShowCheck = new FXCheckButton(content, catalogString(MSG_DONT_SHOW), this, ID_DONTSHOW,
-                                       FXuint(FX::CHECKBUTTON_NORMAL) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 2, 2, 2, 2);
-  buttonRow = new FXZHorizontalFrame(content,
-                                     FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_CENTER_X |
-                                         FXuint(FX::PACK_UNIFORM_WIDTH) | FX::PACK_UNIFORM_HEIGHT,
-                                     0, 0, 0, 0, 20, 20, 0, 0, 20, 0);
+                                      FXuint(FX::CHECKBUTTON_NORMAL) | FX::LAYOUT_CENTER_X, 0, 0, 0, 0, 2, 2, 2, 2);
+  buttonRow = new FXZHorizontalFrame(
+      content,
+      FXuint(FX::LAYOUT_SIDE_BOTTOM) | FX::LAYOUT_CENTER_X | FXuint(FX::PACK_UNIFORM_WIDTH) | FX::PACK_UNIFORM_HEIGHT,
+      0, 0, 0, 0, 20, 20, 0, 0, 20, 0);
   const FXuint defaultPosition = flags >> MSGBOX_DEFAULT_SHIFT;
   for (const ButtonKind& kind : buttonKinds) {
     if (!(flags & kind.flag)) continue;
     const bool custom = kind.customField >= 0;
     const FXString label = custom ? buttonLabels.extract(kind.customField, u'\t') : catalogString(kind.label);
     const bool isDefault = buttons.size() == defaultPosition;
-    auto* button = new FXButton(buttonRow, label, nullptr, this, commandOf(kind.flag),
-                                 isDefault ? defaultButtonOptions : buttonOptions, 0, 0, 0, 0, buttonSidePad,
-                                 buttonSidePad, 2, 2);
+    auto* button =
+        new FXButton(buttonRow, label, nullptr, this, commandOf(kind.flag),
+                     isDefault ? defaultButtonOptions : buttonOptions, 0, 0, 0, 0, buttonSidePad, buttonSidePad, 2, 2);
     buttons.push_back(button);
     // The default button has the focus when the box opens.
     if (isDefault) button->setFocus();

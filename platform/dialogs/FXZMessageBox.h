@@ -11,9 +11,9 @@
 #include "platform/FXString.h"
 #include "platform/look/FXZWindow.h"
 
-#include <fx.h>
-
 #include <vector>
+
+#include <fx.h>
 
 class FXZTextView;
 
@@ -93,7 +93,7 @@ FXuint showMessageBoxRequest(const FXZMessageBoxRequest& request);
 
 class FXZMessageBox : public FXZDialog {
   FXDECLARE(FXZMessageBox)
-public:
+ public:
   enum {
     ID_DONTSHOW = FX::FXDialogBox::ID_LAST,
     // A button's command id is ID_BUTTON + its flag.
@@ -133,10 +133,10 @@ public:
   long onCmdDontShow(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdButton(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZMessageBox() = default;
 
-private:
+ private:
   void build(const FXString& text, FXuint flags, FX::FXIcon* icon, const FXString& buttonLabels, bool withCheck);
   // The width the text view gets in a box `boxWidth` wide.
   FXint textViewWidthFor(FXint boxWidth) const;

@@ -12,14 +12,14 @@ FXDEFMAP(FXZProgressDialog) FXZProgressDialogMap[] = {
 
 FXIMPLEMENT(FXZProgressDialog, FXZDialog, FXZProgressDialogMap, ARRAYNUMBER(FXZProgressDialogMap))
 
-FXZProgressDialog::FXZProgressDialog(FX::FXWindow* owner, const FXString& title, FXuint opts, FXint x, FXint y,
-                                     FXint w, FXint h)
+FXZProgressDialog::FXZProgressDialog(FX::FXWindow* owner, const FXString& title, FXuint opts, FXint x, FXint y, FXint w,
+                                     FXint h)
     : FXZDialog(owner, toFox(title), opts, x, y, w, h, 0, 0, 0, 0, 4, 4) {
   build();
 }
 
-FXZProgressDialog::FXZProgressDialog(FX::FXApp* app, const FXString& title, FXuint opts, FXint x, FXint y,
-                                     FXint w, FXint h)
+FXZProgressDialog::FXZProgressDialog(FX::FXApp* app, const FXString& title, FXuint opts, FXint x, FXint y, FXint w,
+                                     FXint h)
     : FXZDialog(app, toFox(title), opts, x, y, w, h, 0, 0, 0, 0, 4, 4) {
   build();
 }
@@ -33,11 +33,11 @@ void FXZProgressDialog::build() {
   // The toolkit's frames give a child its one-line default height; filling
   // the row's height instead, which recalc makes as tall as the wrapped text
   // needs, the label shows all of its lines, centred as its text is.
-  label = new FXZProgressLabel(row, FXString(), nullptr,
-                               FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y, 0, 0, 0, 0, 2, 2, 2,
-                               2);
-  bar = new FXZProgressBar(content, nullptr, 0, FXuint(FX::FRAME_SUNKEN) | FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0, 0,
-                           0, 20, 2, 2, 2, 2);
+  label =
+      new FXZProgressLabel(row, FXString(), nullptr, FXuint(FX::JUSTIFY_LEFT) | FX::LAYOUT_FILL_X | FX::LAYOUT_FILL_Y,
+                           0, 0, 0, 0, 2, 2, 2, 2);
+  bar = new FXZProgressBar(content, nullptr, 0, FXuint(FX::FRAME_SUNKEN) | FX::LAYOUT_FILL_X | FX::LAYOUT_FIX_HEIGHT, 0,
+                           0, 0, 20, 2, 2, 2, 2);
   bar->hide();
   built = true;
 }
@@ -123,9 +123,7 @@ FXint FXZProgressDialog::getHeightForWidth(FXint width) {
   return verticalHeight(static_cast<FX::FXTopWindow*>(this), width, getVSpacing(), 0);
 }
 
-FXint FXZProgressDialog::contentHeightForWidth(FXint width) {
-  return content ? heightForWidth(content, width) : 0;
-}
+FXint FXZProgressDialog::contentHeightForWidth(FXint width) { return content ? heightForWidth(content, width) : 0; }
 
 void FXZProgressDialog::recalc() {
   if (built) {

@@ -23,7 +23,7 @@ using FXZProgressBar = FXProgressBar;
 
 class FXZProgressDialog : public FXZDialog {
   FXDECLARE(FXZProgressDialog)
-public:
+ public:
   enum : FXuint {
     // The dialog owns the strips given to setAnimation (the default strip
     // it always owns).
@@ -68,12 +68,12 @@ public:
   // dialog has a close box.
   long onClose(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZProgressDialog() = default;
   // The height the content frame needs at `width`, its label wrapped there.
   FXint contentHeightForWidth(FXint width);
 
-private:
+ private:
   void build();
 
   FXZProgressLabel* label = nullptr;

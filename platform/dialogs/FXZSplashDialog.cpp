@@ -1,10 +1,10 @@
 #include "platform/dialogs/FXZSplashDialog.h"
 
-#include <fx.h>
-
 #include "platform/app/png_images.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/image_options.h"
+
+#include <fx.h>
 
 namespace {
 

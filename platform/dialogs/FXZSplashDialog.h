@@ -8,7 +8,7 @@
 
 class FXZSplashDialog : public FXZProgressDialog {
   FXDECLARE(FXZSplashDialog)
-public:
+ public:
   enum : FXuint {
     // The dialog owns its background image.
     SPLASH_OWNSBACKGROUND = 0x40000000,
@@ -37,12 +37,11 @@ public:
 
   FX::FXImage* getBackground() const { return background; }
 
-protected:
+ protected:
   FXZSplashDialog() = default;
 
-private:
+ private:
   void releaseBackground();
 
   FX::FXImage* background = nullptr;
 };
-

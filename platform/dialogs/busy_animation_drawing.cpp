@@ -85,8 +85,8 @@ FaceSample sampleFace(double x, double y) {
 // the hub lies the hand.
 bool sampleFrame(const FaceSample& s, double hx, double hy, Rgb& out) {
   if (!s.inside) return false;
-  if (!s.hub &&
-      distanceToSegment(s.x, s.y, centre, centre, centre + hx * handLength, centre + hy * handLength) <= handWidth / 2) {
+  if (!s.hub && distanceToSegment(s.x, s.y, centre, centre, centre + hx * handLength, centre + hy * handLength) <=
+                    handWidth / 2) {
     out = handColour;
     return true;
   }
@@ -134,4 +134,3 @@ std::vector<FX::FXColor> makeBusyAnimationPixels() {
   }
   return pixels;
 }
-

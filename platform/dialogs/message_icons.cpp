@@ -1,11 +1,11 @@
 #include "platform/dialogs/message_icons.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -57,7 +57,7 @@ bool crossAt(double x, double y) {
 }
 
 bool informationAt(double x, double y) {
-  if (distance(x, y, centre, 17.0) <= 4.2) return true;                      // the dot
+  if (distance(x, y, centre, 17.0) <= 4.2) return true;                               // the dot
   if (x >= centre - 3.6 && x <= centre + 3.6 && y >= 24.5 && y <= 44.5) return true;  // the stem
   if (y >= 41.0 && y <= 44.5 && x >= centre - 7.5 && x <= centre + 7.5) return true;  // its foot
   return y >= 24.5 && y <= 27.5 && x >= centre - 7.5 && x <= centre + 3.6;            // its cap
@@ -91,8 +91,8 @@ Sample warning(double x, double y) {
   };
   if (!inside(0)) return {};
   if (!inside(2.0)) return {true, {150, 110, 0}};
-  const bool bar = y >= 18.0 && y <= 40.0 &&
-                   std::fabs(x - centre) <= 3.8 - 1.4 * (y - 18.0) / 22.0;  // narrows downwards
+  const bool bar =
+      y >= 18.0 && y <= 40.0 && std::fabs(x - centre) <= 3.8 - 1.4 * (y - 18.0) / 22.0;  // narrows downwards
   const bool dot = distance(x, y, centre, 47.0) <= 3.6;
   if (bar || dot) return {true, black};
   return {true, {255, 214, 0}};
@@ -106,8 +106,7 @@ Shape shapeOf(FXZMessageIcon icon) {
       return [](double x, double y) { return disc(x, y, {40, 160, 60}, {15, 100, 30}, informationAt(x, y)); };
     case FXZMessageIcon::Question:
       return [](double x, double y) { return disc(x, y, {40, 90, 210}, {15, 45, 140}, questionAt(x, y)); };
-    case FXZMessageIcon::Warning:
-      break;
+    case FXZMessageIcon::Warning: break;
   }
   return warning;
 }

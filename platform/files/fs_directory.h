@@ -20,7 +20,7 @@
 class fs_unbuffered_file;
 
 class fs_directory : public virtual fs_object {
-public:
+ public:
   // Opens the entry the iterator stands on for reading; FE_OPEN when the
   // iterator is null or in error.
   virtual fs_reader* open(fs_entry_iterator* entry) = 0;
@@ -75,7 +75,7 @@ public:
 // The operations that change the file system.  Success returns true with
 // FE_OK; failure false with the error.
 class fs_writable_directory : public virtual fs_object {
-public:
+ public:
   // Opens an existing file for writing, without truncating it.
   virtual fs_writer* open_write(const FXString& path) = 0;
   // Creates the file, or empties an existing one, for writing.
@@ -97,7 +97,7 @@ public:
 // Unbuffered files, reached through the control request FS_REQUEST_NCDR
 // (fs_raw_request) of a directory.
 class fs_raw_directory : public virtual fs_object {
-public:
+ public:
   // Only once sector_size() was asked and when the name is valid (else
   // FE_UNSUPPORTED): creates the file for unbuffered writing.  Fallback
   // FE_CREATE.

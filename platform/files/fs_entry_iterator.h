@@ -10,12 +10,12 @@
 
 // An entry name as opaque bytes.  Not an fs_object: released with delete.
 class fs_blob {
-public:
+ public:
   virtual ~fs_blob();
   // A new blob with the same name; null when it cannot be made.
   virtual fs_blob* clone() const = 0;
 
-protected:
+ protected:
   fs_blob() = default;
   fs_blob(const fs_blob&) = default;
 };
@@ -25,7 +25,7 @@ protected:
 // allocation) gives no bytes at all.  The count is not guarded: blobs are
 // used by one thread at a time like the rest of the library.
 class fs_shared_blob final : public fs_blob {
-public:
+ public:
   fs_shared_blob(const void* bytes, uint32_t length);
   ~fs_shared_blob() override;
   fs_shared_blob& operator=(const fs_shared_blob&) = delete;
@@ -36,7 +36,7 @@ public:
   uint32_t length() const;
   uint32_t use_count() const;
 
-private:
+ private:
   struct header {
     uint32_t uses;
     uint32_t length;
@@ -47,8 +47,8 @@ private:
 };
 
 // Attribute bits of fs_entry_iterator::attributes.
-constexpr int32_t FS_ATTR_READONLY = 0x01;   // the owner may not write
-constexpr int32_t FS_ATTR_HIDDEN = 0x02;     // a name beginning with "."
+constexpr int32_t FS_ATTR_READONLY = 0x01;  // the owner may not write
+constexpr int32_t FS_ATTR_HIDDEN = 0x02;    // a name beginning with "."
 constexpr int32_t FS_ATTR_DIRECTORY = 0x10;
 
 // A new iterator stands on its first entry; past the last entry its error
@@ -56,7 +56,7 @@ constexpr int32_t FS_ATTR_DIRECTORY = 0x10;
 // at FE_END).  In error the accessors answer empty, 0 or -1.  Times are
 // milliseconds since 1970-01-01 00:00 UTC, 0 when unknown.
 class fs_entry_iterator : public virtual fs_object {
-public:
+ public:
   virtual void next() = 0;
   // A new blob of the entry's name (owned by the caller); default null.
   virtual fs_blob* name_blob();

@@ -1,10 +1,9 @@
 #include "platform/files/fs_file.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,9 +83,7 @@ uint32_t fs_file::read(void* buffer, uint32_t count) {
   return total;
 }
 
-uint32_t fs_file::write(const void* buffer, uint32_t count) {
-  return write_in_chunks(*this, fd_, buffer, count, 1);
-}
+uint32_t fs_file::write(const void* buffer, uint32_t count) { return write_in_chunks(*this, fd_, buffer, count, 1); }
 
 void fs_file::flush() {
   if (failed()) return;

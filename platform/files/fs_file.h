@@ -22,7 +22,7 @@ struct fs_ioctl_request {
 };
 
 class fs_file : public fs_reader, public fs_writer, public virtual fs_seekable {
-public:
+ public:
   // Takes ownership of the descriptor; the destructor closes it.
   explicit fs_file(int fd);
   ~fs_file() override;
@@ -50,12 +50,12 @@ public:
   // nothing and returns the held error when one is set.
   uint32_t control(void* request) override;
 
-private:
+ private:
   int fd_;
 };
 
 class fs_unbuffered_file : public fs_writer {
-public:
+ public:
   // Takes ownership of the descriptor.  Counts written must be multiples of
   // sector_size, from buffers aligned as the medium requires.
   fs_unbuffered_file(int fd, uint32_t sector_size);
@@ -69,7 +69,7 @@ public:
   // Nothing is buffered.
   void flush() override;
 
-private:
+ private:
   int fd_;
   uint32_t sector_size_;
 };

@@ -2,12 +2,11 @@
 
 #include "platform/files/fs_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -113,9 +112,7 @@ uint64_t fs_find_iterator::size() {
   return st_.stx_size;
 }
 
-fs_entry_kind fs_find_iterator::kind() {
-  return !failed() && S_ISDIR(st_.stx_mode) ? FS_KIND_DIRECTORY : FS_KIND_FILE;
-}
+fs_entry_kind fs_find_iterator::kind() { return !failed() && S_ISDIR(st_.stx_mode) ? FS_KIND_DIRECTORY : FS_KIND_FILE; }
 
 uint64_t fs_find_iterator::time_of(const struct statx_timestamp& t, bool known) {
   if (failed() || !known) return 0;

@@ -4,14 +4,13 @@
 #include "platform/FXString.h"
 #include "platform/files/fs_entry_iterator.h"
 
+#include <cstdint>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 
-#include <cstdint>
-#include <string>
-
 class fs_find_iterator : public fs_entry_iterator {
-public:
+ public:
   // Every entry of the folder (a system path), "." and ".." skipped.  A
   // folder that cannot be opened gives the mapped error with fallback
   // FE_OPEN (a missing folder: FE_OPEN); an empty one FE_END.
@@ -36,7 +35,7 @@ public:
   // Names beginning with "."; true when there is no valid entry.
   bool is_hidden() override;
 
-private:
+ private:
   void advance();
   uint64_t time_of(const struct statx_timestamp& t, bool known);
 

@@ -1,16 +1,15 @@
 #include "platform/files/fs_mounts.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -20,8 +19,8 @@ std::string unescape_octal(const std::string& s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' &&
-        s[i + 3] <= '7') {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
+        s[i + 3] >= '0' && s[i + 3] <= '7') {
       out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
       i += 3;
     } else {
@@ -118,8 +117,8 @@ bool fs_find_mount(const std::string& folder, fs_mount& out) {
 
 fs_entry_kind fs_kind_of_mount(const std::string& fs_type, bool block_device, bool removable) {
   static constexpr std::array<std::string_view, 13> remote = {
-      "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs", "davfs",
-      "fuse.sshfs", "fuse.glusterfs"};
+      "nfs",  "nfs4", "cifs",      "smb3",  "smbfs",      "ncpfs",         "afs",
+      "ceph", "9p",   "glusterfs", "davfs", "fuse.sshfs", "fuse.glusterfs"};
   for (std::string_view r : remote)
     if (fs_type == r) return FS_KIND_REMOTE;
   if (fs_type == "tmpfs" || fs_type == "ramfs") return FS_KIND_RAMDISK;
@@ -147,8 +146,7 @@ std::string fs_mount_label(const fs_mount& mount) {
     std::string path = folder;
     path.append(1, '/').append(name);
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
-        st.st_rdev == wanted) {
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == wanted) {
       label = unescape_hex(name);
       break;
     }

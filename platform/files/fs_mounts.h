@@ -4,10 +4,9 @@
 
 #include "platform/files/fs_object.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 struct fs_mount {
   std::string mount_point;  // unescaped, absolute

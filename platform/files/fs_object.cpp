@@ -17,22 +17,16 @@ uint32_t fs_object::control(void* request) {
 
 file_error fs_error_from_errno(int err, file_error fallback) {
   switch (err) {
-    case ENOENT:
-      return FE_NOT_FOUND;
-    case ENOMEM:
-      return FE_NO_MEMORY;
-    case EROFS:
-      return FE_WRITE_PROTECTED;
+    case ENOENT: return FE_NOT_FOUND;
+    case ENOMEM: return FE_NO_MEMORY;
+    case EROFS: return FE_WRITE_PROTECTED;
     case ENOMEDIUM:
-    case ENXIO:
-      return FE_NOT_READY;
+    case ENXIO: return FE_NOT_READY;
     // A file-size limit stops a file from growing just as a full disk does.
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return FE_DISK_FULL;
-    default:
-      return fallback;
+    case EFBIG: return FE_DISK_FULL;
+    default: return fallback;
   }
 }
 

@@ -42,7 +42,7 @@ enum file_error : uint32_t {
 // Kinds of entries (fs_entry_iterator::kind) and of the volume holding a
 // directory (fs_directory::drive_kind).
 enum fs_entry_kind : uint32_t {
-  FS_KIND_FILE = 0,        // a plain file, every archive member
+  FS_KIND_FILE = 0,  // a plain file, every archive member
   FS_KIND_DIRECTORY = 7,
   FS_KIND_REMOVABLE = 9,
   FS_KIND_FIXED = 10,
@@ -59,7 +59,7 @@ constexpr uint32_t FS_REQUEST_WIOC = 0x434F4957;  // "WIOC": device control on a
 constexpr uint32_t FS_REQUEST_NCDR = 0x5244434E;  // "NCDR": a directory's raw interface
 
 class fs_object {
-public:
+ public:
   virtual ~fs_object();
 
   fs_object(const fs_object&) = delete;
@@ -86,10 +86,10 @@ public:
     if (error_ == FE_OK) error_ = e;
   }
 
-protected:
+ protected:
   fs_object() = default;
 
-private:
+ private:
   file_error error_ = FE_OK;
 };
 

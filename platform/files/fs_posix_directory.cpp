@@ -6,16 +6,15 @@
 #include "platform/files/fs_path.h"
 #include "platform/files/fs_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,8 +94,7 @@ int fs_posix_directory::create_file(const FXString& path, fs_access access, fs_d
   return fd;
 }
 
-fs_file* fs_open_file(fs_posix_directory* dir, const FXString& path, fs_access access,
-                      fs_disposition disposition) {
+fs_file* fs_open_file(fs_posix_directory* dir, const FXString& path, fs_access access, fs_disposition disposition) {
   const file_error fallback = disposition == FS_CREATE_ALWAYS ? FE_CREATE : FE_OPEN;
   const int fd = dir->create_file(path, access, disposition);
   if (fd < 0) {
@@ -236,8 +234,7 @@ fs_entry_iterator* fs_posix_directory::list() {
 }
 
 fs_entry_iterator* fs_posix_directory::self_entry() {
-  if (path_.length() <= 1)
-    return settle(*this, new (std::nothrow) fs_find_iterator("/", "/", FXString(u"/")), false);
+  if (path_.length() <= 1) return settle(*this, new (std::nothrow) fs_find_iterator("/", "/", FXString(u"/")), false);
   const std::string self = own_system_path();
   const size_t slash = self.rfind('/');
   const std::string name = self.substr(slash + 1);

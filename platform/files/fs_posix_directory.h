@@ -24,10 +24,8 @@ enum fs_disposition : uint32_t {
 
 // A folder by its normalised path.  It holds no descriptor: the object
 // stays valid when the folder goes away (calls then fail).
-class fs_posix_directory : public fs_directory,
-                           public fs_writable_directory,
-                           public fs_raw_directory {
-public:
+class fs_posix_directory : public fs_directory, public fs_writable_directory, public fs_raw_directory {
+ public:
   // path must be normalised (fs_normalize_path): absolute, ending with '/'.
   explicit fs_posix_directory(const FXString& path);
   ~fs_posix_directory() override;
@@ -91,14 +89,13 @@ public:
   // Opens path (resolved against this folder) with the access and
   // disposition and any further open(2) flags; the descriptor, or -1 with
   // errno set (EINVAL for an invalid path).  Folders are refused (EISDIR).
-  int create_file(const FXString& path, fs_access access, fs_disposition disposition,
-                  int extra_flags = 0);
+  int create_file(const FXString& path, fs_access access, fs_disposition disposition, int extra_flags = 0);
 
   // The UTF-8 form of path for system calls (fs_long_path, then UTF-8);
   // false for an invalid path.
   bool system_path(const FXString& path, std::string& out) const;
 
-private:
+ private:
   std::string own_system_path() const;
 
   FXString path_;
@@ -109,8 +106,7 @@ private:
 // wrapped in a new fs_file.  On failure null, with the directory's error
 // mapped from errno (fallback FE_CREATE for FS_CREATE_ALWAYS, FE_OPEN
 // otherwise); on success FE_OK.
-fs_file* fs_open_file(fs_posix_directory* dir, const FXString& path, fs_access access,
-                      fs_disposition disposition);
+fs_file* fs_open_file(fs_posix_directory* dir, const FXString& path, fs_access access, fs_disposition disposition);
 
 // The process-wide root directory: the current directory at the first call
 // ("/" when it cannot be read).  It does not follow later changes of the

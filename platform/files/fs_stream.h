@@ -9,14 +9,14 @@
 #include <cstdint>
 
 class fs_reader : public virtual fs_object {
-public:
+ public:
   // Reads up to count bytes; returns how many arrived.  End of data is a
   // successful read of 0 bytes.  Nothing (0) once an error is set.
   virtual uint32_t read(void* buffer, uint32_t count) = 0;
 };
 
 class fs_writer : public virtual fs_object {
-public:
+ public:
   // Writes up to count bytes; returns how many were written.  On a full
   // disk fs_file writes as much as fits and returns fewer than count with no
   // error set: callers that need every byte compare and record FE_DISK_FULL.
@@ -30,7 +30,7 @@ public:
 };
 
 class fs_sized : public virtual fs_object {
-public:
+ public:
   // Back to the start; returns the new position.
   virtual uint64_t rewind() = 0;
   // The size in bytes.
@@ -40,7 +40,7 @@ public:
 // Seeks return the new position, 0 on failure (with the error recorded).
 // Seeks run even when an error is already set.
 class fs_seekable : public virtual fs_sized {
-public:
+ public:
   virtual uint64_t seek_set(uint64_t position) = 0;
   virtual uint64_t seek_cur(int64_t distance) = 0;
   virtual uint64_t seek_end(int64_t distance) = 0;

@@ -124,41 +124,55 @@ void FXButton::paint(FXDCWindow* dc, const FX::FXRectangle& clip) {
   if (options & FX::BUTTON_TOOLBAR) {
     if (isEnabled() && underCursor() && state == FX::STATE_UP) {
       fill(backColor, border, border, width - border * 2, height - border * 2);
-      if (thick) drawDoubleRaisedRectangle(*dc, 0, 0, width, height);
-      else drawRaisedRectangle(*dc, 0, 0, width, height);
+      if (thick)
+        drawDoubleRaisedRectangle(*dc, 0, 0, width, height);
+      else
+        drawRaisedRectangle(*dc, 0, 0, width, height);
     } else if (isEnabled() && underCursor() && state == FX::STATE_DOWN) {
       fill(hiliteColor, border, border, width - border * 2, height - border * 2);
-      if (thick) drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
-      else drawSunkenRectangle(*dc, 0, 0, width, height);
+      if (thick)
+        drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
+      else
+        drawSunkenRectangle(*dc, 0, 0, width, height);
     } else if (isEnabled() && state == FX::STATE_ENGAGED) {
       fill(hiliteColor, border, border, width - border * 2, height - border * 2);
-      if (thick) drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
-      else drawSunkenRectangle(*dc, 0, 0, width, height);
+      if (thick)
+        drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
+      else
+        drawSunkenRectangle(*dc, 0, 0, width, height);
     } else if (!windowless) {
       fill(backColor, 0, 0, width, height);
     }
   } else if (isDefault()) {
     if (!isEnabled() || state == FX::STATE_UP) {
       fill(backColor, border + 1, border + 1, width - border * 2 - 1, height - border * 2 - 1);
-      if (thick) drawDoubleRaisedRectangle(*dc, 1, 1, width - 1, height - 1);
-      else drawRaisedRectangle(*dc, 1, 1, width - 1, height - 1);
+      if (thick)
+        drawDoubleRaisedRectangle(*dc, 1, 1, width - 1, height - 1);
+      else
+        drawRaisedRectangle(*dc, 1, 1, width - 1, height - 1);
     } else {
       fill(state == FX::STATE_ENGAGED ? hiliteColor : backColor, border, border, width - border * 2 - 1,
            height - border * 2 - 1);
-      if (thick) drawDoubleSunkenRectangle(*dc, 0, 0, width - 1, height - 1);
-      else drawSunkenRectangle(*dc, 0, 0, width - 1, height - 1);
+      if (thick)
+        drawDoubleSunkenRectangle(*dc, 0, 0, width - 1, height - 1);
+      else
+        drawSunkenRectangle(*dc, 0, 0, width - 1, height - 1);
     }
     drawBorderRectangle(*dc, 0, 0, width, height);
   } else {
     if (!isEnabled() || state == FX::STATE_UP) {
       fill(backColor, border, border, width - border * 2, height - border * 2);
-      if (thick) drawDoubleRaisedRectangle(*dc, 0, 0, width, height);
-      else if (options & FrameStyleMask) drawFrame(*dc, 0, 0, width, height);
+      if (thick)
+        drawDoubleRaisedRectangle(*dc, 0, 0, width, height);
+      else if (options & FrameStyleMask)
+        drawFrame(*dc, 0, 0, width, height);
     } else {
       fill(state == FX::STATE_ENGAGED ? hiliteColor : backColor, border, border, width - border * 2,
            height - border * 2);
-      if (thick) drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
-      else drawSunkenRectangle(*dc, 0, 0, width, height);
+      if (thick)
+        drawDoubleSunkenRectangle(*dc, 0, 0, width, height);
+      else
+        drawSunkenRectangle(*dc, 0, 0, width, height);
     }
   }
   drawContents(dc, clip, state != FX::STATE_UP && (options & (FX::FRAME_RAISED | FX::FRAME_SUNKEN)));

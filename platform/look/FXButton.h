@@ -8,14 +8,14 @@
 
 class FXButton : public FXZLabelWidget<FX::FXButton> {
   FXDECLARE(FXButton)
-protected:
+ protected:
   FXButton() = default;
 
-public:
-  FXButton(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
-           FX::FXObject* target = nullptr, FX::FXSelector sel = 0, FXuint opts = FX::BUTTON_NORMAL, FXint x = 0,
-           FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD,
-           FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
+ public:
+  FXButton(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr, FX::FXObject* target = nullptr,
+           FX::FXSelector sel = 0, FXuint opts = FX::BUTTON_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
+           FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,
+           FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, icon, target, sel, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
   ~FXButton() override;
 
@@ -33,10 +33,10 @@ public:
   static FX::FXImage* getToolbarStrip() { return toolbarStrip; }
   static FXint getCreatedCount() { return created; }
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 
-private:
+ private:
   void drawContents(FXDCWindow* dc, const FX::FXRectangle& clip, bool shift);
   void release();
 

@@ -7,14 +7,14 @@
 
 class FXCheckButton : public FXZLabelWidget<FX::FXCheckButton> {
   FXDECLARE(FXCheckButton)
-protected:
+ protected:
   FXCheckButton() = default;
 
-public:
-  FXCheckButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target = nullptr,
-                FX::FXSelector sel = 0, FXuint opts = FX::CHECKBUTTON_NORMAL, FXint x = 0, FXint y = 0,
-                FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD,
-                FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
+ public:
+  FXCheckButton(FX::FXComposite* parent, const FXString& text, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
+                FXuint opts = FX::CHECKBUTTON_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
+                FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,
+                FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, target, sel, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
 
   FXint getIndicatorWidth() override;
@@ -27,6 +27,6 @@ public:
   // The pointer pressed the button and has not let go yet.
   bool isPressed() const { return (flags & FLAG_PRESSED) != 0; }
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 };

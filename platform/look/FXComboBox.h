@@ -7,10 +7,10 @@
 
 class FXComboBox : public FXZComposite<FX::FXComboBox> {
   FXDECLARE(FXComboBox)
-protected:
+ protected:
   FXComboBox() = default;
 
-public:
+ public:
   FXComboBox(FX::FXComposite* parent, FXint columns, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
              FXuint opts = FX::COMBOBOX_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
              FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,
@@ -24,10 +24,10 @@ public:
 // look's frame instead of the toolkit's.
 class FXTextField : public FXZWindow<FX::FXTextField> {
   FXDECLARE(FXTextField)
-protected:
+ protected:
   FXTextField() = default;
 
-public:
+ public:
   FXTextField(FX::FXComposite* parent, FXint columns, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
               FXuint opts = FX::TEXTFIELD_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
               FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,
@@ -41,10 +41,10 @@ public:
 // application's shadow colour.
 class FXPacker : public FXZComposite<FX::FXPacker> {
   FXDECLARE(FXPacker)
-protected:
+ protected:
   FXPacker() = default;
 
-public:
+ public:
   FXPacker(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
            FXint padLeft = FX::DEFAULT_SPACING, FXint padRight = FX::DEFAULT_SPACING,
            FXint padTop = FX::DEFAULT_SPACING, FXint padBottom = FX::DEFAULT_SPACING,

@@ -4,14 +4,14 @@
 #include "platform/fxstring_convert.h"
 #include "platform/look/image_options.h"
 
-#include <X11/Xft/Xft.h>
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -19,8 +19,7 @@ Display* displayOf(const FX::FXDC* dc) { return static_cast<Display*>(dc->getApp
 
 // Copies of point lists moved by the origin.  `relative` lists only carry
 // the first point as a position; the rest are steps.
-std::vector<FX::FXPoint> moved(const FX::FXPoint* points, FXuint n, FXint dx, FXint dy,
-                               bool relative = false) {
+std::vector<FX::FXPoint> moved(const FX::FXPoint* points, FXuint n, FXint dx, FXint dy, bool relative = false) {
   std::vector<FX::FXPoint> out(points, points + n);
   for (FXuint i = 0; i < n; ++i) {
     if (relative && i > 0) break;
@@ -72,8 +71,8 @@ FX::FXRectangle intersect(const FX::FXRectangle& a, const FX::FXRectangle& b) {
   const FXint x0 = std::max<FXint>(a.x, b.x), y0 = std::max<FXint>(a.y, b.y);
   const FXint x1 = std::min<FXint>(a.x + a.w, b.x + b.w), y1 = std::min<FXint>(a.y + a.h, b.y + b.h);
   if (x1 <= x0 || y1 <= y0) return FX::FXRectangle(0, 0, 0, 0);
-  return FX::FXRectangle(static_cast<FXshort>(x0), static_cast<FXshort>(y0),
-                         static_cast<FXshort>(x1 - x0), static_cast<FXshort>(y1 - y0));
+  return FX::FXRectangle(static_cast<FXshort>(x0), static_cast<FXshort>(y0), static_cast<FXshort>(x1 - x0),
+                         static_cast<FXshort>(y1 - y0));
 }
 
 }  // namespace
@@ -282,9 +281,7 @@ void FXDCWindow::drawArcs(const FX::FXArc* arcs, FXuint n) {
   FX::FXDCWindow::drawArcs(a.data(), n);
 }
 
-void FXDCWindow::drawEllipse(FXint x, FXint y, FXint w, FXint h) {
-  FX::FXDCWindow::drawEllipse(x + ox, y + oy, w, h);
-}
+void FXDCWindow::drawEllipse(FXint x, FXint y, FXint w, FXint h) { FX::FXDCWindow::drawEllipse(x + ox, y + oy, w, h); }
 
 void FXDCWindow::fillRectangle(FXint x, FXint y, FXint w, FXint h) {
   FX::FXDCWindow::fillRectangle(x + ox, y + oy, w, h);
@@ -317,9 +314,7 @@ void FXDCWindow::fillArcs(const FX::FXArc* arcs, FXuint n) {
   FX::FXDCWindow::fillArcs(a.data(), n);
 }
 
-void FXDCWindow::fillEllipse(FXint x, FXint y, FXint w, FXint h) {
-  FX::FXDCWindow::fillEllipse(x + ox, y + oy, w, h);
-}
+void FXDCWindow::fillEllipse(FXint x, FXint y, FXint w, FXint h) { FX::FXDCWindow::fillEllipse(x + ox, y + oy, w, h); }
 
 void FXDCWindow::fillPolygon(const FX::FXPoint* points, FXuint n) {
   const auto p = moved(points, n, ox, oy);
@@ -359,13 +354,12 @@ void FXDCWindow::drawFocusRectangle(FXint x, FXint y, FXint w, FXint h) {
   FX::FXDCWindow::drawFocusRectangle(x + ox, y + oy, w, h);
 }
 
-void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh,
-                          FXint dx, FXint dy) {
+void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx, FXint dy) {
   FX::FXDCWindow::drawArea(source, sx, sy, sw, sh, dx + ox, dy + oy);
 }
 
-void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh,
-                          FXint dx, FXint dy, FXint dw, FXint dh) {
+void FXDCWindow::drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx, FXint dy,
+                          FXint dw, FXint dh) {
   FX::FXDCWindow::drawArea(source, sx, sy, sw, sh, dx + ox, dy + oy, dw, dh);
 }
 
@@ -374,8 +368,7 @@ void FXDCWindow::drawImage(const FX::FXImage* image, FXint dx, FXint dy) {
     std::fputs("FXDCWindow::drawImage: illegal image specified.\n", stderr);
     return;
   }
-  drawImage(FX::FXRectangle(static_cast<FXshort>(dx), static_cast<FXshort>(dy),
-                            static_cast<FXshort>(image->getWidth()),
+  drawImage(FX::FXRectangle(static_cast<FXshort>(dx), static_cast<FXshort>(dy), static_cast<FXshort>(image->getWidth()),
                             static_cast<FXshort>(image->getHeight())),
             image, 0, 0);
 }
@@ -408,13 +401,12 @@ void FXDCWindow::drawImageBlendedAt(const FX::FXImage* image, FXint x, FXint y, 
     return;
   }
   drawImageBlended(FX::FXRectangle(static_cast<FXshort>(x), static_cast<FXshort>(y),
-                                   static_cast<FXshort>(image->getWidth()),
-                                   static_cast<FXshort>(image->getHeight())),
+                                   static_cast<FXshort>(image->getWidth()), static_cast<FXshort>(image->getHeight())),
                    image, 0, 0, opts);
 }
 
-void FXDCWindow::drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx,
-                                  FXint sy, const FXuchar* opts) {
+void FXDCWindow::drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy,
+                                  const FXuchar* opts) {
   if (!surface) {
     std::fputs("FXDCWindow::drawImage: DC not connected to drawable.\n", stderr);
     return;
@@ -436,8 +428,8 @@ void FXDCWindow::drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage*
   blendInSoftware(dst, image, sx, sy, options);
 }
 
-void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx,
-                                 FXint sy, const FXZBlendOptions& options) {
+void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy,
+                                 const FXZBlendOptions& options) {
   // Only the part of the source that exists is drawn.
   FXint dx = dst.x, dy = dst.y, w = dst.w, h = dst.h;
   if (sx < 0) {
@@ -465,8 +457,8 @@ void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* 
   if (!FXMALLOC(&pixels, FXColor, static_cast<std::size_t>(w) * h)) return;
   const FXColor backdrop = bg | FXRGBA(0, 0, 0, 255);
   std::fill(pixels, pixels + static_cast<std::size_t>(w) * h, backdrop);
-  std::unique_ptr<FX::FXImage> block(new FX::FXImage(
-      getApp(), pixels, FX::IMAGE_OWNED | FX::IMAGE_KEEP | FX::IMAGE_NEAREST, w, h));
+  std::unique_ptr<FX::FXImage> block(
+      new FX::FXImage(getApp(), pixels, FX::IMAGE_OWNED | FX::IMAGE_KEEP | FX::IMAGE_NEAREST, w, h));
   block->create();
 
   const FXint devx = dx + ox, devy = dy + oy;
@@ -474,14 +466,13 @@ void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* 
     // What is on the drawable now, where it is on the drawable at all: the
     // rest stays backdrop and is clipped away when the block goes back.
     const FX::FXRectangle onSurface = intersect(
-        FX::FXRectangle(static_cast<FXshort>(devx), static_cast<FXshort>(devy),
-                        static_cast<FXshort>(w), static_cast<FXshort>(h)),
-        FX::FXRectangle(0, 0, static_cast<FXshort>(surface->getWidth()),
-                        static_cast<FXshort>(surface->getHeight())));
+        FX::FXRectangle(static_cast<FXshort>(devx), static_cast<FXshort>(devy), static_cast<FXshort>(w),
+                        static_cast<FXshort>(h)),
+        FX::FXRectangle(0, 0, static_cast<FXshort>(surface->getWidth()), static_cast<FXshort>(surface->getHeight())));
     if (onSurface.w > 0 && onSurface.h > 0) {
       FX::FXDCWindow reader(block.get());
-      reader.drawArea(surface, onSurface.x, onSurface.y, onSurface.w, onSurface.h,
-                      onSurface.x - devx, onSurface.y - devy);
+      reader.drawArea(surface, onSurface.x, onSurface.y, onSurface.w, onSurface.h, onSurface.x - devx,
+                      onSurface.y - devy);
     }
     block->restore();
   }
@@ -492,8 +483,8 @@ void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* 
   inputs.foreground = fg;
   inputs.background = backdrop;
   FXColor* out = block->getData();
-  fxBlendBlock(out, w, source + static_cast<std::ptrdiff_t>(sy) * image->getWidth() + sx,
-               image->getWidth(), w, h, inputs);
+  fxBlendBlock(out, w, source + static_cast<std::ptrdiff_t>(sy) * image->getWidth() + sx, image->getWidth(), w, h,
+               inputs);
   if (options.dither) {
     // Where the image is clear the colour under it stays as it was: carried
     // errors would speckle it, and on a palette display the background
@@ -506,7 +497,8 @@ void FXDCWindow::blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* 
     for (FXint y = 0; y < h; ++y)
       for (FXint x = 0; x < w; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * w + x;
-        if (allClear || (!options.constantAlpha && FXALPHAVAL(src[static_cast<std::ptrdiff_t>(y) * image->getWidth() + x]) == 0))
+        if (allClear ||
+            (!options.constantAlpha && FXALPHAVAL(src[static_cast<std::ptrdiff_t>(y) * image->getWidth() + x]) == 0))
           out[i] = under[i];
       }
   }
@@ -525,11 +517,9 @@ void FXDCWindow::reduceForDisplay(FXColor* pixels, FXint w, FXint h) const {
     case FX::VISUALTYPE_INDEX:
     case FX::VISUALTYPE_GRAY:
       fxDitherToLevels(pixels, w, h, w, static_cast<FXint>(visual->getNumRed()),
-                       static_cast<FXint>(visual->getNumGreen()),
-                       static_cast<FXint>(visual->getNumBlue()));
+                       static_cast<FXint>(visual->getNumGreen()), static_cast<FXint>(visual->getNumBlue()));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -674,9 +664,7 @@ void FXDCWindow::drawTextAt(FXint x, FXint y, const FXchar* text, FXuint length,
   if (withBackground) XSetFillStyle(display, gc, xFillStyle(fill));
 }
 
-void FXDCWindow::setTile(FX::FXImage* image, FXint dx, FXint dy) {
-  FX::FXDCWindow::setTile(image, dx + ox, dy + oy);
-}
+void FXDCWindow::setTile(FX::FXImage* image, FXint dx, FXint dy) { FX::FXDCWindow::setTile(image, dx + ox, dy + oy); }
 
 void FXDCWindow::setStipple(FX::FXBitmap* bitmap, FXint dx, FXint dy) {
   FX::FXDCWindow::setStipple(bitmap, dx + ox, dy + oy);

@@ -25,7 +25,7 @@
 class FXString;
 
 class FXDCWindow : public FX::FXDCWindow {
-public:
+ public:
   // Draws on the whole drawable, which must be created.
   explicit FXDCWindow(FX::FXDrawable* drawable);
   ~FXDCWindow() override;
@@ -40,8 +40,8 @@ public:
   virtual void drawImage(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy);
   // `opts` points at the four bytes of an FXZBlendOptions (blend, constant
   // alpha, dither, alpha); null means blend onto the destination, dither.
-  virtual void drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx,
-                                FXint sy, const FXuchar* opts);
+  virtual void drawImageBlended(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy,
+                                const FXuchar* opts);
   virtual void drawImageBlendedAt(const FX::FXImage* image, FXint x, FXint y, const FXuchar* opts);
   // The clip region in the context's coordinates: the region last set, else
   // the clip rectangle.
@@ -94,10 +94,9 @@ public:
   void fillComplexPolygonRel(const FX::FXPoint* points, FXuint npoints) override;
   void drawHashBox(FXint x, FXint y, FXint w, FXint h, FXint b = 1) override;
   void drawFocusRectangle(FXint x, FXint y, FXint w, FXint h) override;
-  void drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx,
-                FXint dy) override;
-  void drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx,
-                FXint dy, FXint dw, FXint dh) override;
+  void drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx, FXint dy) override;
+  void drawArea(const FX::FXDrawable* source, FXint sx, FXint sy, FXint sw, FXint sh, FXint dx, FXint dy, FXint dw,
+                FXint dh) override;
   // The whole image at (dx, dy), through drawImage(rectangle, ...).
   void drawImage(const FX::FXImage* image, FXint dx, FXint dy) override;
   void drawBitmap(const FX::FXBitmap* bitmap, FXint dx, FXint dy) override;
@@ -124,7 +123,7 @@ public:
   FXColor getForeground() const { return fg; }
   FXColor getBackground() const { return bg; }
 
-private:
+ private:
   void blendInSoftware(const FX::FXRectangle& dst, const FX::FXImage* image, FXint sx, FXint sy,
                        const FXZBlendOptions& options);
   // The pixel formats that need the result reduced, from the visual.
@@ -133,10 +132,10 @@ private:
   // Text at device coordinates, over the background colour when asked.
   void drawTextAt(FXint x, FXint y, const FXchar* text, FXuint length, bool withBackground);
 
-  void* sharedGC = nullptr;   // the toolkit's context of the visual, put back at the end
-  void* ownGC = nullptr;      // ours, drawn with meanwhile
-  FXint ox = 0;               // origin: context (0, 0) is drawable (ox, oy)
+  void* sharedGC = nullptr;  // the toolkit's context of the visual, put back at the end
+  void* ownGC = nullptr;     // ours, drawn with meanwhile
+  FXint ox = 0;              // origin: context (0, 0) is drawable (ox, oy)
   FXint oy = 0;
-  bool hasRegion = false;     // a clip region (not only a rectangle) is set
-  FX::FXRegion clipRegion;    // ... in the drawable's coordinates
+  bool hasRegion = false;   // a clip region (not only a rectangle) is set
+  FX::FXRegion clipRegion;  // ... in the drawable's coordinates
 };

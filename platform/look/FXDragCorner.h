@@ -7,10 +7,10 @@
 
 class FXDragCorner : public FXZWindow<FX::FXDragCorner> {
   FXDECLARE(FXDragCorner)
-protected:
+ protected:
   FXDragCorner() = default;
 
-public:
+ public:
   explicit FXDragCorner(FX::FXComposite* parent) : FXZWindow(parent) {}
 
   // The toolkit's lines, also when painted by a composite parent.

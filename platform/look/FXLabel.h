@@ -20,22 +20,22 @@
 #include "platform/look/label_layout.h"
 #include "platform/look/look_access.h"
 
-#include <fx.h>
-
 #include <climits>
 #include <memory>
 #include <utility>
 
+#include <fx.h>
+
 // Measures with a toolkit font (UTF-8 underneath).
 class FXZFontMeasurer : public FXZLabelMeasurer {
-public:
+ public:
   explicit FXZFontMeasurer(FX::FXFont* const* font) : font(font) {}
   using FXZLabelMeasurer::textWidth;
   FXint textWidth(const char16_t* text, FXint length) const override;
   FXint fontHeight() const override;
   FXint fontAscent() const override;
 
-private:
+ private:
   FX::FXFont* const* font;  // the widget's font member, which may change
 };
 
@@ -53,10 +53,10 @@ class FXZLabelWidget : public FXZWindow<Base> {
   static_assert(std::is_base_of_v<FX::FXLabel, Base>, "a toolkit label class");
   using Wrapper = FXZWindow<Base>;
 
-protected:
+ protected:
   FXZLabelWidget() : measurer(&this->font) {}
 
-public:
+ public:
   // The toolkit class's constructor with the system's UTF-16 text first:
   // "label\ttip\thelp", the label with '&' before its hot-key character.
   template <class... Args>
@@ -115,8 +115,8 @@ public:
       labelState &= ~static_cast<FXuint>(LABEL_STATE_CUT);
     }
     FXZLabelRect icon, text;
-    fxPlaceLabelContents(box(width, this->getHeight()), getIconWidth(), getIconHeight(), textRect.w,
-                         textRect.h, icon, text);
+    fxPlaceLabelContents(box(width, this->getHeight()), getIconWidth(), getIconHeight(), textRect.w, textRect.h, icon,
+                         text);
     iconRect = icon;
     textRect = text;
     placedWidth = width;
@@ -181,8 +181,7 @@ public:
 
   // The frame over (x, y, w, h), asking the look for a sunken one first.
   void drawWidgetFrame(FXDCWindow* dc, FXint x, FXint y, FXint w, FXint h) {
-    if ((this->options & FrameStyleMask) == FX::FRAME_SUNKEN &&
-        fxPainterOf(this)->drawSunkenRectangle(dc, x, y, w, h))
+    if ((this->options & FrameStyleMask) == FX::FRAME_SUNKEN && fxPainterOf(this)->drawSunkenRectangle(dc, x, y, w, h))
       return;
     this->drawFrame(*dc, x, y, w, h);
   }
@@ -257,8 +256,7 @@ public:
         case FX::FXWindow::ID_GETSTRINGVALUE:
           if (ptr) *static_cast<FX::FXString*>(ptr) = toFox(label);
           return 1;
-        default:
-          break;
+        default: break;
       }
     }
     const long r = Wrapper::handle(sender, sel, ptr);
@@ -269,7 +267,7 @@ public:
   // The classic drawing of a label.
   void paint(FXDCWindow* dc, const FX::FXRectangle& clip) override { paintLabel(dc, clip); }
 
-protected:
+ protected:
   // After a message was handled: hover-aware widgets repaint here.
   virtual void afterEvent(FXuint type) {}
 
@@ -374,8 +372,8 @@ protected:
   // What drawing the text in `r` does, for lines above `clipBottom`.
   FXZLabelTextPlan planLabelTextAt(const FXZLabelRect& r, FXint clipBottom, FXbool transparent) {
     const bool wrapped = (labelState & LABEL_STATE_WRAPPED) != 0;
-    return fxPlanLabelText(measurer, label, this->hotoff, r, wrapped, wrapped ? &wrapLayout() : nullptr,
-                           visibleLength, (labelState & LABEL_STATE_CUT) != 0, clipBottom, transparent);
+    return fxPlanLabelText(measurer, label, this->hotoff, r, wrapped, wrapped ? &wrapLayout() : nullptr, visibleLength,
+                           (labelState & LABEL_STATE_CUT) != 0, clipBottom, transparent);
   }
 
   void ensurePlaced() {
@@ -406,14 +404,14 @@ protected:
     return *layoutObject;
   }
 
-  FXString label;                 // the text shown, without hot-key markers
+  FXString label;  // the text shown, without hot-key markers
   FXuint labelStyle = LABEL_STYLE_WRAP;
   FXuint labelState = 0;
   FXZLabelRect textRect;
   FXZLabelRect iconRect;
   FXint visibleLength = 0;
 
-private:
+ private:
   void takeText(const FXString& text) {
     // The toolkit parsed its UTF-8 copy; the system's parse of the UTF-16
     // text decides the hot key and its offset.
@@ -452,13 +450,12 @@ private:
 
 class FXLabel : public FXZLabelWidget<FX::FXLabel> {
   FXDECLARE(FXLabel)
-protected:
+ protected:
   FXLabel() = default;
 
-public:
-  FXLabel(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
-          FXuint opts = FX::LABEL_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
-          FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,
-          FXint padBottom = FX::DEFAULT_PAD)
+ public:
+  FXLabel(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr, FXuint opts = FX::LABEL_NORMAL,
+          FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD,
+          FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, icon, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
 };

@@ -10,14 +10,14 @@ constexpr FXuint MENUBUTTON_SKINNED = 0x80000000u;
 
 class FXMenuButton : public FXZLabelWidget<FX::FXMenuButton> {
   FXDECLARE(FXMenuButton)
-protected:
+ protected:
   FXMenuButton() = default;
 
-public:
-  FXMenuButton(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
-               FX::FXPopup* popup = nullptr, FXuint opts = FXuint(FX::JUSTIFY_NORMAL) | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN,
-               FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD,
-               FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
+ public:
+  FXMenuButton(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr, FX::FXPopup* popup = nullptr,
+               FXuint opts = FXuint(FX::JUSTIFY_NORMAL) | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN, FXint x = 0,
+               FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD,
+               FXint padTop = FX::DEFAULT_PAD, FXint padBottom = FX::DEFAULT_PAD)
       : FXZLabelWidget(parent, text, icon, popup, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
 
   // Without an icon the arrow takes the icon's place.
@@ -31,6 +31,6 @@ public:
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
   void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 };

@@ -16,10 +16,10 @@
 #include "platform/look/FXZEventWindow.h"
 #include "platform/look/label_layout.h"
 
-#include <fx.h>
-
 #include <algorithm>
 #include <utility>
+
+#include <fx.h>
 
 // Paddings of a menu entry around its icon column and text.
 constexpr FXint MenuPadLeft = 2;
@@ -35,10 +35,10 @@ template <class Base>
 class FXZMenuEntry : public FXZEventWindow<Base> {
   using Wrapper = FXZEventWindow<Base>;
 
-protected:
+ protected:
   FXZMenuEntry() : measurer(&this->font) {}
 
-public:
+ public:
   // The toolkit class's constructor with the system's UTF-16 text first.
   template <class... Args>
   FXZMenuEntry(FX::FXComposite* parent, const FXString& text, Args&&... args)
@@ -71,8 +71,8 @@ public:
       cut = false;
     }
     FXZLabelRect icon, text;
-    fxPlaceLabelContents(box(width, this->getHeight()), getIconWidth(), getIconHeight(), textRect.w, textRect.h,
-                         icon, text);
+    fxPlaceLabelContents(box(width, this->getHeight()), getIconWidth(), getIconHeight(), textRect.w, textRect.h, icon,
+                         text);
     icon.y = MenuPadTop;
     iconRect = icon;
     textRect = text;
@@ -159,22 +159,17 @@ public:
         case FX::FXWindow::ID_GETSTRINGVALUE:
           if (ptr) *static_cast<FX::FXString*>(ptr) = toFox(label);
           return 1;
-        default:
-          break;
+        default: break;
       }
     }
     return Wrapper::handle(sender, sel, ptr);
   }
 
-protected:
+ protected:
   // The entry's text colours follow its state: the selection colours while
   // it is active and enabled.
-  FXColor entryBackColor() const {
-    return this->isEnabled() && isActive() ? this->selbackColor : this->backColor;
-  }
-  FXColor entryTextColor() const {
-    return this->isEnabled() && isActive() ? this->seltextColor : this->textColor;
-  }
+  FXColor entryBackColor() const { return this->isEnabled() && isActive() ? this->selbackColor : this->backColor; }
+  FXColor entryTextColor() const { return this->isEnabled() && isActive() ? this->seltextColor : this->textColor; }
 
   // The classic drawing of an entry: the background under everything but
   // the text, the icon column (`drawIndicator`), the text (etched when
@@ -249,7 +244,7 @@ protected:
   FXint visibleLength = 0;
   bool cut = false;
 
-private:
+ private:
   void takeText(const FXString& text) {
     const FXZHotKeyText parsed = fxParseHotKeyText(text);
     label = parsed.label;
@@ -265,10 +260,10 @@ private:
 // A caption above a group of menu commands.
 class FXMenuCaption : public FXZMenuEntry<FX::FXMenuCaption> {
   FXDECLARE(FXMenuCaption)
-protected:
+ protected:
   FXMenuCaption() = default;
 
-public:
+ public:
   FXMenuCaption(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr, FXuint opts = 0)
       : FXZMenuEntry(parent, text, icon, opts) {}
 

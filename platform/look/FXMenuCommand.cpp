@@ -52,8 +52,8 @@ constexpr FXint MarkSize = 16;
 
 }  // namespace
 
-FXMenuCommand::FXMenuCommand(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon,
-                             FX::FXObject* target, FX::FXSelector sel, FXuint opts)
+FXMenuCommand::FXMenuCommand(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon, FX::FXObject* target,
+                             FX::FXSelector sel, FXuint opts)
     : FXZMenuEntry(parent, text, icon, target, sel, opts), accel16(fxLabelSection(text, 1)) {}
 
 FXMenuCommand::~FXMenuCommand() { release(); }

@@ -17,10 +17,10 @@ constexpr FXint MenuIconColumn = 22;
 
 class FXMenuCommand : public FXZMenuEntry<FX::FXMenuCommand> {
   FXDECLARE(FXMenuCommand)
-protected:
+ protected:
   FXMenuCommand() = default;
 
-public:
+ public:
   // `text` is "label\taccelerator\thelp".
   FXMenuCommand(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
                 FX::FXObject* target = nullptr, FX::FXSelector sel = 0, FXuint opts = 0);
@@ -59,10 +59,10 @@ public:
   static FX::FXImage* getRadioMark() { return radioMark; }
   static FXint getCreatedCount() { return created; }
 
-protected:
+ protected:
   void drawIndicator(FXDCWindow* dc) override;
 
-private:
+ private:
   void release();
   void drawLineMark(FXDCWindow* dc, bool radio);
 

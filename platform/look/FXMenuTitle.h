@@ -12,12 +12,12 @@
 
 class FXMenuTitle : public FXZEventWindow<FX::FXMenuTitle> {
   FXDECLARE(FXMenuTitle)
-protected:
+ protected:
   FXMenuTitle() = default;
 
-public:
-  FXMenuTitle(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr,
-              FX::FXPopup* popup = nullptr, FXuint opts = 0);
+ public:
+  FXMenuTitle(FX::FXComposite* parent, const FXString& text, FX::FXIcon* icon = nullptr, FX::FXPopup* popup = nullptr,
+              FXuint opts = 0);
 
   void setText(const FXString& text);
   const FXString& getText() const { return label; }
@@ -31,10 +31,10 @@ public:
 
   void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 
-private:
+ private:
   FXString label;
   FXint hotoff16 = -1;
   bool shownOpen = false;

@@ -33,8 +33,7 @@ void FXProgressBar::paint(FXDCWindow* dc, const FX::FXRectangle& rect) {
   const FXint b = border;
   const FXint length = std::max(0, (vertical ? height : width) - 2 * b);
   const FXint across = std::max(0, (vertical ? width : height) - 2 * b);
-  const FXint done =
-      total ? static_cast<FXint>(static_cast<FXulong>(length) * std::min(progress, total) / total) : 0;
+  const FXint done = total ? static_cast<FXint>(static_cast<FXulong>(length) * std::min(progress, total) / total) : 0;
   // The done part from the left, or from the bottom of a vertical bar.
   const FX::FXRectangle doneRect =
       vertical ? FX::FXRectangle(static_cast<FXshort>(b), static_cast<FXshort>(b + length - done),

@@ -9,10 +9,10 @@
 
 class FXProgressBar : public FXZWindow<FX::FXProgressBar> {
   FXDECLARE(FXProgressBar)
-protected:
+ protected:
   FXProgressBar() = default;
 
-public:
+ public:
   FXProgressBar(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
                 FXuint opts = FX::PROGRESSBAR_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
                 FXint padLeft = FX::DEFAULT_PAD, FXint padRight = FX::DEFAULT_PAD, FXint padTop = FX::DEFAULT_PAD,

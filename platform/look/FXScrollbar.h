@@ -9,12 +9,12 @@
 
 // The pressed part, as the look is told it: one bit per part.
 enum : FXuint {
-  SCROLLBAR_MODE_INC = 1,        // the increment (far) arrow button
-  SCROLLBAR_MODE_DEC = 2,        // the decrement (near) arrow button
-  SCROLLBAR_MODE_PAGE_INC = 4,   // the trough after the thumb
-  SCROLLBAR_MODE_PAGE_DEC = 8,   // the trough before the thumb
-  SCROLLBAR_MODE_DRAG = 16,      // the thumb
-  SCROLLBAR_MODE_FINE_DRAG = 32, // the thumb, moved finely
+  SCROLLBAR_MODE_INC = 1,         // the increment (far) arrow button
+  SCROLLBAR_MODE_DEC = 2,         // the decrement (near) arrow button
+  SCROLLBAR_MODE_PAGE_INC = 4,    // the trough after the thumb
+  SCROLLBAR_MODE_PAGE_DEC = 8,    // the trough before the thumb
+  SCROLLBAR_MODE_DRAG = 16,       // the thumb
+  SCROLLBAR_MODE_FINE_DRAG = 32,  // the thumb, moved finely
 };
 
 // The scrollbar thickness the look asks for (15 preset).
@@ -22,10 +22,10 @@ FXint fxScrollbarSize(FX::FXWindow* w);
 
 class FXScrollbar : public FXZEventWindow<FX::FXScrollBar> {
   FXDECLARE(FXScrollbar)
-protected:
+ protected:
   FXScrollbar() = default;
 
-public:
+ public:
   FXScrollbar(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
               FXuint opts = FX::SCROLLBAR_VERTICAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0)
       : FXZEventWindow(parent, target, sel, opts, x, y, w, h) {}
@@ -39,9 +39,9 @@ public:
   FXint getThumbSize() const { return thumbsize; }
   FXint getThumbPos() const { return thumbpos; }
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 
-private:
+ private:
   FXuint shownMode = 0;  // the pressed part last painted
 };

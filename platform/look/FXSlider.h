@@ -8,13 +8,13 @@
 
 class FXSlider : public FXZEventWindow<FX::FXSlider> {
   FXDECLARE(FXSlider)
-protected:
+ protected:
   FXSlider() = default;
 
-public:
+ public:
   FXSlider(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
-           FXuint opts = FX::SLIDER_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
-           FXint padLeft = 0, FXint padRight = 0, FXint padTop = 0, FXint padBottom = 0)
+           FXuint opts = FX::SLIDER_NORMAL, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0, FXint padLeft = 0,
+           FXint padRight = 0, FXint padTop = 0, FXint padBottom = 0)
       : FXZEventWindow(parent, target, sel, opts, x, y, w, h, padLeft, padRight, padTop, padBottom) {}
 
   void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
@@ -25,6 +25,6 @@ public:
   // The toolkit's tick marks.
   void drawTickMarks(FXDCWindow* dc);
 
-protected:
+ protected:
   void afterEvent(FXuint type) override;
 };

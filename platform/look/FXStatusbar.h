@@ -13,10 +13,10 @@
 
 class FXStatusline : public FXZEventWindow<FX::FXStatusLine> {
   FXDECLARE(FXStatusline)
-protected:
+ protected:
   FXStatusline() = default;
 
-public:
+ public:
   explicit FXStatusline(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0)
       : FXZEventWindow(parent, target, sel) {}
 
@@ -27,20 +27,20 @@ public:
   // the shadow colour.
   long onDisplayChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
-protected:
+ protected:
   // The toolkit changes the text without repainting a windowless line.
   void afterEvent(FXuint type) override;
 
-private:
+ private:
   FX::FXString shown;
 };
 
 class FXStatusbar : public FXZComposite<FX::FXStatusBar> {
   FXDECLARE(FXStatusbar)
-protected:
+ protected:
   FXStatusbar() = default;
 
-public:
+ public:
   FXStatusbar(FX::FXComposite* parent, FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0,
               FXint padLeft = 3, FXint padRight = 3, FXint padTop = 2, FXint padBottom = 2, FXint hSpacing = 4,
               FXint vSpacing = 0);
@@ -57,7 +57,7 @@ public:
   static FX::FXImage* getBackgroundImage() { return background; }
   static FXint getCreatedCount() { return created; }
 
-private:
+ private:
   void release();
 
   static FX::FXImage* background;

@@ -8,18 +8,16 @@
 #include "platform/look/paint_dispatch.h"
 #include "platform/look/pixel_blend.h"
 
-#include <FXPNGIcon.h>
-#include <FXPNGImage.h>
-
-#include <unicode/brkiter.h>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <new>
 #include <string_view>
+
+#include <FXPNGIcon.h>
+#include <FXPNGImage.h>
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <X11/Xlib.h>
 
 namespace {
 // Answers for windows that paint before the look exists.
@@ -93,9 +91,7 @@ FX::FXSettings& FXZApp::settings() {
   return reg();
 }
 
-FX::FXRegistry* FXZApp::createRegistry() {
-  return new (std::nothrow) FX::FXRegistry(getAppName(), getVendorName());
-}
+FX::FXRegistry* FXZApp::createRegistry() { return new (std::nothrow) FX::FXRegistry(getAppName(), getVendorName()); }
 
 bool FXZApp::readSettings() {
   if (!registry) return false;
@@ -298,8 +294,7 @@ bool FXZApp::isCloseRequest(const FX::FXRawEvent& ev) {
 void FXZApp::holdBackClose(FX::FXWindow* topLevel) {
   FX::FXWindow* modal = getModalWindow();
   const ModalRecord* record = recordOf(modal);
-  if (record && !record->ownLoop && modal != topLevel && modal->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr))
-    return;
+  if (record && !record->ownLoop && modal != topLevel && modal->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr)) return;
   beep();
 }
 
@@ -328,8 +323,7 @@ bool FXZApp::dispatchEvent(FX::FXRawEvent& ev) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return FX::FXApp::dispatchEvent(ev);

@@ -12,11 +12,10 @@
 
 #include "platform/fxtypes.h"
 
-#include <fx.h>
-
 #include <set>
 #include <vector>
 
+#include <fx.h>
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
@@ -28,7 +27,7 @@ U_NAMESPACE_END
 class FXZPainter;
 
 class FXZApp : public FX::FXApp {
-public:
+ public:
   explicit FXZApp(const FX::FXString& name = "Application", const FX::FXString& vendor = "FoxDefault");
   ~FXZApp() override;
 
@@ -110,17 +109,17 @@ public:
   // A window going away: no modal record or input block keeps it.
   void forgetWindow(FX::FXWindow* window);
 
-protected:
+ protected:
   bool dispatchEvent(FX::FXRawEvent& ev) override;
   // Reads and writes the object createRegistry made.
   virtual bool readSettings();
   virtual bool writeSettings();
 
-private:
+ private:
   struct ModalRecord {
     FX::FXWindow* window;
-    bool ownLoop;                // runModalFor runs a loop for it here
-    FX::FXWindow* toolkitLoop;   // the toolkit's modal window when it came
+    bool ownLoop;               // runModalFor runs a loop for it here
+    FX::FXWindow* toolkitLoop;  // the toolkit's modal window when it came
   };
 
   FXint screenDepth() const;

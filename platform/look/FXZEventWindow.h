@@ -10,12 +10,12 @@ template <class Base>
 class FXZEventWindow : public FXZWindow<Base> {
   using Wrapper = FXZWindow<Base>;
 
-protected:
+ protected:
   FXZEventWindow() = default;
   // After the toolkit (and the system's additions) handled a message.
   virtual void afterEvent(FXuint type) {}
 
-public:
+ public:
   template <class A0, class... Args>
   explicit FXZEventWindow(A0&& a0, Args&&... args) : Wrapper(std::forward<A0>(a0), std::forward<Args>(args)...) {}
 

@@ -27,7 +27,7 @@ class FXRectangle;
 class FXDCWindow;
 
 class FXZPainter {
-public:
+ public:
   FXZPainter() = default;
   FXZPainter(const FXZPainter&) = delete;
   FXZPainter& operator=(const FXZPainter&) = delete;
@@ -63,8 +63,7 @@ public:
   virtual FXbool getScrollbarSize(FXint* size);
   // `mode` carries the pressed part's bits; thumb size and position are
   // along the scrollbar's length.
-  virtual FXbool drawScrollbar(FXDCWindow* dc, FX::FXWindow* scrollbar, FXuint mode, FXint thumbSize,
-                               FXint thumbPos);
+  virtual FXbool drawScrollbar(FXDCWindow* dc, FX::FXWindow* scrollbar, FXuint mode, FXint thumbSize, FXint thumbPos);
 
   virtual FXbool reservedHook18(FXDCWindow* dc, FX::FXWindow* widget);
 

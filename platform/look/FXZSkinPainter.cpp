@@ -14,11 +14,11 @@
 #include "platform/look/skin_drawing.h"
 #include "platform/look/skin_image_data.h"
 
-#include <FXPNGImage.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <FXPNGImage.h>
 
 namespace {
 // Widths of the skin's check indicator and check box images and of its
@@ -42,10 +42,8 @@ FXbool FXZSkinPainter::getColor(FX::FXColor* out, FXint index) {
     case 4:
     case 5:
     case 6:
-    case 7:
-      return true;  // the caller's colour stays
-    default:
-      return false;
+    case 7: return true;  // the caller's colour stays
+    default: return false;
   }
   if (out) *out = colour;
   return true;
@@ -138,9 +136,7 @@ FXint FXZSkinPainter::partState(FX::FXWindow* widget, bool pressed) {
   if (!widget->isEnabled()) return 3;
   if (pressed) return 2;
   const FX::FXWindow* parent = widget->getParent();
-  if (widget->getApp()->getCursorWindow() == widget ||
-      (parent && (fxWindowFlags(parent) & WindowActiveFlag)))
-    return 1;
+  if (widget->getApp()->getCursorWindow() == widget || (parent && (fxWindowFlags(parent) & WindowActiveFlag))) return 1;
   return 0;
 }
 
@@ -160,7 +156,7 @@ FXColor opaque(FXColor c) { return c | FXRGBA(0, 0, 0, 255); }
 
 // The drawing context as the stretching sees it.
 class ContextCanvas : public FXZSkinCanvas {
-public:
+ public:
   ContextCanvas(FXDCWindow* dc, FX::FXImage* image)
       : dc(dc), image(image), alpha((image->getOptions() & IMAGE_ALPHA) != 0), savedForeground(dc->getForeground()) {}
   ~ContextCanvas() override { dc->setForeground(savedForeground); }
@@ -199,7 +195,7 @@ public:
     dc->fillRectangle(x, y, w, h);
   }
 
-private:
+ private:
   // The whole alpha image over the context's background colour, once.
   const FX::FXImage* opaqueCopy() {
     if (copy) return copy.get();
@@ -230,8 +226,8 @@ FXint displayDepth(FX::FXApp* app) {
 
 }  // namespace
 
-FXbool drawSkinImageSliced(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image,
-                           const FX::FXRectangle& src, FXuint parts) {
+FXbool drawSkinImageSliced(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image, const FX::FXRectangle& src,
+                           FXuint parts) {
   if (!dc || !image) return false;
   ContextCanvas canvas(dc, image);
   fxDrawSkinSliced(canvas, image->getWidth(), image->getHeight(), skinRect(dst), skinRect(src), parts);
@@ -253,8 +249,7 @@ FXbool drawSkinImage(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* im
       bdc.setBackground(dc->getBackground());
       FXint ox = 0, oy = 0;
       dc->getOrigin(ox, oy);
-      if (FX::FXDrawable* surface = dc->getSurface())
-        bdc.drawArea(surface, ox + dst.x, oy + dst.y, dst.w, dst.h, 0, 0);
+      if (FX::FXDrawable* surface = dc->getSurface()) bdc.drawArea(surface, ox + dst.x, oy + dst.y, dst.w, dst.h, 0, 0);
       bdc.setOrigin(-dst.x, -dst.y);
       ContextCanvas canvas(&bdc, image);
       fxDrawSkinBlended(canvas, image->getWidth(), image->getHeight(), skinRect(dst), skinRect(src));
@@ -310,7 +305,7 @@ void drawGlyph(FXDCWindow* dc, const FX::FXRectangle& box, FXint frame) {
 // Draws into an image of the widget's size, then copies the clip
 // rectangle of `dc` from it.
 class Offscreen {
-public:
+ public:
   Offscreen(FXDCWindow* target, FX::FXWindow* w, FXColor background)
       : target(target), image(w->getApp(), nullptr, 0, std::max(1, w->getWidth()), std::max(1, w->getHeight())) {
     image.create();
@@ -326,7 +321,7 @@ public:
   }
   FXDCWindow* get() { return dc.get(); }
 
-private:
+ private:
   FXDCWindow* target;
   FX::FXImage image;
   std::unique_ptr<FXDCWindow> dc;
@@ -569,8 +564,8 @@ FXbool FXZSkinPainter::drawSlider(FXDCWindow* dc, const FX::FXRectangle& clip, F
     state = 2;
   else if (slider->getApp()->getCursorWindow() == slider)
     state = 1;
-  drawFrameSliced(dc, slider->getHeadRectangle(), (style & FX::SLIDER_ARROW_UP) ? SKIN_SLIDER_HEAD_UP : SKIN_SLIDER_HEAD,
-                  5, state);
+  drawFrameSliced(dc, slider->getHeadRectangle(),
+                  (style & FX::SLIDER_ARROW_UP) ? SKIN_SLIDER_HEAD_UP : SKIN_SLIDER_HEAD, 5, state);
   slider->drawTickMarks(dc);
   return true;
 }

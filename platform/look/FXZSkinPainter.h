@@ -20,14 +20,14 @@ class FXDCWindow;
 // the edge bands (`parts`: SKIN_PART_* of skin_drawing.h) and centre in the
 // colours next to the corners; an alpha image is read over the context's
 // background colour.  Nothing when a corner would be 1 pixel or less.
-FXbool drawSkinImageSliced(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image,
-                           const FX::FXRectangle& src, FXuint parts);
+FXbool drawSkinImageSliced(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image, const FX::FXRectangle& src,
+                           FXuint parts);
 // The same with the image's alpha: corners blended onto the destination
 // (onto the background colour for an opaque image), the rest in the
 // colours they came out in.  `offscreen`: on displays of 16 bits per pixel
 // or less, drawn in an image first and copied.
-FXbool drawSkinImage(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image,
-                     const FX::FXRectangle& src, FXbool offscreen);
+FXbool drawSkinImage(FXDCWindow* dc, const FX::FXRectangle& dst, FX::FXImage* image, const FX::FXRectangle& src,
+                     FXbool offscreen);
 
 // A skin image of skin_image_specs.h made on `app` from the built-in PNG
 // data (not yet created in the window system); null without data.
@@ -36,7 +36,7 @@ FX::FXImage* fxMakeSkinImage(FX::FXApp* app, FXint index);
 FX::FXRectangle fxSkinFrame(const FX::FXImage* strip, FXint frames, FXint frame);
 
 class FXZSkinPainter : public FXZPainter {
-public:
+ public:
   explicit FXZSkinPainter(FX::FXApp* app);
   ~FXZSkinPainter() override;
 
@@ -54,8 +54,7 @@ public:
 
   FXbool drawHeader(FXDCWindow* dc, FX::FXWindow* header) override;
   FXbool drawCheckButton(FXDCWindow* dc, FX::FXWindow* button, FXint strip, FXint checked) override;
-  FXbool drawScrollbar(FXDCWindow* dc, FX::FXWindow* scrollbar, FXuint mode, FXint thumbSize,
-                       FXint thumbPos) override;
+  FXbool drawScrollbar(FXDCWindow* dc, FX::FXWindow* scrollbar, FXuint mode, FXint thumbSize, FXint thumbPos) override;
   FXbool drawDragCorner(FXDCWindow* dc, FX::FXWindow* corner) override;
   FXbool drawProgressBar(FXDCWindow* dc, FX::FXWindow* bar) override;
   FXbool updateProgress(FX::FXWindow* bar, FXuint newValue, FXuint oldValue) override;
@@ -77,7 +76,7 @@ public:
   // pointer (or its parent is active), else 0.
   static FXint partState(FX::FXWindow* widget, bool pressed);
 
-private:
+ private:
   FX::FXApp* app;
   static FXint uses;
 };

@@ -1,23 +1,20 @@
 #include "platform/look/FXZWindow.h"
 
-#include "platform/oslayer/FXWinAPI.h"
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXZApp.h"
-
-#include <fxkeys.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/oslayer/FXWinAPI.h"
 
 #include <algorithm>
 #include <string>
 
+#include <fxkeys.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 FXZPaintFunction fxpaintdispatch = fxpaintclassic;
 
-void fxpaintclassic(FXZWindowHooks* window, FXDCWindow* dc, const FX::FXRectangle& rect) {
-  window->paint(dc, rect);
-}
+void fxpaintclassic(FXZWindowHooks* window, FXDCWindow* dc, const FX::FXRectangle& rect) { window->paint(dc, rect); }
 
 void fxpaintthemed(FXZWindowHooks* window, FXDCWindow* dc, const FX::FXRectangle& rect) {
   window->paintThemed(dc, rect);
@@ -49,10 +46,8 @@ bool isMouseEvent(FXuint type) {
     case FX::SEL_MOUSEWHEEL:
     case FX::SEL_DND_ENTER:
     case FX::SEL_DND_MOTION:
-    case FX::SEL_DND_DROP:
-      return true;
-    default:
-      return false;
+    case FX::SEL_DND_DROP: return true;
+    default: return false;
   }
 }
 
@@ -74,8 +69,8 @@ bool windowManagerKeepsState(FX::FXWindow* w) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
-                                        &format, &count, &after, &data);
+  const int status =
+      XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
   answer = status == Success && data && count == 1;
   if (data) XFree(data);
   return answer;
@@ -327,8 +322,7 @@ void FXZWindowHooks::saveLayout() {
   // A size the window would take by itself is not stored, so that a later
   // version's different default is not overridden.
   if (self->getWidth() != self->getDefaultWidth()) s.writeIntEntry(sec, "Width", self->getWidth());
-  if (self->getHeight() != self->getHeightForWidth(self->getWidth()))
-    s.writeIntEntry(sec, "Height", self->getHeight());
+  if (self->getHeight() != self->getHeightForWidth(self->getWidth())) s.writeIntEntry(sec, "Height", self->getHeight());
   s.writeIntEntry(sec, "Shown", self->shown() ? 1 : 0);
 }
 
@@ -397,19 +391,16 @@ long FXZWindowHooks::onDisplayChanged(FX::FXObject*, FX::FXSelector sel, void* p
 // ---------------------------------------------------------------------------
 // Composites
 
-bool FXZCompositeHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, void* ptr,
-                                    long& result) {
+bool FXZCompositeHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, void* ptr, long& result) {
   if (routeToWindowless(sender, sel, ptr, result)) return true;
   return FXZWindowHooks::handleAdded(sender, sel, ptr, result);
 }
 
-bool FXZCompositeHooks::routeToWindowless(FX::FXObject* sender, FX::FXSelector sel, void* ptr,
-                                          long& result) {
-  if (!hasLookFlag(FLAG_COMPOSITE) || !window()->id() || !ptr || !isMouseEvent(FXSELTYPE(sel)))
-    return false;
+bool FXZCompositeHooks::routeToWindowless(FX::FXObject* sender, FX::FXSelector sel, void* ptr, long& result) {
+  if (!hasLookFlag(FLAG_COMPOSITE) || !window()->id() || !ptr || !isMouseEvent(FXSELTYPE(sel))) return false;
   const auto* event = static_cast<const FX::FXEvent*>(ptr);
-  FX::FXWindow* target = findWindowAt(FX::FXPoint(static_cast<FXshort>(event->win_x),
-                                                  static_cast<FXshort>(event->win_y)));
+  FX::FXWindow* target =
+      findWindowAt(FX::FXPoint(static_cast<FXshort>(event->win_x), static_cast<FXshort>(event->win_y)));
   if (!target || target == window()) return false;
 
   // The event in the coordinates of each window from the target up.
@@ -503,8 +494,7 @@ FX::FXWindow* FXZCompositeHooks::findWindowAt(const FX::FXPoint& p) {
   for (FX::FXWindow* c = window()->getFirst(); c; c = c->getNext()) {
     if (!c->shown() || !c->contains(p.x, p.y)) continue;
     if (FXZWindowHooks* h = of(c))
-      return h->findWindowAt(FX::FXPoint(static_cast<FXshort>(p.x - c->getX()),
-                                         static_cast<FXshort>(p.y - c->getY())));
+      return h->findWindowAt(FX::FXPoint(static_cast<FXshort>(p.x - c->getX()), static_cast<FXshort>(p.y - c->getY())));
     return c;
   }
   return window();
@@ -644,8 +634,7 @@ bool FXZTopWindowHooks::handleAdded(FX::FXObject* sender, FX::FXSelector sel, vo
     // them, ask the focus for its context menu (position unknown: -1).
     result = toolkitHandle(sender, sel, ptr);
     const auto* event = static_cast<const FX::FXEvent*>(ptr);
-    const bool menuKey = event->code == FX::KEY_Menu ||
-                         (event->code == FX::KEY_F10 && (event->state & FX::SHIFTMASK));
+    const bool menuKey = event->code == FX::KEY_Menu || (event->code == FX::KEY_F10 && (event->state & FX::SHIFTMASK));
     if (!result && menuKey)
       result = window()->handle(window()->getApp(), FXSEL(FX::SEL_COMMAND, ID_CONTEXTMENU),
                                 reinterpret_cast<void*>(static_cast<FXival>(-1)));
@@ -727,8 +716,7 @@ long FXZTopWindowHooks::onCmdWindowHelp(FX::FXObject*, FX::FXSelector, void*) {
   const long context = w->handle(w, FXSEL(FX::SEL_COMMAND, ID_QUERY_HELPCONTEXT), nullptr);
   if (context == 0) return 0;
   const FXString helpFile = fromUtf8(settings().readStringEntry("SETTINGS", "HelpFile", ""));
-  if (!helpFile.isEmpty())
-    fxwinapi->winHelp(w, helpFile.text(), FXHELP_CONTEXT, static_cast<FXuval>(context));
+  if (!helpFile.isEmpty()) fxwinapi->winHelp(w, helpFile.text(), FXHELP_CONTEXT, static_cast<FXuval>(context));
   return 1;
 }
 
@@ -775,7 +763,7 @@ void FXZTopWindowHooks::getPlacement(FXZWindowPlacement* out) {
   *out = current;
   auto* top = static_cast<FX::FXTopWindow*>(window());
   if (top->id() && windowManagerKeepsState(top)) {
-    out->state = top->isMinimized() ? FXZWindowPlacement::Minimized
+    out->state = top->isMinimized()   ? FXZWindowPlacement::Minimized
                  : top->isMaximized() ? FXZWindowPlacement::Maximized
                                       : FXZWindowPlacement::Normal;
   }

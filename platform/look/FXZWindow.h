@@ -51,10 +51,10 @@
 #include "platform/fxtypes.h"
 #include "platform/look/paint_dispatch.h"
 
-#include <fx.h>
-
 #include <type_traits>
 #include <utility>
+
+#include <fx.h>
 
 class FXDCWindow;
 class FXZApp;
@@ -78,7 +78,7 @@ struct FXZWindowPlacement {
 };
 
 class FXZWindowHooks {
-public:
+ public:
   // Window flags of the system, in a word of their own beside the
   // toolkit's flag word, so that they can never meet a toolkit or widget
   // state bit.
@@ -173,7 +173,7 @@ public:
   // Screen position of a point of `w`, also for windowless windows.
   static void toScreen(FX::FXWindow* w, FXint& x, FXint& y);
 
-protected:
+ protected:
   explicit FXZWindowHooks(FX::FXWindow* self);
 
   // Handles the messages the system adds or takes over; true when `sel` was
@@ -203,13 +203,13 @@ protected:
   // After a size or position change (old geometry given).
   void geometryChanged(FXint oldX, FXint oldY, FXint oldW, FXint oldH);
 
-private:
+ private:
   FX::FXWindow* self;
   FXuint lookFlags = 0;
 };
 
 class FXZCompositeHooks : public FXZWindowHooks {
-public:
+ public:
   void paintArea(const FX::FXRectangle& rect, FXDCWindow* dc) override;
   // Paints the windowless children that meet `rect`, each into `dc` at its
   // own origin, clipped to the part no earlier child took: where children
@@ -220,7 +220,7 @@ public:
   long onCmdContextMenu(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
   long onCmdParentShown(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
-protected:
+ protected:
   using FXZWindowHooks::FXZWindowHooks;
   bool handleAdded(FX::FXObject* sender, FX::FXSelector sel, void* ptr, long& result) override;
   // Sends ID_PARENTSHOWN to every child.
@@ -233,7 +233,7 @@ protected:
 };
 
 class FXZShellHooks : public FXZCompositeHooks {
-public:
+ public:
   // A top-level window was minimised (data 0) or shown otherwise (1): the
   // shown top-level windows it owns are hidden, or shown again.
   virtual long onCmdShellState(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
@@ -241,13 +241,13 @@ public:
   // top-level window takes no input meanwhile, and is raised at the end.
   virtual long onModalChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   using FXZCompositeHooks::FXZCompositeHooks;
   bool handleAdded(FX::FXObject* sender, FX::FXSelector sel, void* ptr, long& result) override;
 };
 
 class FXZTopWindowHooks : public FXZShellHooks {
-public:
+ public:
   virtual void getPlacement(FXZWindowPlacement* out);
   // Applies `p` now when the window is shown or `force` is set (and shows
   // it); otherwise keeps it for the first show.
@@ -264,7 +264,7 @@ public:
 
   const FXZWindowPlacement& getPendingPlacement() const { return pending; }
 
-protected:
+ protected:
   using FXZShellHooks::FXZShellHooks;
   bool handleAdded(FX::FXObject* sender, FX::FXSelector sel, void* ptr, long& result) override;
 
@@ -284,8 +284,8 @@ protected:
   virtual void toolkitRestore() = 0;
   virtual void toolkitShow() = 0;
 
-  FXZWindowPlacement pending;   // stored placement for the first show; state Unset: none
-  FXZWindowPlacement current;   // last known state and normal rectangle
+  FXZWindowPlacement pending;  // stored placement for the first show; state Unset: none
+  FXZWindowPlacement current;  // last known state and normal rectangle
   bool minimisedByUnmap = false;
 };
 
@@ -295,15 +295,14 @@ template <class Base, class Hooks = FXZWindowHooks>
 class FXZWindow : public Base, public Hooks {
   static_assert(std::is_base_of_v<FX::FXWindow, Base>, "a toolkit window class");
 
-protected:
+ protected:
   FXZWindow() : Base(), Hooks(static_cast<FX::FXWindow*>(this)) {}
 
-public:
+ public:
   // Constructs the toolkit class with the same arguments.
   template <class A0, class... Args>
   explicit FXZWindow(A0&& a0, Args&&... args)
-      : Base(std::forward<A0>(a0), std::forward<Args>(args)...),
-        Hooks(static_cast<FX::FXWindow*>(this)) {}
+      : Base(std::forward<A0>(a0), std::forward<Args>(args)...), Hooks(static_cast<FX::FXWindow*>(this)) {}
 
   ~FXZWindow() override {
     this->saveLayoutOnce();
@@ -383,12 +382,10 @@ public:
   }
 
   // The system's invalidation (see the file comment).
-  void update(FXint x, FXint y, FXint w, FXint h) const {
-    const_cast<FXZWindow*>(this)->invalidate(x, y, w, h);
-  }
+  void update(FXint x, FXint y, FXint w, FXint h) const { const_cast<FXZWindow*>(this)->invalidate(x, y, w, h); }
   void update() const { update(0, 0, this->getWidth(), this->getHeight()); }
 
-protected:
+ protected:
   // Creation of a windowless window: no X window.  Classes that hold other
   // window-system resources (fonts, icons) create them here too.
   virtual void createWindowless() {}
@@ -415,10 +412,10 @@ class FXZComposite : public FXZWindow<Base, Hooks> {
   static_assert(std::is_base_of_v<FX::FXComposite, Base>, "a toolkit composite class");
   using Wrapper = FXZWindow<Base, Hooks>;
 
-protected:
+ protected:
   FXZComposite() = default;
 
-public:
+ public:
   using Wrapper::Wrapper;
 
   void create() override {
@@ -445,10 +442,10 @@ class FXZShell : public FXZComposite<Base, Hooks> {
   static_assert(std::is_base_of_v<FX::FXShell, Base>, "a toolkit shell class");
   using Wrapper = FXZComposite<Base, Hooks>;
 
-protected:
+ protected:
   FXZShell() = default;
 
-public:
+ public:
   using Wrapper::Wrapper;
 };
 
@@ -457,13 +454,12 @@ class FXZTopWindow : public FXZShell<Base, Hooks> {
   static_assert(std::is_base_of_v<FX::FXTopWindow, Base>, "a toolkit top-level window class");
   using Wrapper = FXZShell<Base, Hooks>;
 
-protected:
+ protected:
   FXZTopWindow() = default;
 
-public:
+ public:
   template <class A0, class... Args>
-  explicit FXZTopWindow(A0&& a0, Args&&... args)
-      : Wrapper(std::forward<A0>(a0), std::forward<Args>(args)...) {
+  explicit FXZTopWindow(A0&& a0, Args&&... args) : Wrapper(std::forward<A0>(a0), std::forward<Args>(args)...) {
     this->initTopWindow();
   }
 
@@ -482,8 +478,7 @@ public:
   // Places the window by `placement` unless a stored placement waits; a
   // stored placement is applied at the first show after creation.
   void show(FXuint placement) override {
-    if (placement != NoPlacement && this->pending.state == FXZWindowPlacement::Unset)
-      this->place(placement);
+    if (placement != NoPlacement && this->pending.state == FXZWindowPlacement::Unset) this->place(placement);
     this->applyPendingPlacement();
     toolkitShow();
   }
@@ -535,7 +530,7 @@ public:
     return Base::close(false);
   }
 
-protected:
+ protected:
   // show() without a placement code.
   static constexpr FXuint NoPlacement = ~0u;
 
@@ -552,10 +547,10 @@ class FXZDialogBox : public FXZTopWindow<Base, Hooks> {
   static_assert(std::is_base_of_v<FX::FXDialogBox, Base>, "a toolkit dialog class");
   using Wrapper = FXZTopWindow<Base, Hooks>;
 
-protected:
+ protected:
   FXZDialogBox() = default;
 
-public:
+ public:
   using Wrapper::Wrapper;
 
   FXuint execute(FXuint placement = FX::PLACEMENT_CURSOR) override;

@@ -6,8 +6,8 @@
 
 #include "platform/fxtypes.h"
 
-#include <fxdefs.h>
 #include <FXImage.h>
+#include <fxdefs.h>
 
 enum : FXuint {
   // The image carries per-pixel alpha: its client-side pixels are kept

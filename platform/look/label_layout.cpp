@@ -1,19 +1,17 @@
 #include "platform/look/label_layout.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
-
-#include <algorithm>
-#include <climits>
 
 const char16_t fxLabelEllipsis[4] = u"...";
 
 FXZLabelMeasurer::~FXZLabelMeasurer() = default;
 
-FXint FXZLabelMeasurer::textWidth(const FXString& text) const {
-  return textWidth(text.getBuffer(), text.length());
-}
+FXint FXZLabelMeasurer::textWidth(const FXString& text) const { return textWidth(text.getBuffer(), text.length()); }
 
 FXint FXZLabelMeasurer::textWidth(const FXString& text, FXint start, FXint end) const {
   if (end <= start) return 0;
@@ -63,17 +61,15 @@ FXZHotKeyText fxParseHotKeyText(const FXString& text) {
 
 FXint fxCharLength(const FXString& text, FXint offset) {
   if (offset < 0 || offset >= text.length()) return 0;
-  return U16_IS_LEAD(text.charAt(offset)) && offset + 1 < text.length() &&
-                 U16_IS_TRAIL(text.charAt(offset + 1))
-             ? 2
-             : 1;
+  return U16_IS_LEAD(text.charAt(offset)) && offset + 1 < text.length() && U16_IS_TRAIL(text.charAt(offset + 1)) ? 2
+                                                                                                                 : 1;
 }
 
 // ---------------------------------------------------------------------------
 // Single line
 
-FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width,
-                    FXint maxWidth, FXbool reserveEllipsis) {
+FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width, FXint maxWidth,
+                    FXbool reserveEllipsis) {
   if (maxWidth >= *width) return length;
   if (reserveEllipsis) maxWidth -= ellipsisWidth(font);
   if (length < 1) {
@@ -114,8 +110,7 @@ bool fxLabelWraps(const FXString& text, FXuint style) {
   return text.indexOf(u'\n') >= 0;
 }
 
-FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth,
-                                 FXuint style) {
+FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth, FXuint style) {
   FXZSingleLine out;
   const FXint tw = font.textWidth(text);
   if (areaWidth < tw) {
@@ -272,8 +267,8 @@ constexpr FXuint IconBelow = 0x00400000;
 // One axis of the toolkit's justification: `lo` and `hi` the inner edges,
 // `first` the item placed before (left / above) the other when they are
 // beside each other.
-void justify(bool low, bool high, bool iconFirst, bool iconSecond, FXint lo, FXint hi, FXint gapIfBoth,
-             FXint tlen, FXint ilen, FXint& t, FXint& i) {
+void justify(bool low, bool high, bool iconFirst, bool iconSecond, FXint lo, FXint hi, FXint gapIfBoth, FXint tlen,
+             FXint ilen, FXint& t, FXint& i) {
   const FXint gap = (tlen && ilen) ? gapIfBoth : 0;
   if (low && high) {
     if (iconFirst) {
@@ -328,8 +323,8 @@ bool iconOverOrUnder(FXuint options) { return (options & (IconAbove | IconBelow)
 
 }  // namespace
 
-void fxPlaceLabelContents(const FXZLabelBox& b, FXint iw, FXint ih, FXint tw, FXint th,
-                          FXZLabelRect& icon, FXZLabelRect& text) {
+void fxPlaceLabelContents(const FXZLabelBox& b, FXint iw, FXint ih, FXint tw, FXint th, FXZLabelRect& icon,
+                          FXZLabelRect& text) {
   const FXuint o = b.options;
   FXint tx = 0, ix = 0, ty = 0, iy = 0;
   // Across, the icon is beside the text only with "before" or "after";
@@ -367,8 +362,8 @@ FXint fxLabelDefaultHeight(const FXZLabelBox& b, FXint ih, FXint th) {
 // Drawing the text
 
 FXZLabelTextPlan fxPlanLabelText(const FXZLabelMeasurer& font, const FXString& text, FXint hotoff,
-                                 const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout,
-                                 FXint visible, bool cut, FXint clipBottom, bool transparent) {
+                                 const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout, FXint visible,
+                                 bool cut, FXint clipBottom, bool transparent) {
   FXZLabelTextPlan plan;
   const FXint ascent = font.fontAscent();
   const FXint height = font.fontHeight();

@@ -23,7 +23,7 @@ U_NAMESPACE_END
 
 // How wide a piece of text is in the font a label draws with.
 class FXZLabelMeasurer {
-public:
+ public:
   virtual ~FXZLabelMeasurer();
   // Width of `length` units of `text`; `length` never ends inside a
   // surrogate pair.
@@ -52,8 +52,8 @@ struct FXZLabelRect {
 // for one '&').  The first marker names the hot-key character.
 struct FXZHotKeyText {
   FXString label;
-  FXint hotoff = -1;       // offset of the hot-key character in `label`, -1 none
-  UChar32 hotChar = 0;     // that character, 0 none
+  FXint hotoff = -1;    // offset of the hot-key character in `label`, -1 none
+  UChar32 hotChar = 0;  // that character, 0 none
 };
 FXZHotKeyText fxParseHotKeyText(const FXString& text);
 
@@ -70,8 +70,8 @@ FXint fxCharLength(const FXString& text, FXint offset);
 // narrower than `maxWidth`, less the width of "..." with `reserveEllipsis`.
 // `width` comes in as the width of the whole text and goes out as the
 // width of the prefix.  When the whole text fits, its whole length.
-FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width,
-                    FXint maxWidth, FXbool reserveEllipsis);
+FXint fitTextLength(const FXZLabelMeasurer& font, const char16_t* text, FXint length, FXint* width, FXint maxWidth,
+                    FXbool reserveEllipsis);
 
 // The ellipsis a cut single line ends with.
 extern const char16_t fxLabelEllipsis[4];
@@ -81,7 +81,7 @@ extern const char16_t fxLabelEllipsis[4];
 
 // The word-wrap layout of a label's text, made while the label wraps.
 class FXZLabelLayout {
-public:
+ public:
   enum : FXuint {
     SEGMENT_LINEFEED = 1,  // the segment ends with a line feed (not in it)
     SEGMENT_BLANK = 8,     // the segment ends with a blank
@@ -90,7 +90,7 @@ public:
 
   struct Segment {
     FXint start = 0;
-    FXint end = 0;       // exclusive; a closing line feed is not in it
+    FXint end = 0;  // exclusive; a closing line feed is not in it
     FXint width = 0;
     FXint trailing = 0;  // width of the blanks at its end
     FXuint flags = 0;
@@ -98,8 +98,8 @@ public:
   struct Line {
     FXint start = 0;
     FXint end = 0;
-    FXint width = 0;     // without the blanks its last segment ends with
-    FXint x = 0;         // offset from the text rectangle's left edge
+    FXint width = 0;  // without the blanks its last segment ends with
+    FXint x = 0;      // offset from the text rectangle's left edge
   };
 
   // `breaks` answers the line-break iterator to segment with (null: none).
@@ -132,7 +132,7 @@ public:
   const std::vector<Line>& getLines() const { return lines; }
   FXint getHardLines() const { return hardLines; }
 
-private:
+ private:
   void measure();
   void breakInto(FXint width, std::vector<Line>& out) const;
 
@@ -166,8 +166,8 @@ constexpr FXint LabelIconGap = 4;
 
 // Positions of the icon (iw x ih) and the text (tw x th) by the toolkit's
 // justification rules.
-void fxPlaceLabelContents(const FXZLabelBox& box, FXint iw, FXint ih, FXint tw, FXint th,
-                          FXZLabelRect& icon, FXZLabelRect& text);
+void fxPlaceLabelContents(const FXZLabelBox& box, FXint iw, FXint ih, FXint tw, FXint th, FXZLabelRect& icon,
+                          FXZLabelRect& text);
 
 // The text area of a label `width` wide (the icon's room taken off when it
 // sits beside the text).
@@ -199,12 +199,11 @@ bool fxLabelWraps(const FXString& text, FXuint style);
 
 // The single-line layout of a text in an area `areaWidth` wide.
 struct FXZSingleLine {
-  FXint visible = 0;   // units shown
-  FXint width = 0;     // text rectangle width (with "..." when cut)
-  bool cut = false;    // "..." is shown
+  FXint visible = 0;  // units shown
+  FXint width = 0;    // text rectangle width (with "..." when cut)
+  bool cut = false;   // "..." is shown
 };
-FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth,
-                                 FXuint style);
+FXZSingleLine fxLayoutSingleLine(const FXZLabelMeasurer& font, const FXString& text, FXint areaWidth, FXuint style);
 
 // What drawing a label's text does, in order.
 struct FXZLabelTextPlan {
@@ -229,5 +228,5 @@ struct FXZLabelTextPlan {
 // `visible` units on one line (ending with "..." when `cut`), in the text
 // rectangle `rect`, for lines whose top is above `clipBottom`.
 FXZLabelTextPlan fxPlanLabelText(const FXZLabelMeasurer& font, const FXString& text, FXint hotoff,
-                                 const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout,
-                                 FXint visible, bool cut, FXint clipBottom, bool transparent);
+                                 const FXZLabelRect& rect, bool wrapped, const FXZLabelLayout* layout, FXint visible,
+                                 bool cut, FXint clipBottom, bool transparent);

@@ -13,9 +13,7 @@ FXint channel(FXColor c, int k) {
   }
 }
 
-FXColor opaque(FXint r, FXint g, FXint b) {
-  return FXRGBA(std::min(r, 255), std::min(g, 255), std::min(b, 255), 255);
-}
+FXColor opaque(FXint r, FXint g, FXint b) { return FXRGBA(std::min(r, 255), std::min(g, 255), std::min(b, 255), 255); }
 
 FXint clampByte(FXint v) { return std::clamp(v, 0, 255); }
 
@@ -68,8 +66,8 @@ FXColor fxBlendPixel(FXColor source, FXColor destination, const FXZBlendInputs& 
   return opaque(out[0], out[1], out[2]);
 }
 
-void fxBlendBlock(FXColor* destination, FXint destinationStride, const FXColor* source,
-                  FXint sourceStride, FXint w, FXint h, const FXZBlendInputs& in) {
+void fxBlendBlock(FXColor* destination, FXint destinationStride, const FXColor* source, FXint sourceStride, FXint w,
+                  FXint h, const FXZBlendInputs& in) {
   for (FXint y = 0; y < h; ++y) {
     FXColor* d = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
     const FXColor* s = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
@@ -82,8 +80,7 @@ void fxPremultiplyAlpha(FXColor* pixels, FXint count) {
     const FXint a = FXALPHAVAL(pixels[i]);
     if (a == 255) continue;
     auto mul = [a](FXint c) { return (c * a + 127) / 255; };
-    pixels[i] = FXRGBA(mul(FXREDVAL(pixels[i])), mul(FXGREENVAL(pixels[i])),
-                       mul(FXBLUEVAL(pixels[i])), a);
+    pixels[i] = FXRGBA(mul(FXREDVAL(pixels[i])), mul(FXGREENVAL(pixels[i])), mul(FXBLUEVAL(pixels[i])), a);
   }
 }
 
@@ -93,8 +90,7 @@ FXint fxNearestLevel(FXint value, FXint levels) {
   return step * 255 / (levels - 1);
 }
 
-void fxDitherTruncate(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redBits,
-                      FXint greenBits, FXint blueBits) {
+void fxDitherTruncate(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redBits, FXint greenBits, FXint blueBits) {
   const FXint bits[3] = {redBits, greenBits, blueBits};
   FXint keep[3];
   for (int k = 0; k < 3; ++k) {
@@ -104,9 +100,8 @@ void fxDitherTruncate(FXColor* pixels, FXint w, FXint h, FXint stride, FXint red
   ditherBlock(pixels, w, h, stride, [&keep](FXint value, int k) { return value & keep[k]; });
 }
 
-void fxDitherToLevels(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redLevels,
-                      FXint greenLevels, FXint blueLevels) {
+void fxDitherToLevels(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redLevels, FXint greenLevels,
+                      FXint blueLevels) {
   const FXint levels[3] = {redLevels, greenLevels, blueLevels};
-  ditherBlock(pixels, w, h, stride,
-              [&levels](FXint value, int k) { return fxNearestLevel(value, levels[k]); });
+  ditherBlock(pixels, w, h, stride, [&levels](FXint value, int k) { return fxNearestLevel(value, levels[k]); });
 }

@@ -35,8 +35,8 @@ FXColor fxBlendPixel(FXColor source, FXColor destination, const FXZBlendInputs& 
 
 // Blends a w x h block of source pixels onto a block of destination pixels
 // (row lengths in pixels).
-void fxBlendBlock(FXColor* destination, FXint destinationStride, const FXColor* source,
-                  FXint sourceStride, FXint w, FXint h, const FXZBlendInputs& in);
+void fxBlendBlock(FXColor* destination, FXint destinationStride, const FXColor* source, FXint sourceStride, FXint w,
+                  FXint h, const FXZBlendInputs& in);
 
 // Multiplies each pixel's colour by its alpha, as alpha images keep them.
 void fxPremultiplyAlpha(FXColor* pixels, FXint count);
@@ -44,14 +44,13 @@ void fxPremultiplyAlpha(FXColor* pixels, FXint count);
 // Cuts each channel to its number of significant bits (5, 6, 5 on a 16-bit
 // display), carrying half of the cut-off error to the next pixel to the
 // right and the other half to the same pixel of the next row.
-void fxDitherTruncate(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redBits,
-                      FXint greenBits, FXint blueBits);
+void fxDitherTruncate(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redBits, FXint greenBits, FXint blueBits);
 
 // Replaces each pixel by the nearest colour of a palette that is a cube of
 // evenly spaced levels per channel (the levels of a palette display's
 // colour cube), carrying the error the same way.
-void fxDitherToLevels(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redLevels,
-                      FXint greenLevels, FXint blueLevels);
+void fxDitherToLevels(FXColor* pixels, FXint w, FXint h, FXint stride, FXint redLevels, FXint greenLevels,
+                      FXint blueLevels);
 
 // The nearest of `levels` evenly spaced values 0 .. 255.
 FXint fxNearestLevel(FXint value, FXint levels);

@@ -15,8 +15,8 @@ FXint fxSkinCornerSize(FXint imageSize, FXint sourceSize, FXint destinationSize)
   return std::min({imageSize / 2, sourceSize / 2, destinationSize / 2});
 }
 
-void fxDrawSkinSliced(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const FXZSkinRect& dst,
-                      const FXZSkinRect& src, FXuint parts) {
+void fxDrawSkinSliced(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const FXZSkinRect& dst, const FXZSkinRect& src,
+                      FXuint parts) {
   if (parts == 0) return;
   const FXint cw = fxSkinCornerSize(imageW, src.w, dst.w);
   const FXint ch = fxSkinCornerSize(imageH, src.h, dst.h);
@@ -91,7 +91,8 @@ void fxDrawSkinBlended(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const 
       fills.push_back({{dst.x + cw, bottom + k, bandW, 1}, column[static_cast<std::size_t>(bottom + k - dst.y)]});
     }
   }
-  if (bandW > 0 && bandH > 0) fills.push_back({{dst.x + cw, dst.y + ch, bandW, bandH}, column[static_cast<std::size_t>(ch)]});
+  if (bandW > 0 && bandH > 0)
+    fills.push_back({{dst.x + cw, dst.y + ch, bandW, bandH}, column[static_cast<std::size_t>(ch)]});
   for (const auto& [r, colour] : fills) canvas.fillRectangle(r.x, r.y, r.w, r.h, colour);
 }
 
@@ -116,8 +117,8 @@ void fxProgressCellSpan(const FXZProgressCells& c, FXint i, FXint& x0, FXint& x1
   x1 = c.corner + i * c.inner / c.cells;
 }
 
-bool fxProgressChangedBand(const FXZProgressCells& c, FXuint oldValue, FXuint newValue, FXuint total,
-                           FXint& x0, FXint& x1) {
+bool fxProgressChangedBand(const FXZProgressCells& c, FXuint oldValue, FXuint newValue, FXuint total, FXint& x0,
+                           FXint& x1) {
   if (c.cells <= 0) return false;
   const FXint h = fxProgressFilled(c, oldValue, total);
   const FXint m = fxProgressFilled(c, newValue, total);

@@ -22,7 +22,7 @@ struct FXZSkinRect {
 
 // Where the stretched image goes and where its pixels come from.
 class FXZSkinCanvas {
-public:
+ public:
   virtual ~FXZSkinCanvas();
   // Copies the w x h part of the image at (sx, sy), opaque, to (dx, dy).
   virtual void copyImage(FXint dx, FXint dy, FXint w, FXint h, FXint sx, FXint sy) = 0;
@@ -56,8 +56,8 @@ FXint fxSkinCornerSize(FXint imageSize, FXint sourceSize, FXint destinationSize)
 // `parts`, edge bands as lines in the colours of the source next to the
 // corners, the centre as one rectangle.  Nothing when a corner would be 1
 // pixel or less.
-void fxDrawSkinSliced(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const FXZSkinRect& dst,
-                      const FXZSkinRect& src, FXuint parts);
+void fxDrawSkinSliced(FXZSkinCanvas& canvas, FXint imageW, FXint imageH, const FXZSkinRect& dst, const FXZSkinRect& src,
+                      FXuint parts);
 
 // The nine-slice with alpha: the corners, each one pixel larger towards the
 // centre, blended; edges and centre in the colours the destination shows
@@ -84,5 +84,5 @@ FXint fxProgressFilled(const FXZProgressCells& c, FXuint progress, FXuint total)
 void fxProgressCellSpan(const FXZProgressCells& c, FXint i, FXint& x0, FXint& x1);
 // The band to repaint when the progress goes from oldValue to newValue;
 // false when the filled cells stay the same.
-bool fxProgressChangedBand(const FXZProgressCells& c, FXuint oldValue, FXuint newValue, FXuint total,
-                           FXint& x0, FXint& x1);
+bool fxProgressChangedBand(const FXZProgressCells& c, FXuint oldValue, FXuint newValue, FXuint total, FXint& x0,
+                           FXint& x1);

@@ -2,24 +2,22 @@
 
 #include "platform/fxstring_convert.h"
 
-#include <fx.h>
-
-#include <unicode/ustring.h>
-
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <fx.h>
+#include <unicode/ustring.h>
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -174,7 +172,7 @@ std::string osProgramFolder() {
 // The object
 
 class FXSnapshot {
-public:
+ public:
   std::vector<FXProcessEntry> processes;
   std::vector<FXModuleEntry> modules;
   std::size_t next = 0;
@@ -188,8 +186,7 @@ FXWinAPI::~FXWinAPI() = default;
 FXival FXWinAPI::sendMessage(void*, FXuint, FXuval, FXival) { return 0; }
 FXint FXWinAPI::sendNotifyMessage(void*, FXuint, FXuval, FXival) { return 0; }
 
-FXuint FXWinAPI::getFullPathName(const char16_t* fileName, FXuint bufferLength, char16_t* buffer,
-                                 char16_t** filePart) {
+FXuint FXWinAPI::getFullPathName(const char16_t* fileName, FXuint bufferLength, char16_t* buffer, char16_t** filePart) {
   if (filePart) *filePart = nullptr;
   if (!fileName || !*fileName) return 0;
   FXString name(fileName);
@@ -322,8 +319,8 @@ FXival FXWinAPI::shellExecute(FX::FXWindow*, const char16_t* operation, const ch
   return launch({"xdg-open", target}) ? FXSE_SUCCESS : FXSE_ERR_NOASSOC;
 }
 
-FXuval FXWinAPI::shGetFileInfo(const char16_t* path, FXuint attributes, FXShellFileInfo* info,
-                               FXuint infoSize, FXuint flags) {
+FXuval FXWinAPI::shGetFileInfo(const char16_t* path, FXuint attributes, FXShellFileInfo* info, FXuint infoSize,
+                               FXuint flags) {
   if (!path || !info || infoSize < sizeof(FXShellFileInfo)) return 0;
   if (flags & FXSHGFI_PIDL) return 0;  // no shell item lists on this platform
   *info = FXShellFileInfo();

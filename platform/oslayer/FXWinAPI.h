@@ -64,16 +64,16 @@ enum : FXuint {
 
 // The record of getOpenFileName/getSaveFileName.
 struct FXFileNameRecord {
-  FX::FXWindow* owner = nullptr;   // the dialog is modal over it; must be created
+  FX::FXWindow* owner = nullptr;  // the dialog is modal over it; must be created
   // Pairs of NUL-terminated texts (description, patterns separated by ';'),
   // ended by an empty text; null for none.
   const char16_t* filter = nullptr;
-  FXuint filterIndex = 1;           // 1 = the first pair
-  char16_t* file = nullptr;         // in: initial name (may be empty); out: the chosen path
-  FXuint maxFile = 0;               // units in `file`, terminator included
+  FXuint filterIndex = 1;    // 1 = the first pair
+  char16_t* file = nullptr;  // in: initial name (may be empty); out: the chosen path
+  FXuint maxFile = 0;        // units in `file`, terminator included
   const char16_t* initialDir = nullptr;
   const char16_t* title = nullptr;
-  FXuint flags = 0;                 // FXOFN_*
+  FXuint flags = 0;  // FXOFN_*
 };
 
 // The record of shGetFileInfo.
@@ -115,7 +115,7 @@ bool osRunDetached(const std::vector<std::string>& argv);
 std::string osProgramFolder();
 
 class FXWinAPI {
-public:
+ public:
   // The path the system passes to shGetFileInfo for the computer itself.
   static constexpr const char16_t* ComputerFolderPath = u"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
 
@@ -138,8 +138,7 @@ public:
   // with it when the buffer is too small; 0 on failure.  *filePart (when
   // asked for) points at the file name in `buffer`, null when the path ends
   // with '/'.
-  virtual FXuint getFullPathName(const char16_t* fileName, FXuint bufferLength, char16_t* buffer,
-                                 char16_t** filePart);
+  virtual FXuint getFullPathName(const char16_t* fileName, FXuint bufferLength, char16_t* buffer, char16_t** filePart);
 
   // The toolkit's file dialog, modal over the record's owner.  1 when the
   // user chose a file (record.file holds its path), 0 when cancelled, when
@@ -161,8 +160,8 @@ public:
 
   // Display name of a file (its name) or of the computer (ComputerFolderPath:
   // the host name); no icons or type names here.  Nonzero on success.
-  virtual FXuval shGetFileInfo(const char16_t* path, FXuint attributes, FXShellFileInfo* info,
-                               FXuint infoSize, FXuint flags);
+  virtual FXuval shGetFileInfo(const char16_t* path, FXuint attributes, FXShellFileInfo* info, FXuint infoSize,
+                               FXuint flags);
 
   // Process snapshots from /proc.  A module snapshot holds the main module of
   // one process (0: this process).  Null when no snapshot can be made.
@@ -177,7 +176,7 @@ public:
   void setLauncher(FXLauncher launcher);
   bool launch(const std::vector<std::string>& argv) const;
 
-private:
+ private:
   FXint runFileDialog(FXFileNameRecord* record, bool save);
 
   mutable std::mutex launcherLock;

@@ -55,12 +55,11 @@ FXuint ansiFromCharset(const std::string& cs) {
     FXuint codepage;
   };
   static const Entry table[] = {
-      {"UTF8", 65001},     {"ISO88591", 1252}, {"ISO885915", 1252}, {"CP1252", 1252},
-      {"ISO88592", 1250},  {"CP1250", 1250},   {"CP1251", 1251},    {"KOI8R", 1251},
-      {"ISO88595", 1251},  {"ISO88597", 1253}, {"CP1253", 1253},    {"ISO88599", 1254},
-      {"CP1254", 1254},    {"ISO88598", 1255}, {"CP1255", 1255},    {"ISO88596", 1256},
-      {"CP1256", 1256},    {"ISO88594", 1257}, {"ISO885913", 1257}, {"CP1257", 1257},
-      {"CP1258", 1258},    {"TIS620", 874},    {"CP874", 874},
+      {"UTF8", 65001},    {"ISO88591", 1252}, {"ISO885915", 1252}, {"CP1252", 1252},    {"ISO88592", 1250},
+      {"CP1250", 1250},   {"CP1251", 1251},   {"KOI8R", 1251},     {"ISO88595", 1251},  {"ISO88597", 1253},
+      {"CP1253", 1253},   {"ISO88599", 1254}, {"CP1254", 1254},    {"ISO88598", 1255},  {"CP1255", 1255},
+      {"ISO88596", 1256}, {"CP1256", 1256},   {"ISO88594", 1257},  {"ISO885913", 1257}, {"CP1257", 1257},
+      {"CP1258", 1258},   {"TIS620", 874},    {"CP874", 874},
   };
   for (const Entry& e : table)
     if (cs == e.charset) return e.codepage;
@@ -74,15 +73,14 @@ FXuint oemFromLanguage(const LocaleParts& p) {
     FXuint codepage;
   };
   static const Entry table[] = {
-      {"ru", 866}, {"uk", 866}, {"be", 866}, {"bg", 866}, {"pl", 852}, {"cs", 852}, {"sk", 852},
-      {"hu", 852}, {"sl", 852}, {"hr", 852}, {"ro", 852}, {"el", 737}, {"tr", 857}, {"he", 862},
-      {"ar", 720}, {"lt", 775}, {"lv", 775}, {"et", 775},
+      {"ru", 866}, {"uk", 866}, {"be", 866}, {"bg", 866}, {"pl", 852}, {"cs", 852},
+      {"sk", 852}, {"hu", 852}, {"sl", 852}, {"hr", 852}, {"ro", 852}, {"el", 737},
+      {"tr", 857}, {"he", 862}, {"ar", 720}, {"lt", 775}, {"lv", 775}, {"et", 775},
   };
   for (const Entry& e : table)
     if (p.language == e.language) return e.codepage;
   if (p.language.empty() || p.language == "C" || p.language == "POSIX") return 437;
-  if (p.language == "en" && (p.territory.empty() || p.territory == "US" || p.territory == "CA"))
-    return 437;
+  if (p.language == "en" && (p.territory.empty() || p.territory == "US" || p.territory == "CA")) return 437;
   return 850;
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::uint32_t catalogDataStart = catalogHeaderSize + catalogOff
 
 // The id alone decides how a message is stored: these hold code-page names,
 // locale names, a web address and a flag, which are used as 8-bit text.
-inline constexpr std::uint16_t catalog8BitIds[] = {173, 202, 203, 204,  205,  206,  207,  208,
+inline constexpr std::uint16_t catalog8BitIds[] = {173, 202, 203, 204, 205, 206,  207,  208,
                                                    283, 284, 286, 288, 804, 1375, 1439, 1533};
 
 constexpr bool catalogMessageIs8Bit(std::uint32_t id) {

@@ -52,8 +52,7 @@ bool load_process_catalog() {
   fs_ptr<fs_reader> stream(resourceOpener("qv.msg"));
   if (stream && loadMessageCatalog(messageCatalog, stream.get())) return true;
   // No text can be shown yet: there is no catalog to take it from.
-  std::fprintf(stderr, "%s: cannot load the message catalog \"qv.msg\"\n",
-               program_invocation_short_name);
+  std::fprintf(stderr, "%s: cannot load the message catalog \"qv.msg\"\n", program_invocation_short_name);
   std::fflush(stderr);
   std::_Exit(3);
 }
@@ -87,9 +86,8 @@ bool loadMessageCatalog(message_catalog& catalog, fs_reader* stream) {
   const terminators ends = find_terminators(data.get(), size);
   for (uint32_t id = 0; id < catalogMessageCount; ++id) {
     const uint32_t offset = read_le32(offsets.get() + 4 * id);
-    const bool fits = catalogMessageIs8Bit(id)
-                          ? int64_t(offset) <= ends.last8
-                          : (offset & 1) == 0 && int64_t(offset) <= ends.last16;
+    const bool fits =
+        catalogMessageIs8Bit(id) ? int64_t(offset) <= ends.last8 : (offset & 1) == 0 && int64_t(offset) <= ends.last16;
     if (!fits) return false;
   }
 

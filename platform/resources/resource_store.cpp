@@ -24,8 +24,7 @@ bool stays_in_folder(const FXString& name) {
   while (start <= name.length()) {
     int32_t end = name.indexOf(u'/', start);
     if (end < 0) end = name.length();
-    if (end - start == 2 && name.charAt(start) == u'.' && name.charAt(start + 1) == u'.')
-      return false;
+    if (end - start == 2 && name.charAt(start) == u'.' && name.charAt(start + 1) == u'.') return false;
     start = end + 1;
   }
   return true;
@@ -93,9 +92,7 @@ resource_store& processResourceStore() {
 
 fs_reader* openResource(const char* name) { return processResourceStore().open(name); }
 
-fs_reader* openArchiveMember(const FXString& name) {
-  return processResourceStore().openArchiveMember(name);
-}
+fs_reader* openArchiveMember(const FXString& name) { return processResourceStore().openArchiveMember(name); }
 
 unsigned char* readResource(const char* name, FXuint* size) {
   if (size) *size = 0;

@@ -55,7 +55,7 @@ FXString resourceArchivePath(const FXString& programPath);
 // these over fs_module_path(); tests make their own over a program of their
 // choosing.
 class resource_store {
-public:
+ public:
   explicit resource_store(const FXString& programPath);
   // Releases the archive, then its stream.
   ~resource_store();
@@ -73,7 +73,7 @@ public:
   // archive file could be opened); its error tells whether it is readable.
   zip_archive* archive() const { return archive_; }
 
-private:
+ private:
   void buildArchiveCache();
 
   FXString programPath_;

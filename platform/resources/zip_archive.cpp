@@ -1,11 +1,11 @@
 #include "platform/resources/zip_archive.h"
 
-#include <zlib.h>
+#include "common/little_endian.h"
 
 #include <algorithm>
 #include <new>
 
-#include "common/little_endian.h"
+#include <zlib.h>
 
 namespace {
 
@@ -66,8 +66,7 @@ constexpr uint64_t deflate_max_ratio = 1032;
 
 uint32_t central_record_length(const unsigned char* record) {
   return central_record::fixed_size + read_le16(record + central_record::name_length) +
-         read_le16(record + central_record::extra_length) +
-         read_le16(record + central_record::comment_length);
+         read_le16(record + central_record::extra_length) + read_le16(record + central_record::comment_length);
 }
 
 // The member's stated size is one its compressed data can deliver: a
@@ -133,8 +132,7 @@ bool zip_archive::find_end_record(uint64_t stream_size, uint64_t& position) {
     set_error(FE_BAD_FORMAT);
     return false;
   }
-  for (uint64_t distance = std::min(search_window, limit);;
-       distance = std::min(distance + search_step, limit)) {
+  for (uint64_t distance = std::min(search_window, limit);; distance = std::min(distance + search_step, limit)) {
     const uint32_t want = static_cast<uint32_t>(std::min(distance, search_window));
     uint32_t got = 0;
     // A short read means the stream is not the size it said; the stream
@@ -167,8 +165,7 @@ void zip_archive::read_central_directory(uint64_t end_position) {
   const uint32_t size = read_le32(end + end_record::directory_size);
   const uint32_t offset = read_le32(end + end_record::directory_offset);
   if (read_le16(end + end_record::this_disk) != 0 || read_le16(end + end_record::directory_disk) != 0 ||
-      read_le16(end + end_record::entries_on_disk) != total || total == 0 ||
-      uint64_t(size) + offset > end_position ||
+      read_le16(end + end_record::entries_on_disk) != total || total == 0 || uint64_t(size) + offset > end_position ||
       uint64_t(size) < uint64_t(total) * central_record::fixed_size) {
     set_error(FE_BAD_FORMAT);
     return;
@@ -262,8 +259,7 @@ fs_reader* zip_archive::open_path(const FXString& path) {
 
 // The iterator
 
-zip_entry_iterator::zip_entry_iterator(zip_archive* archive, const unsigned char* record,
-                                       uint32_t left)
+zip_entry_iterator::zip_entry_iterator(zip_archive* archive, const unsigned char* record, uint32_t left)
     : archive_(archive), record_(record), left_(left) {
   if (left_ == 0)
     record_error(FE_END);
@@ -292,13 +288,9 @@ void zip_entry_iterator::next() {
 
 FXString zip_entry_iterator::name() { return failed() ? FXString() : name_; }
 
-uint64_t zip_entry_iterator::size() {
-  return failed() ? 0 : read_le32(record_ + central_record::size);
-}
+uint64_t zip_entry_iterator::size() { return failed() ? 0 : read_le32(record_ + central_record::size); }
 
-uint64_t zip_entry_iterator::packed_size() {
-  return failed() ? 0 : read_le32(record_ + central_record::packed_size);
-}
+uint64_t zip_entry_iterator::packed_size() { return failed() ? 0 : read_le32(record_ + central_record::packed_size); }
 
 fs_entry_kind zip_entry_iterator::kind() { return FS_KIND_FILE; }
 

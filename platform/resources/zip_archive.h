@@ -25,7 +25,7 @@
 class zip_entry_iterator;
 
 class zip_archive : public fs_directory {
-public:
+ public:
   // Finds the end record and reads the central directory.  The error is
   // FE_OK when both were read; FE_BAD_FORMAT for no end record, a bad one
   // or a central directory whose records do not fit it; FE_READ when the
@@ -51,7 +51,7 @@ public:
   uint64_t base() const { return base_; }
   uint16_t entry_count() const { return entries_; }
 
-private:
+ private:
   friend class zip_entry_iterator;
   friend class zip_entry_stream;
 
@@ -73,7 +73,7 @@ private:
 };
 
 class zip_entry_iterator : public fs_entry_iterator {
-public:
+ public:
   zip_entry_iterator(zip_archive* archive, const unsigned char* record, uint32_t left);
 
   // The next central record; FE_END after the last.
@@ -87,7 +87,7 @@ public:
   zip_archive* archive() const { return archive_; }
   const unsigned char* record() const { return record_; }
 
-private:
+ private:
   void read_name();
 
   zip_archive* archive_;
@@ -97,7 +97,7 @@ private:
 };
 
 class zip_entry_stream : public fs_reader, public fs_sized {
-public:
+ public:
   // Checks the member's local header against its central record: a method
   // other than stored or deflated gives FE_UNSUPPORTED; a local header that
   // disagrees, data that would run past the stream's end, or a stated size
@@ -118,7 +118,7 @@ public:
   // The member's uncompressed size; 0 for a member refused when opened.
   uint64_t size() override;
 
-private:
+ private:
   uint32_t read_stored(unsigned char* out, uint32_t count);
   uint32_t read_deflated(unsigned char* out, uint32_t count);
   // Reads from the archive's stream at position; false on a stream error.
@@ -129,7 +129,7 @@ private:
   zip_archive* archive_;
   const unsigned char* record_;
   std::unique_ptr<inflater> inflate_;  // deflated members only
-  uint64_t position_ = 0;               // next compressed byte in the stream
+  uint64_t position_ = 0;              // next compressed byte in the stream
   uint32_t crc_ = 0;
   uint32_t packed_left_ = 0;
   uint32_t left_ = 0;

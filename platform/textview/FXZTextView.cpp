@@ -7,10 +7,10 @@
 #include "platform/textview/font_measurer.h"
 #include "platform/textview/x11_smoothing.h"
 
+#include <algorithm>
+
 #include <fxkeys.h>
 #include <unicode/uchar.h>
-
-#include <algorithm>
 
 FXDEFMAP(FXZTextView) FXZTextViewMap[] = {
     FXMAPFUNC(FX::SEL_MOTION, 0, FXZTextView::onMotion),
@@ -29,9 +29,7 @@ FXIMPLEMENT(FXZTextView, FXZTextViewBase, FXZTextViewMap, ARRAYNUMBER(FXZTextVie
 
 FXZTextView::SmoothingQuery FXZTextView::subpixelSmoothing = &FXZTextView::querySubpixelSmoothing;
 
-bool FXZTextView::querySubpixelSmoothing(FX::FXApp* app) {
-  return app && xftSubpixelSmoothing(app->getDisplay());
-}
+bool FXZTextView::querySubpixelSmoothing(FX::FXApp* app) { return app && xftSubpixelSmoothing(app->getDisplay()); }
 
 bool FXZTextView::linkOpens(const char16_t* url) {
   static constexpr char16_t webPrefix[] = u"http://";
@@ -41,8 +39,8 @@ bool FXZTextView::linkOpens(const char16_t* url) {
   for (const char16_t* p = url; *p; ++p) {
     const char16_t c = *p;
     const int8_t kind = u_charType(c);
-    if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR ||
-        kind == U_PARAGRAPH_SEPARATOR || u_isUWhiteSpace(c))
+    if (kind == U_CONTROL_CHAR || kind == U_FORMAT_CHAR || kind == U_LINE_SEPARATOR || kind == U_PARAGRAPH_SEPARATOR ||
+        u_isUWhiteSpace(c))
       return false;
   }
   return true;
@@ -63,8 +61,8 @@ bool sameRun(const FXZTextStyle& a, const FXZTextStyle& b) {
 
 FXZTextView::FXZTextView() = default;
 
-FXZTextView::FXZTextView(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector sel, FXuint opts,
-                         FXint x, FXint y, FXint w, FXint h)
+FXZTextView::FXZTextView(FX::FXComposite* parent, FX::FXObject* target, FX::FXSelector sel, FXuint opts, FXint x,
+                         FXint y, FXint w, FXint h)
     : FXZTextViewBase(parent, opts, x, y, w, h) {
   // Scroll areas take no input of their own; the view follows links and
   // keys.
@@ -239,9 +237,7 @@ FXint FXZTextView::getContentHeight() {
   return lineCount * lineHeight() + marginTop + marginBottom;
 }
 
-bool FXZTextView::canFocus() const {
-  return (horizontal && horizontal->shown()) || (vertical && vertical->shown());
-}
+bool FXZTextView::canFocus() const { return (horizontal && horizontal->shown()) || (vertical && vertical->shown()); }
 
 FXint FXZTextView::recordAt(FXint x, FXint y) {
   if (!fontsReady()) return -1;
@@ -455,8 +451,7 @@ long FXZTextView::scrollKey(FX::FXEvent* event, bool move) {
       if (!vertical->shown()) return 0;
       if (move) setPosition(pos_x, pos_y - vertical->getPage());
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -13,9 +13,9 @@
 #include "platform/textview/markup_parser.h"
 #include "platform/textview/text_layout.h"
 
-#include <fx.h>
-
 #include <vector>
+
+#include <fx.h>
 
 // Options beside the scroll area's.
 enum : FXuint {
@@ -30,7 +30,7 @@ using FXZTextViewBase = FXZComposite<FX::FXScrollArea>;
 
 class FXZTextView : public FXZTextViewBase {
   FXDECLARE(FXZTextView)
-public:
+ public:
   enum {
     ID_OPENLINK = FX::FXScrollArea::ID_LAST,
     ID_LAST,
@@ -48,8 +48,8 @@ public:
   // that what is opened is what the markup named.
   static bool linkOpens(const char16_t* url);
 
-  FXZTextView(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0,
-              FXuint opts = 0, FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0);
+  FXZTextView(FX::FXComposite* parent, FX::FXObject* target = nullptr, FX::FXSelector sel = 0, FXuint opts = 0,
+              FXint x = 0, FXint y = 0, FXint w = 0, FXint h = 0);
   ~FXZTextView() override;
 
   // Replaces the content with the markup's text.  False, with the content
@@ -110,10 +110,10 @@ public:
   long onHotKeyPress(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onHotKeyRelease(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
-protected:
+ protected:
   FXZTextView();
 
-private:
+ private:
   FXZTextView(const FXZTextView&) = delete;
   FXZTextView& operator=(const FXZTextView&) = delete;
 

@@ -8,14 +8,14 @@ class FXFont;
 }
 
 class FXZTextFontMeasurer : public FXZTextMeasurer {
-public:
+ public:
   // Neither font is owned; both must be created before measuring.
   FXZTextFontMeasurer(FX::FXFont* normal, FX::FXFont* bold) : normal(normal), bold(bold) {}
 
   FXint textWidth(const char16_t* text, FXint length, bool bold) override;
   FXint xWidth() override;
 
-private:
+ private:
   FX::FXFont* normal;
   FX::FXFont* bold;
 };

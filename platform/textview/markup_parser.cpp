@@ -1,9 +1,9 @@
 #include "platform/textview/markup_parser.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -94,8 +94,8 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
   const bool hasAttributes = !attributes.isEmpty();
   written = Written::Nothing;
   FXuint number = 0;
-  if (name == "left" || name == "l" || name == "/left" || name == "/l" || name == "/center" ||
-      name == "/c" || name == "/width" || name == "/w" || name == "/right" || name == "/r") {
+  if (name == "left" || name == "l" || name == "/left" || name == "/l" || name == "/center" || name == "/c" ||
+      name == "/width" || name == "/w" || name == "/right" || name == "/r") {
     style.flags &= ~TEXTSTYLE_ALIGNMENT;
     written = Written::LineFeed;
   } else if (name == "center" || name == "c") {
@@ -124,13 +124,11 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
     style.flags &= ~TEXTSTYLE_INDENT;
   } else if (name == "textcolor") {
     if (hasAttributes)
-      style.textColor = numberAttribute(attributes, u"value", number) ? static_cast<FXint>(number)
-                                                                       : defaults.textColor;
+      style.textColor = numberAttribute(attributes, u"value", number) ? static_cast<FXint>(number) : defaults.textColor;
   } else if (name == "/textcolor") {
     style.textColor = defaults.textColor;
   } else if (name == "tabpoint") {
-    if (hasAttributes && numberAttribute(attributes, u"value", number))
-      style.tabPoint = styleWidth(number);
+    if (hasAttributes && numberAttribute(attributes, u"value", number)) style.tabPoint = styleWidth(number);
   } else if (name == "/tabpoint") {
     style.tabPoint = 8;
   } else if (name == "tab") {
@@ -180,11 +178,10 @@ bool applyTag(const std::string& name, const FXString& attributes, const FXZMark
 
 const std::set<std::string>& markupTagSet() {
   static const std::set<std::string> tags = {
-      "left",   "l",       "/left",  "/l",     "center",    "c",         "/center",    "/c",
-      "width",  "w",       "/width", "/w",     "right",     "r",         "/right",     "/r",
-      "bold",   "b",       "/bold",  "/b",     "indent",    "/indent",   "link",       "/link",
-      "nowrap", "/nowrap", "hotkey", "/hotkey", "tabpoint", "/tabpoint", "tab",        "textcolor",
-      "/textcolor", "table", "/table", "column", "/column"};
+      "left",   "l",         "/left",      "/l",    "center", "c",       "/center", "/c",      "width",    "w",
+      "/width", "/w",        "right",      "r",     "/right", "/r",      "bold",    "b",       "/bold",    "/b",
+      "indent", "/indent",   "link",       "/link", "nowrap", "/nowrap", "hotkey",  "/hotkey", "tabpoint", "/tabpoint",
+      "tab",    "textcolor", "/textcolor", "table", "/table", "column",  "/column"};
   return tags;
 }
 
@@ -223,14 +220,9 @@ bool parseMarkup(const FXString& markup, const FXZMarkupDefaults& defaults, FXZM
       case Written::LineFeed:
         if (i > 0 && markup.charAt(i - 1) != textLineFeed) result.text.append(textLineFeed);
         break;
-      case Written::Tab:
-        result.text.append(textTab);
-        break;
-      case Written::ColumnMark:
-        result.text.append(textColumnMark);
-        break;
-      case Written::Nothing:
-        break;
+      case Written::Tab: result.text.append(textTab); break;
+      case Written::ColumnMark: result.text.append(textColumnMark); break;
+      case Written::Nothing: break;
     }
     i = close + 1;
   }

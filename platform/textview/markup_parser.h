@@ -31,9 +31,9 @@ struct FXZMarkup {
 
 // What parsing takes from the view.
 struct FXZMarkupDefaults {
-  FXint textColor = 0;             // the view's text colour (an FXColor)
-  FXint linkColor = 0xFFFF0000;    // blue, as 0xAABBGGRR
-  bool startJustified = false;     // the text starts justified
+  FXint textColor = 0;           // the view's text colour (an FXColor)
+  FXint linkColor = 0xFFFF0000;  // blue, as 0xAABBGGRR
+  bool startJustified = false;   // the text starts justified
 };
 
 // The 37 tag names.

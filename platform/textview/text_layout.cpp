@@ -1,8 +1,8 @@
 #include "platform/textview/text_layout.h"
 
-#include <unicode/brkiter.h>
-
 #include <algorithm>
+
+#include <unicode/brkiter.h>
 
 FXZTextMeasurer::~FXZTextMeasurer() = default;
 
@@ -50,8 +50,8 @@ FXint visibleEnd(const FXString& text, const FXZTextRecord& r) {
 }
 
 // Width of [start, end) in runs of equal font and underline bits.
-FXint measureSpan(const FXString& text, const FXZTextStyles& styles, FXZTextMeasurer& measurer,
-                  FXint start, FXint end) {
+FXint measureSpan(const FXString& text, const FXZTextStyles& styles, FXZTextMeasurer& measurer, FXint start,
+                  FXint end) {
   FXint width = 0;
   FXint runStart = start;
   FXuint runBits = textStyleAt(styles, start).flags;
@@ -156,8 +156,8 @@ void alignLine(const FXZTextStyles& styles, std::vector<FXZTextRecord>& records,
 
 }  // namespace
 
-FXZTextLayout layoutTextRecords(const FXZTextStyles& styles, std::vector<FXZTextRecord>& records,
-                                FXint wrapWidth, FXint marginLeft, FXint x) {
+FXZTextLayout layoutTextRecords(const FXZTextStyles& styles, std::vector<FXZTextRecord>& records, FXint wrapWidth,
+                                FXint marginLeft, FXint x) {
   FXZTextLayout out;
   for (FXZTextRecord& r : records) r.flags &= ~TEXTRECORD_BROKEN;
   const FXint count = static_cast<FXint>(records.size());
@@ -214,8 +214,7 @@ FXZTextLayout layoutTextRecords(const FXZTextStyles& styles, std::vector<FXZText
           at += style.pad * x;
         }
       }
-      if (j > first && wrapWidth != 0 && !(r.flags & TEXTRECORD_AFTERCOLUMN) &&
-          at + r.visibleWidth > rightEdge) {
+      if (j > first && wrapWidth != 0 && !(r.flags & TEXTRECORD_AFTERCOLUMN) && at + r.visibleWidth > rightEdge) {
         FXint breakBefore = j;
         if ((r.flags & TEXTRECORD_NOWRAP) && (records[j - 1].flags & TEXTRECORD_NOWRAP)) {
           FXint runStart = j - 1;

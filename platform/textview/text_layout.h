@@ -8,13 +8,13 @@
 #include "platform/FXString.h"
 #include "platform/textview/text_style.h"
 
-#include <unicode/brkiter.h>
-
 #include <vector>
+
+#include <unicode/brkiter.h>
 
 // Widths of text in the view's fonts.
 class FXZTextMeasurer {
-public:
+ public:
   virtual ~FXZTextMeasurer();
   // Width of `length` units drawn with the normal or the bold font.
   virtual FXint textWidth(const char16_t* text, FXint length, bool bold) = 0;
@@ -42,8 +42,8 @@ struct FXZTextLayout {
 // Places measured records into lines: sets each record's x and its
 // "broken after" flag.  A wrap width of 0 means no limit.  `x` is the width
 // of the letter "x" (FXZTextMeasurer::xWidth).
-FXZTextLayout layoutTextRecords(const FXZTextStyles& styles, std::vector<FXZTextRecord>& records,
-                                FXint wrapWidth, FXint marginLeft, FXint x);
+FXZTextLayout layoutTextRecords(const FXZTextStyles& styles, std::vector<FXZTextRecord>& records, FXint wrapWidth,
+                                FXint marginLeft, FXint x);
 
 // A line is justified only while no gap grows by this much or more.
 inline constexpr FXint justifyGapLimit = 20;

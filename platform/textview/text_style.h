@@ -19,7 +19,7 @@ enum : FXuint {
   TEXTSTYLE_RIGHT = 0x1,
   TEXTSTYLE_CENTER = 0x2,
   TEXTSTYLE_JUSTIFY = 0x4,
-  TEXTSTYLE_COLUMN = 0x8,      // inside a table column: continuation lines start at the column
+  TEXTSTYLE_COLUMN = 0x8,  // inside a table column: continuation lines start at the column
   TEXTSTYLE_BOLD = 0x20,
   TEXTSTYLE_UNDERLINE = 0x80,  // hot key and link
   TEXTSTYLE_LINK = 0x100,
@@ -50,7 +50,7 @@ struct FXZTextStyle {
   FXint tabPoint = 8;
   FXint columnWidth = 0;  // 0: as wide as the widest first cell
   FXint pad = 2;
-  FXint link = 0;         // index into the links
+  FXint link = 0;  // index into the links
 
   bool operator==(const FXZTextStyle&) const = default;
 };
@@ -64,12 +64,12 @@ const FXZTextStyle& textStyleAt(const FXZTextStyles& styles, FXint pos);
 
 // Record flags.
 enum : FXuint {
-  TEXTRECORD_LINEFEED = 0x1,     // ends with a line feed (which is not part of it)
-  TEXTRECORD_BROKEN = 0x2,       // the line was broken after it
-  TEXTRECORD_NOWRAP = 0x4,       // in a no-break run
-  TEXTRECORD_BLANK = 0x8,        // ends with a blank
-  TEXTRECORD_AFTERTAB = 0x10,    // begins after a TAB
-  TEXTRECORD_AFTERCOLUMN = 0x20, // begins after a column mark
+  TEXTRECORD_LINEFEED = 0x1,      // ends with a line feed (which is not part of it)
+  TEXTRECORD_BROKEN = 0x2,        // the line was broken after it
+  TEXTRECORD_NOWRAP = 0x4,        // in a no-break run
+  TEXTRECORD_BLANK = 0x8,         // ends with a blank
+  TEXTRECORD_AFTERTAB = 0x10,     // begins after a TAB
+  TEXTRECORD_AFTERCOLUMN = 0x20,  // begins after a column mark
 };
 
 // One breakable piece of the text: [start, end).

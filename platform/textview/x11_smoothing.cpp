@@ -1,9 +1,9 @@
 #include "platform/textview/x11_smoothing.h"
 
-#include <X11/Xlib.h>
-
 #include <cstring>
 #include <initializer_list>
+
+#include <X11/Xlib.h>
 
 bool xftSubpixelSmoothing(void* display) {
   if (!display) return false;

@@ -30,9 +30,7 @@ struct table_error {
   std::string text;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  throw table_error{where + ": " + what};
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw table_error{where + ": " + what}; }
 
 // Decodes one UTF-8 sequence at s[i]; advances i.
 char32_t decode_utf8(const std::string& s, std::size_t& i, const std::string& where) {
@@ -62,8 +60,7 @@ char32_t decode_utf8(const std::string& s, std::size_t& i, const std::string& wh
     c = (c << 6) | (cont & 0x3F);
   }
   static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-  if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    fail(where, "bad UTF-8");
+  if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) fail(where, "bad UTF-8");
   i += extra + 1;
   return c;
 }
@@ -149,8 +146,7 @@ std::vector<std::optional<message>> read_table(const std::string& path) {
     std::string id_text = line.substr(0, tab1);
     std::string name = line.substr(tab1 + 1, tab2 - tab1 - 1);
     std::string kind = line.substr(tab2 + 1, tab3 - tab2 - 1);
-    if (id_text.empty() || id_text.size() > 5 ||
-        id_text.find_first_not_of("0123456789") != std::string::npos)
+    if (id_text.empty() || id_text.size() > 5 || id_text.find_first_not_of("0123456789") != std::string::npos)
       fail(where, "bad id");
     unsigned long id = std::stoul(id_text);
     if (id >= catalogMessageCount) fail(where, "id out of range");
@@ -165,8 +161,8 @@ std::vector<std::optional<message>> read_table(const std::string& path) {
     m.name = name;
     m.eight_bit = kind == "8";
     if (m.eight_bit != catalogMessageIs8Bit(id))
-      fail(where, "id " + id_text + " must be of kind " +
-                      (catalogMessageIs8Bit(id) ? std::string("8") : std::string("16")));
+      fail(where,
+           "id " + id_text + " must be of kind " + (catalogMessageIs8Bit(id) ? std::string("8") : std::string("16")));
     m.text = unescape(line.substr(tab3 + 1), where);
     if (m.eight_bit)
       for (char16_t u : m.text)

@@ -11,8 +11,6 @@
 #include "platform/look/skin_image_specs.h"
 #include "resources/tools/generated_source.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +19,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 namespace {
 
@@ -35,7 +35,7 @@ Colour mix(const Colour& x, const Colour& y, double t) {
 }
 
 class Picture {
-public:
+ public:
   Picture(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h) {}
   int width() const { return w_; }
   int height() const { return h_; }
@@ -94,12 +94,13 @@ public:
     std::vector<unsigned char> out;
     out.reserve(px_.size() * 4);
     for (const Colour& c : px_) {
-      for (double v : {c.r, c.g, c.b, c.a}) out.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)));
+      for (double v : {c.r, c.g, c.b, c.a})
+        out.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)));
     }
     return out;
   }
 
-private:
+ private:
   int w_, h_;
   std::vector<Colour> px_;
 };
@@ -143,56 +144,61 @@ void box(Picture& p, double bx, double by, double bw, double bh, double r, const
   const int x0 = static_cast<int>(std::floor(bx)), y0 = static_cast<int>(std::floor(by));
   const int x1 = static_cast<int>(std::ceil(bx + bw)), y1 = static_cast<int>(std::ceil(by + bh));
   if (border)
-    p.fill(x0, y0, x1, y1, [=](double x, double y) { return inRoundBox(x, y, bx, by, bw, bh, r); },
-           [&](double, double) { return s.border; });
-  p.fill(x0, y0, x1, y1,
-         [=](double x, double y) {
-           return inRoundBox(x, y, bx + inset, by + inset, bw - 2 * inset, bh - 2 * inset, std::max(0.0, r - inset));
-         },
-         shading);
+    p.fill(
+        x0, y0, x1, y1, [=](double x, double y) { return inRoundBox(x, y, bx, by, bw, bh, r); },
+        [&](double, double) { return s.border; });
+  p.fill(
+      x0, y0, x1, y1,
+      [=](double x, double y) {
+        return inRoundBox(x, y, bx + inset, by + inset, bw - 2 * inset, bh - 2 * inset, std::max(0.0, r - inset));
+      },
+      shading);
 }
 
 // A filled polygon (convex, points in order).
 void polygon(Picture& p, int x0, int y0, int x1, int y1, const std::vector<std::pair<double, double>>& pts,
              const Colour& c) {
-  p.fill(x0, y0, x1, y1,
-         [&](double x, double y) {
-           bool pos = false, neg = false;
-           for (size_t i = 0; i < pts.size(); ++i) {
-             const auto& a = pts[i];
-             const auto& b = pts[(i + 1) % pts.size()];
-             const double cross = (b.first - a.first) * (y - a.second) - (b.second - a.second) * (x - a.first);
-             if (cross > 0) pos = true;
-             if (cross < 0) neg = true;
-           }
-           return !(pos && neg);
-         },
-         [&](double, double) { return c; });
+  p.fill(
+      x0, y0, x1, y1,
+      [&](double x, double y) {
+        bool pos = false, neg = false;
+        for (size_t i = 0; i < pts.size(); ++i) {
+          const auto& a = pts[i];
+          const auto& b = pts[(i + 1) % pts.size()];
+          const double cross = (b.first - a.first) * (y - a.second) - (b.second - a.second) * (x - a.first);
+          if (cross > 0) pos = true;
+          if (cross < 0) neg = true;
+        }
+        return !(pos && neg);
+      },
+      [&](double, double) { return c; });
 }
 
 // A thick polyline.
-void stroke(Picture& p, int x0, int y0, int x1, int y1, const std::vector<std::pair<double, double>>& pts,
-            double width, const Colour& c) {
-  p.fill(x0, y0, x1, y1,
-         [&](double x, double y) {
-           for (size_t i = 0; i + 1 < pts.size(); ++i) {
-             const double ax = pts[i].first, ay = pts[i].second;
-             const double bx = pts[i + 1].first, by = pts[i + 1].second;
-             const double vx = bx - ax, vy = by - ay;
-             const double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
-             const double dx = x - (ax + t * vx), dy = y - (ay + t * vy);
-             if (dx * dx + dy * dy <= width * width / 4) return true;
-           }
-           return false;
-         },
-         [&](double, double) { return c; });
+void stroke(Picture& p, int x0, int y0, int x1, int y1, const std::vector<std::pair<double, double>>& pts, double width,
+            const Colour& c) {
+  p.fill(
+      x0, y0, x1, y1,
+      [&](double x, double y) {
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+          const double ax = pts[i].first, ay = pts[i].second;
+          const double bx = pts[i + 1].first, by = pts[i + 1].second;
+          const double vx = bx - ax, vy = by - ay;
+          const double t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+          const double dx = x - (ax + t * vx), dy = y - (ay + t * vy);
+          if (dx * dx + dy * dy <= width * width / 4) return true;
+        }
+        return false;
+      },
+      [&](double, double) { return c; });
 }
 
 void disc(Picture& p, double cx, double cy, double r, const Colour& c) {
-  p.fill(static_cast<int>(cx - r - 1), static_cast<int>(cy - r - 1), static_cast<int>(cx + r + 2),
-         static_cast<int>(cy + r + 2),
-         [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
-         [&](double, double) { return c; });
+  p.fill(
+      static_cast<int>(cx - r - 1), static_cast<int>(cy - r - 1), static_cast<int>(cx + r + 2),
+      static_cast<int>(cy + r + 2),
+      [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
+      [&](double, double) { return c; });
 }
 
 // ---------------------------------------------------------------------------
@@ -214,8 +220,8 @@ void drawCheckBox(Picture& p, int frames) {
     box(p, 1, top + 1, 14, 14, 2, s, true);
     const Colour mark = state == 3 ? rgb(160, 160, 160) : rgb(33, 64, 132);
     if (kind == 1)
-      stroke(p, 0, static_cast<int>(top), 16, static_cast<int>(top) + fh, {{4.5, top + 8}, {7, top + 10.8}, {11.8, top + 5}},
-             2.0, mark);
+      stroke(p, 0, static_cast<int>(top), 16, static_cast<int>(top) + fh,
+             {{4.5, top + 8}, {7, top + 10.8}, {11.8, top + 5}}, 2.0, mark);
     else if (kind == 2)
       p.fillSolid(5, static_cast<int>(top) + 5, 11, static_cast<int>(top) + 11, mark);
   }
@@ -343,11 +349,12 @@ void drawButton(Picture& p) {
     box(p, 0, f * 23, 20, 23, 3, kStates[f], true);
     if (f == 4) {
       // The focused or default button: a second ring inside the border.
-      p.fill(0, f * 23, 20, f * 23 + 23,
-             [=](double x, double y) {
-               return inRoundBox(x, y, 1, f * 23 + 1, 18, 21, 2) && !inRoundBox(x, y, 2, f * 23 + 2, 16, 19, 1);
-             },
-             [](double, double) { return rgb(152, 184, 235); });
+      p.fill(
+          0, f * 23, 20, f * 23 + 23,
+          [=](double x, double y) {
+            return inRoundBox(x, y, 1, f * 23 + 1, 18, 21, 2) && !inRoundBox(x, y, 2, f * 23 + 2, 16, 19, 1);
+          },
+          [](double, double) { return rgb(152, 184, 235); });
     }
   }
 }
@@ -366,8 +373,8 @@ void drawMarks(Picture& p, bool radio) {
     if (radio)
       disc(p, 8, t + 8, 3, colours[f]);
     else
-      stroke(p, 0, static_cast<int>(t), 16, static_cast<int>(t) + 16, {{4.5, t + 8}, {7, t + 10.8}, {11.8, t + 5}},
-             1.8, colours[f]);
+      stroke(p, 0, static_cast<int>(t), 16, static_cast<int>(t) + 16, {{4.5, t + 8}, {7, t + 10.8}, {11.8, t + 5}}, 1.8,
+             colours[f]);
   }
 }
 

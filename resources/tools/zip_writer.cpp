@@ -1,8 +1,8 @@
 #include "resources/tools/zip_writer.h"
 
-#include <zlib.h>
-
 #include <stdexcept>
+
+#include <zlib.h>
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr std::uint32_t end_signature = 0x06054B50;
 constexpr std::uint32_t method_stored = 0;
 constexpr std::uint32_t method_deflated = 8;
 constexpr std::uint32_t flag_descriptor = 0x8;
-constexpr std::uint32_t dos_time = 0;                         // 00:00:00
+constexpr std::uint32_t dos_time = 0;                        // 00:00:00
 constexpr std::uint32_t dos_date = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr std::uint32_t version_needed = 20;
 constexpr std::uint32_t version_made_by = (3 << 8) | 20;  // Unix
@@ -64,8 +64,7 @@ std::uint32_t crc32_of(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-std::string write_zip(const std::vector<zip_member>& members, const std::string& comment,
-                      zip_layout* layout) {
+std::string write_zip(const std::vector<zip_member>& members, const std::string& comment, zip_layout* layout) {
   const std::uint32_t count = field16(members.size(), "member count");
   const std::uint32_t comment_length = field16(comment.size(), "archive comment");
   zip_layout where;

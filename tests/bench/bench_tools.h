@@ -5,24 +5,23 @@
 // Header-only: every tests/bench/*.cpp is a program of its own.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/local/frimlok.h"
 #include "engine/model/computer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 extern char** environ;
 
@@ -75,8 +74,7 @@ class scratch_folder {
 // An image of whole MiB copied from a device such as /dev/urandom or
 // /dev/zero.
 inline bool make_image(const std::string& path, uint64_t mebibytes, const std::string& from) {
-  return run_quietly({"dd", "if=" + from, "of=" + path, "bs=1M",
-                      "count=" + std::to_string(mebibytes)});
+  return run_quietly({"dd", "if=" + from, "of=" + path, "bs=1M", "count=" + std::to_string(mebibytes)});
 }
 
 // Reads the whole file once, so that every contender starts from the cache.
@@ -90,8 +88,7 @@ inline void warm_cache(const std::string& path) {
 }
 
 // The benchmark body of dd with these operands, each run moving bytes.
-inline void time_dd(benchmark::State& state, const std::vector<std::string>& operands,
-                    uint64_t bytes) {
+inline void time_dd(benchmark::State& state, const std::vector<std::string>& operands, uint64_t bytes) {
   std::vector<std::string> argv{"dd"};
   argv.insert(argv.end(), operands.begin(), operands.end());
   for (auto _ : state) {
@@ -161,8 +158,8 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     const auto a = rates.find(ours);
     const auto b = rates.find(dd);
     if (a == rates.end() || b == rates.end() || b->second <= 0) return;
-    std::printf("%s / dd throughput: %.3f (%.0f MiB/s vs %.0f MiB/s)%s\n", what.c_str(),
-                a->second / b->second, a->second / mib, b->second / mib, note.c_str());
+    std::printf("%s / dd throughput: %.3f (%.0f MiB/s vs %.0f MiB/s)%s\n", what.c_str(), a->second / b->second,
+                a->second / mib, b->second / mib, note.c_str());
   }
 
   // "what: ratio (one's MiB/s vs the other's MiB/s)" when both ran: the
@@ -180,8 +177,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     const auto a = times.find(one);
     const auto b = times.find(other);
     if (a == times.end() || b == times.end() || b->second <= 0) return;
-    std::printf("%s: %.3f (%.0f vs %.0f per iteration)\n", what.c_str(), a->second / b->second, a->second,
-                b->second);
+    std::printf("%s: %.3f (%.0f vs %.0f per iteration)\n", what.c_str(), a->second / b->second, a->second, b->second);
   }
   // A counter of a run, 0 when there is none.
   double counter(const std::string& run, const std::string& name) const {

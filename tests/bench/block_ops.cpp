@@ -4,9 +4,6 @@
 // half over its second (block_clipboard::pasteAt), writing it to a file
 // (qv_writeBlockToFile) and reading that file back (qv_readBlockFromFile).
 // Prints each ratio of the throughputs at the end.
-#include <cstdio>
-#include <string>
-
 #include "editor/core/block_clipboard.h"
 #include "editor/core/block_files.h"
 #include "editor/core/block_fill.h"
@@ -14,6 +11,9 @@
 #include "editor/core/disk_position.h"
 #include "platform/resources/message_catalog.h"
 #include "tests/bench/bench_tools.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -61,9 +61,10 @@ void BM_fill(benchmark::State& state) {
 }
 
 void BM_dd_fill(benchmark::State& state) {
-  bench::time_dd(state, {"if=/dev/zero", "of=" + image_path, "bs=64k", "conv=notrunc",
-                         "count=" + std::to_string(image_bytes / 65536)},
-                 image_bytes);
+  bench::time_dd(
+      state,
+      {"if=/dev/zero", "of=" + image_path, "bs=64k", "conv=notrunc", "count=" + std::to_string(image_bytes / 65536)},
+      image_bytes);
 }
 
 void BM_paste(benchmark::State& state) {
@@ -79,9 +80,9 @@ void BM_paste(benchmark::State& state) {
 
 void BM_dd_paste(benchmark::State& state) {
   const std::string blocks = std::to_string(image_bytes / 2 / 65536);
-  bench::time_dd(state, {"if=" + image_path, "of=" + image_path, "bs=64k", "conv=notrunc", "count=" + blocks,
-                         "seek=" + blocks},
-                 image_bytes / 2);
+  bench::time_dd(
+      state, {"if=" + image_path, "of=" + image_path, "bs=64k", "conv=notrunc", "count=" + blocks, "seek=" + blocks},
+      image_bytes / 2);
 }
 
 void BM_write_to_file(benchmark::State& state) {

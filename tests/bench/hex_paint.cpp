@@ -2,25 +2,22 @@
 // sector and after a jump to its last one, with the ratio of the two times
 // (the 64-bit arithmetic must cost nothing), and the disk reads each repaint
 // makes (every visible sector that is not cached, once).
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
+#include "bench_tools.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/sector_view.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/views/fx_qv_hex.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
-#include "bench_tools.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <fx.h>
-
+#include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -110,8 +107,7 @@ void paint(benchmark::State& state, bool atEnd) {
     for (auto _ : state) w.repaint();
     const hex_layout l = w.view->currentLayout();
     state.counters["sector"] = sector;
-    state.counters["reads_per_repaint"] =
-        double(disk->sectors_read - readBefore) / double(state.iterations());
+    state.counters["reads_per_repaint"] = double(disk->sectors_read - readBefore) / double(state.iterations());
     state.counters["rows"] = double(w.view->viewportHeight()) / l.rowHeight;
     state.counters["rows_per_sector"] = l.rowsPerSector();
   }

@@ -2,12 +2,12 @@
 // same data: a 1 GiB partition of random bytes copied into another image.
 // Both run from a warm page cache and write over existing files. Prints the
 // data mover's throughput over dd's at the end.
-#include <cstdio>
-#include <string>
-
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 #include "tests/bench/bench_tools.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -50,8 +50,8 @@ void BM_dd(benchmark::State& state) {
   bench::warm_cache(source_image);
   bench::warm_cache(dd_target);
   bench::time_dd(state,
-                 {"if=" + source_image, "of=" + dd_target, "bs=1M", "conv=notrunc", "skip=1",
-                  "seek=1", "count=" + std::to_string(partition_mib), "status=none"},
+                 {"if=" + source_image, "of=" + dd_target, "bs=1M", "conv=notrunc", "skip=1", "seek=1",
+                  "count=" + std::to_string(partition_mib), "status=none"},
                  partition_bytes);
 }
 
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
   source_image = dir.path() + "/source.img";
   mover_target = dir.path() + "/mover-target.img";
   dd_target = dir.path() + "/dd-target.img";
-  std::printf("Making three images of %llu MiB in %s ...\n",
-              static_cast<unsigned long long>(image_mib), dir.path().c_str());
+  std::printf("Making three images of %llu MiB in %s ...\n", static_cast<unsigned long long>(image_mib),
+              dir.path().c_str());
   std::fflush(stdout);
   if (!bench::make_image(source_image, image_mib, "/dev/urandom") ||
       !bench::make_image(mover_target, image_mib, "/dev/zero") ||

@@ -3,14 +3,6 @@
 // ignoring case, against dd reading the image with 64 KiB blocks and grep
 // counting the text in it (grep -c -F -a, and -i for ignore case, in the C
 // locale, its fastest). Prints the ratios of the throughputs at the end.
-#include <stdlib.h>
-
-#include <unicode/coll.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
-
 #include "editor/core/block_search.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
@@ -18,6 +10,13 @@
 #include "editor/dialogs/qv_encodings.h"
 #include "platform/resources/message_catalog.h"
 #include "tests/bench/bench_tools.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdlib.h>
+#include <string>
+
+#include <unicode/coll.h>
 
 namespace {
 
@@ -51,7 +50,8 @@ void searchFor(benchmark::State& state, const std::string& pattern, bool ignoreC
   for (auto _ : state) {
     disk_position found;
     // The table is made once per pattern, as the search command keeps it.
-    if (!qv_searchBlock(&found, start, disk->last_sector, params, false, qv_encodingConverter(params.encodingIndex), collator.get()) ||
+    if (!qv_searchBlock(&found, start, disk->last_sector, params, false, qv_encodingConverter(params.encodingIndex),
+                        collator.get()) ||
         uint64_t(found.sector) * sector_bytes + found.offset != text_at) {
       state.SkipWithError("the text was not found where it lies");
       break;
@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
 
   bench::ratio_reporter reporter;
   bench::run_benchmarks(argc, argv, reporter);
-  reporter.print_ratio("BM_search_case_sensitive", "BM_dd", "qv_searchBlock, case-sensitive",
-                       " (aim: 0.8)");
+  reporter.print_ratio("BM_search_case_sensitive", "BM_dd", "qv_searchBlock, case-sensitive", " (aim: 0.8)");
   reporter.print_ratio("BM_grep", "BM_dd", "grep -c -F -a");
   reporter.print_rate_ratio("BM_search_ignore_case", "BM_grep_ignore_case",
                             "qv_searchBlock ignoring case / grep -c -i -F -a throughput (aim: 1.0)");

@@ -4,21 +4,20 @@
 // program's start to its first window (the toolkit's floor), started the
 // same way, in the same run, alternately. Ends with the ratio of the two
 // medians and the program's resident memory while its open dialog is shown.
-#include <benchmark/benchmark.h>
-
-#include <signal.h>
+#include "bench_tools.h"
+#include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
+#include <signal.h>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "bench_tools.h"
-#include "platform/support/gui_harness.h"
-#include "platform/support/program_watch.h"
+#include <benchmark/benchmark.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -50,8 +49,7 @@ double timeToWindow(benchmark::State& state, const std::string& program, const s
   testgui::map_watch watch(display);
   const auto start = std::chrono::steady_clock::now();
   testgui::child_program child({program}, environment());
-  const auto mapped =
-      watch.waitForMap([&](const testgui::top_window& w) { return endsWith(w.title, title); }, 30s);
+  const auto mapped = watch.waitForMap([&](const testgui::top_window& w) { return endsWith(w.title, title); }, 30s);
   if (!mapped) {
     state.SkipWithError(("no window from " + program).c_str());
     return -1;
@@ -125,8 +123,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double program = median(program_ms), floor = median(floor_ms);
   if (program > 0 && floor > 0) {
-    std::printf("start to the open dialog: %.1f ms (median of %zu), FOX 1.6 floor: %.1f ms (median of %zu)\n",
-                program, program_ms.size(), floor, floor_ms.size());
+    std::printf("start to the open dialog: %.1f ms (median of %zu), FOX 1.6 floor: %.1f ms (median of %zu)\n", program,
+                program_ms.size(), floor, floor_ms.size());
     std::printf("ratio: %.2f\n", program / floor);
     std::printf("resident memory with the open dialog shown: %.1f MiB\n", double(resident_kib) / 1024);
   }

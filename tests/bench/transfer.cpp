@@ -1,10 +1,10 @@
 // Sequential read speed of stddisk::transfer against dd on the same 1 GiB
 // image, both from a warm page cache. Prints ours/dd throughput at the end.
+#include "tests/bench/bench_tools.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "tests/bench/bench_tools.h"
 
 namespace {
 

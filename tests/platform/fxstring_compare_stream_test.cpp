@@ -1,11 +1,10 @@
 #include "platform/FXString.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 
 #include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,19 +31,19 @@ TEST_P(Compare, OrderAndEquality) {
   EXPECT_EQ(sign(compareN(a, b, c.n)), c.exactN);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Compare,
-    ::testing::Values(CompareCase{"CaseOnly", u"ABC", u"abc", 3, 0, 0, -1},
-                      CompareCase{"SamePrefixInOtherCase", u"abcdef", u"ABCxyz", 3, -1, 0, 1},
-                      CompareCase{"DifferAfterN", u"abc", u"abd", 2, -1, 0, 0},
-                      CompareCase{"LetterOrderIgnoresCase", u"b", u"A", 1, 1, 1, 1},
-                      CompareCase{"PrefixIsSmaller", u"ab", u"abc", 5, -1, -1, -1},
-                      CompareCase{"BothEmpty", u"", u"", 0, 0, 0, 0},
-                      // Beyond ASCII.
-                      CompareCase{"LatinAccentsCaseOnly", u"\u00c9T\u00c9", u"\u00e9t\u00e9", 3, 0, 0, -1},
-                      CompareCase{"CyrillicCaseOnly", u"\u0414\u0418\u0421\u041a", u"\u0434\u0438\u0441\u043a",
-                                  4, 0, 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Compare,
+                         ::testing::Values(CompareCase{"CaseOnly", u"ABC", u"abc", 3, 0, 0, -1},
+                                           CompareCase{"SamePrefixInOtherCase", u"abcdef", u"ABCxyz", 3, -1, 0, 1},
+                                           CompareCase{"DifferAfterN", u"abc", u"abd", 2, -1, 0, 0},
+                                           CompareCase{"LetterOrderIgnoresCase", u"b", u"A", 1, 1, 1, 1},
+                                           CompareCase{"PrefixIsSmaller", u"ab", u"abc", 5, -1, -1, -1},
+                                           CompareCase{"BothEmpty", u"", u"", 0, 0, 0, 0},
+                                           // Beyond ASCII.
+                                           CompareCase{"LatinAccentsCaseOnly", u"\u00c9T\u00c9", u"\u00e9t\u00e9", 3, 0,
+                                                       0, -1},
+                                           CompareCase{"CyrillicCaseOnly", u"\u0414\u0418\u0421\u041a",
+                                                       u"\u0434\u0438\u0441\u043a", 4, 0, 0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Compare, NullCountsAsEmpty) {
   EXPECT_EQ(comparecaseChars(nullptr, nullptr), 0);

@@ -1,9 +1,9 @@
 #include "platform/FXString.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, ExtractTest,
                                            ExtractCase{"ThreeFieldsField2", u"a\tbb\tccc", 2, "ccc"},
                                            ExtractCase{"ThreeFieldsField3", u"a\tbb\tccc", 3, ""},
                                            ExtractCase{"EndsWithItsTabField1", u"only\t", 1, ""},  // ends with its tab
-                                           ExtractCase{"LeadingTabsField1", u"\t\tx", 1, ""},  // empty inner field
+                                           ExtractCase{"LeadingTabsField1", u"\t\tx", 1, ""},      // empty inner field
                                            ExtractCase{"LeadingTabsField2", u"\t\tx", 2, "x"},
                                            ExtractCase{"EmptyTextField0", u"", 0, ""},
                                            ExtractCase{"NegativeField", u"a\tb", -1, ""}),

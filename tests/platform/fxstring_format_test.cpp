@@ -1,11 +1,10 @@
 #include "platform/FXString.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdint>
 #include <ostream>
 
-#include <cstdint>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,33 +46,23 @@ TEST_P(IntegerFormat, FollowsTheCRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, IntegerFormat,
-    ::testing::Values(IntCase{"DecimalNegative", u"%d", -42, "-42"},
-                      IntCase{"Width", u"[%5d]", 42, "[   42]"},
+    ::testing::Values(IntCase{"DecimalNegative", u"%d", -42, "-42"}, IntCase{"Width", u"[%5d]", 42, "[   42]"},
                       IntCase{"LeftAligned", u"[%-5d]", 42, "[42   ]"},
-                      IntCase{"ZeroPaddedNegative", u"[%05d]", -42, "[-0042]"},
-                      IntCase{"PlusFlag", u"%+d", 7, "+7"},
-                      IntCase{"SpaceFlag", u"% d", 7, " 7"},
-                      IntCase{"PlusFlagUnsigned", u"%+u", 7, "7"},
-                      IntCase{"Precision", u"%.3d", 5, "005"},
-                      IntCase{"ZeroPrecisionOfZero", u"[%.0d]", 0, "[]"},
+                      IntCase{"ZeroPaddedNegative", u"[%05d]", -42, "[-0042]"}, IntCase{"PlusFlag", u"%+d", 7, "+7"},
+                      IntCase{"SpaceFlag", u"% d", 7, " 7"}, IntCase{"PlusFlagUnsigned", u"%+u", 7, "7"},
+                      IntCase{"Precision", u"%.3d", 5, "005"}, IntCase{"ZeroPrecisionOfZero", u"[%.0d]", 0, "[]"},
                       // '0' is ignored with a precision.
                       IntCase{"ZeroFlagIgnoredWithPrecision", u"[%06.3d]", 5, "[   005]"},
                       IntCase{"HexIs32Bits", u"%x", -1, "ffffffff"},  // no size: 32 bits
                       IntCase{"Hex64Bits", u"%I64x", -1, "ffffffffffffffff"},
-                      IntCase{"ShortHex", u"%hx", 0x12345, "2345"},
-                      IntCase{"CharSizedUnsigned", u"%hhu", 0x1FF, "255"},
-                      IntCase{"AlternateHex", u"%#x", 255, "0xff"},
-                      IntCase{"AlternateUpperHex", u"%#X", 255, "0XFF"},
-                      IntCase{"AlternateHexOfZero", u"%#x", 0, "0"},
-                      IntCase{"AlternateOctal", u"%#o", 8, "010"},
-                      IntCase{"Octal", u"%o", 8, "10"},
-                      IntCase{"UnsignedOfMinusOne", u"%u", -1, "4294967295"},
+                      IntCase{"ShortHex", u"%hx", 0x12345, "2345"}, IntCase{"CharSizedUnsigned", u"%hhu", 0x1FF, "255"},
+                      IntCase{"AlternateHex", u"%#x", 255, "0xff"}, IntCase{"AlternateUpperHex", u"%#X", 255, "0XFF"},
+                      IntCase{"AlternateHexOfZero", u"%#x", 0, "0"}, IntCase{"AlternateOctal", u"%#o", 8, "010"},
+                      IntCase{"Octal", u"%o", 8, "10"}, IntCase{"UnsignedOfMinusOne", u"%u", -1, "4294967295"},
                       IntCase{"DecimalIs32Bits", u"%d", 0x100000000ll, "0"},  // %d is 32 bits wide
                       IntCase{"LongLong", u"%lld", 0x100000000ll, "4294967296"},
-                      IntCase{"IntegerConversionI", u"%i", 12, "12"},
-                      IntCase{"Character", u"%c", 'A', "A"},
-                      IntCase{"CharacterWidth", u"[%3c]", 'z', "[  z]"},
-                      IntCase{"PercentEscape", u"%%d", 1, "%d"}),
+                      IntCase{"IntegerConversionI", u"%i", 12, "12"}, IntCase{"Character", u"%c", 'A', "A"},
+                      IntCase{"CharacterWidth", u"[%3c]", 'z', "[  z]"}, IntCase{"PercentEscape", u"%%d", 1, "%d"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Format, StarTakesWidthAndPrecisionFromTheArguments) {

@@ -18,8 +18,7 @@ TEST(FormatMessage, ChoiceAndUnsignedAboveTwoToThe31) {
 TEST(FormatMessage, SignedAndUnsignedOfTheSameBits) {
   FXString s;
   EXPECT_EQ(u8(s.formatMessage(FXString(u"{0}"), FXFormattable(FXuint(2147483648u)))), "2,147,483,648");
-  EXPECT_EQ(u8(s.formatMessage(FXString(u"{0}"), FXFormattable(static_cast<FXint>(0x80000000u)))),
-            "-2,147,483,648");
+  EXPECT_EQ(u8(s.formatMessage(FXString(u"{0}"), FXFormattable(static_cast<FXint>(0x80000000u)))), "-2,147,483,648");
   EXPECT_EQ(u8(s.formatMessage(FXString(u"{0}"), FXFormattable(FXuint(4294967295u)))), "4,294,967,295");
   // Wider integers keep their value.
   EXPECT_EQ(u8(s.formatMessage(FXString(u"{0}"), FXFormattable(10000000000ull))), "10,000,000,000");

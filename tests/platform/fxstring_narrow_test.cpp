@@ -2,12 +2,11 @@
 #include "platform/fxstring_convert.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <cstring>
 #include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,13 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NarrowCase{"Cp866Cyrillic", "cp866", "\x84\xa8\xe1\xaa", u"\u0414\u0438\u0441\u043a"},
                       NarrowCase{"Koi8rCyrillic", "koi8-r", "\xe4\xc9\xd3\xcb", u"\u0414\u0438\u0441\u043a"},
                       // "utf-16" is little-endian without a mark.
-                      NarrowCase{"Utf16LittleEndianWithoutMark", "utf-16", std::string("A\0\x14\x04", 4),
-                                 u"A\u0414"},
+                      NarrowCase{"Utf16LittleEndianWithoutMark", "utf-16", std::string("A\0\x14\x04", 4), u"A\u0414"},
                       NarrowCase{"Utf16UpperCaseName", "UTF-16", std::string("\x14\x04", 2), u"\u0414"},
                       NarrowCase{"Utf8", "UTF-8", "\xd0\x94\xe2\x82\xac", u"\u0414\u20ac"},
                       NarrowCase{"UnknownCodePageGivesEmpty", "no-such-codepage", "abc", u""},
-                      NarrowCase{"Cp1252EmbeddedNul", "cp1252", std::string("a\0b", 3),
-                                 std::u16string(u"a\0b", 3)}),
+                      NarrowCase{"Cp1252EmbeddedNul", "cp1252", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AssignNarrow, LengthsAndNullText) {
@@ -77,7 +74,7 @@ TEST(AnsiConversion, WideToNarrowInTheAnsiCodePage) {
   EXPECT_EQ(fxwidetonarrow(out, sizeof out, in, -1), 6);
 
   EXPECT_EQ(fxwidetonarrow(nullptr, 0, in, 6), 6);  // size query
-  EXPECT_EQ(fxwidetonarrow(out, 3, in, 6), 0);       // does not fit
+  EXPECT_EQ(fxwidetonarrow(out, 3, in, 6), 0);      // does not fit
   EXPECT_EQ(fxwidetonarrow(out, sizeof out, in, 0), 0);
   EXPECT_EQ(fxwidetonarrow(out, sizeof out, nullptr, 3), 0);
   // A character the code page lacks is substituted, not dropped.
@@ -139,7 +136,10 @@ TEST(ToolkitStrings, RoundTripThroughUtf8) {
   EXPECT_EQ(u8(fromFox("plain")), "plain");
   EXPECT_TRUE(fromFox(static_cast<const FX::FXchar*>(nullptr)).isEmpty());
   // Broken input on either side turns into U+FFFD instead of vanishing.
-  EXPECT_EQ(u8(fromFox(FX::FXString("a\xff" "b"))), "a\ufffd" "b");
+  EXPECT_EQ(u8(fromFox(FX::FXString("a\xff"
+                                    "b"))),
+            "a\ufffd"
+            "b");
   FXString lone(u"x");
   lone.append(static_cast<char16_t>(0xD800));
   FX::FXString replaced = toFox(lone);

@@ -1,12 +1,11 @@
 #include "platform/FXString.h"
 #include "support/text.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <climits>
+#include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,20 +24,21 @@ TEST_P(UnsignedToText, WritesDigitsInTheBase) {
   EXPECT_EQ(u8(FXStringValUnsigned(c.value, c.base)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bases, UnsignedToText,
-    ::testing::Values(UnsignedCase{255, 16, "FF"}, UnsignedCase{0, 2, "0"}, UnsignedCase{0, 16, "0"},
-                      UnsignedCase{5, 2, "101"}, UnsignedCase{8, 8, "10"}, UnsignedCase{35, 3, "1022"},
-                      UnsignedCase{4294967295u, 2, "11111111111111111111111111111111"},
-                      UnsignedCase{4294967295u, 16, "FFFFFFFF"}, UnsignedCase{4294967295u, 8, "37777777777"},
-                      UnsignedCase{1000, 10, "1,000"},
-                      UnsignedCase{4294967295u, 10, "4,294,967,295"},  // never a minus sign
-                      UnsignedCase{2147483648u, 10, "2,147,483,648"}, UnsignedCase{0, 10, "0"},
-                      // Bases no caller uses must still end: decimal digits.
-                      UnsignedCase{12, 0, "12"}, UnsignedCase{12, 1, "12"}, UnsignedCase{12, 17, "12"}),
-    [](const testing::TestParamInfo<UnsignedCase>& info) {
-      return std::to_string(info.param.value) + "_base" + std::to_string(info.param.base);
-    });
+INSTANTIATE_TEST_SUITE_P(Bases, UnsignedToText,
+                         ::testing::Values(UnsignedCase{255, 16, "FF"}, UnsignedCase{0, 2, "0"},
+                                           UnsignedCase{0, 16, "0"}, UnsignedCase{5, 2, "101"},
+                                           UnsignedCase{8, 8, "10"}, UnsignedCase{35, 3, "1022"},
+                                           UnsignedCase{4294967295u, 2, "11111111111111111111111111111111"},
+                                           UnsignedCase{4294967295u, 16, "FFFFFFFF"},
+                                           UnsignedCase{4294967295u, 8, "37777777777"}, UnsignedCase{1000, 10, "1,000"},
+                                           UnsignedCase{4294967295u, 10, "4,294,967,295"},  // never a minus sign
+                                           UnsignedCase{2147483648u, 10, "2,147,483,648"}, UnsignedCase{0, 10, "0"},
+                                           // Bases no caller uses must still end: decimal digits.
+                                           UnsignedCase{12, 0, "12"}, UnsignedCase{12, 1, "12"},
+                                           UnsignedCase{12, 17, "12"}),
+                         [](const testing::TestParamInfo<UnsignedCase>& info) {
+                           return std::to_string(info.param.value) + "_base" + std::to_string(info.param.base);
+                         });
 
 TEST(SignedToText, LocaleMinusAndTwoComplementInOtherBases) {
   EXPECT_EQ(u8(FXStringValInt(-1, 16)), "FFFFFFFF");
@@ -63,7 +63,7 @@ struct ParseCase {
   const char* name;
   const char16_t* text;
   FXint base;
-  long long signedValue;  // FXIntVal
+  long long signedValue;             // FXIntVal
   unsigned long long unsignedValue;  // FXUIntVal
   bool ok;
 };
@@ -87,29 +87,26 @@ TEST_P(ParseInteger, ValueAndOkFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseInteger,
-    ::testing::Values(ParseCase{"Decimal", u"12", 10, 12, 12, true},
-                      ParseCase{"LeadingBlank", u" 12", 10, 12, 12, false},
-                      ParseCase{"TrailingBlank", u"12 ", 10, 12, 12, false},
-                      ParseCase{"InnerBlank", u"1 2", 10, 12, 12, false},  // inner blanks skipped
-                      ParseCase{"HexPrefixInBaseZero", u"0x1F", 0, 31, 31, true},
-                      ParseCase{"OctalPrefixInBaseZero", u"017", 0, 15, 15, true},
-                      ParseCase{"HexDigitsInBase16", u"ff", 16, 255, 255, true},
-                      ParseCase{"Empty", u"", 10, 0, 0, false},
-                      ParseCase{"UnitAbove255", u"12\u0100", 10, 0, 0, false},  // a unit above 255
-                      ParseCase{"TrailingLetters", u"12abc", 10, 12, 12, false},
-                      ParseCase{"NoDigits", u"abc", 10, 0, 0, false},
-                      ParseCase{"Negative", u"-5", 10, -5, 4294967291ull, true},
-                      ParseCase{"PlusSign", u"+7", 10, 7, 7, true},
-                      ParseCase{"TwoSigns", u"+-5", 10, 0, 0, false},
-                      // Saturation at 32 bits, as a 32-bit C library parses.
-                      ParseCase{"IntMax", u"2147483647", 10, INT_MAX, 2147483647ull, true},
-                      ParseCase{"IntMaxPlusOne", u"2147483648", 10, INT_MAX, 2147483648ull, true},
-                      ParseCase{"UintMax", u"4294967295", 10, INT_MAX, 4294967295ull, true},
-                      ParseCase{"UintMaxPlusOne", u"4294967296", 10, INT_MAX, 4294967295ull, true},
-                      ParseCase{"FarAboveUintMax", u"99999999999999999999999", 10, INT_MAX, 4294967295ull, true},
-                      ParseCase{"BelowIntMin", u"-2147483649", 10, INT_MIN, 2147483647ull, true},
-                      ParseCase{"MinusTwoToThe32", u"-4294967296", 10, INT_MIN, 4294967295ull, true},
-                      ParseCase{"BaseOne", u"12", 1, 0, 0, false}),  // no such base
+    ::testing::Values(
+        ParseCase{"Decimal", u"12", 10, 12, 12, true}, ParseCase{"LeadingBlank", u" 12", 10, 12, 12, false},
+        ParseCase{"TrailingBlank", u"12 ", 10, 12, 12, false},
+        ParseCase{"InnerBlank", u"1 2", 10, 12, 12, false},  // inner blanks skipped
+        ParseCase{"HexPrefixInBaseZero", u"0x1F", 0, 31, 31, true},
+        ParseCase{"OctalPrefixInBaseZero", u"017", 0, 15, 15, true},
+        ParseCase{"HexDigitsInBase16", u"ff", 16, 255, 255, true}, ParseCase{"Empty", u"", 10, 0, 0, false},
+        ParseCase{"UnitAbove255", u"12\u0100", 10, 0, 0, false},  // a unit above 255
+        ParseCase{"TrailingLetters", u"12abc", 10, 12, 12, false}, ParseCase{"NoDigits", u"abc", 10, 0, 0, false},
+        ParseCase{"Negative", u"-5", 10, -5, 4294967291ull, true}, ParseCase{"PlusSign", u"+7", 10, 7, 7, true},
+        ParseCase{"TwoSigns", u"+-5", 10, 0, 0, false},
+        // Saturation at 32 bits, as a 32-bit C library parses.
+        ParseCase{"IntMax", u"2147483647", 10, INT_MAX, 2147483647ull, true},
+        ParseCase{"IntMaxPlusOne", u"2147483648", 10, INT_MAX, 2147483648ull, true},
+        ParseCase{"UintMax", u"4294967295", 10, INT_MAX, 4294967295ull, true},
+        ParseCase{"UintMaxPlusOne", u"4294967296", 10, INT_MAX, 4294967295ull, true},
+        ParseCase{"FarAboveUintMax", u"99999999999999999999999", 10, INT_MAX, 4294967295ull, true},
+        ParseCase{"BelowIntMin", u"-2147483649", 10, INT_MIN, 2147483647ull, true},
+        ParseCase{"MinusTwoToThe32", u"-4294967296", 10, INT_MIN, 4294967295ull, true},
+        ParseCase{"BaseOne", u"12", 1, 0, 0, false}),  // no such base
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseLocale, GroupingDecimalsAndClearedStatus) {

@@ -2,13 +2,12 @@
 
 #include "platform/number_text.h"
 
-#include <gtest/gtest.h>
-
-#include <unicode/locid.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -18,7 +17,7 @@ std::string utf8(const icu::UnicodeString& s) {
 }
 
 class LocaleServices : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* cp = std::getenv("QV_ANSI_CODEPAGE");
     if (cp) savedCodePage = cp;
@@ -30,8 +29,10 @@ protected:
     releaseLocaleServices();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(savedLocale, status);
-    if (savedCodePage) ::setenv("QV_ANSI_CODEPAGE", savedCodePage->c_str(), 1);
-    else ::unsetenv("QV_ANSI_CODEPAGE");
+    if (savedCodePage)
+      ::setenv("QV_ANSI_CODEPAGE", savedCodePage->c_str(), 1);
+    else
+      ::unsetenv("QV_ANSI_CODEPAGE");
   }
   std::optional<std::string> savedCodePage;
   icu::Locale savedLocale;
@@ -81,15 +82,14 @@ TEST_F(LocaleServices, AnsiConverterFollowsTheCodePage) {
     const char* bytes;
     const char16_t* text;
   } cases[] = {
-      {"1250", "\xA3", u"\u0141"},   // Central European: L with stroke
-      {"1251", "\xE1", u"\u0410"},   // Cyrillic, KOI8-R: capital A
-      {"1252", "\xE9", u"\u00E9"},   // Western: e acute
-      {"1253", "\xC1", u"\u0391"},   // Greek: capital alpha
-      {"1254", "\xD0", u"\u011E"},   // Turkish: G with breve
-      {"1257", "\xA1", u"\u0104"},   // Baltic, ISO 8859-4: A with ogonek
-      {"1255", "\xE9", u"\u00E9"},   // no converter of its own: the fallback
-      {"932", "\xE9", u"\u00E9"},
-      {"65001", "\xC3\xA9", u"\u00E9"},  // a UTF-8 locale
+      {"1250", "\xA3", u"\u0141"},                                    // Central European: L with stroke
+      {"1251", "\xE1", u"\u0410"},                                    // Cyrillic, KOI8-R: capital A
+      {"1252", "\xE9", u"\u00E9"},                                    // Western: e acute
+      {"1253", "\xC1", u"\u0391"},                                    // Greek: capital alpha
+      {"1254", "\xD0", u"\u011E"},                                    // Turkish: G with breve
+      {"1257", "\xA1", u"\u0104"},                                    // Baltic, ISO 8859-4: A with ogonek
+      {"1255", "\xE9", u"\u00E9"},                                    // no converter of its own: the fallback
+      {"932", "\xE9", u"\u00E9"},  {"65001", "\xC3\xA9", u"\u00E9"},  // a UTF-8 locale
   };
   for (const Case& c : cases) {
     ::setenv("QV_ANSI_CODEPAGE", c.codepage, 1);

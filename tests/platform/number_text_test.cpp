@@ -2,13 +2,12 @@
 
 #include "platform/locale_services.h"
 
-#include <gtest/gtest.h>
-
-#include <unicode/locid.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -20,7 +19,7 @@ std::string utf8(const icu::UnicodeString& s) {
 // Size text is for an English locale here; the services are made afresh for
 // each test and released after it.
 class SizeText : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     savedLocale = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
@@ -49,7 +48,7 @@ TEST_F(SizeText, FormatSizeTable) {
       {999, sizeUnitAuto, -1, "999 bytes"},
       {1000, sizeUnitAuto, -1, "0.977 KB"},  // above 999 bytes, below 10 KB: three decimals
       {1023, sizeUnitAuto, -1, "0.999 KB"},
-      {1536, sizeUnitAuto, -1, "1.5 KB"},    // no trailing zeros
+      {1536, sizeUnitAuto, -1, "1.5 KB"},  // no trailing zeros
       {10 * KB, sizeUnitAuto, -1, "10 KB"},
       {123.46 * KB, sizeUnitAuto, -1, "123.5 KB"},
       {999 * KB, sizeUnitAuto, -1, "999 KB"},
@@ -76,13 +75,19 @@ TEST_F(SizeText, UnitForCount) {
     double bytes;
     int lowest, unit;
   } cases[] = {
-      {0, 0, sizeUnitBytes},       {999, 0, sizeUnitBytes},      {999.5, 0, sizeUnitKB},
-      {999 * KB, 0, sizeUnitKB},   {999 * KB + 1, 0, sizeUnitMB}, {999 * GB, 0, sizeUnitGB},
-      {999 * GB + 1, 0, sizeUnitTB}, {1e15, 0, sizeUnitTB},      {1e300, 0, sizeUnitTB},
-      {500, sizeUnitMB, sizeUnitMB}, {5 * GB, sizeUnitMB, sizeUnitGB},
+      {0, 0, sizeUnitBytes},
+      {999, 0, sizeUnitBytes},
+      {999.5, 0, sizeUnitKB},
+      {999 * KB, 0, sizeUnitKB},
+      {999 * KB + 1, 0, sizeUnitMB},
+      {999 * GB, 0, sizeUnitGB},
+      {999 * GB + 1, 0, sizeUnitTB},
+      {1e15, 0, sizeUnitTB},
+      {1e300, 0, sizeUnitTB},
+      {500, sizeUnitMB, sizeUnitMB},
+      {5 * GB, sizeUnitMB, sizeUnitGB},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(sizeUnitFor(c.bytes, c.lowest), c.unit) << c.bytes << " lowest " << c.lowest;
+  for (const Case& c : cases) EXPECT_EQ(sizeUnitFor(c.bytes, c.lowest), c.unit) << c.bytes << " lowest " << c.lowest;
 }
 
 TEST_F(SizeText, DecimalsForCount) {
@@ -91,13 +96,12 @@ TEST_F(SizeText, DecimalsForCount) {
     int unit;
     unsigned most, decimals;
   } cases[] = {
-      {123.4 * KB, sizeUnitKB, 1, 1}, {5 * MB, sizeUnitMB, 2, 2},    {5 * MB, sizeUnitMB, 1000, 3},
+      {123.4 * KB, sizeUnitKB, 1, 1}, {5 * MB, sizeUnitMB, 2, 2},      {5 * MB, sizeUnitMB, 1000, 3},
       {10 * MB, sizeUnitMB, 1000, 2}, {100 * MB, sizeUnitMB, 1000, 1}, {1000 * MB, sizeUnitMB, 9, 0},
       {5 * MB, sizeUnitKB, 1000, 0},  {1536, sizeUnitAuto, 1000, 3},   {1536, sizeUnitAuto, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(sizeDecimals(c.bytes, c.unit, c.most), c.decimals)
-        << c.bytes << " unit " << c.unit << " most " << c.most;
+    EXPECT_EQ(sizeDecimals(c.bytes, c.unit, c.most), c.decimals) << c.bytes << " unit " << c.unit << " most " << c.most;
 }
 
 TEST_F(SizeText, BeforeTheServicesOnlyTheUnitIsShown) {
@@ -113,16 +117,20 @@ TEST(Digits, DecimalDigitsOfBytesAndWords) {
     FXuint value;
     const char16_t* digits;
   } cases[] = {
-      {false, 0, u"0"},         {false, 7, u"7"},           {false, 10, u"10"},
-      {false, 4294967295u, u"4294967295"}, {false, 1000000, u"1000000"},
-      {true, 0, u"0"},          {true, 255, u"255"},        {true, 300, u"44"},  // low 8 bits
+      {false, 0, u"0"},
+      {false, 7, u"7"},
+      {false, 10, u"10"},
+      {false, 4294967295u, u"4294967295"},
+      {false, 1000000, u"1000000"},
+      {true, 0, u"0"},
+      {true, 255, u"255"},
+      {true, 300, u"44"},  // low 8 bits
       {true, 256, u"0"},
   };
   for (const Case& c : cases) {
     char16_t buffer[12];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
-    FXint n = c.byte ? byteToDigits(buffer, c.value, digitsTerminate)
-                     : uintToDigits(buffer, c.value, digitsTerminate);
+    FXint n = c.byte ? byteToDigits(buffer, c.value, digitsTerminate) : uintToDigits(buffer, c.value, digitsTerminate);
     EXPECT_EQ(std::u16string(buffer), c.digits) << c.value;
     EXPECT_EQ(n, static_cast<FXint>(std::u16string(c.digits).size())) << c.value;
   }
@@ -165,7 +173,7 @@ TEST(ParseNumber, Table) {
       {u"0x ", 10, false, 0},      // also when a blank ends the text
       {u"0X  ", 10, false, 0},
       {u"0x0x1", 10, false, 0},
-      {u"10x5", 10, false, 0},     // "x" only while the value is 0
+      {u"10x5", 10, false, 0},  // "x" only while the value is 0
       // No digit at all: nothing typed is no number, not 0.
       {u"h", 10, false, 0},
       {u"h ", 10, false, 0},

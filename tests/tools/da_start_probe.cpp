@@ -21,10 +21,10 @@
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 
-#include <fx.h>
-
 #include <cstdio>
 #include <string>
+
+#include <fx.h>
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string utf8(const FXString& s) {
 }
 
 class ProbeApp : public FXZDaApp {
-public:
+ public:
   ProbeApp() : FXZDaApp(FXString(u"probe"), FXString(u"probe"), nullptr) {}
 
   // The editor's start flags.
@@ -50,8 +50,7 @@ public:
     return FXZDaApp::onAnalysisProgress(partitionId, startPass, position, total);
   }
 
-  FXuint showMessage(FX::FXWindow*, FXint, const FXString& text, const FXString&, FXuint,
-                     const FXString&) override {
+  FXuint showMessage(FX::FXWindow*, FXint, const FXString& text, const FXString&, FXuint, const FXString&) override {
     std::printf("message=%s\n", utf8(text).c_str());
     return MSGBOX_OK;
   }

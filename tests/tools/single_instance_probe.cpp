@@ -9,18 +9,18 @@
 // main window (or with 0 under --answer-zero).
 #include "platform/app/FXZarvoldApp.h"
 
-#include <fx.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <fx.h>
+
 namespace {
 
 class ProbeApp : public FXZarvoldApp {
-public:
+ public:
   ProbeApp(const char* key, bool answerZero)
       : FXZarvoldApp(FXString(u"probe"), FXString(u"probe"), key), answerZero(answerZero) {}
 
@@ -32,7 +32,7 @@ public:
 
   FX::FXMainWindow* mainWindow = nullptr;
 
-private:
+ private:
   bool answerZero;
 };
 

@@ -2,18 +2,19 @@
 // scripts, run through engine_link on the real engine over two partitioned
 // images and on a fake whose tables mirror the real model, must see the same
 // answers after every step; and the fake names what it finds wrong.
-#include "browser/app/engine_link.h"
 #include "browser/support/fake_engine.h"
+
+#include "browser/app/engine_link.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,8 +26,8 @@ struct observation {
 
 std::ostream& operator<<(std::ostream& os, const observation& o) {
   return os << "{computer " << o.computer << ", disk " << o.disk << ", holder " << o.holder_id << " at "
-            << o.holder_start << ", api error " << o.api_error << ", cancel " << o.cancel << ", depth "
-            << o.depth << "}";
+            << o.holder_start << ", api error " << o.api_error << ", cancel " << o.cancel << ", depth " << o.depth
+            << "}";
 }
 
 observation observe(engine_word apiErrorOfStep) {
@@ -56,9 +57,7 @@ std::vector<observation> run(const std::vector<step>& setup, const std::vector<s
   std::optional<engine_link::state_frame> frame;
   auto perform = [&](const step& s) -> engine_word {
     switch (s.kind) {
-      case step::command:
-        engine_link::command(s.code, s.argument);
-        return engine_link::query(QUERY_API_ERROR);
+      case step::command: engine_link::command(s.code, s.argument); return engine_link::query(QUERY_API_ERROR);
       case step::open_frame: frame.emplace(); return 0;
       case step::close_frame: frame.reset(); return engine_link::query(QUERY_API_ERROR);
     }
@@ -111,9 +110,9 @@ TEST(FakeEngine, CursorScriptsSeeWhatTheRealEngineAnswers) {
   const engine_word holdersOf2 = d2.holders.size();
 
   // From the local computer with the second holder of the second disk.
-  const std::vector<step> fromSecondDisk = {cmd(CMD_SELECT_HOLDER, 0), cmd(CMD_SELECT_DISK, 0),
+  const std::vector<step> fromSecondDisk = {cmd(CMD_SELECT_HOLDER, 0),      cmd(CMD_SELECT_DISK, 0),
                                             cmd(CMD_SELECT_LOCAL_COMPUTER), cmd(CMD_SELECT_DISK, d2.id),
-                                            cmd(CMD_NEXT_HOLDER), cmd(CMD_NEXT_HOLDER)};
+                                            cmd(CMD_NEXT_HOLDER),           cmd(CMD_NEXT_HOLDER)};
   struct script_case {
     const char* name;
     std::vector<step> steps;
@@ -126,8 +125,7 @@ TEST(FakeEngine, CursorScriptsSeeWhatTheRealEngineAnswers) {
         cmd(CMD_SELECT_HOLDER_BY_ID, partitionId(d1, 2)), cmd(CMD_NEXT_HOLDER), closeFrame()}},
       {"NextHolderRunsOffTheEndAndStartsAgain", offTheEnd},
       {"NextDiskWithoutAComputerWalksEveryDisk",
-       {cmd(CMD_SELECT_COMPUTER, 99), cmd(CMD_NEXT_DISK), cmd(CMD_NEXT_DISK), cmd(CMD_NEXT_DISK),
-        cmd(CMD_NEXT_DISK)}},
+       {cmd(CMD_SELECT_COMPUTER, 99), cmd(CMD_NEXT_DISK), cmd(CMD_NEXT_DISK), cmd(CMD_NEXT_DISK), cmd(CMD_NEXT_DISK)}},
       {"ACancelSurvivesAFrameButNotABareCommand",
        {cmd(CMD_CANCEL, 1), openFrame(), cmd(CMD_SELECT_DISK, d1.id), closeFrame(), cmd(CMD_CANCEL, 1),
         cmd(CMD_SELECT_DISK, d2.id)}},
@@ -139,8 +137,8 @@ TEST(FakeEngine, CursorScriptsSeeWhatTheRealEngineAnswers) {
        {cmd(CMD_SELECT_DISK_AT, 1), cmd(CMD_SELECT_DISK_AT, 3), cmd(CMD_SELECT_HOLDER_BY_ID, partitionId(d2, 0)),
         cmd(CMD_SELECT_HOLDER_BY_ID, 0), cmd(CMD_SELECT_DISK_AT, 2)}},
       {"ASelectedHolderBringsItsDisk",
-       {cmd(CMD_SELECT_DISK, d1.id), cmd(CMD_SELECT_HOLDER_BY_ID, partitionId(d2, 1)),
-        cmd(CMD_SELECT_HOLDER, 0), cmd(CMD_SELECT_NEXT_HOLDER_ANY)}},
+       {cmd(CMD_SELECT_DISK, d1.id), cmd(CMD_SELECT_HOLDER_BY_ID, partitionId(d2, 1)), cmd(CMD_SELECT_HOLDER, 0),
+        cmd(CMD_SELECT_NEXT_HOLDER_ANY)}},
       {"NextHolderWithoutDiskOrHolderFails",
        {cmd(CMD_SELECT_HOLDER, 0), cmd(CMD_SELECT_DISK, 0), cmd(CMD_NEXT_HOLDER)}},
   };

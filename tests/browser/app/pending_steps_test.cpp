@@ -3,9 +3,9 @@
 #include "browser/app/FXZDaPlugin.h"
 #include "browser/app/pending_step_list.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(PendingSteps, AnEmptyListHasNoStep) {
 }
 
 class CountingPlugin : public FXZDaPlugin {
-public:
+ public:
   CountingPlugin(std::uintptr_t key, FXuint id, bool allow, std::uintptr_t value, int* deleted)
       : FXZDaPlugin(key, id), allow(allow), value(value), deleted(deleted) {}
   ~CountingPlugin() override { ++*deleted; }

@@ -9,19 +9,18 @@
 #include "engine/support/loop_device.h"
 #include "engine/support/tool_run.h"
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -131,8 +130,8 @@ TEST(ProcessNames, ComeFromTheExecutableThenTheCommandNameAndSystemForKernelThre
   fxNameProcesses(proc.path(), entries.data(), FXint(entries.size()));
   std::vector<std::string> names;
   for (const FXZProcessEntry& e : entries) names.push_back(utf8(e.name));
-  EXPECT_EQ(names, (std::vector<std::string>{"gedit", "worker", "System", "?", "prog", "a?b",
-                                             "x) S 1 1 1 0 -1 2129984"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"gedit", "worker", "System", "?", "prog", "a?b", "x) S 1 1 1 0 -1 2129984"}));
 }
 
 TEST(ProcessNames, PlainLinesHaveNoControlCharacters) {
@@ -141,7 +140,7 @@ TEST(ProcessNames, PlainLinesHaveNoControlCharacters) {
 
 // A child that holds a file open on a fresh tmpfs while it sleeps.
 class HoldingChild {
-public:
+ public:
   explicit HoldingChild(const std::string& file) {
     int ready[2];
     if (::pipe(ready) != 0) return;

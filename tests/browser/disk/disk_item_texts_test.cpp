@@ -1,19 +1,18 @@
 // The texts of the disk browser's items: column tables of disks and
 // regions, names and descriptions, the type, file-system and bus names, the
 // two device-name notations and the file-system labels.
-#include "disk_model.h"
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaComputerItem.h"
 #include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaPartitionItem.h"
-
-#include <gtest/gtest.h>
+#include "disk_model.h"
 
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 using namespace disktest;
 
@@ -44,7 +43,7 @@ void expectColumns(const FXZDaItem& item, const Columns& expected) {
 }
 
 class ItemTexts : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { pinLocale(); }
   void TearDown() override { EXPECT_EQ(m.engine.problems(), ""); }
 
@@ -144,16 +143,32 @@ TEST_F(ItemTexts, ADiskOfTheLargestSizeCountsItsLastSector) {
 TEST_F(ItemTexts, RegionColumns) {
   const ColumnCase cases[] = {
       {"a FAT32 primary partition, active, with a letter",
-       partition(63, 2000, true, 'C',
-                 {{QUERY_PARTITION_TYPE, 0x0B}, {QUERY_FS_KIND, 6}, {QUERY_HOLDER_ACTIVE, 1},
-                  {QUERY_PARTITION_NUMBER, 1}}),
-       {{0, "FS: FAT32 Partition: 0xb (FAT32)"}, {1, "FS: FAT32 Partition: 0xb (FAT32)"},
-        {2, "FS: FAT32 Partition: 0xb (FAT32)"}, {4, "C"}, {5, "0Bh"}, {6, "FAT32"}, {7, "Pri,Act"},
-        {8, "0.977 MB"}, {9, std::nullopt}, {10, std::nullopt}, {11, std::nullopt}, {12, std::nullopt},
-        {13, "1"}, {14, "63"}, {15, "2,062"}, {22, std::nullopt}}},
+       partition(
+           63, 2000, true, 'C',
+           {{QUERY_PARTITION_TYPE, 0x0B}, {QUERY_FS_KIND, 6}, {QUERY_HOLDER_ACTIVE, 1}, {QUERY_PARTITION_NUMBER, 1}}),
+       {{0, "FS: FAT32 Partition: 0xb (FAT32)"},
+        {1, "FS: FAT32 Partition: 0xb (FAT32)"},
+        {2, "FS: FAT32 Partition: 0xb (FAT32)"},
+        {4, "C"},
+        {5, "0Bh"},
+        {6, "FAT32"},
+        {7, "Pri,Act"},
+        {8, "0.977 MB"},
+        {9, std::nullopt},
+        {10, std::nullopt},
+        {11, std::nullopt},
+        {12, std::nullopt},
+        {13, "1"},
+        {14, "63"},
+        {15, "2,062"},
+        {22, std::nullopt}}},
       {"a hidden NTFS primary partition",
        partition(63, 2000, true, 0x7F, {{QUERY_PARTITION_TYPE, 0x07}, {QUERY_FS_KIND, 4}, {QUERY_HIDDEN_STATE, 1}}),
-       {{0, "FS: NTFS Partition: 0x7 (NTFS, HPFS)"}, {4, std::nullopt}, {5, "7h"}, {6, "NTFS"}, {7, "Pri,Hid"},
+       {{0, "FS: NTFS Partition: 0x7 (NTFS, HPFS)"},
+        {4, std::nullopt},
+        {5, "7h"},
+        {6, "NTFS"},
+        {7, "Pri,Hid"},
         {13, std::nullopt}}},
       {"a hidden logical partition of a type without a file system found",
        partition(63, 2000, false, 0x7F, {{QUERY_PARTITION_TYPE, 0xA5}, {QUERY_HIDDEN_STATE, 2}}),
@@ -164,12 +179,21 @@ TEST_F(ItemTexts, RegionColumns) {
       {"a partition of the most sectors there are",
        partition(0, 0xFFFFFFFF, true, 0x7F, {{QUERY_PARTITION_TYPE, 0x83}}),
        {{8, "2 TB"}, {15, "4,294,967,294"}}},
-      {"unallocated space", region(63, 2000, {{QUERY_IS_FREE, 1}}),
-       {{0, "Unallocated"}, {5, ""}, {6, ""}, {7, ""}, {8, "0.977 MB"}, {13, std::nullopt}, {18, std::nullopt},
-        {19, std::nullopt}, {20, std::nullopt}, {21, std::nullopt}, {23, std::nullopt}}},
+      {"unallocated space",
+       region(63, 2000, {{QUERY_IS_FREE, 1}}),
+       {{0, "Unallocated"},
+        {5, ""},
+        {6, ""},
+        {7, ""},
+        {8, "0.977 MB"},
+        {13, std::nullopt},
+        {18, std::nullopt},
+        {19, std::nullopt},
+        {20, std::nullopt},
+        {21, std::nullopt},
+        {23, std::nullopt}}},
       {"the MBR", region(0, 1, {{QUERY_IS_ROOT_TABLE, 1}}), {{0, "MBR"}}},
-      {"a region of a type without a name", region(63, 20, {{QUERY_PARTITION_TYPE, 0x0D}}),
-       {{0, "Unknown(D)"}}},
+      {"a region of a type without a name", region(63, 20, {{QUERY_PARTITION_TYPE, 0x0D}}), {{0, "Unknown(D)"}}},
   };
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,8 +237,10 @@ TEST_F(ItemTexts, FreeSpaceFigures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.free);
     const auto item = loadedRegion(partition(63, 2000, true, 0x7F,
-                                       {{QUERY_PARTITION_TYPE, 0x0B}, {QUERY_FS_KIND, 6}, {QUERY_FS_RECOGNIZED, 1},
-                                        {QUERY_INFO_FREE_SECTORS, c.free}}));
+                                             {{QUERY_PARTITION_TYPE, 0x0B},
+                                              {QUERY_FS_KIND, 6},
+                                              {QUERY_FS_RECOGNIZED, 1},
+                                              {QUERY_INFO_FREE_SECTORS, c.free}}));
     expectColumns(*item, {{9, c.freeSpace}, {10, c.freePercent}, {11, c.usedSpace}, {12, c.usedPercent}});
   }
 }
@@ -266,8 +292,9 @@ TEST_F(ItemTexts, LettersAndDeviceNamesAsRecordedAndNow) {
     const auto item = loaded(d.id);
     m.engine.answer_hook = nullptr;
     ASSERT_NE(item, nullptr);
-    expectColumns(*item, {{16, c.column16}, {17, c.column17}, {18, c.column18}, {19, c.column19},
-                          {20, c.column20}, {21, c.column21}});
+    expectColumns(
+        *item,
+        {{16, c.column16}, {17, c.column17}, {18, c.column18}, {19, c.column19}, {20, c.column20}, {21, c.column21}});
     // The schemes and the recorded values are put back.
     EXPECT_EQ(m.engine.state.count(QUERY_LETTER_SCHEME) ? m.engine.state[QUERY_LETTER_SCHEME] : 0, 0u);
     EXPECT_EQ(m.engine.state.count(QUERY_USE_RECORDED_VALUES) ? m.engine.state[QUERY_USE_RECORDED_VALUES] : 0, 0u);
@@ -285,8 +312,11 @@ TEST_F(ItemTexts, DeviceNames) {
   const Case cases[] = {
       {"the first BIOS disk", {{QUERY_DISK_BIOS_KNOWN, 1}, {QUERY_DISK_BIOS_NUMBER, 0x80}}, 1, "d(0)p(1)", "sd?1"},
       {"a disk without BIOS number", {}, 1, "d(?)p(1)", "sd?1"},
-      {"the secondary slave ATA disk", {{QUERY_DISK_BUS_TYPE, 3}, {QUERY_DISK_BUS, 1}, {QUERY_DISK_DEVICE, 1}}, 5,
-       "d(?)p(5)", "hdd5"},
+      {"the secondary slave ATA disk",
+       {{QUERY_DISK_BUS_TYPE, 3}, {QUERY_DISK_BUS, 1}, {QUERY_DISK_DEVICE, 1}},
+       5,
+       "d(?)p(5)",
+       "hdd5"},
       {"the primary master ATAPI disk", {{QUERY_DISK_BUS_TYPE, 2}}, 2, "d(?)p(2)", "hda2"},
       {"an ATA disk on a second adapter", {{QUERY_DISK_BUS_TYPE, 3}, {QUERY_DISK_ADAPTER, 1}}, 5, "d(?)p(5)", "hd?5"},
       {"an ATA disk on a third channel", {{QUERY_DISK_BUS_TYPE, 3}, {QUERY_DISK_BUS, 2}}, 5, "d(?)p(5)", "hd?5"},
@@ -325,10 +355,12 @@ TEST_F(ItemTexts, Names) {
   const Case cases[] = {
       {"a volume with a label and a letter",
        partition(63, 2000, true, 'C',
-                 {{QUERY_PARTITION_TYPE, 0x07}, {QUERY_FS_KIND, 4}, {QUERY_FS_RECOGNIZED, 1},
-                  {QUERY_INFO_FREE_SECTORS, 1000}, {QUERY_VOLUME_LABEL, reinterpret_cast<engine_word>(systemLabel)}}),
-       "SYSTEM (C:)",
-       "FS: NTFS Partition: 0x7 (NTFS, HPFS) Free space:0.488 MB Total size:0.977 MB"},
+                 {{QUERY_PARTITION_TYPE, 0x07},
+                  {QUERY_FS_KIND, 4},
+                  {QUERY_FS_RECOGNIZED, 1},
+                  {QUERY_INFO_FREE_SECTORS, 1000},
+                  {QUERY_VOLUME_LABEL, reinterpret_cast<engine_word>(systemLabel)}}),
+       "SYSTEM (C:)", "FS: NTFS Partition: 0x7 (NTFS, HPFS) Free space:0.488 MB Total size:0.977 MB"},
       {"a partition with a letter only",
        partition(63, 2000, false, 'D', {{QUERY_PARTITION_TYPE, 0x07}, {QUERY_FS_KIND, 4}}), "NTFS (D:)",
        "FS: NTFS Partition: 0x7 (NTFS, HPFS) Total size:0.977 MB"},
@@ -399,8 +431,8 @@ TEST(DiskTexts, FileSystemKindsAndBusTypes) {
     FXZDaBrowser::getFileSystemKindText(&out, k);
     EXPECT_EQ(utf8(out), kinds[k]) << k;
   }
-  const char* buses[] = {"Unknown", "SCSI", "ATAPI", "IDE", "1394 (FireWire)", "SSA", "Fibre Channel", "USB", "RAID",
-                         "Unknown"};
+  const char* buses[] = {"Unknown", "SCSI",          "ATAPI", "IDE",  "1394 (FireWire)",
+                         "SSA",     "Fibre Channel", "USB",   "RAID", "Unknown"};
   for (FXint b = 0; b < 10; ++b) {
     FXString out;
     FXZDaBrowser::getBusTypeText(&out, b);
@@ -418,7 +450,10 @@ TEST(DiskTexts, FileSystemLabels) {
   };
   using namespace std::string_literals;
   const Case cases[] = {
-      {"FAT in code page 850", 6, "M\x9A" "LLER     "s, "850", "M\xC3\x9CLLER"},
+      {"FAT in code page 850", 6,
+       "M\x9A"
+       "LLER     "s,
+       "850", "M\xC3\x9CLLER"},
       {"FAT in code page 866", 5, "\x84\x88\x91\x8A        "s, "866", "\xD0\x94\xD0\x98\xD0\xA1\xD0\x9A"},
       {"FAT padded with zeros", 6, "DATA\0\0\0\0\0\0\0"s, "437", "DATA"},
       {"NTFS in UTF-16", 4, "D\0a\0t\0a\0 \0 \0"s + std::string(52, '\0'), "437", "Data"},
@@ -444,8 +479,8 @@ TEST(DiskTexts, FileSystemLabels) {
 
 TEST_F(ItemTexts, TheFileSystemLabelIsReadFromTheHolder) {
   unsigned char label[64] = {'B', 'O', 'O', 'T', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  const auto item = loadedRegion(partition(63, 100, true, 0x7F,
-                                     {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, reinterpret_cast<engine_word>(label)}}));
+  const auto item = loadedRegion(
+      partition(63, 100, true, 0x7F, {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, reinterpret_cast<engine_word>(label)}}));
   expectColumns(*item, {{3, "BOOT"}});
 }
 

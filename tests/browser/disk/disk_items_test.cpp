@@ -2,17 +2,16 @@
 // of a computer's disks and a disk's holders, how items compare, their
 // details (read once, again after invalidation), and that no call leaves
 // the engine's cursor anywhere but where it found it.
-#include "disk_model.h"
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaComputerItem.h"
 #include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
-
-#include <gtest/gtest.h>
+#include "disk_model.h"
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 using namespace disktest;
 
@@ -31,7 +30,7 @@ Cursor cursorOf(fake_engine& e) {
 }
 
 class DiskItems : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { pinLocale(); }
   void TearDown() override { EXPECT_EQ(m.engine.problems(), ""); }
 

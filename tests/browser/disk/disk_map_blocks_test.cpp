@@ -1,18 +1,16 @@
 // The disk map's arithmetic and texts apart from any display: how a line
 // shares its width, how wide the used-space bar is, and the lines of text
 // and tool tips of the blocks.
-#include "disk_model.h"
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphPartitionItem.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_line_layout.h"
-
+#include "disk_model.h"
 #include "platform/look/label_layout.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 using namespace disktest;
 
@@ -78,7 +76,7 @@ TEST(DiskMapBlock, UsedBarWidth) {
 
 // Every unit 7 pixels wide.
 class FixedFont : public FXZLabelMeasurer {
-public:
+ public:
   using FXZLabelMeasurer::textWidth;
   FXint textWidth(const char16_t*, FXint length) const override { return 7 * length; }
   FXint fontHeight() const override { return 13; }
@@ -86,7 +84,7 @@ public:
 };
 
 class DiskMapTexts : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { pinLocale(); }
 
   // A block over the region with these answers on a disk of its own.
@@ -125,10 +123,9 @@ TEST_F(DiskMapTexts, LinesOfABlock) {
       {"a label too long beside its letter: the letter alone",
        partition(63, 2048, true, 'C', {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}), 60, "C:", "1 MB ..."},
       {"a label without a letter is cut",
-       partition(63, 2048, true, 0x7F, {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}),
-       40, "SY...", "1 ..."},
-      {"a letter without a label", partition(63, 2048, false, 'E', {{QUERY_PARTITION_TYPE, 0x83}}), 400, "E:",
-       "1 MB  0x83 (Linux native)"},
+       partition(63, 2048, true, 0x7F, {{QUERY_FS_KIND, 6}, {QUERY_INFO_LABEL, labelWord}}), 40, "SY...", "1 ..."},
+      {"a letter without a label", partition(63, 2048, false, 'E', {{QUERY_PARTITION_TYPE, 0x83}}), 400,
+       "E:", "1 MB  0x83 (Linux native)"},
       {"neither label nor letter", partition(63, 2048, false, 0x7F, {{QUERY_PARTITION_TYPE, 0x83}}), 400, "",
        "1 MB  0x83 (Linux native)"},
       {"what would be only the ellipsis is left out", partition(63, 2048, false, 'E', {{QUERY_PARTITION_TYPE, 0x83}}),

@@ -5,8 +5,6 @@
 // order in the right colours up to the right edge, a click's selection
 // strip, and the arrow keys.  The map as it showed is kept as a PNG in the
 // test output folder.
-#include "disk_model.h"
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaGraphDiskItem.h"
@@ -15,21 +13,13 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_map_images.h"
-
+#include "disk_model.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
-
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
-#include <fxkeys.h>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +28,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 using namespace disktest;
 
@@ -421,8 +416,8 @@ TEST(DiskMap, ADiskWithoutRegionsHasItsLineWhoseHeadChoosesTheDisk) {
   const auto* current = dynamic_cast<const FXZDaItem*>(map.browser->getCurrentItem());
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->getKind(), FXZDaItem::KIND_DISK);
-  EXPECT_EQ(current->getDiskId(), static_cast<const FXZDaItem*>(
-                                      static_cast<FXZBrowserViewItem*>(second)->getItem())->getDiskId());
+  EXPECT_EQ(current->getDiskId(),
+            static_cast<const FXZDaItem*>(static_cast<FXZBrowserViewItem*>(second)->getItem())->getDiskId());
   EXPECT_TRUE(map.browser->isSelected(map.browser->getCurrentItem()));
   keepScreenshot(map.top.get(), "disk_map_small_disks_24.png");
 }

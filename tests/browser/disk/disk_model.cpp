@@ -2,7 +2,6 @@
 
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
-
 #include "platform/fxstring_convert.h"
 #include "platform/locale_services.h"
 
@@ -53,8 +52,7 @@ std::vector<std::unique_ptr<FXZDaItem>> children(FXZDaBrowser& browser, FXZDaIte
   std::vector<std::unique_ptr<FXZDaItem>> out;
   std::unique_ptr<FXZBrowserEnumerator> e(browser.createEnumerator(item));
   if (!e) return out;
-  for (e->next(); e->hasCurrent(); e->next())
-    out.emplace_back(static_cast<FXZDaItem*>(e->current()->clone()));
+  for (e->next(); e->hasCurrent(); e->next()) out.emplace_back(static_cast<FXZDaItem*>(e->current()->clone()));
   return out;
 }
 

@@ -6,9 +6,8 @@
 // with one disk.  The tests of the items and of their texts share it.
 #pragma once
 
-#include "browser/support/fake_engine.h"
-
 #include "browser/disk/FXZDaItem.h"
+#include "browser/support/fake_engine.h"
 
 #include <memory>
 #include <string>
@@ -30,9 +29,9 @@ struct DiskModel {
   fake_engine engine;
   fake_computer* local = nullptr;
   fake_computer* archive = nullptr;
-  fake_disk* plain = nullptr;    // id 1
-  fake_disk* overlay = nullptr;  // id 2
-  fake_disk* archived = nullptr; // id 9
+  fake_disk* plain = nullptr;     // id 1
+  fake_disk* overlay = nullptr;   // id 2
+  fake_disk* archived = nullptr;  // id 9
   fake_holder* primary = nullptr;
   fake_holder* firstLogical = nullptr;
   fake_holder* secondLogical = nullptr;

@@ -4,10 +4,10 @@
 #include "browser/disk/disk_item_drawing.h"
 #include "browser/disk/disk_map_drawing.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -7,26 +7,23 @@
 #include "browser/framework/FXZTerminal.h"
 #include "browser/support/grid_view.h"
 #include "browser/support/named_items.h"
-
 #include "platform/look/FXDCWindow.h"
 #include "platform/look/FXStatusbar.h"
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
-#include <X11/Xlib.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
 using browsertest::GridView;
 using browsertest::NamedItem;
-using browsertest::TreeBrowser;
 using browsertest::nameOf;
+using browsertest::TreeBrowser;
 using testgui::settle;
 // The test screens are named in full (testgui::Screen): Xlib has a type
 // Screen of its own.
@@ -39,7 +36,7 @@ constexpr FX::FXSelector ViewMessage = 9;
 
 // The view's target: records the clicks it is sent, and may take them.
 class ClickTarget : public FX::FXObject {
-public:
+ public:
   long handle(FX::FXObject*, FX::FXSelector sel, void* ptr) override {
     const FXuint type = FXSELTYPE(sel);
     if (FXSELID(sel) != ViewMessage || (type != FX::SEL_CLICKED && type != FX::SEL_DOUBLECLICKED)) return 0;
@@ -226,7 +223,7 @@ TEST(BrowserView, ChoosingRepaintsExactlyTheItemsWhoseStateChanged) {
 
 // A browser that offers one command for the item of a context menu.
 class MenuBrowser : public TreeBrowser {
-public:
+ public:
   using TreeBrowser::TreeBrowser;
   FXbool onItemCommand(FX::FXMenuPane* pane, FXZBrowserItem* item) override {
     asked.push_back(nameOf(item));
@@ -422,7 +419,7 @@ TEST(BrowserView, AClickMarksInAMarkingModeAndPassesTheKeysOn) {
 
 // A view whose containers' backgrounds it paints itself, recording where.
 class PaintedBackground : public GridView {
-public:
+ public:
   static constexpr FX::FXColor Colour = FXRGB(30, 140, 60);
   using GridView::GridView;
   FXbool hasBackgroundPainter() const override { return true; }
@@ -460,7 +457,7 @@ TEST(BrowserView, ABackgroundPainterIsAskedInWindowCoordinatesAlsoFarDown) {
 
 // Elements of one solid colour each.
 class Solid : public FXZTerminal {
-public:
+ public:
   Solid(FXZContainerWindow* window, FX::FXColor c) : FXZTerminal(window), colour(c) {}
   void paint(FXDCWindow* dc, const FXZElementRect& rect, FX::FXRegion&) override {
     dc->setForeground(colour);
@@ -503,7 +500,8 @@ TEST(BrowserView, MakesAFocusedItemVisibleFromEitherSide) {
   for (FXint row = 0; row < 50; ++row) view->rows[rowName(row)] = row;
   browser.notifyChanged(FXZBrowserView::REBUILD_CONTENT);
   settle(app);
-  const FXint visible = view->getHeight() - (view->horizontalScrollBar()->shown() ? view->horizontalScrollBar()->getHeight() : 0);
+  const FXint visible =
+      view->getHeight() - (view->horizontalScrollBar()->shown() ? view->horizontalScrollBar()->getHeight() : 0);
 
   // Choosing an item moves the focus to it, which brings it into view.
   NamedItem far("R40"), near("R2");

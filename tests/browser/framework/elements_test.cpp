@@ -8,17 +8,16 @@
 #include "browser/framework/FXZTerminal.h"
 #include "browser/support/named_items.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fx.h>
+#include <gtest/gtest.h>
+
 using browsertest::NamedItem;
-using browsertest::TreeBrowser;
 using browsertest::nameOf;
+using browsertest::TreeBrowser;
 
 namespace {
 
@@ -26,7 +25,7 @@ FXZContainer* detached() { return static_cast<FXZContainer*>(nullptr); }
 
 // An element that counts its layouts.
 class Counted : public FXZTerminal {
-public:
+ public:
   using FXZTerminal::FXZTerminal;
   void layout() override { ++layouts; }
   int layouts = 0;
@@ -132,7 +131,7 @@ TEST(Elements, CreatingAContainerCreatesItsChildren) {
 // Views without a display: the toolkit's objects exist, nothing is created.
 
 class HeadlessView : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (!FX::FXApp::instance()) app = new FX::FXApp("BrowserTest", "BrowserTestVendor");
   }
@@ -166,7 +165,7 @@ struct Cell {
 //       E [10,40 30x10]             F [60,40 20x10]
 std::vector<FXZBrowserViewItem*> placeCells(FXZBrowserView* view) {
   static const std::vector<Cell> cells{
-      {"A", {0, 0, 20, 10}},  {"B", {30, 0, 20, 10}},  {"C", {0, 20, 20, 10}},
+      {"A", {0, 0, 20, 10}},   {"B", {30, 0, 20, 10}},  {"C", {0, 20, 20, 10}},
       {"D", {30, 20, 20, 10}}, {"E", {10, 40, 30, 10}}, {"F", {60, 40, 20, 10}},
   };
   auto* group = new FXZBrowserViewGroup(view, 0);
@@ -212,9 +211,9 @@ TEST_F(HeadlessView, FindsTheNearestNeighbourInEachDirection) {
     for (FXZBrowserViewItem* item : view->getItems())
       if (nameOf(item->getItem()) == c.from) from = item;
     ASSERT_NE(from, nullptr);
-    EXPECT_EQ(nameOf(view->findNeighbour(from, c.direction) ? view->findNeighbour(from, c.direction)->getItem()
-                                                               : nullptr),
-              c.found)
+    EXPECT_EQ(
+        nameOf(view->findNeighbour(from, c.direction) ? view->findNeighbour(from, c.direction)->getItem() : nullptr),
+        c.found)
         << c.from << " direction " << c.direction;
   }
   EXPECT_EQ(view->findNeighbour(nullptr, FXZTerminal::DIRECTION_UP), nullptr);
@@ -283,7 +282,7 @@ TEST_F(HeadlessView, DrillingDownMakesAChosenContainerTheRoot) {
 // shows the children of containers too, and puts a placeholder where a
 // container shows nothing.
 class SortingView : public FXZBrowserView {
-public:
+ public:
   using FXZBrowserView::FXZBrowserView;
   FXbool isSortEnabled() override { return true; }
   FXbool rebuildsDeep() override { return deep; }

@@ -5,22 +5,20 @@
 #include "browser/framework/FXZBrowser.h"
 #include "browser/framework/FXZDocument.h"
 #include "browser/support/named_items.h"
-
 #include "platform/fxstring_convert.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fx.h>
+#include <gtest/gtest.h>
+
 using browsertest::NamedItem;
-using browsertest::RecordedBrowser;
-using browsertest::TreeBrowser;
 using browsertest::nameOf;
 using browsertest::names;
+using browsertest::RecordedBrowser;
+using browsertest::TreeBrowser;
 
 using Log = std::vector<std::string>;
 using Names = std::vector<std::string>;
@@ -72,35 +70,86 @@ const Log chooseA{"changed 32", "target A"};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Choosing,
-    ::testing::Values(
-        SelectCase{"single selection keeps only the last choice", FXZBrowser::SingleSelection, {}, {{"A"}, {"B"}},
-                   {"B"}, "B",
-                   {"changed 32", "target A", "selected A", "target A", "changed 32", "target B", "deselected A",
-                    "target A", "selected B", "target B"}},
-        SelectCase{"choosing the current item again tells nothing", FXZBrowser::SingleSelection, {}, {{"A"}, {"A"}},
-                   {"A"}, "A", {"changed 32", "target A", "selected A", "target A"}},
-        SelectCase{"mode 0 only moves the current item", 0, {"C"}, {{"A"}}, {"C"}, "A", chooseA},
-        SelectCase{"dropping without adding empties the selection", FXZBrowser::SELECT_DROP, {"C"}, {{"A"}}, {}, "A",
-                   {"changed 32", "target A", "deselected C", "target C"}},
-        SelectCase{"extended with Control keeps the selection and adds nothing", FXZBrowser::SELECT_EXTENDED, {"C"},
-                   {{"A", false, Control}}, {"C"}, "A", chooseA},
-        SelectCase{"extended without keys drops the others", FXZBrowser::SELECT_EXTENDED, {"C"}, {{"A"}}, {}, "A",
-                   {"changed 32", "target A", "deselected C", "target C"}},
-        SelectCase{"extended adding with Shift adds beside the others",
-                   FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD, {"C"}, {{"A", false, Shift}}, {"C", "A"}, "A",
-                   {"changed 32", "target A", "selected A", "target A"}},
-        SelectCase{"extended adding without keys replaces the others",
-                   FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD, {"C", "D"}, {{"A"}}, {"A"}, "A",
-                   {"changed 32", "target A", "deselected C", "target C", "deselected D", "target D", "selected A",
-                    "target A"}},
-        SelectCase{"toggling removes a selected item", FXZBrowser::SELECT_TOGGLE, {"A", "C"}, {{"A"}}, {"C"}, "A",
-                   {"changed 32", "target A", "deselected A", "target A"}},
-        SelectCase{"toggling adds an unselected item", FXZBrowser::SELECT_TOGGLE, {"C"}, {{"A"}}, {"C", "A"}, "A",
-                   {"changed 32", "target A", "selected A", "target A"}},
-        SelectCase{"the toggle flag leaves the selection alone", FXZBrowser::SELECT_TOGGLE, {"C"},
-                   {{"A", true}}, {"C"}, "A", chooseA},
-        SelectCase{"toggling ignores the other bits", 0xF, {"C"}, {{"A"}}, {"C", "A"}, "A",
-                   {"changed 32", "target A", "selected A", "target A"}}));
+    ::testing::Values(SelectCase{"single selection keeps only the last choice",
+                                 FXZBrowser::SingleSelection,
+                                 {},
+                                 {{"A"}, {"B"}},
+                                 {"B"},
+                                 "B",
+                                 {"changed 32", "target A", "selected A", "target A", "changed 32", "target B",
+                                  "deselected A", "target A", "selected B", "target B"}},
+                      SelectCase{"choosing the current item again tells nothing",
+                                 FXZBrowser::SingleSelection,
+                                 {},
+                                 {{"A"}, {"A"}},
+                                 {"A"},
+                                 "A",
+                                 {"changed 32", "target A", "selected A", "target A"}},
+                      SelectCase{"mode 0 only moves the current item", 0, {"C"}, {{"A"}}, {"C"}, "A", chooseA},
+                      SelectCase{"dropping without adding empties the selection",
+                                 FXZBrowser::SELECT_DROP,
+                                 {"C"},
+                                 {{"A"}},
+                                 {},
+                                 "A",
+                                 {"changed 32", "target A", "deselected C", "target C"}},
+                      SelectCase{"extended with Control keeps the selection and adds nothing",
+                                 FXZBrowser::SELECT_EXTENDED,
+                                 {"C"},
+                                 {{"A", false, Control}},
+                                 {"C"},
+                                 "A",
+                                 chooseA},
+                      SelectCase{"extended without keys drops the others",
+                                 FXZBrowser::SELECT_EXTENDED,
+                                 {"C"},
+                                 {{"A"}},
+                                 {},
+                                 "A",
+                                 {"changed 32", "target A", "deselected C", "target C"}},
+                      SelectCase{"extended adding with Shift adds beside the others",
+                                 FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD,
+                                 {"C"},
+                                 {{"A", false, Shift}},
+                                 {"C", "A"},
+                                 "A",
+                                 {"changed 32", "target A", "selected A", "target A"}},
+                      SelectCase{"extended adding without keys replaces the others",
+                                 FXZBrowser::SELECT_EXTENDED | FXZBrowser::SELECT_ADD,
+                                 {"C", "D"},
+                                 {{"A"}},
+                                 {"A"},
+                                 "A",
+                                 {"changed 32", "target A", "deselected C", "target C", "deselected D", "target D",
+                                  "selected A", "target A"}},
+                      SelectCase{"toggling removes a selected item",
+                                 FXZBrowser::SELECT_TOGGLE,
+                                 {"A", "C"},
+                                 {{"A"}},
+                                 {"C"},
+                                 "A",
+                                 {"changed 32", "target A", "deselected A", "target A"}},
+                      SelectCase{"toggling adds an unselected item",
+                                 FXZBrowser::SELECT_TOGGLE,
+                                 {"C"},
+                                 {{"A"}},
+                                 {"C", "A"},
+                                 "A",
+                                 {"changed 32", "target A", "selected A", "target A"}},
+                      SelectCase{"the toggle flag leaves the selection alone",
+                                 FXZBrowser::SELECT_TOGGLE,
+                                 {"C"},
+                                 {{"A", true}},
+                                 {"C"},
+                                 "A",
+                                 chooseA},
+                      SelectCase{"toggling ignores the other bits",
+                                 0xF,
+                                 {"C"},
+                                 {{"A"}},
+                                 {"C", "A"},
+                                 "A",
+                                 {"changed 32", "target A", "selected A", "target A"}}));
 
 TEST(Choosing, AChoiceWithoutNotifyStillTellsTheNewCurrentItem) {
   TreeBrowser browser;
@@ -199,7 +248,7 @@ TEST(ItemLists, OnlyTheFourListsAnswerWhetherTheyAreEmpty) {
 // An item that claims to be the same as the item of another name, while
 // that item does not claim the same of it: equals need not be symmetric.
 class Claimant : public FXZBrowserItem {
-public:
+ public:
   explicit Claimant(std::string n) : claims(std::move(n)) {}
   FXint equals(const FXZBrowserItem* other) const override {
     if (const auto* twin = dynamic_cast<const Claimant*>(other)) return twin->claims == claims ? SameItem : NotSame;
@@ -375,7 +424,7 @@ TEST(BrowserMessages, ADeselectedNoticeDropsTheCurrentItemOnlyWhenItIsThatItem) 
 
 // Takes what a status line would be given.
 class TextTaker : public FX::FXObject {
-public:
+ public:
   long handle(FX::FXObject*, FX::FXSelector sel, void* ptr) override {
     if (sel != FXSEL(FX::SEL_COMMAND, FX::FXWindow::ID_SETSTRINGVALUE)) return 0;
     text = static_cast<FX::FXString*>(ptr)->text();
@@ -422,7 +471,7 @@ TEST(Document, KeepsEachViewOnceInTheOrderTheyAttached) {
 
 // A view that detaches itself when told, or records that its document went.
 class LeavingView : public FX::FXObject {
-public:
+ public:
   long handle(FX::FXObject* sender, FX::FXSelector sel, void*) override {
     if (FXSELTYPE(sel) == SEL_DETACH) {
       goneFrom = sender;

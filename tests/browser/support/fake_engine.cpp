@@ -25,10 +25,8 @@ bool isCursorCommand(uint32_t code) {
     case CMD_SELECT_HOLDER_BY_NUMBER:
     case CMD_SELECT_HOLDER_AT:
     case CMD_SELECT_HOLDER_BY_VOLUME:
-    case CMD_SELECT_SLOT:
-      return true;
-    default:
-      return false;
+    case CMD_SELECT_SLOT: return true;
+    default: return false;
   }
 }
 
@@ -271,7 +269,7 @@ engine_word fake_engine::command(uint32_t code, engine_word argument, bool fromP
     case CMD_SELECT_DISK_AT: {
       if (!cursorComputer) return fail(API_ERR_NO_COMPUTER);
       selectDisk(argument >= 1 && argument <= cursorComputer->disks.size() ? &cursorComputer->disks[argument - 1]
-                                                                             : nullptr);
+                                                                           : nullptr);
       return 0;
     }
     case CMD_NEXT_DISK: {
@@ -435,7 +433,9 @@ std::string fake_engine::log_text() const {
       case fake_call::start: text += "start(" + std::to_string(c.id) + ")"; break;
       case fake_call::stop: text += "stop"; break;
       case fake_call::commit: text += "commit"; break;
-      case fake_call::disk_position: text += "disk_position(" + std::to_string(c.id) + ") -> " + std::to_string(c.result); break;
+      case fake_call::disk_position:
+        text += "disk_position(" + std::to_string(c.id) + ") -> " + std::to_string(c.result);
+        break;
     }
     text += '\n';
   }

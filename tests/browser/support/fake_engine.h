@@ -65,7 +65,7 @@ struct fake_holder {
 
 struct fake_disk {
   uint32_t id = 0;
-  fake_answers answers;  // disk queries
+  fake_answers answers;             // disk queries
   std::deque<fake_holder> holders;  // in the disk's order
 
   fake_holder& add_holder(uint32_t unique_id, fake_answers answers = {});
@@ -93,7 +93,7 @@ struct fake_call {
 };
 
 class fake_engine {
-public:
+ public:
   fake_engine();
   ~fake_engine();
   fake_engine(const fake_engine&) = delete;
@@ -143,7 +143,7 @@ public:
   // Everything that went wrong, one line each; empty when all is well.
   std::string problems() const;
 
-private:
+ private:
   struct stack_entry {
     uint32_t id;
     engine_word value;

@@ -10,7 +10,7 @@ namespace browsertest {
 namespace {
 
 class GridRow : public FXZBrowserViewGroup {
-public:
+ public:
   GridRow(FXZBrowserView* view, FXint key) : FXZBrowserViewGroup(view, key) {}
   void layout() override {
     FXint x = GridView::Gap;
@@ -22,7 +22,7 @@ public:
 };
 
 class GridCell : public FXZBrowserViewItem {
-public:
+ public:
   using FXZBrowserViewItem::FXZBrowserViewItem;
 
   FXbool getTipText(FXString* out) override {

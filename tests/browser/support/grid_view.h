@@ -12,7 +12,7 @@
 namespace browsertest {
 
 class GridView : public FXZBrowserView {
-public:
+ public:
   static constexpr FXint CellWidth = 90;
   static constexpr FXint RowHeight = 40;
   static constexpr FXint Gap = 6;

@@ -24,7 +24,7 @@ std::vector<std::string> names(const std::vector<FXZBrowserItem*>& items) {
 namespace {
 
 class ListEnumerator : public FXZBrowserEnumerator {
-public:
+ public:
   explicit ListEnumerator(const std::vector<NamedItem>* list) : items(list) {}
   void next() override { ++at; }
   bool hasCurrent() const override { return items && at >= 0 && at < static_cast<int>(items->size()); }
@@ -35,7 +35,7 @@ public:
     return shown.get();
   }
 
-private:
+ private:
   const std::vector<NamedItem>* items;
   int at = -1;
   std::unique_ptr<NamedItem> shown;
@@ -71,9 +71,7 @@ long Recorder::handle(FX::FXObject*, FX::FXSelector sel, void* ptr) {
   }
   if (FXSELID(sel) != FXZDocument::ID_DOCUMENT_NOTIFY) return 0;
   switch (type) {
-    case FX::SEL_CHANGED:
-      log.push_back("changed " + std::to_string(reinterpret_cast<FXuval>(ptr)));
-      break;
+    case FX::SEL_CHANGED: log.push_back("changed " + std::to_string(reinterpret_cast<FXuval>(ptr))); break;
     case FX::SEL_SELECTED: log.push_back("selected " + nameOf(static_cast<FXZBrowserItem*>(ptr))); break;
     case FX::SEL_DESELECTED: log.push_back("deselected " + nameOf(static_cast<FXZBrowserItem*>(ptr))); break;
     default: break;

@@ -7,18 +7,18 @@
 #include "browser/framework/FXZBrowserEnumerator.h"
 #include "browser/framework/FXZBrowserItem.h"
 
-#include <fx.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fx.h>
+
 namespace browsertest {
 
 // An item that is the same as any item of the same name.
 class NamedItem : public FXZBrowserItem {
-public:
+ public:
   explicit NamedItem(std::string itemName, bool containerItem = false)
       : name(std::move(itemName)), container(containerItem) {}
 
@@ -38,7 +38,7 @@ std::vector<std::string> names(const std::vector<FXZBrowserItem*>& items);
 
 // A browser over a tree of named items.  The root item is "root".
 class TreeBrowser : public FXZBrowser {
-public:
+ public:
   explicit TreeBrowser(FX::FXApp* app = nullptr);
 
   // A child of `parent` ("root" for the top level).
@@ -66,7 +66,7 @@ public:
 // views "changed 32", "selected A", "deselected A"; targets "target A"
 // (or "target -" without an item).
 class Recorder : public FX::FXObject {
-public:
+ public:
   Recorder(std::vector<std::string>& sharedLog, bool asTarget) : log(sharedLog), target(asTarget) {}
   long handle(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 

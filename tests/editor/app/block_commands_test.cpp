@@ -7,23 +7,6 @@
 // box of the program's windows while a search or a fill runs.
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-#include <unicode/locid.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <chrono>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <regex>
-#include <sstream>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
@@ -43,11 +26,11 @@
 #include "editor/support/screenshot.h"
 #include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
-#include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/fxstring_convert.h"
@@ -55,6 +38,23 @@
 #include "platform/look/FXMenuCommand.h"
 #include "platform/support/gui_harness.h"
 #include "platform/textview/FXZTextView.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 using testgui::Screen;
 using S = qv_switcher;
@@ -77,8 +77,8 @@ class block_session {
   // options: the first drive's (FRIMLOK_DISKS options after its '?').
   block_session(FX::FXApp* app, uint32_t mib = 8, const std::string& options = "") : app_(app) {
     for (int i = 1; i <= 2; ++i) sfdisk_make(path(i), mib, "start=2048, type=83\n");
-    engine_ = std::make_unique<engine_over_images>(path(1) + (options.empty() ? "" : "?" + options) + ":" +
-                                                   path(2) + "?ro");
+    engine_ =
+        std::make_unique<engine_over_images>(path(1) + (options.empty() ? "" : "?" + options) + ":" + path(2) + "?ro");
     qv_startEncodings();
     FXZApp::of(app)->settings().deleteSection("MAIN");
     FXZApp::of(app)->settings().deleteSection("SWITCHER");
@@ -327,7 +327,8 @@ TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
       typed = activateWindow(static_cast<FX::FXTopWindow*>(d)) &&
               std::system("(xdotool key BackSpace && xdotool type --delay 20 FFh && xdotool key Return) &") == 0;
       // Return closes the dialog; a dialog still shown then is given up.
-      typed = typed && testgui::pumpUntil(app, [d] { return !d->shown(); }, std::chrono::seconds(5));
+      typed = typed && testgui::pumpUntil(
+                           app, [d] { return !d->shown(); }, std::chrono::seconds(5));
       if (!typed) d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
     });
     command(s, S::ID_FILL);
@@ -341,9 +342,8 @@ TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
   qv_switcher* r = readOnly->switcher();
   markBlock(r, 30, 500, 31, 10);
   EXPECT_FALSE(offered(r, S::ID_FILL));
-  modal_user asked(app, a<qv_fill_dlg>(), [](FX::FXWindow* d) {
-    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
-  });
+  modal_user asked(app, a<qv_fill_dlg>(),
+                   [](FX::FXWindow* d) { d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr); });
   command(r, S::ID_FILL);
   EXPECT_EQ(asked.seen, 0) << "no value asked for";
   EXPECT_EQ(session.sector(31, 2), std::string(SS, '\0'));
@@ -553,9 +553,8 @@ TEST(BlockCommands, AFourGibibyteBlockIsTooLargeForAFile) {
   fx_qv_window* w = session.open(1, 0, 4097 * 2048, 0);
   qv_switcher* s = w->switcher();
   markBlock(s, 0, 0, 8388608, 0);
-  modal_user asked(app, a<fx_file_dlg>(), [](FX::FXWindow* d) {
-    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
-  });
+  modal_user asked(app, a<fx_file_dlg>(),
+                   [](FX::FXWindow* d) { d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr); });
   box_answers boxes(app, {MSGBOX_OK});
   command(s, S::ID_WRITE_TO_FILE);
   EXPECT_EQ(boxes.said, std::vector<std::string>{"Block is too large"});

@@ -7,16 +7,6 @@
 // no entry leads past the 32-bit sectors; Copy from a field editor puts the
 // field's text on the display's clipboard; a drag over no field's bytes
 // marks no block; Fill fills a form's block after its value was selected.
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/fx_qv_window.h"
@@ -57,6 +47,16 @@
 #include "platform/look/FXMenuCommand.h"
 #include "platform/support/gui_harness.h"
 
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -79,9 +79,8 @@ std::string layout() {
   auto line = [](uint32_t start, uint32_t size, const char* type) {
     return "start=" + std::to_string(start) + ", size=" + std::to_string(size) + ", type=" + type + "\n";
   };
-  return line(fat16_start, fat16_count, "6") + line(fat32_start, fat32_count, "c") +
-         line(ntfs_start, ntfs_count, "7") + line(extended_start, extended_count, "5") +
-         line(logical_start, logical_count, "6");
+  return line(fat16_start, fat16_count, "6") + line(fat32_start, fat32_count, "c") + line(ntfs_start, ntfs_count, "7") +
+         line(extended_start, extended_count, "5") + line(logical_start, logical_count, "6");
 }
 
 constexpr const char* long_file_name = "A long file name.txt";
@@ -169,7 +168,8 @@ class forms_session {
 // The first sector of the FAT16's root folder, from its boot sector.
 uint32_t rootFolderOf(const std::string& boot) {
   const auto* b = reinterpret_cast<const uint8_t*>(boot.data());
-  return fat16_start + read_le16(b + boot_reserved_sectors) + uint32_t(b[boot_fat_count]) * read_le16(b + boot_fat_size);
+  return fat16_start + read_le16(b + boot_reserved_sectors) +
+         uint32_t(b[boot_fat_count]) * read_le16(b + boot_fat_size);
 }
 
 // The class of view each index is shown in.
@@ -187,9 +187,9 @@ bool shownAs(int index, sector_view* view) {
 }
 
 std::string statusName(int index) {
-  static const char* const names[qv_view_count] = {"Hex",          "Partition table",      "FAT16 bootsector",
-                                                   "FAT32 bootsector", "FAT32 FS info sector", "NTFS bootsector",
-                                                   "FAT folder"};
+  static const char* const names[qv_view_count] = {
+      "Hex",       "Partition table", "FAT16 bootsector", "FAT32 bootsector", "FAT32 FS info sector", "NTFS bootsector",
+      "FAT folder"};
   return std::string("View: ") + names[index];
 }
 
@@ -310,10 +310,10 @@ TEST(MainWindowForms, TheViewEntriesShowEachViewWithItsMarkAndName) {
     FXuint key, state;  // no key: the menu entry
   };
   const choice choices[] = {
-      {VIEW_HEX, FX::KEY_F2, 0},          {VIEW_PARTITION_TABLE, FX::KEY_F6, 0},
-      {VIEW_FAT16_BOOT, FX::KEY_F7, 0},   {VIEW_FAT32_BOOT, FX::KEY_F7, FX::ALTMASK},
-      {VIEW_FAT32_FSINFO, 0, 0},          {VIEW_NTFS_BOOT, 0, 0},
-      {VIEW_FAT_FOLDER, 0, 0},            {VIEW_HEX, FX::KEY_F2, 0},
+      {VIEW_HEX, FX::KEY_F2, 0},        {VIEW_PARTITION_TABLE, FX::KEY_F6, 0},
+      {VIEW_FAT16_BOOT, FX::KEY_F7, 0}, {VIEW_FAT32_BOOT, FX::KEY_F7, FX::ALTMASK},
+      {VIEW_FAT32_FSINFO, 0, 0},        {VIEW_NTFS_BOOT, 0, 0},
+      {VIEW_FAT_FOLDER, 0, 0},          {VIEW_HEX, FX::KEY_F2, 0},
   };
   for (const choice& c : choices) {
     SCOPED_TRACE(statusName(c.view));
@@ -503,7 +503,8 @@ TEST(MainWindowForms, CopyAndPasteOfAFieldEditorsText) {
   selectAllIn(label);
   update(paste);
   EXPECT_TRUE(paste->isEnabled()) << "text for the focused field";
-  if (!testgui::click(app, paste, paste->getWidth() / 2, paste->getHeight() / 2)) GUI_SKIP_OR_FAIL("the server cannot click the Paste button");
+  if (!testgui::click(app, paste, paste->getWidth() / 2, paste->getHeight() / 2))
+    GUI_SKIP_OR_FAIL("the server cannot click the Paste button");
   EXPECT_EQ(app->getFocusWindow(), label) << "the field keeps the keyboard";
   EXPECT_EQ(std::string(label->getText().text()), "mkfs.fat");
   s->view()->commitEdits();
@@ -603,20 +604,21 @@ void fillAfterSelectingItsValue(FX::FXApp* app, const char* depth) {
   ASSERT_TRUE(s->view()->blockMarked);
   const std::string before = session.sector(fat16_start);
   bool selected = false, kept = false;
-  modal_user user(app, [](FX::FXWindow* d) { return dynamic_cast<qv_fill_dlg*>(d) != nullptr; },
-                  [&](FX::FXWindow* d) {
-                    auto* dialog = static_cast<qv_fill_dlg*>(d);
-                    FX::FXTextField* value = dialog->valueField();
-                    activateWindow(dialog);
-                    const FXint x = value->getWidth() / 3, y = value->getHeight() / 2;
-                    if (testgui::click(app, value, x, y) && testgui::click(app, value, x, y)) {
-                      selected = value->hasSelection();
-                      kept = s->view()->hasBlock();
-                      screenshot(app, std::string("fill-value-selected-over-form-") + depth);
-                    }
-                    typeInto(value, "0xAB");
-                    dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
-                  });
+  modal_user user(
+      app, [](FX::FXWindow* d) { return dynamic_cast<qv_fill_dlg*>(d) != nullptr; },
+      [&](FX::FXWindow* d) {
+        auto* dialog = static_cast<qv_fill_dlg*>(d);
+        FX::FXTextField* value = dialog->valueField();
+        activateWindow(dialog);
+        const FXint x = value->getWidth() / 3, y = value->getHeight() / 2;
+        if (testgui::click(app, value, x, y) && testgui::click(app, value, x, y)) {
+          selected = value->hasSelection();
+          kept = s->view()->hasBlock();
+          screenshot(app, std::string("fill-value-selected-over-form-") + depth);
+        }
+        typeInto(value, "0xAB");
+        dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+      });
   command(s, S::ID_FILL);
   ASSERT_EQ(user.seen, 1);
   if (!selected) GUI_SKIP_OR_FAIL("the server's double click selected nothing");
@@ -668,7 +670,8 @@ TEST(MainWindowForms, TheFolderViewShowsTheRootFolderTheToolsWrote) {
   expectShowing(w, VIEW_FAT_FOLDER);
   auto* folder = dynamic_cast<fx_qv_dir*>(s->view());
   ASSERT_NE(folder, nullptr);
-  const std::vector<int> kinds = {FAT_ENTRY_VOLUME_LABEL, FAT_ENTRY_SHORT_NAME, FAT_ENTRY_LONG_NAME, FAT_ENTRY_LONG_NAME, FAT_ENTRY_SHORT_NAME};
+  const std::vector<int> kinds = {FAT_ENTRY_VOLUME_LABEL, FAT_ENTRY_SHORT_NAME, FAT_ENTRY_LONG_NAME,
+                                  FAT_ENTRY_LONG_NAME, FAT_ENTRY_SHORT_NAME};
   for (int row = 0; row < int(kinds.size()); ++row) EXPECT_EQ(folder->rowLayout(row), kinds[row]) << "row " << row;
   EXPECT_EQ(form_host::textOf(folder->cell(0, 1)), "QVTEST");
   EXPECT_EQ(form_host::textOf(folder->cell(1, 1)), "NOTE");
@@ -690,9 +693,12 @@ void showEveryView(FX::FXApp* app, const char* depth) {
     const char* name;
   };
   const shot shots[] = {
-      {0, VIEW_PARTITION_TABLE, "partition-table"}, {fat16_start, VIEW_FAT16_BOOT, "fat16-boot"},
-      {fat32_start, VIEW_FAT32_BOOT, "fat32-boot"},  {fat32_start + 1, VIEW_FAT32_FSINFO, "fat32-fsinfo"},
-      {ntfs_start, VIEW_NTFS_BOOT, "ntfs-boot"},     {root, VIEW_FAT_FOLDER, "fat-folder"},
+      {0, VIEW_PARTITION_TABLE, "partition-table"},
+      {fat16_start, VIEW_FAT16_BOOT, "fat16-boot"},
+      {fat32_start, VIEW_FAT32_BOOT, "fat32-boot"},
+      {fat32_start + 1, VIEW_FAT32_FSINFO, "fat32-fsinfo"},
+      {ntfs_start, VIEW_NTFS_BOOT, "ntfs-boot"},
+      {root, VIEW_FAT_FOLDER, "fat-folder"},
       {root, VIEW_HEX, "hex"},
   };
   for (const shot& sh : shots) {

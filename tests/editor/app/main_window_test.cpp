@@ -6,22 +6,8 @@
 // end of the program with the last window, the Paste update that never
 // asks another program's clipboard, and a marked block that stays while a
 // dialog of the program holds the selection.
-#include "editor/app/fx_qv_window.h"
-
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/app/toolbar_icons.h"
@@ -45,17 +31,30 @@
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
-#include "platform/fxstring_convert.h"
 #include "platform/dialogs/FXZAboutBox.h"
+#include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXComboBox.h"
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXMenuCommand.h"
 #include "platform/look/FXStatusbar.h"
 #include "platform/resources/message_catalog.h"
-#include "platform/support/launcher_stub.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
+#include "platform/support/launcher_stub.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xatom.h>
@@ -193,8 +192,7 @@ TEST(MainWindow, TitleNamesTheDiskAndRangeAndSaysWhenItIsReadOnly) {
   fx_qv_window* whole = session.open(1, 0, disk_sectors, 0);
   EXPECT_EQ(whole->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
   fx_qv_window* partition = session.open(2, fat16_start, fat16_count, fat16_start);
-  EXPECT_EQ(partition->getTitle().text(),
-            product() + " - read-only mode: (disk 2, sectors 2,048 - 34,815)");
+  EXPECT_EQ(partition->getTitle().text(), product() + " - read-only mode: (disk 2, sectors 2,048 - 34,815)");
   fx_qv_window* one = session.open(2, 63, 1, 63);
   EXPECT_EQ(one->getTitle().text(), product() + " - read-only mode: (disk 2, sector 63)");
   FXString plain, readOnly;
@@ -227,8 +225,8 @@ TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
                                  S::ID_BACK, S::ID_WEB_SITE}));
   // Both keep the rest of the menus.
   for (fx_qv_window* w : {writable, readOnly}) {
-    EXPECT_EQ(entriesOf(w->diskMenu()), (std::vector<FXuint>{S::ID_PROPERTIES, 0, S::ID_OPEN,
-                                                             fx_qv_window::ID_CLOSE_WINDOW, 0, S::ID_EXIT}));
+    EXPECT_EQ(entriesOf(w->diskMenu()),
+              (std::vector<FXuint>{S::ID_PROPERTIES, 0, S::ID_OPEN, fx_qv_window::ID_CLOSE_WINDOW, 0, S::ID_EXIT}));
     EXPECT_EQ(entriesOf(w->searchMenu()),
               (std::vector<FXuint>{S::ID_SEARCH, S::ID_SEARCH_AGAIN, 0, S::ID_GOTO, 0, S::ID_BACK}));
   }
@@ -487,9 +485,7 @@ TEST(MainWindow, TheCommandsOpenTheEditorsDialogs) {
   fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
   qv_switcher* s = w->switcher();
   FX::FXWindow* viewWindow = s->view()->getWindow();
-  auto ownedByView = [&](FX::FXWindow* dialog) {
-    return static_cast<FX::FXShell*>(dialog)->getOwner() == viewWindow;
-  };
+  auto ownedByView = [&](FX::FXWindow* dialog) { return static_cast<FX::FXShell*>(dialog)->getOwner() == viewWindow; };
 
   modal_user gotoUser(
       app, [](FX::FXWindow* d) { return dynamic_cast<qv_goto_dlg*>(d) != nullptr; },

@@ -5,11 +5,6 @@
 // the opened range, never to a start past the last 32-bit sector.
 #include "editor/app/partition_jumps.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "engine/local/disk_w.h"
 #include "engine/model/disk.h"
@@ -17,6 +12,11 @@
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -134,10 +134,10 @@ TEST(PartitionJumpOffers, OnlyAnotherSectorOfTheOpenedRange) {
   };
   const offer offers[] = {
       {2048, 0, 0, 98304, true},
-      {0, 0, 0, 98304, false},                  // the cursor's own sector
-      {2048, 53248, 53248, 16384, false},       // a partition opened alone
+      {0, 0, 0, 98304, false},             // the cursor's own sector
+      {2048, 53248, 53248, 16384, false},  // a partition opened alone
       {53248 + 16383, 53248, 53248, 16384, true},
-      {53248 + 16384, 53248, 53248, 16384, false},  // one past its end
+      {53248 + 16384, 53248, 53248, 16384, false},        // one past its end
       {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFF0u, 16, true},  // a range up to the last sector
   };
   for (const offer& o : offers)

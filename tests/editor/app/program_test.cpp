@@ -7,7 +7,11 @@
 // the window's placement written there when it closed), a second start
 // ending with code 1 while the first brings a new open dialog forward, and
 // starts on two displays each showing an open dialog of their own.
-#include <gtest/gtest.h>
+#include "engine/support/tool_run.h"
+#include "platform/app/registry_files.h"
+#include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
+#include "platform/support/settings_roots.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,15 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
-#include "engine/support/tool_run.h"
-#include "platform/app/registry_files.h"
-#include "platform/support/gui_harness.h"
-#include "platform/support/program_watch.h"
-#include "platform/support/settings_roots.h"
+#include <gtest/gtest.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -111,14 +111,24 @@ class ProgramTest : public ::testing::Test {
   // What a window closed on the logical partition leaves, for a disk of
   // this signature.
   void writeSession(uint32_t signature) {
-    settings_roots::write_file(settingsFile, "[SWITCHER]\n"
-                                             "DiskNum=1\n"
-                                             "FirstSector=" + std::to_string(logical_start) + "\n"
-                                             "SectorsCnt=" + std::to_string(logical_count) + "\n"
-                                             "Sector=" + std::to_string(logical_start + 3) + "\n"
-                                             "Pos=0\n"
-                                             "DiskLastSector=" + std::to_string(sample_last_sector) + "\n"
-                                             "DiskSignature=" + std::to_string(signature) + "\n");
+    settings_roots::write_file(settingsFile,
+                               "[SWITCHER]\n"
+                               "DiskNum=1\n"
+                               "FirstSector=" +
+                                   std::to_string(logical_start) +
+                                   "\n"
+                                   "SectorsCnt=" +
+                                   std::to_string(logical_count) +
+                                   "\n"
+                                   "Sector=" +
+                                   std::to_string(logical_start + 3) +
+                                   "\n"
+                                   "Pos=0\n"
+                                   "DiskLastSector=" +
+                                   std::to_string(sample_last_sector) +
+                                   "\n"
+                                   "DiskSignature=" +
+                                   std::to_string(signature) + "\n");
   }
 
   testgui::top_window windowWithId(unsigned long id) {
@@ -200,8 +210,8 @@ TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDiskOnly) {
     SCOPED_TRACE("run " + std::to_string(run));
     auto program = start();
     const unsigned long window = testgui::waitForWindow(
-        display, [&](const testgui::top_window& w) { return withoutGrouping(w.title).find(range) != std::string::npos; },
-        20s);
+        display,
+        [&](const testgui::top_window& w) { return withoutGrouping(w.title).find(range) != std::string::npos; }, 20s);
     ASSERT_NE(window, 0u) << log();
     EXPECT_EQ(testgui::waitForTitle(display, open_suffix, 0ms), 0u) << "no open dialog";
     if (run == 1)
@@ -241,7 +251,8 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
   auto second = start();
   EXPECT_EQ(second->waitForExit(20s), 1);
   const unsigned long another = testgui::waitForWindow(
-      display, [&](const testgui::top_window& w) {
+      display,
+      [&](const testgui::top_window& w) {
         return w.id != dialog && w.title.size() > open_suffix.size() &&
                w.title.compare(w.title.size() - open_suffix.size(), open_suffix.size(), open_suffix) == 0;
       },

@@ -3,15 +3,15 @@
 // converter names.
 #include "editor/app/switcher_settings.h"
 
-#include <fx.h>
-#include <gtest/gtest.h>
+#include "editor/app/view_kinds.h"
+#include "editor/dialogs/qv_encodings.h"
 
 #include <functional>
 #include <string>
 #include <utility>
 
-#include "editor/app/view_kinds.h"
-#include "editor/dialogs/qv_encodings.h"
+#include <fx.h>
+#include <gtest/gtest.h>
 
 TEST(SwitcherSettings, TheRangeCursorViewAndEncodingAreWritten) {
   FX::FXSettings settings;

@@ -6,12 +6,6 @@
 // model knows as partition starts, also with an entry of no sectors.
 #include "editor/app/view_detection.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "editor/app/view_kinds.h"
 #include "engine/local/disk_w.h"
 #include "engine/model/disk.h"
@@ -20,6 +14,12 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -67,16 +67,19 @@ TEST(ViewDetection, SectorBytesJumpAndPartitionStartDecide) {
       {"sfdisk MBR",
        dd_read(mbr_image, sector_bytes, 0, 1),
        {VIEW_PARTITION_TABLE, VIEW_HEX, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
-      {"mkfs.fat -F 12", formatted_sector(dir, "fat12.img", 4, {"mkfs.fat", "-F", "12"}),
+      {"mkfs.fat -F 12",
+       formatted_sector(dir, "fat12.img", 4, {"mkfs.fat", "-F", "12"}),
        {VIEW_FAT16_BOOT, VIEW_FAT16_BOOT, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
       {"mkfs.fat -F 16", fat16, {VIEW_FAT16_BOOT, VIEW_FAT16_BOOT, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
-      {"mkfs.fat -F 32", formatted_sector(dir, "fat32.img", 40, {"mkfs.fat", "-F", "32", "-s", "1"}),
+      {"mkfs.fat -F 32",
+       formatted_sector(dir, "fat32.img", 40, {"mkfs.fat", "-F", "32", "-s", "1"}),
        {VIEW_FAT32_BOOT, VIEW_FAT32_BOOT, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
       // The information sector carries the signature and no name.
       {"FAT32 information sector",
        formatted_sector(dir, "fsinfo.img", 40, {"mkfs.fat", "-F", "32", "-s", "1"}, 1),
        {VIEW_PARTITION_TABLE, VIEW_HEX, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
-      {"mkntfs", formatted_sector(dir, "ntfs.img", 16, {"mkntfs", "-F", "-Q", "-q"}),
+      {"mkntfs",
+       formatted_sector(dir, "ntfs.img", 16, {"mkntfs", "-F", "-Q", "-q"}),
        {VIEW_NTFS_BOOT, VIEW_NTFS_BOOT, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
       {"HPFS name", hpfs, {VIEW_FAT16_BOOT, VIEW_FAT16_BOOT, VIEW_PARTITION_TABLE, VIEW_PARTITION_TABLE}},
   };

@@ -7,16 +7,16 @@
 // write that stops the paste.
 #include "editor/core/block_clipboard.h"
 
-#include <gtest/gtest.h>
+#include "editor/support/counting_disk.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/support/recorded_report.h"
 
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "editor/support/counting_disk.h"
-#include "editor/support/editor_fixture.h"
-#include "editor/support/recorded_report.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,17 +81,12 @@ TEST_F(block_paste, WhereABlockMayGo) {
     bool compatible;
   };
   const Case cases[] = {
-      {0, 17, 3, 99, true},    // from the hex view anywhere
-      {2, 11, 0, 300, true},   // into the hex view from anywhere
-      {1, 462, 1, 494, true},  // a partition entry onto another one
-      {1, 462, 1, 500, false},
-      {1, 450, 1, 462, false},
-      {6, 32, 6, 96, true},    // folder entries
-      {6, 32, 6, 97, true},
-      {3, 40, 3, 40, true},    // the same place of the same form
-      {3, 40, 3, 41, false},
-      {3, 40, 2, 40, false},
-      {1, 462, 6, 462, false},
+      {0, 17, 3, 99, true},                                                    // from the hex view anywhere
+      {2, 11, 0, 300, true},                                                   // into the hex view from anywhere
+      {1, 462, 1, 494, true},                                                  // a partition entry onto another one
+      {1, 462, 1, 500, false}, {1, 450, 1, 462, false}, {6, 32, 6, 96, true},  // folder entries
+      {6, 32, 6, 97, true},    {3, 40, 3, 40, true},                           // the same place of the same form
+      {3, 40, 3, 41, false},   {3, 40, 2, 40, false},   {1, 462, 6, 462, false},
   };
   image_drives drives({"disk.img"}, uint64_t(sectors) * S);
   disk_w* d = drives.disk(1);
@@ -270,9 +265,9 @@ TEST_F(block_paste, FailingWriteIsReportedAndStopsThePaste) {
 TEST_F(block_paste, BetweenSectorSizes) {
   struct Case {
     const char* name;
-    int from, to;              // drives: 1 of 512-byte sectors, 2 of 4096-byte ones
-    uint32_t s1, o1, s2, o2;   // the block, in the source's sectors
-    uint32_t ts, to_offset;    // the target, in the target's sectors
+    int from, to;             // drives: 1 of 512-byte sectors, 2 of 4096-byte ones
+    uint32_t s1, o1, s2, o2;  // the block, in the source's sectors
+    uint32_t ts, to_offset;   // the target, in the target's sectors
     bool inOneSector;
   };
   const Case cases[] = {

@@ -5,17 +5,17 @@
 // created, a sector that cannot be read or written.
 #include "editor/core/block_files.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "editor/support/counting_disk.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/support/recorded_report.h"
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 
-#include "editor/support/counting_disk.h"
-#include "editor/support/editor_fixture.h"
-#include "editor/support/recorded_report.h"
+#include <gtest/gtest.h>
 
 namespace {
 

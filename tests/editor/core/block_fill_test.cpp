@@ -4,14 +4,14 @@
 // write reported, and nothing on a drive without the access flag.
 #include "editor/core/block_fill.h"
 
-#include <gtest/gtest.h>
+#include "editor/support/counting_disk.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/support/recorded_report.h"
 
 #include <set>
 #include <string>
 
-#include "editor/support/counting_disk.h"
-#include "editor/support/editor_fixture.h"
-#include "editor/support/recorded_report.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,18 +6,18 @@
 // that ends the search.
 #include "editor/core/block_search.h"
 
-#include <gtest/gtest.h>
-#include <unicode/coll.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include "editor/core/search_params.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/recorded_report.h"
 #include "platform/look/FXZApp.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unicode/coll.h>
 
 namespace {
 
@@ -39,21 +39,20 @@ struct where {
 
 // The drive of an image of `count` sectors of `size` bytes whose bytes at
 // each place are the ones given.
-std::unique_ptr<image_drives> imageWith(const std::vector<std::pair<where, std::string>>& placed,
-                                        uint32_t size = S, uint32_t count = sectors) {
+std::unique_ptr<image_drives> imageWith(const std::vector<std::pair<where, std::string>>& placed, uint32_t size = S,
+                                        uint32_t count = sectors) {
   const std::string entry = size == 512 ? "disk.img" : "disk.img?sector=" + std::to_string(size);
-  return std::make_unique<image_drives>(std::vector<std::string>{entry}, uint64_t(count) * size,
-                                        [&](const tool_temp_dir& dir) {
-                                          // Zeros around the placed bytes: random ones
-                                          // hold a short pattern, ignoring case, now and
-                                          // then, ahead of the one placed.
-                                          const std::string image = dir.file("disk.img");
-                                          std::filesystem::resize_file(image, 0);
-                                          std::filesystem::resize_file(image, uint64_t(count) * size);
-                                          for (const auto& [at, bytes] : placed)
-                                            dd_write(dir.file("disk.img"), 1,
-                                                     uint64_t(at.sector) * size + at.offset, bytes);
-                                        });
+  return std::make_unique<image_drives>(
+      std::vector<std::string>{entry}, uint64_t(count) * size, [&](const tool_temp_dir& dir) {
+        // Zeros around the placed bytes: random ones
+        // hold a short pattern, ignoring case, now and
+        // then, ahead of the one placed.
+        const std::string image = dir.file("disk.img");
+        std::filesystem::resize_file(image, 0);
+        std::filesystem::resize_file(image, uint64_t(count) * size);
+        for (const auto& [at, bytes] : placed)
+          dd_write(dir.file("disk.img"), 1, uint64_t(at.sector) * size + at.offset, bytes);
+      });
 }
 
 std::unique_ptr<icu::Collator> englishCollator() {
@@ -113,7 +112,8 @@ TEST_F(block_search, FindsTheFirstMatchFromTheStart) {
       setPattern(p, needle, false);
       disk_position found;
       const disk_position start = at(drives->disk(1), k.start.sector, k.start.offset, PANE_CHAR, NIBBLE_LOW);
-      EXPECT_EQ(qv_searchBlock(&found, start, k.last, p, false, qv_encodingConverter(p.encodingIndex), nullptr), k.found);
+      EXPECT_EQ(qv_searchBlock(&found, start, k.last, p, false, qv_encodingConverter(p.encodingIndex), nullptr),
+                k.found);
       EXPECT_EQ(found.sector, k.expected.sector);
       EXPECT_EQ(found.offset, k.expected.offset);
       EXPECT_EQ(found.disk, drives->disk(1));
@@ -136,25 +136,34 @@ TEST_F(block_search, AtAFixedOffsetOnlyThatOffsetOfEverySector) {
   p.atFixedOffset = true;
   p.sectorOffset = 3;
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  ASSERT_TRUE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, 90u);
   EXPECT_EQ(found.offset, 3u);
-  EXPECT_FALSE(qv_searchBlock(&found, at(d, 90, 4), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  EXPECT_FALSE(
+      qv_searchBlock(&found, at(d, 90, 4), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, sectors - 1);
   EXPECT_EQ(found.offset, S - 1);
   p.sectorOffset = 505;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  ASSERT_TRUE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, C - 1);
   EXPECT_EQ(found.offset, 505u);
   // An offset beyond the sector lies in no sector.
   p.sectorOffset = S;
-  EXPECT_FALSE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  EXPECT_FALSE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
 }
 
 // "abc" ignoring case finds "ABC" and "ÁbÇ" (Windows Western bytes C1 62
 // C7), whichever comes first; case-sensitive it finds only itself.
 TEST_F(block_search, IgnoringCaseFindsCapitalAndAccentedForms) {
-  auto drives = imageWith({{{30, 100}, "ABC"}, {{20, 200}, "\xC1" "b" "\xC7"}, {{60, 0}, "abc"}});
+  auto drives = imageWith({{{30, 100}, "ABC"},
+                           {{20, 200},
+                            "\xC1"
+                            "b"
+                            "\xC7"},
+                           {{60, 0}, "abc"}});
   disk_w* d = drives->disk(1);
   auto collator = englishCollator();
   search_params p;
@@ -162,17 +171,20 @@ TEST_F(block_search, IgnoringCaseFindsCapitalAndAccentedForms) {
   ASSERT_GE(p.encodingIndex, 0);
   setPattern(p, "abc", true);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex),
+                             collator.get()));
   EXPECT_EQ(found.sector, 20u);
   EXPECT_EQ(found.offset, 200u);
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 20, 201), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 20, 201), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex),
+                             collator.get()));
   EXPECT_EQ(found.sector, 30u);
   EXPECT_EQ(found.offset, 100u);
   EXPECT_EQ(collator->getStrength(), icu::Collator::TERTIARY) << "the collator's strength is given back";
 
   // Case-sensitive: the table is built again for the new rule.
   p.ignoreCase = false;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
+  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex),
+                             collator.get()));
   EXPECT_EQ(found.sector, 60u);
   EXPECT_EQ(found.offset, 0u);
 }
@@ -193,7 +205,8 @@ TEST_F(block_search, IgnoringCaseWorksInEveryDefaultLocale) {
     p.encodingIndex = qv_findCharsetByName("cp437");
     setPattern(p, "zebra", true);
     disk_position found;
-    ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), collator.get()));
+    ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex),
+                               collator.get()));
     EXPECT_EQ(found.sector, 70u);
     EXPECT_EQ(found.offset, 3u);
   }
@@ -212,13 +225,15 @@ TEST_F(block_search, SixteenBitUnitsAtAnyByte) {
   p.encodingIndex = qv_findCharsetByName("utf-16");
   setPattern(p, lower, true);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
+  ASSERT_TRUE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_EQ(found.sector, 40u);
   EXPECT_EQ(found.offset, 101u);
   EXPECT_TRUE(p.skipTableIs16Bit());
 
   p.ignoreCase = false;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
+  ASSERT_TRUE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
   EXPECT_TRUE(p.skipTableIs16Bit()) << "16-bit mode reads the table with 16-bit units";
   EXPECT_EQ(found.sector, 70u);
   EXPECT_EQ(found.offset, 33u);
@@ -227,8 +242,8 @@ TEST_F(block_search, SixteenBitUnitsAtAnyByte) {
 // A pattern of an odd length in 16-bit mode compares its last byte too:
 // "A\0C" does not match "A\0B".
 TEST_F(block_search, OddPatternIn16BitModeComparesEveryByte) {
-  auto drives = imageWith({{{10, 0}, std::string("X\0B", 3)}, {{11, 0}, std::string("A\0C", 3)},
-                           {{12, 5}, std::string("A\0B", 3)}});
+  auto drives = imageWith(
+      {{{10, 0}, std::string("X\0B", 3)}, {{11, 0}, std::string("A\0C", 3)}, {{12, 5}, std::string("A\0B", 3)}});
   disk_w* d = drives->disk(1);
   auto collator = englishCollator();
   for (bool ignoreCase : {false, true}) {
@@ -237,7 +252,8 @@ TEST_F(block_search, OddPatternIn16BitModeComparesEveryByte) {
     p.encodingIndex = qv_findCharsetByName("utf-16");
     setPattern(p, std::string("A\0B", 3), ignoreCase);
     disk_position found;
-    ASSERT_TRUE(qv_searchBlock(&found, at(d, 9, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex), collator.get()));
+    ASSERT_TRUE(qv_searchBlock(&found, at(d, 9, 0), sectors - 1, p, true, qv_encodingConverter(p.encodingIndex),
+                               collator.get()));
     EXPECT_EQ(found.sector, 12u);
     EXPECT_EQ(found.offset, 5u);
   }
@@ -256,7 +272,8 @@ TEST_F(block_search, SearchesUnsavedEdits) {
   search_params p;
   setPattern(p, needle, false);
   disk_position found;
-  ASSERT_TRUE(qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  ASSERT_TRUE(
+      qv_searchBlock(&found, at(d, 0, 0), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(found.sector, 150u);
   EXPECT_EQ(found.offset, 300u);
 }
@@ -265,13 +282,15 @@ TEST_F(block_search, SearchesUnsavedEdits) {
 // is the start of the chunk that could not be read.
 TEST_F(block_search, ReadErrorEndsTheSearch) {
   const uint32_t bad = C + 100;
-  image_drives drives({"disk.img?bad=" + std::to_string(bad)}, uint64_t(sectors) * S,
-                      [&](const tool_temp_dir& dir) { dd_write(dir.file("disk.img"), 1, uint64_t(bad + 50) * S, needle); });
+  image_drives drives({"disk.img?bad=" + std::to_string(bad)}, uint64_t(sectors) * S, [&](const tool_temp_dir& dir) {
+    dd_write(dir.file("disk.img"), 1, uint64_t(bad + 50) * S, needle);
+  });
   recorded_report report;
   search_params p;
   setPattern(p, needle, false);
   disk_position found;
-  EXPECT_FALSE(qv_searchBlock(&found, at(drives.disk(1), 5, 9), sectors - 1, p, false, qv_encodingConverter(p.encodingIndex), nullptr));
+  EXPECT_FALSE(qv_searchBlock(&found, at(drives.disk(1), 5, 9), sectors - 1, p, false,
+                              qv_encodingConverter(p.encodingIndex), nullptr));
   EXPECT_EQ(report.said, std::vector<std::string>{"read " + std::to_string(bad)});
   // The first chunk held sectors 5 to C + 4; the second one starts after.
   EXPECT_EQ(found.sector, C + 5);

@@ -2,10 +2,10 @@
 // references, and no buffer with unsaved edits dropped by a release.
 #include "editor/core/buffer_list.h"
 
-#include <gtest/gtest.h>
-
 #include "editor/core/sector_buffer.h"
 #include "editor/support/editor_fixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,20 +1,22 @@
 // The character pane's cells: where characters of the chosen code page
 // start in a sector, rebuilt for another code page and after every change of
 // the bytes.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "editor/core/sector_buffer.h"
 #include "editor/support/editor_fixture.h"
 #include "platform/FXString.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 constexpr uint32_t S = 512;
 
 // "A", "é" (2 bytes), "€" (3), U+1F600 (4), "b", a control byte, then 'x'.
-const std::string utf8_text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b\x01";
+const std::string utf8_text =
+    "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+    "b\x01";
 
 struct converter {
   explicit converter(const char* name) {

@@ -3,11 +3,11 @@
 // block sizes.
 #include "editor/core/disk_position.h"
 
-#include <gtest/gtest.h>
+#include "editor/support/editor_fixture.h"
 
 #include <string>
 
-#include "editor/support/editor_fixture.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -48,31 +48,55 @@ const step_case step_cases[] = {
     {"retreat by nothing", {3, 7}, step::retreat, 0, false, {3, 7}},
     {"next byte over the sector end", {2, -1}, step::next_byte, 0, true, {3, 0}},
     {"next byte at the range's end", {4, -1}, step::next_byte, 0, false, {4, -1}},
-    {"high nibble to low", {3, 5, PANE_HEX, NIBBLE_HIGH}, step::next_nibble, 0, true,
-     {3, 5, PANE_HEX, NIBBLE_LOW}},
-    {"low nibble to the next byte's high", {3, -1, PANE_HEX, NIBBLE_LOW}, step::next_nibble, 0,
-     true, {4, 0, PANE_HEX, NIBBLE_HIGH}},
-    {"low nibble of the range's last byte", {4, -1, PANE_HEX, NIBBLE_LOW}, step::next_nibble, 0,
-     false, {4, -1, PANE_HEX, NIBBLE_LOW}},
-    {"character pane steps whole bytes", {3, 5, PANE_CHAR, NIBBLE_LOW}, step::next_nibble, 0, true,
+    {"high nibble to low", {3, 5, PANE_HEX, NIBBLE_HIGH}, step::next_nibble, 0, true, {3, 5, PANE_HEX, NIBBLE_LOW}},
+    {"low nibble to the next byte's high",
+     {3, -1, PANE_HEX, NIBBLE_LOW},
+     step::next_nibble,
+     0,
+     true,
+     {4, 0, PANE_HEX, NIBBLE_HIGH}},
+    {"low nibble of the range's last byte",
+     {4, -1, PANE_HEX, NIBBLE_LOW},
+     step::next_nibble,
+     0,
+     false,
+     {4, -1, PANE_HEX, NIBBLE_LOW}},
+    {"character pane steps whole bytes",
+     {3, 5, PANE_CHAR, NIBBLE_LOW},
+     step::next_nibble,
+     0,
+     true,
      {3, 6, PANE_CHAR, NIBBLE_LOW}},
-    {"low nibble back to high", {3, 5, PANE_HEX, NIBBLE_LOW}, step::prev_nibble, 0, true,
+    {"low nibble back to high",
+     {3, 5, PANE_HEX, NIBBLE_LOW},
+     step::prev_nibble,
+     0,
+     true,
      {3, 5, PANE_HEX, NIBBLE_HIGH}},
-    {"high nibble back to the previous sector's last low", {3, 0, PANE_HEX, NIBBLE_HIGH},
-     step::prev_nibble, 0, true, {2, -1, PANE_HEX, NIBBLE_LOW}},
-    {"high nibble of the range's first byte", {2, 0, PANE_HEX, NIBBLE_HIGH}, step::prev_nibble, 0,
-     false, {2, 0, PANE_HEX, NIBBLE_HIGH}},
-    {"character pane back over the sector start", {3, 0, PANE_CHAR, NIBBLE_HIGH},
-     step::prev_nibble, 0, true, {2, -1, PANE_CHAR, NIBBLE_HIGH}},
+    {"high nibble back to the previous sector's last low",
+     {3, 0, PANE_HEX, NIBBLE_HIGH},
+     step::prev_nibble,
+     0,
+     true,
+     {2, -1, PANE_HEX, NIBBLE_LOW}},
+    {"high nibble of the range's first byte",
+     {2, 0, PANE_HEX, NIBBLE_HIGH},
+     step::prev_nibble,
+     0,
+     false,
+     {2, 0, PANE_HEX, NIBBLE_HIGH}},
+    {"character pane back over the sector start",
+     {3, 0, PANE_CHAR, NIBBLE_HIGH},
+     step::prev_nibble,
+     0,
+     true,
+     {2, -1, PANE_CHAR, NIBBLE_HIGH}},
 };
 
 class disk_position_steps : public testing::TestWithParam<uint32_t> {
  protected:
-  disk_position_steps()
-      : drives({"disk.img?sector=" + std::to_string(GetParam())}, 16 * 4096) {}
-  uint32_t resolve(int64_t offset) const {
-    return uint32_t(offset < 0 ? int64_t(GetParam()) + offset : offset);
-  }
+  disk_position_steps() : drives({"disk.img?sector=" + std::to_string(GetParam())}, 16 * 4096) {}
+  uint32_t resolve(int64_t offset) const { return uint32_t(offset < 0 ? int64_t(GetParam()) + offset : offset); }
   disk_position make(const spot& s) {
     disk_position p;
     p.init(drives.disk(1), s.sector, resolve(s.offset), s.pane, s.nibble);
@@ -117,11 +141,8 @@ TEST_P(disk_position_steps, BlockSizesAndTheSectorAfter) {
     uint64_t bytes;
   };
   const block_case blocks[] = {
-      {{3, 5}, {3, 5}, 1},
-      {{3, 0}, {3, -1}, S},
-      {{2, -1}, {3, 0}, 2},
-      {{2, 0}, {4, -1}, 3 * S},
-      {{2, 10}, {4, 9}, 2 * S},
+      {{3, 5}, {3, 5}, 1},      {{3, 0}, {3, -1}, S},     {{2, -1}, {3, 0}, 2},
+      {{2, 0}, {4, -1}, 3 * S}, {{2, 10}, {4, 9}, 2 * S},
   };
   for (const block_case& b : blocks) {
     disk_position block = make(b.from);
@@ -134,15 +155,18 @@ TEST_P(disk_position_steps, BlockSizesAndTheSectorAfter) {
     uint64_t sector;
   };
   const after_case afters[] = {
-      {{3, 0}, 1, 3},      {{3, -1}, 1, 3},     {{3, -1}, 2, 4},
-      {{3, 0}, S, 3},      {{3, 0}, S + 1, 4},  {{3, 1}, 3 * S, 6},
+      {{3, 0}, 1, 3},
+      {{3, -1}, 1, 3},
+      {{3, -1}, 2, 4},
+      {{3, 0}, S, 3},
+      {{3, 0}, S + 1, 4},
+      {{3, 1}, 3 * S, 6},
       // Computed in 64 bits: the byte after the last 32-bit sector.
       {{0xFFFFFFFFu, -1}, 2, 0x100000000ull},
       {{0xFFFFFFF0u, 0}, uint64_t(1) << 40, 0xFFFFFFF0ull + (uint64_t(1) << 40) / S - 1},
   };
   for (const after_case& a : afters)
-    EXPECT_EQ(make(a.at).sectorAfter(a.n), a.sector) << a.at.sector << ":" << a.at.offset << "+"
-                                                      << a.n;
+    EXPECT_EQ(make(a.at).sectorAfter(a.n), a.sector) << a.at.sector << ":" << a.at.offset << "+" << a.n;
 }
 
 INSTANTIATE_TEST_SUITE_P(sector_sizes, disk_position_steps, testing::Values(512u, 4096u));

@@ -3,9 +3,9 @@
 // dates and times at their limits.
 #include "editor/core/fat_entry_fields.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,11 +3,11 @@
 // code page has none (never the converter's substitute byte).
 #include "editor/core/key_char.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,8 +39,10 @@ TEST(KeyChar, FirstCharacterOfUtf8Text) {
   EXPECT_EQ(qv_firstKeyChar("\xE2\x82\xAC"), U'\u20AC');
   EXPECT_EQ(qv_firstKeyChar("\xF0\x9F\x98\x80"), U'\U0001F600');
   EXPECT_EQ(qv_firstKeyChar(""), 0);
-  EXPECT_EQ(qv_firstKeyChar("\xC3"), 0);      // cut short
-  EXPECT_EQ(qv_firstKeyChar("\xFF" "a"), 0);  // no UTF-8
+  EXPECT_EQ(qv_firstKeyChar("\xC3"), 0);  // cut short
+  EXPECT_EQ(qv_firstKeyChar("\xFF"
+                            "a"),
+            0);  // no UTF-8
 }
 
 TEST(KeyChar, CodePageFormsWholeOrNone) {
@@ -95,9 +97,8 @@ TEST(KeyChar, ByteToUnicode) {
     UChar expected;  // 0: no character
   };
   const Case cases[] = {
-      {"cp437", 0x82, u'\u00E9'}, {"cp437", 'A', u'A'},        {"windows-1252", 0x80, u'\u20AC'},
-      {"iso-8859-7", 0xAE, 0},  {"utf-8", 'z', u'z'},          {"utf-8", 0xC3, 0},
-      {"koi8-r", 0xC1, u'\u0430'}, {"UTF-16LE", 'A', 0},
+      {"cp437", 0x82, u'\u00E9'}, {"cp437", 'A', u'A'}, {"windows-1252", 0x80, u'\u20AC'}, {"iso-8859-7", 0xAE, 0},
+      {"utf-8", 'z', u'z'},       {"utf-8", 0xC3, 0},   {"koi8-r", 0xC1, u'\u0430'},       {"UTF-16LE", 'A', 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.converter << " " << int(c.byte));

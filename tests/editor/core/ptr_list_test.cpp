@@ -2,10 +2,10 @@
 // keeps a walk from being pulled out from under it.
 #include "editor/core/ptr_list.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -93,10 +93,10 @@ TEST(ptr_list, TakeDuringAWalkContinuesWithTheSuccessor) {
     std::vector<int> left;
   };
   const take_case cases[] = {
-      {{1}, {2, 3, 4}},       // the head
-      {{2, 3}, {1, 4}},       // two neighbours in a row
-      {{4}, {1, 2, 3}},       // the tail
-      {{1, 2, 3, 4}, {}},     // everything
+      {{1}, {2, 3, 4}},    // the head
+      {{2, 3}, {1, 4}},    // two neighbours in a row
+      {{4}, {1, 2, 3}},    // the tail
+      {{1, 2, 3, 4}, {}},  // everything
   };
   for (const take_case& c : cases) {
     int deleted = 0;

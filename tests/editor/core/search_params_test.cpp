@@ -4,8 +4,7 @@
 // the plain comparison at every byte offset on texts full of near misses.
 #include "editor/core/search_params.h"
 
-#include <gtest/gtest.h>
-#include <unicode/coll.h>
+#include "editor/dialogs/qv_encodings.h"
 
 #include <cstring>
 #include <memory>
@@ -13,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/dialogs/qv_encodings.h"
+#include <gtest/gtest.h>
+#include <unicode/coll.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ long plainFind(const std::string& text, const std::string& pattern, const uint8_
 
 long fastFind(const std::string& text, const std::string& pattern, const uint8_t* table, bool sixteenBit) {
   const auto* t = reinterpret_cast<const uint8_t*>(text.data());
-  const uint8_t* hit = qv_findPattern(t, text.size(), reinterpret_cast<const uint8_t*>(pattern.data()),
-                                      pattern.size(), table, sixteenBit);
+  const uint8_t* hit = qv_findPattern(t, text.size(), reinterpret_cast<const uint8_t*>(pattern.data()), pattern.size(),
+                                      table, sixteenBit);
   return hit ? long(hit - t) : -1;
 }
 

@@ -3,17 +3,17 @@
 // whose write fails, unreadable sectors and read-only drives.
 #include "editor/core/sector_buffer.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
 #include "editor/support/editor_fixture.h"
 #include "engine/model/callbacks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST(sector_buffer, ThreeEditsAndThreeUndosRestoreBytesAndCursor) {
   edits.push_back({at(d, 9, 10, PANE_HEX, NIBBLE_LOW), data_of(b)});
   ASSERT_TRUE(b.setByte(edits.back().cursor, 10, uint8_t(~original[10]), true));
   edits.push_back({at(d, 9, 100, PANE_CHAR, NIBBLE_HIGH), data_of(b)});
-  ASSERT_TRUE(b.setWord(edits.back().cursor, 100, uint16_t(~(uint8_t(original[100]) | uint8_t(original[101]) << 8)), true));
+  ASSERT_TRUE(
+      b.setWord(edits.back().cursor, 100, uint16_t(~(uint8_t(original[100]) | uint8_t(original[101]) << 8)), true));
   edits.push_back({at(d, 9, 203, PANE_HEX, NIBBLE_HIGH), data_of(b)});
   const uint8_t five[] = {1, 2, 3, 4, 5};
   ASSERT_TRUE(b.setBytes(five, 5, edits.back().cursor, 200, true));
@@ -131,9 +132,7 @@ TEST(sector_buffer, TypedEditsStoreLittleEndianInsideTheSector) {
       case 1: stored = b.setByte(cursor, c.offset, uint8_t(c.value), true); break;
       case 2: stored = b.setWord(cursor, c.offset, uint16_t(c.value), true); break;
       case 4: stored = b.setDword(cursor, c.offset, uint32_t(c.value), true); break;
-      case 8:
-        stored = b.setQword(cursor, c.offset, uint32_t(c.value), uint32_t(c.value >> 32), true);
-        break;
+      case 8: stored = b.setQword(cursor, c.offset, uint32_t(c.value), uint32_t(c.value >> 32), true); break;
     }
     EXPECT_EQ(stored, c.fits);
     std::string want = original;
@@ -161,10 +160,8 @@ TEST(sector_buffer, ForceRecordsAnUnchangedValueWithoutForceNothingIsRecorded) {
     const uint8_t same[4] = {now[40], now[41], now[42], now[43]};
     const uint32_t dword = read_le32(same);
     const unsigned stored = unsigned(b.setByte(cursor, 40, same[0], force)) +
-                            b.setWord(cursor, 40, uint16_t(dword), force) +
-                            b.setDword(cursor, 40, dword, force) +
-                            b.setQword(cursor, 40, read_le32(now + 40),
-                                       read_le32(now + 44), force) +
+                            b.setWord(cursor, 40, uint16_t(dword), force) + b.setDword(cursor, 40, dword, force) +
+                            b.setQword(cursor, 40, read_le32(now + 40), read_le32(now + 44), force) +
                             b.setBytes(same, 4, cursor, 40, force);
     EXPECT_EQ(stored, force ? 5u : 0u);
     EXPECT_EQ(b.undoCount(), force ? 5u : 0u);
@@ -364,8 +361,7 @@ TEST(sector_buffer, ClassifiesTheEntriesOfARealFatFolder) {
   folder.classifyFatEntries();
   // "A long file name.txt" takes two long-name entries before its short one.
   const int want[16] = {FAT_ENTRY_VOLUME_LABEL, FAT_ENTRY_LONG_NAME, FAT_ENTRY_LONG_NAME};
-  EXPECT_EQ(std::vector<int>(folder.viewState, folder.viewState + 16),
-            std::vector<int>(want, want + 16));
+  EXPECT_EQ(std::vector<int>(folder.viewState, folder.viewState + 16), std::vector<int>(want, want + 16));
   EXPECT_EQ(folder.data()[4 * 32], 'S');
   // Volume-label bit with other bits still makes a label; 0Fh only a long name.
   const disk_position cursor = at(d, root, 0);

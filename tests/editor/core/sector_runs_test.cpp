@@ -5,15 +5,15 @@
 // write.
 #include "editor/core/sector_runs.h"
 
-#include <gtest/gtest.h>
+#include "editor/support/counting_disk.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/support/recorded_report.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "editor/support/counting_disk.h"
-#include "editor/support/editor_fixture.h"
-#include "editor/support/recorded_report.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -74,8 +74,7 @@ TEST_F(sector_runs, SettlingAsksOnceAboutTheModifiedSectorsOfTheRange) {
   image_drives drives({"a.img", "b.img"}, uint64_t(sectors) * S);
   disk_w* a = drives.disk(1);
   disk_w* b = drives.disk(2);
-  for (uint32_t s : {4u, 9u, 5u, 20u})
-    ASSERT_TRUE(qv_bufferForPosition(at(a, s, 0))->setByte(at(a, s, 0), 0, 1, true));
+  for (uint32_t s : {4u, 9u, 5u, 20u}) ASSERT_TRUE(qv_bufferForPosition(at(a, s, 0))->setByte(at(a, s, 0), 0, 1, true));
   ASSERT_TRUE(qv_bufferForPosition(at(b, 6, 0))->setByte(at(b, 6, 0), 0, 1, true));
   qv_bufferForPosition(at(a, 7, 0));
   EXPECT_FALSE(qv_settleTouchedSectors(a, 4, 9));

@@ -3,15 +3,14 @@
 // states and autoscrolling.
 #include "editor/core/sector_view.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
+#include "editor/support/editor_fixture.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "editor/support/editor_fixture.h"
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -115,8 +114,7 @@ TEST_F(sector_views, LeavingAModifiedSectorAsksOnce) {
     EXPECT_EQ(drives.sector("a.img", S, 5), answer == SAVE_ANSWER_SAVE ? edited : original);
     // The view-state integers travel to the next sector's buffer.
     EXPECT_EQ(w.buffer()->viewState[2], 7);
-    EXPECT_NE(std::find(w.view->log.begin(), w.view->log.end(), "reloadLayout"),
-              w.view->log.end());
+    EXPECT_NE(std::find(w.view->log.begin(), w.view->log.end(), "reloadLayout"), w.view->log.end());
   }
 }
 
@@ -301,8 +299,7 @@ TEST_F(sector_views, TheCursorIsErasedScrolledIntoViewAndDrawnInThatOrder) {
   window w(a(), 0, 32, 5, 0);
   w.view->log.clear();
   w.view->moveTo(5, 1);
-  const std::vector<std::string> tail = {"redrawCursorAll previous", "makeVisible",
-                                         "redrawCursorAll current"};
+  const std::vector<std::string> tail = {"redrawCursorAll previous", "makeVisible", "redrawCursorAll current"};
   ASSERT_GE(w.view->log.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(w.view->log.end() - 3, w.view->log.end()), tail);
   EXPECT_GT(w.host.position_updates, 0);

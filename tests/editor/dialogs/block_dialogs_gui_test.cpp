@@ -5,15 +5,6 @@
 // page (also one that shrinks the bytes under the hex field's cursor), with
 // OK refused for the impossible searches, for a text the code page cannot
 // hold and for an offset that is no number or passes the sector.
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <string>
-
 #include "editor/core/file_block_params.h"
 #include "editor/core/search_params.h"
 #include "editor/dialogs/fx_file_dlg.h"
@@ -21,8 +12,8 @@
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/modal_user.h"
-#include "editor/support/shown_dialog.h"
 #include "editor/support/screenshot.h"
+#include "editor/support/shown_dialog.h"
 #include "editor/support/typed_keys.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/qv_hex_field.h"
@@ -32,6 +23,15 @@
 #include "platform/look/FXCheckButton.h"
 #include "platform/look/FXComboBox.h"
 #include "platform/support/gui_harness.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 
@@ -352,8 +352,13 @@ TEST_P(SearchDialogRefusal, OfATextTheCodePageCannotHold) {
   shown<qv_search_dlg> dialog(searchDialog(setting, params, "cp437"));
   FX::FXTextField* text = dialog->textField();
   const FX::FXColor normal = text->getTextColor();
-  typeInto(text, "a\xE2\x82\xAC" "b");  // a, the euro sign, b
-  EXPECT_EQ(textOf(text), "a\xE2\x82\xAC" "b") << "the text stays as typed";
+  typeInto(text,
+           "a\xE2\x82\xAC"
+           "b");  // a, the euro sign, b
+  EXPECT_EQ(textOf(text),
+            "a\xE2\x82\xAC"
+            "b")
+      << "the text stays as typed";
   EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::not_in_code_page);
   EXPECT_FALSE(okOffered(dialog->okButton()));
   EXPECT_EQ(hexOf(params), "61") << "the bytes of \"a\", never 61 7F 62";
@@ -368,7 +373,9 @@ TEST_P(SearchDialogRefusal, OfATextTheCodePageCannotHold) {
   EXPECT_TRUE(okOffered(dialog->okButton()));
   EXPECT_EQ(text->getTextColor(), normal);
 
-  typeInto(text, "a\xE2\x82\xAC" "b");
+  typeInto(text,
+           "a\xE2\x82\xAC"
+           "b");
   chooseEncoding(dialog.dialog, "windows-1252");
   EXPECT_EQ(hexOf(params), "61 80 62");
   EXPECT_TRUE(okOffered(dialog->okButton()));

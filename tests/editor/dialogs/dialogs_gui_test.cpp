@@ -3,16 +3,6 @@
 // for the range only (every sector by number), Return in a field; the save
 // prompt's lines and its default No answered by Return, Cancel by the close
 // box; what the properties dialog shows for IDE, SCSI and unknown buses.
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-
-#include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/support/fake_engine.h"
 #include "editor/dialogs/qv_about.h"
@@ -36,6 +26,15 @@
 #include "platform/support/gui_harness.h"
 #include "platform/support/text.h"
 #include "platform/textview/FXZTextView.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 
@@ -163,7 +162,8 @@ TEST(GotoDialog, RunGivesTheAcceptedTarget) {
         [&](FX::FXWindow* w) {
           auto* dialog = static_cast<qv_goto_dlg*>(w);
           type(dialog->absoluteField(), "3999");
-          dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, accept ? FX::FXDialogBox::ID_ACCEPT : FX::FXDialogBox::ID_CANCEL),
+          dialog->handle(dialog,
+                         FXSEL(FX::SEL_COMMAND, accept ? FX::FXDialogBox::ID_ACCEPT : FX::FXDialogBox::ID_CANCEL),
                          nullptr);
         });
     disk_position target = at(d, 7, 7);
@@ -181,8 +181,7 @@ TEST(SavePrompt, ListsTheModifiedSectorsAndReturnAnswersNo) {
   GUI_APP(app, Screen::Depth24);
   image_drives drives({"disk.img"}, 64 * S);
   disk_w* d = drives.disk(1);
-  for (uint32_t s : {12u, 3u, 40u})
-    ASSERT_TRUE(qv_bufferForPosition(at(d, s, 0))->setByte(at(d, s, 0), 0, 1, true));
+  for (uint32_t s : {12u, 3u, 40u}) ASSERT_TRUE(qv_bufferForPosition(at(d, s, 0))->setByte(at(d, s, 0), 0, 1, true));
   qv_bufferForPosition(at(d, 7, 0));
   std::vector<std::string> lines;
   bool pressed = false;
@@ -232,8 +231,10 @@ TEST(PropertiesDialog, ShowsWhatTheEngineReports) {
   static const char model[] = "QEMU HARDDISK";
   fake_engine engine;
   fake_computer& computer = engine.add_local_computer();
-  const fake_answers geometry = {{QUERY_DISK_SECTORS_PER_TRACK, 63}, {QUERY_DISK_MAX_HEAD, 254},
-                                 {QUERY_DISK_MAX_CYLINDER, 1023},    {QUERY_DISK_LAST_SECTOR, 3145727},
+  const fake_answers geometry = {{QUERY_DISK_SECTORS_PER_TRACK, 63},
+                                 {QUERY_DISK_MAX_HEAD, 254},
+                                 {QUERY_DISK_MAX_CYLINDER, 1023},
+                                 {QUERY_DISK_LAST_SECTOR, 3145727},
                                  {QUERY_SECTOR_SIZE, 512}};
   fake_answers ide = geometry;
   ide.insert({{QUERY_DISK_SYSTEM_NAME, engine_word(system_name)},
@@ -292,9 +293,8 @@ TEST(PropertiesDialog, DecodesTheModelAsTheDiskMapDoes) {
   initLocaleServices(nullptr, nullptr);
   static const char model[] = "DISK \x80";
   fake_engine engine;
-  engine.add_local_computer().add_disk(1, {{QUERY_DISK_MODEL, engine_word(model)},
-                                           {QUERY_DISK_LAST_SECTOR, 2097151},
-                                           {QUERY_SECTOR_SIZE, 512}});
+  engine.add_local_computer().add_disk(
+      1, {{QUERY_DISK_MODEL, engine_word(model)}, {QUERY_DISK_LAST_SECTOR, 2097151}, {QUERY_SECTOR_SIZE, 512}});
   {
     shown<qv_properties_dlg> dialog(new qv_properties_dlg(nullptr, 1));
     const std::vector<std::string> labels = labelsIn(dialog->labelColumn());

@@ -3,17 +3,16 @@
 // mark), the look-ups by name, the place of an entry among those with a
 // converter, the default by the OEM code page, and the calendar and
 // formats.
+#include "editor/dialogs/comma_list.h"
 #include "editor/dialogs/qv_encodings.h"
+#include "engine/support/image_files.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
-
-#include <string>
-
-#include "editor/dialogs/comma_list.h"
-#include "engine/support/image_files.h"
 
 TEST(CommaList, SplitsAtEveryCommaWithACharacterAfterIt) {
   comma_list8 empty("");
@@ -113,8 +112,8 @@ TEST_F(Encodings, DefaultEncodingFollowsTheOemCodePage) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {"866", u"Cyrillic (DOS-866)"}, {"1252", u"Western (DOS)"}, {"437", u"US (DOS)"},
-      {"737", u"Greek (DOS)"},        {"869", u"Greek (DOS)"},    {"852", u"Central European (DOS)"},
+      {"866", u"Cyrillic (DOS-866)"}, {"1252", u"Western (DOS)"},     {"437", u"US (DOS)"},
+      {"737", u"Greek (DOS)"},        {"869", u"Greek (DOS)"},        {"852", u"Central European (DOS)"},
       {"857", u"Turkish (DOS)"},      {"855", u"Cyrillic (DOS-855)"},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 // by its number, also past the last whole cylinder and without a geometry.
 #include "editor/dialogs/goto_address.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,11 +43,11 @@ TEST(goto_address, AbsoluteToCylinderHeadSector) {
       {u"62", true, {63, 0, 0}, true},
       {u"63", true, {1, 1, 0}, true},
       {u"16065", true, {1, 0, 1}, true},
-      {u"3EC1h", true, {1, 0, 1}, true},      // 16065 typed in hexadecimal
-      {u"48294", true, {37, 1, 3}, true},     // the disk's last sector
-      {u"48295", false, {}, false},           // past the disk
+      {u"3EC1h", true, {1, 0, 1}, true},   // 16065 typed in hexadecimal
+      {u"48294", true, {37, 1, 3}, true},  // the disk's last sector
+      {u"48295", false, {}, false},        // past the disk
       {u"4294967295", false, {}, false},
-      {u"4294967296", false, {}, false},      // beyond 32 bits
+      {u"4294967296", false, {}, false},  // beyond 32 bits
       {u"", false, {}, false},
       {u"12x", false, {}, false},
       {u"-1", false, {}, false},

@@ -1,22 +1,22 @@
 // The editor's small shared pieces: help through the OS layer's launcher,
 // the header text of a sector, the widget factories' button rows, and the
 // clipboard question asked of the window with the focus.
-#include <fx.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
 #include "platform/look/FXButton.h"
 #include "platform/oslayer/FXWinAPI.h"
-#include "platform/support/launcher_stub.h"
 #include "platform/support/gui_harness.h"
+#include "platform/support/launcher_stub.h"
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>

@@ -4,15 +4,14 @@
 // other windows kept from input meanwhile (their close boxes counting as
 // Cancel), and the owner it belongs to.
 #include "editor/dialogs/qv_progress.h"
+#include "platform/look/FXButton.h"
+#include "platform/support/gui_harness.h"
+
+#include <memory>
 
 #include <fx.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
-
-#include <memory>
-
-#include "platform/look/FXButton.h"
-#include "platform/support/gui_harness.h"
 
 using testgui::Screen;
 

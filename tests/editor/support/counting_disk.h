@@ -4,11 +4,11 @@
 // operations' writes and their failures can be checked one by one.
 #pragma once
 
+#include "engine/model/disk.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
-
-#include "engine/model/disk.h"
 
 class counting_disk : public stddisk {
  public:

@@ -21,9 +21,7 @@ image_drives::~image_drives() {
   qv_closeEditorLists();
 }
 
-std::string bytes_of(const uint8_t* p, size_t n) {
-  return std::string(reinterpret_cast<const char*>(p), n);
-}
+std::string bytes_of(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
 disk_position at(stddisk* disk, uint32_t sector, uint32_t offset, uint8_t pane, uint8_t nibble) {
   disk_position p;

@@ -6,14 +6,6 @@
 // scripted_prompt the user at the save prompt.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <deque>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
@@ -21,6 +13,14 @@
 #include "engine/local/disk_w.h"
 #include "engine/support/image_files.h"
 #include "engine/support/tool_run.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 // Image files in a fresh folder and the drives the disk-access layer makes of
 // them (FRIMLOK_DISKS set for the object's lifetime). Each entry is a file
@@ -126,9 +126,7 @@ class scripted_prompt : public qv_save_prompt {
   // Takes its answer from the same script; the sectors asked about go to
   // asked_together, one list per question.
   int askSaveSectors(FX::FXWindow*, const std::vector<sector_buffer*>& buffers) override;
-  void showWriteError(FX::FXWindow*, sector_buffer* buffer) override {
-    write_errors.push_back(buffer->sector());
-  }
+  void showWriteError(FX::FXWindow*, sector_buffer* buffer) override { write_errors.push_back(buffer->sector()); }
 
   std::deque<int> answers;
   std::vector<uint32_t> asked;  // sectors, in order

@@ -1,10 +1,5 @@
 #include "editor/support/form_host.h"
 
-#include <fx.h>
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "editor/core/block_clipboard.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
@@ -13,6 +8,11 @@
 #include "editor/views/fx_form_view.h"
 #include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
+
+#include <cstdlib>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 form_host::form_host(FX::FXApp* app, int index, stddisk* disk, uint32_t first, uint32_t count, uint32_t sector,
                      uint32_t offset, FXint w, FXint h)

@@ -4,10 +4,10 @@
 // their screenshots.
 #pragma once
 
+#include "editor/support/editor_fixture.h"
+
 #include <cstdint>
 #include <string>
-
-#include "editor/support/editor_fixture.h"
 
 namespace FX {
 class FXApp;

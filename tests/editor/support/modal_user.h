@@ -4,9 +4,9 @@
 // a test never hangs; the user goes on looking after that.
 #pragma once
 
-#include <fx.h>
-
 #include <functional>
+
+#include <fx.h>
 
 // Looks every few milliseconds, from whatever runs the events, until look()
 // says it is done; after some seconds of looks counted (see restartCount) it

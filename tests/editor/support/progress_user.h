@@ -4,9 +4,9 @@
 // for as long as it answers false.  Gives up after some seconds.
 #pragma once
 
-#include <functional>
-
 #include "editor/support/modal_user.h"
+
+#include <functional>
 
 class qv_progress;
 

@@ -2,10 +2,10 @@
 // test: what each error named, in order.
 #pragma once
 
+#include "editor/core/block_report.h"
+
 #include <string>
 #include <vector>
-
-#include "editor/core/block_report.h"
 
 class recorded_report : public qv_block_report {
  public:

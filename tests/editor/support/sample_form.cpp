@@ -1,7 +1,5 @@
 #include "editor/support/sample_form.h"
 
-#include <fx.h>
-
 #include "editor/views/field_values.h"
 #include "editor/views/fx_logic.h"
 #include "editor/views/fx_partition_type.h"
@@ -13,6 +11,8 @@
 #include "editor/views/qv_number_chs.h"
 #include "editor/views/qv_number_computed.h"
 #include "editor/views/qv_number_fat.h"
+
+#include <fx.h>
 
 sample_form::sample_form(FX::FXComposite* parent, sector_view_host* host, stddisk* disk, uint32_t firstSector,
                          uint32_t sectorCount, disk_position* cursor)
@@ -57,8 +57,8 @@ sample_form::sample_form(FX::FXComposite* parent, sector_view_host* host, stddis
 
   FX::FXMatrix* table = addGrid(8);
   addCell(table, FXString());
-  for (const char16_t* header : {u"Partition type", u"Boot", u"Begin\ncylinder", u"Begin\nhead", u"Begin\nsect",
-                                 u"Relative\nsectors", u""})
+  for (const char16_t* header :
+       {u"Partition type", u"Boot", u"Begin\ncylinder", u"Begin\nhead", u"Begin\nsect", u"Relative\nsectors", u""})
     addHeader(table, header);
   for (int k = 0; k < 2; ++k) {
     const uint32_t e = 446 + 16 * uint32_t(k);

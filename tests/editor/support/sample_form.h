@@ -26,19 +26,19 @@ class sample_form : public fx_form_view {
   // The fields of the record refresh the checksum it should hold.
   field_link* checksumSlot = nullptr;
 
-  qv_number* bootSector = nullptr;      // 426, dword dec
+  qv_number* bootSector = nullptr;  // 426, dword dec
   qv_jump_button* bootJump = nullptr;
   full_partition_type* hiddenType = nullptr;  // 430
-  qv_number* bootDisk = nullptr;        // 434, byte hex
-  fx_logic* flags[2] = {};              // 435, masks 01h and 80h
-  qv_number* checksum = nullptr;        // 437, byte hex
+  qv_number* bootDisk = nullptr;              // 434, byte hex
+  fx_logic* flags[2] = {};                    // 435, masks 01h and 80h
+  qv_number* checksum = nullptr;              // 437, byte hex
   qv_number* computedChecksum = nullptr;
-  qv_number* recordSize = nullptr;      // 438, word dec
+  qv_number* recordSize = nullptr;  // 438, word dec
   qv_number* computedSize = nullptr;
-  qv_number* serial = nullptr;          // 440, dword hex
-  fx_text* oemName = nullptr;           // 3, 8 bytes
-  qv_number* total = nullptr;           // 40, qword dec
-  qv_number* bytesPerSector = nullptr;  // 11, word hex
+  qv_number* serial = nullptr;             // 440, dword hex
+  fx_text* oemName = nullptr;              // 3, 8 bytes
+  qv_number* total = nullptr;              // 40, qword dec
+  qv_number* bytesPerSector = nullptr;     // 11, word hex
   qv_number* sectorsPerCluster = nullptr;  // 13, byte dec
   // Entry k at 446 + 16k.
   struct entry_row {

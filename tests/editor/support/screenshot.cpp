@@ -1,10 +1,10 @@
 #include "editor/support/screenshot.h"
 
-#include <gtest/gtest.h>
+#include "platform/support/gui_harness.h"
 
 #include <cstdlib>
 
-#include "platform/support/gui_harness.h"
+#include <gtest/gtest.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>

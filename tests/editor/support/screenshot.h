@@ -3,8 +3,8 @@
 // screen goes there as NAME.png. Without it nothing is taken.
 #pragma once
 
-#include <fx.h>
-
 #include <string>
+
+#include <fx.h>
 
 void screenshot(FX::FXApp* app, const std::string& name);

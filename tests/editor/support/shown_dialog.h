@@ -2,9 +2,9 @@
 // deleted at the end of the test.
 #pragma once
 
-#include <fx.h>
-
 #include "platform/support/gui_harness.h"
+
+#include <fx.h>
 
 template <class Dialog>
 struct shown {

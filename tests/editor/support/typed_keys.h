@@ -3,11 +3,11 @@
 // each one).
 #pragma once
 
-#include <fx.h>
-
 #include "platform/fxtypes.h"
 
 #include <string>
+
+#include <fx.h>
 
 // Presses the key of each character in the window (a field keeps it).
 void typeKeys(FX::FXWindow* window, const char* text);

@@ -1,11 +1,11 @@
 #include "editor/support/window_probes.h"
 
-#include <cstring>
-
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/app/view_kinds.h"
 #include "platform/look/FXMenuCommand.h"
+
+#include <cstring>
 
 namespace window_probes {
 

@@ -4,12 +4,12 @@
 // bar buttons and the view entries' check marks.
 #pragma once
 
-#include <fx.h>
+#include "platform/fxtypes.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/fxtypes.h"
+#include <fx.h>
 
 class FXMenuCommand;
 class fx_qv_window;

@@ -5,20 +5,6 @@
 // dates and times, attributes); the dates Gregorian under a Thai locale
 // too; a kind chosen by hand rebuilds only the cells that differ, and a
 // change of sector rebuilds the rows whose kinds changed.
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/boot_sector_layout.h"
 #include "editor/core/fat_entry_fields.h"
@@ -36,6 +22,20 @@
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/icu_locale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 

@@ -8,21 +8,21 @@
 // filled with blanks, the two checksums and the type names.
 #include "editor/views/field_values.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/fat_entry_fields.h"
 #include "editor/core/undo_record.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
-#include "platform/support/icu_locale.h"
-#include "platform/support/text.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/mbr.h"
+#include "platform/support/icu_locale.h"
+#include "platform/support/text.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(FieldNumbers, AreTakenOnlyWhenTheFieldHoldsThem) {
       {u"  7Fh  ", 0xFF, true, 127},
       {u"65536", 0xFFFF, false, 0},
       {u"4294967295", 0xFFFFFFFFu, true, 0xFFFFFFFFu},
-      {u"4294967296", 0xFFFFFFFFu, false, 0},  // above 32 bits
+      {u"4294967296", 0xFFFFFFFFu, false, 0},          // above 32 bits
       {u"18446744073709551615", 0, true, UINT64_MAX},  // a qword has no maximum
-      {u"18446744073709551616", 0, false, 0},  // beyond 64 bits
+      {u"18446744073709551616", 0, false, 0},          // beyond 64 bits
       {u"", 0xFF, false, 0},
       {u"?", 0xFF, false, 0},
       {u"1 2", 0xFF, false, 0},
@@ -128,10 +128,14 @@ struct chs_case {
 // on 16-head disks. A wider value would spill into the part beside it.
 TEST_F(FieldValues, ChsPartsWiderThanThePackedFormAreRefused) {
   const chs_case cases[] = {
-      {"", true, chs_part::head, 254, true},       {"", true, chs_part::cylinder, 1023, true},
-      {"", true, chs_part::cylinder, 1024, false}, {"", true, chs_part::sector, 63, true},
-      {"", true, chs_part::sector, 64, false},     {"?heads=16", false, chs_part::head, 63, true},
-      {"?heads=16", false, chs_part::head, 64, false}, {"?heads=16", false, chs_part::cylinder, 4095, true},
+      {"", true, chs_part::head, 254, true},
+      {"", true, chs_part::cylinder, 1023, true},
+      {"", true, chs_part::cylinder, 1024, false},
+      {"", true, chs_part::sector, 63, true},
+      {"", true, chs_part::sector, 64, false},
+      {"?heads=16", false, chs_part::head, 63, true},
+      {"?heads=16", false, chs_part::head, 64, false},
+      {"?heads=16", false, chs_part::cylinder, 4095, true},
       {"?heads=16", false, chs_part::cylinder, 4096, false},
   };
   for (const chs_case& c : cases) {
@@ -185,12 +189,11 @@ TEST_F(FieldValues, AChsHeadEditIsOneUndoRecordAndAnUnchangedOneNone) {
 // The parts read from an MBR sfdisk wrote are the addresses of the entries'
 // first and last sectors under the drive's geometry.
 TEST_F(FieldValues, ChsPartsReadAsSfdiskWroteThem) {
-  drives = std::make_unique<image_drives>(
-      std::vector<std::string>{"mbr.img"}, 64 << 20, [](const tool_temp_dir& dir) {
-        const tool_result r = run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", dir.file("mbr.img")},
-                                       "label: dos\nstart=63, size=20000, type=83\nstart=40000, size=60000, type=c\n");
-        ASSERT_EQ(r.exit_code, 0) << r.err;
-      });
+  drives = std::make_unique<image_drives>(std::vector<std::string>{"mbr.img"}, 64 << 20, [](const tool_temp_dir& dir) {
+    const tool_result r = run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", dir.file("mbr.img")},
+                                   "label: dos\nstart=63, size=20000, type=83\nstart=40000, size=60000, type=c\n");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  });
   stddisk* d = drives->disk(1);
   cursor = at(d, 0, 0);
   sector_buffer* b = qv_bufferForPosition(cursor);
@@ -237,15 +240,15 @@ TEST_F(FieldValues, TheFirstClusterIsOneEditOverBothWords) {
 TEST_F(FieldValues, ALongNameIsOneEditOverItsThreePieces) {
   sector_buffer* b = sectorOf();
   const uint32_t entry = 5 * 32;
-  const uint8_t kept[] = {b->data()[entry], b->data()[entry + 11], b->data()[entry + 12], b->data()[entry + 13],
-                          b->data()[entry + 26], b->data()[entry + 27]};
+  const uint8_t kept[] = {b->data()[entry],      b->data()[entry + 11], b->data()[entry + 12],
+                          b->data()[entry + 13], b->data()[entry + 26], b->data()[entry + 27]};
   ASSERT_TRUE(qv_writeLongName(b, cursor, entry, FXString(u"hello")));
   EXPECT_EQ(b->undoCount(), 1u);
   const std::u16string chars = qv_fatLongNameChars(b->data() + entry);
   EXPECT_EQ(chars, std::u16string(u"hello") + u'\0' + std::u16string(7, u'\xFFFF'));
   EXPECT_EQ(qv_longNameText(b, entry), FXString(u"hello"));
-  const uint8_t now[] = {b->data()[entry], b->data()[entry + 11], b->data()[entry + 12], b->data()[entry + 13],
-                         b->data()[entry + 26], b->data()[entry + 27]};
+  const uint8_t now[] = {b->data()[entry],      b->data()[entry + 11], b->data()[entry + 12],
+                         b->data()[entry + 13], b->data()[entry + 26], b->data()[entry + 27]};
   EXPECT_EQ(std::memcmp(kept, now, sizeof kept), 0);
 
   // Thirteen characters fill every position, without a zero; more are cut.
@@ -290,8 +293,7 @@ TEST_F(FieldValues, ReadAFolderAsMcopyWroteIt) {
   EXPECT_EQ(qv_fatExtension(b->data() + 3 * 32), "TXT");
   // mcopy writes the local time; the test runs with TZ unset or UTC alike.
   EXPECT_EQ(qv_fatDateText(read_le16(b->data() + 3 * 32 + fat_write_date_offset)), FXString(u"1/1/2017"));
-  EXPECT_EQ(qv_fatTimeText(read_le16(b->data() + 3 * 32 + fat_write_time_offset)),
-            FXString(u"1:02:04\u202FPM"));
+  EXPECT_EQ(qv_fatTimeText(read_le16(b->data() + 3 * 32 + fat_write_time_offset)), FXString(u"1:02:04\u202FPM"));
   // The last entry of the sector has no entry after it.
   EXPECT_EQ(qv_lfnChecksum(b, 15 * 32), 0);
   qv_stopEncodings();
@@ -385,14 +387,13 @@ TEST(FatStampLocales, EveryShownDateReadsBackUnchanged) {
 TEST(FatStampLocales, DatesAreGregorianInEveryLocale) {
   struct Case {
     const char* locale;
-    const char16_t* shown;   // 1 January 2017, 13:02:04
+    const char16_t* shown;  // 1 January 2017, 13:02:04
     const char16_t* time;
-    const char16_t* typed;   // 15 July 2090, in ASCII digits
+    const char16_t* typed;  // 15 July 2090, in ASCII digits
   };
   const Case cases[] = {
       {"th_TH", u"1/1/2017", u"13:02:04", u"15/7/2090"},
-      {"fa_IR", u"\u06F2\u06F0\u06F1\u06F7/\u06F1/\u06F1", u"\u06F1\u06F3:\u06F0\u06F2:\u06F0\u06F4",
-       u"2090/7/15"},
+      {"fa_IR", u"\u06F2\u06F0\u06F1\u06F7/\u06F1/\u06F1", u"\u06F1\u06F3:\u06F0\u06F2:\u06F0\u06F4", u"2090/7/15"},
   };
   const uint16_t date = uint16_t(37 * 512 + 1 * 32 + 1);
   const uint16_t time = uint16_t(13 * 2048 + 2 * 32 + 2);

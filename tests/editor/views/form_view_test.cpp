@@ -6,16 +6,6 @@
 // jump buttons sending the window's jumps, Page Down and Page Up between
 // sectors, and an unreadable sector's fields showing "?" in red, at 24 and
 // at 8 bits per pixel.
-#include "editor/views/fx_form_view.h"
-
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/block_clipboard.h"
 #include "editor/dialogs/qv_encodings.h"
@@ -25,6 +15,7 @@
 #include "editor/support/sample_form.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
+#include "editor/views/fx_form_view.h"
 #include "editor/views/fx_logic.h"
 #include "editor/views/fx_partition_type.h"
 #include "editor/views/fx_text.h"
@@ -36,6 +27,14 @@
 #include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 
@@ -206,7 +205,7 @@ TEST(FormView, AFieldTakingTheFocusMovesTheCursorToIt) {
     FX::FXWindow* widget;
     uint32_t offset;
   } cases[] = {
-      {w.form->extension, 64 + 8}, {w.form->longName, 96 + 1},  {w.form->cluster, 64 + 20},
+      {w.form->extension, 64 + 8}, {w.form->longName, 96 + 1},     {w.form->cluster, 64 + 20},
       {w.form->name, 64},          {w.form->entries[1].head, 462}, {w.form->oemName, 3},
   };
   for (const auto& c : cases) {
@@ -345,8 +344,7 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   const uint8_t type = b->data()[450];
   full_partition_type* t = f->entries[0].type;
   t->nameField()->setCurrentItem(t->nameField()->findItem("ShagOS swap"));
-  t->handle(t->nameField(), FXSEL(FX::SEL_COMMAND, full_partition_type::ID_NAME),
-            const_cast<char*>("ShagOS swap"));
+  t->handle(t->nameField(), FXSEL(FX::SEL_COMMAND, full_partition_type::ID_NAME), const_cast<char*>("ShagOS swap"));
   EXPECT_EQ(textOf(t->hexField()), "0afh");
   EXPECT_EQ(b->data()[450], type);
   // Another name chosen, then the first again: the number follows.
@@ -423,8 +421,8 @@ TEST(FormView, TextFieldsShowTheirWidestNamesWhole) {
   } cases[] = {{f->oemName, 8}, {f->name, 8}, {f->extension, 3}, {f->longName, 13}};
   for (const auto& c : cases) {
     const std::string widest(std::size_t(c.chars), 'W');
-    const FXint inside = c.field->getWidth() - c.field->getPadLeft() - c.field->getPadRight() -
-                         2 * c.field->getBorderWidth();
+    const FXint inside =
+        c.field->getWidth() - c.field->getPadLeft() - c.field->getPadRight() - 2 * c.field->getBorderWidth();
     EXPECT_GE(inside, c.field->getFont()->getTextWidth(widest.c_str(), c.chars)) << c.chars;
   }
 }
@@ -531,8 +529,8 @@ TEST(FormView, ADragOverThreeRowsMarksExactlyTheirFields) {
   }
   EXPECT_EQ(f->flags[0]->getBackColor(), blue);
   EXPECT_EQ(f->flags[1]->getBackColor(), blue);
-  for (FX::FXTextField* out : {static_cast<FX::FXTextField*>(f->bootSector), static_cast<FX::FXTextField*>(f->recordSize),
-                               static_cast<FX::FXTextField*>(f->serial)})
+  for (FX::FXTextField* out : {static_cast<FX::FXTextField*>(f->bootSector),
+                               static_cast<FX::FXTextField*>(f->recordSize), static_cast<FX::FXTextField*>(f->serial)})
     EXPECT_EQ(out->getBackColor(), app->getBackColor());
   EXPECT_NE(f->hiddenType->hexField()->getBackColor(), blue);
   // The block runs from the boot disk's byte to the checksum's (the
@@ -722,8 +720,9 @@ void unreadableSectorShowsRed(FXZApp* app) {
   form_window w(app, drives->disk(1), 0, 4, 1, 434);
   sample_form* f = w.form;
   ASSERT_FALSE(w.buffer()->readable());
-  for (FX::FXTextField* field : {static_cast<FX::FXTextField*>(f->bootDisk), static_cast<FX::FXTextField*>(f->oemName),
-                                 static_cast<FX::FXTextField*>(f->date), static_cast<FX::FXTextField*>(f->entries[0].head)}) {
+  for (FX::FXTextField* field :
+       {static_cast<FX::FXTextField*>(f->bootDisk), static_cast<FX::FXTextField*>(f->oemName),
+        static_cast<FX::FXTextField*>(f->date), static_cast<FX::FXTextField*>(f->entries[0].head)}) {
     EXPECT_EQ(textOf(field), "?");
     EXPECT_EQ(field->getTextColor(), field_link::UnreadableColor);
   }

@@ -4,14 +4,14 @@
 // one and of several bytes in a code page, and BackSpace.
 #include "editor/views/hex_editing.h"
 
-#include <gtest/gtest.h>
+#include "editor/dialogs/qv_encodings.h"
+#include "editor/support/editor_fixture.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "editor/dialogs/qv_encodings.h"
-#include "editor/support/editor_fixture.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,10 +22,9 @@ constexpr FXint W = 8, H = 16;
 class HexEditing : public editor_test {
  protected:
   void SetUp() override {
-    drives = std::make_unique<image_drives>(std::vector<std::string>{"disk.img"}, sectors * sector_bytes,
-                                            [](const tool_temp_dir& dir) {
-                                              dd_write(dir.file("disk.img"), 1, 4, std::string("\x4A"));
-                                            });
+    drives = std::make_unique<image_drives>(
+        std::vector<std::string>{"disk.img"}, sectors * sector_bytes,
+        [](const tool_temp_dir& dir) { dd_write(dir.file("disk.img"), 1, 4, std::string("\x4A")); });
     disk = drives->disk(1);
     ASSERT_NE(disk, nullptr);
     host.cursor = at(disk, 0, 0);

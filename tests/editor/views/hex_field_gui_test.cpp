@@ -3,19 +3,18 @@
 // each change, keys it leaves alone, clicks, and what it draws at both
 // depths (the digits, and the cursor's digit in exchanged colours only
 // while it has the focus).
+#include "editor/support/modal_user.h"
+#include "editor/views/editor_font.h"
 #include "editor/views/qv_hex_field.h"
-
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
+#include "platform/support/gui_harness.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "editor/support/modal_user.h"
-#include "editor/views/editor_font.h"
-#include "platform/support/gui_harness.h"
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 
@@ -170,5 +169,6 @@ TEST_P(HexFieldLook, DrawsTheDigitsAndTheCursorWithTheFocus) {
   EXPECT_EQ(cellHas(3, fore), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, HexFieldLook, testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) { return std::string(info.param == Screen::Depth24 ? "Depth24" : "Depth8"); });
+INSTANTIATE_TEST_SUITE_P(Depths, HexFieldLook, testing::Values(Screen::Depth24, Screen::Depth8), [](const auto& info) {
+  return std::string(info.param == Screen::Depth24 ? "Depth24" : "Depth8");
+});

@@ -5,10 +5,10 @@
 // under a point.
 #include "editor/views/hex_field_model.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -189,10 +189,9 @@ TEST(hex_field_model, BytesReplacedByFewerUnderTheCursor) {
   const std::vector<uint8_t> eightA0{0, 1, 2, 3, 4, 5, 6, 7, 0xA0};
   const std::vector<uint8_t> seventhCleared{0, 1, 2, 3, 4, 5, 6, 0};
   const Case cases[] = {
-      {"a digit at the append position", 16, false, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0, 8,
+      {"a digit at the append position", 16, false, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0, 8, true},
+      {"a digit on a low digit past the bytes", 12, true, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0, 8,
        true},
-      {"a digit on a low digit past the bytes", 12, true, 8, [](hex_field_model& m) { m.typeDigit(0xA); }, eightA0,
-       8, true},
       {"a digit into no bytes at all", 16, false, 0, [](hex_field_model& m) { m.typeDigit(0xA); }, {0xA0}, 0, true},
       {"BackSpace", 16, false, 8, [](hex_field_model& m) { m.backspace(); }, seventhCleared, 7, true},
       {"Delete", 12, false, 8, [](hex_field_model& m) { m.deleteByte(); }, eight, 8, false},
@@ -202,8 +201,10 @@ TEST(hex_field_model, BytesReplacedByFewerUnderTheCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     field f(3, std::vector<uint8_t>(16, 0xEE));
-    if (c.cursorAt < 16) ASSERT_TRUE(f.model->click(c.cursorAt, c.low));
-    else f.model->end();
+    if (c.cursorAt < 16)
+      ASSERT_TRUE(f.model->click(c.cursorAt, c.low));
+    else
+      f.model->end();
     f.replace(std::vector<uint8_t>(eight.begin(), eight.begin() + c.fewer));
     c.key(*f.model);
     EXPECT_EQ(f.now(), c.after);
@@ -219,14 +220,14 @@ TEST(hex_field_model, ByteUnderAPoint) {
     bool low;
   };
   const Case cases[] = {
-      {0, 0, 0, false},           // first digit
-      {W + 1, 3, 0, true},        // second digit
-      {2 * W + 3, 0, 0, false},   // the blank's left half: the same byte
-      {2 * W + 4, 0, 1, false},   // its right half: the next byte
-      {3 * W, H, 17, false},      // second row
+      {0, 0, 0, false},          // first digit
+      {W + 1, 3, 0, true},       // second digit
+      {2 * W + 3, 0, 0, false},  // the blank's left half: the same byte
+      {2 * W + 4, 0, 1, false},  // its right half: the next byte
+      {3 * W, H, 17, false},     // second row
       {45 * W, 2 * H + 1, 47, false},
       {46 * W + 7, 2 * H, 47, true},
-      {60 * W, 0, 15, true},      // beyond the row: its last digit
+      {60 * W, 0, 15, true},  // beyond the row: its last digit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

@@ -5,12 +5,12 @@
 // view, and typed hex digits.
 #include "editor/views/hex_layout.h"
 
-#include <gtest/gtest.h>
+#include "editor/core/disk_position.h"
 
 #include <ostream>
 #include <string>
 
-#include "editor/core/disk_position.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -101,28 +101,27 @@ TEST_P(HexRowSteps, KeepTheColumnAndSkipTheCellsAShortRowLacks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HexRowSteps,
-    testing::Values(
-        // 16 bytes a row: every row full.
-        StepCase{"Full_FirstRow", 16, 512, 3, {0, 19}, {-1, 499}},
-        StepCase{"Full_LastRow", 16, 512, 509, {1, 13}, {0, 493}},
-        // 24 bytes: 21 full rows and a short row of 8.
-        StepCase{"Short_LastFullRowColumn10", 24, 512, 490, {1, 10}, {0, 466}},
-        StepCase{"Short_LastFullRowColumn5", 24, 512, 485, {0, 509}, {0, 461}},
-        StepCase{"Short_ShortRow", 24, 512, 509, {1, 5}, {0, 485}},
-        StepCase{"Short_FirstRowColumn3", 24, 512, 3, {0, 27}, {-1, 507}},
-        StepCase{"Short_FirstRowColumn10", 24, 512, 10, {0, 34}, {-1, 490}},
-        // 300 bytes, more than half a sector: one full row, a short row of
-        // 212. The column past the short row steps a whole sector.
-        StepCase{"Wide_ColumnAboveShortRow", 300, 512, 10, {0, 310}, {-1, 310}},
-        StepCase{"Wide_ColumnPastShortRow", 300, 512, 250, {1, 250}, {-1, 250}},
-        StepCase{"Wide_ShortRow", 300, 512, 310, {1, 10}, {0, 10}},
-        StepCase{"Wide_LastByte", 300, 512, 511, {1, 211}, {0, 211}},
-        // A row of exactly a sector, and wider than a sector.
-        StepCase{"WholeSector", 512, 512, 100, {1, 100}, {-1, 100}},
-        StepCase{"WiderThanSector", 600, 512, 511, {1, 511}, {-1, 511}}),
-    caseName<StepCase>);
+INSTANTIATE_TEST_SUITE_P(Table, HexRowSteps,
+                         testing::Values(
+                             // 16 bytes a row: every row full.
+                             StepCase{"Full_FirstRow", 16, 512, 3, {0, 19}, {-1, 499}},
+                             StepCase{"Full_LastRow", 16, 512, 509, {1, 13}, {0, 493}},
+                             // 24 bytes: 21 full rows and a short row of 8.
+                             StepCase{"Short_LastFullRowColumn10", 24, 512, 490, {1, 10}, {0, 466}},
+                             StepCase{"Short_LastFullRowColumn5", 24, 512, 485, {0, 509}, {0, 461}},
+                             StepCase{"Short_ShortRow", 24, 512, 509, {1, 5}, {0, 485}},
+                             StepCase{"Short_FirstRowColumn3", 24, 512, 3, {0, 27}, {-1, 507}},
+                             StepCase{"Short_FirstRowColumn10", 24, 512, 10, {0, 34}, {-1, 490}},
+                             // 300 bytes, more than half a sector: one full row, a short row of
+                             // 212. The column past the short row steps a whole sector.
+                             StepCase{"Wide_ColumnAboveShortRow", 300, 512, 10, {0, 310}, {-1, 310}},
+                             StepCase{"Wide_ColumnPastShortRow", 300, 512, 250, {1, 250}, {-1, 250}},
+                             StepCase{"Wide_ShortRow", 300, 512, 310, {1, 10}, {0, 10}},
+                             StepCase{"Wide_LastByte", 300, 512, 511, {1, 211}, {0, 211}},
+                             // A row of exactly a sector, and wider than a sector.
+                             StepCase{"WholeSector", 512, 512, 100, {1, 100}, {-1, 100}},
+                             StepCase{"WiderThanSector", 600, 512, 511, {1, 511}, {-1, 511}}),
+                         caseName<StepCase>);
 
 // ---------------------------------------------------------------------------
 // The position under a point
@@ -159,29 +158,28 @@ constexpr FXlong row(FXlong n) { return n * H; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HexPositionAt,
-    testing::Values(
-        HitCase{"HeaderRow", cell(40), row(0) + 5, 0, 0, PANE_HEX, NIBBLE_HIGH, true},
-        HitCase{"NextSectorsHeader", cell(90), row(23), 1, 0, PANE_CHAR, NIBBLE_HIGH, true},
-        // The offset column keeps the caller's pane and nibble.
-        HitCase{"OffsetColumn", cell(2), row(2), 0, 24, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"BlankBeforeHexPane", cell(6) + 7, row(1), 0, 0, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"HighDigit", cell(7 + 3 * 5), row(1), 0, 5, PANE_HEX, NIBBLE_HIGH, false},
-        HitCase{"LowDigit", cell(8 + 3 * 5) + 7, row(1), 0, 5, PANE_HEX, NIBBLE_LOW, false},
-        // The blank after a byte: left half its low digit, right half the
-        // next byte's high digit.
-        HitCase{"BlankLeftHalf", cell(9 + 3 * 5) + 3, row(1), 0, 5, PANE_HEX, NIBBLE_LOW, false},
-        HitCase{"BlankRightHalf", cell(9 + 3 * 5) + 4, row(1), 0, 6, PANE_HEX, NIBBLE_HIGH, false},
-        // The two blanks between the panes.
-        HitCase{"FirstBlankBetweenPanes", cell(78) + 7, row(3), 0, 71, PANE_HEX, NIBBLE_LOW, false},
-        HitCase{"SecondBlankBetweenPanes", cell(79), row(3), 0, 48, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"FirstCharacter", cell(80), row(3), 0, 48, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"LastCharacter", cell(103), row(3), 0, 71, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"RightOfTheRow", cell(200), row(3), 0, 71, PANE_CHAR, NIBBLE_LOW, false},
-        // The short row (8 bytes) has nothing past offset 511.
-        HitCase{"ShortRowByte", cell(7 + 3 * 7), row(22), 0, 511, PANE_HEX, NIBBLE_HIGH, false},
-        HitCase{"ShortRowPastItsEnd", cell(7 + 3 * 9), row(22), 0, 511, PANE_HEX, NIBBLE_LOW, false},
-        HitCase{"ShortRowPastItsCharacters", cell(95), row(22), 0, 511, PANE_CHAR, NIBBLE_LOW, false},
-        HitCase{"SecondSector", cell(7), row(24) + 15, 1, 0, PANE_HEX, NIBBLE_HIGH, false}),
+    testing::Values(HitCase{"HeaderRow", cell(40), row(0) + 5, 0, 0, PANE_HEX, NIBBLE_HIGH, true},
+                    HitCase{"NextSectorsHeader", cell(90), row(23), 1, 0, PANE_CHAR, NIBBLE_HIGH, true},
+                    // The offset column keeps the caller's pane and nibble.
+                    HitCase{"OffsetColumn", cell(2), row(2), 0, 24, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"BlankBeforeHexPane", cell(6) + 7, row(1), 0, 0, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"HighDigit", cell(7 + 3 * 5), row(1), 0, 5, PANE_HEX, NIBBLE_HIGH, false},
+                    HitCase{"LowDigit", cell(8 + 3 * 5) + 7, row(1), 0, 5, PANE_HEX, NIBBLE_LOW, false},
+                    // The blank after a byte: left half its low digit, right half the
+                    // next byte's high digit.
+                    HitCase{"BlankLeftHalf", cell(9 + 3 * 5) + 3, row(1), 0, 5, PANE_HEX, NIBBLE_LOW, false},
+                    HitCase{"BlankRightHalf", cell(9 + 3 * 5) + 4, row(1), 0, 6, PANE_HEX, NIBBLE_HIGH, false},
+                    // The two blanks between the panes.
+                    HitCase{"FirstBlankBetweenPanes", cell(78) + 7, row(3), 0, 71, PANE_HEX, NIBBLE_LOW, false},
+                    HitCase{"SecondBlankBetweenPanes", cell(79), row(3), 0, 48, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"FirstCharacter", cell(80), row(3), 0, 48, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"LastCharacter", cell(103), row(3), 0, 71, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"RightOfTheRow", cell(200), row(3), 0, 71, PANE_CHAR, NIBBLE_LOW, false},
+                    // The short row (8 bytes) has nothing past offset 511.
+                    HitCase{"ShortRowByte", cell(7 + 3 * 7), row(22), 0, 511, PANE_HEX, NIBBLE_HIGH, false},
+                    HitCase{"ShortRowPastItsEnd", cell(7 + 3 * 9), row(22), 0, 511, PANE_HEX, NIBBLE_LOW, false},
+                    HitCase{"ShortRowPastItsCharacters", cell(95), row(22), 0, 511, PANE_CHAR, NIBBLE_LOW, false},
+                    HitCase{"SecondSector", cell(7), row(24) + 15, 1, 0, PANE_HEX, NIBBLE_HIGH, false}),
     caseName<HitCase>);
 
 TEST(HexLayout, PointOfIsTheCellPositionAtFinds) {

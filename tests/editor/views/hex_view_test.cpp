@@ -4,23 +4,22 @@
 // 24 and at 8 bits per pixel; a 2 TiB image drive scrolled to its last
 // sector; what a paint reads from the disk; the mouse marking a block with
 // autoscroll; typed keys; and glyphs kept inside their rows.
+#include "editor/dialogs/qv_encodings.h"
+#include "editor/support/editor_fixture.h"
+#include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
-
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "platform/support/gui_harness.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "editor/dialogs/qv_encodings.h"
-#include "editor/support/editor_fixture.h"
-#include "editor/views/editor_font.h"
-#include "platform/support/gui_harness.h"
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 // The X headers last: their macros (None, ...) clash with names above.
 #include <X11/Xlib.h>
@@ -37,8 +36,7 @@ class grabbed_area {
     FX::FXApp* app = window->getApp();
     testgui::pump(app);
     Display* d = static_cast<Display*>(app->getDisplay());
-    XImage* image =
-        XGetImage(d, static_cast<Window>(window->id()), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, static_cast<Window>(window->id()), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!image) return;
     XWindowAttributes attributes{};
     XGetWindowAttributes(d, static_cast<Window>(window->id()), &attributes);
@@ -82,8 +80,7 @@ bool isWhite(FX::FXColor c) { return FXREDVAL(c) >= 230 && FXGREENVAL(c) >= 230 
 // dispatcher: the host, its cursor and the cp437 code page.
 class hex_window {
  public:
-  hex_window(FX::FXApp* app, stddisk* disk, uint32_t first, uint32_t count, FXint w = 600, FXint h = 400)
-      : app_(app) {
+  hex_window(FX::FXApp* app, stddisk* disk, uint32_t first, uint32_t count, FXint w = 600, FXint h = 400) : app_(app) {
     qv_startEncodings();
     host.code_page = qv_encodingConverter(qv_findCharsetByName("cp437"));
     host.cursor = at(disk, first, 0);
@@ -163,10 +160,9 @@ class hex_window {
 // The first 64 bytes are '.', so that what the cells show in colour does
 // not hang on which glyphs random bytes make.
 std::unique_ptr<image_drives> drive(uint32_t sectors, const std::string& options = "") {
-  return std::make_unique<image_drives>(std::vector<std::string>{"disk.img" + options},
-                                        uint64_t(sectors) * sector_bytes, [](const tool_temp_dir& dir) {
-                                          dd_write(dir.file("disk.img"), 1, 0, std::string(64, '.'));
-                                        });
+  return std::make_unique<image_drives>(
+      std::vector<std::string>{"disk.img" + options}, uint64_t(sectors) * sector_bytes,
+      [](const tool_temp_dir& dir) { dd_write(dir.file("disk.img"), 1, 0, std::string(64, '.')); });
 }
 
 void paintsTheStatesAtTheFontsCells(FXZApp* app) {

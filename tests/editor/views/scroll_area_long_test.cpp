@@ -6,16 +6,15 @@
 #include "platform/look/FXDCWindow.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +30,7 @@ constexpr FXlong TwoTo41 = FXlong(1) << 41;
 // content's top, so that what the viewport shows tells which rows it
 // shows.
 class BandedArea : public FXScrollAreaLong {
-public:
+ public:
   BandedArea(FX::FXComposite* parent, FXuint opts, FXint w, FXlong h, FXint band)
       : FXScrollAreaLong(parent, opts | FXuint(FX::LAYOUT_FILL_X) | FXuint(FX::LAYOUT_FILL_Y)),
         contentWidth(w),
@@ -73,10 +72,8 @@ public:
 };
 
 class ScrollAreaLongTest : public testing::Test {
-protected:
-  void SetUp() override {
-    GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
-  }
+ protected:
+  void SetUp() override { GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication); }
   void TearDown() override {
     shell.reset();
     if (app) pump(app);
@@ -102,8 +99,8 @@ protected:
         ++wrong;
       }
     }
-    EXPECT_EQ(wrong, 0) << "rows not showing the content, the first at " << first << " (offset "
-                        << area->getYPosition() << ")";
+    EXPECT_EQ(wrong, 0) << "rows not showing the content, the first at " << first << " (offset " << area->getYPosition()
+                        << ")";
   }
 
   long toBar(FXScrollbarLong* bar, FXuint type, FXint y, FXint previous = 0) {
@@ -207,13 +204,12 @@ TEST_P(ScrollAreaEnd, IsReachedToThePixelAndShowsTheLastRow) {
   expectViewportShowsContent(area);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollAreaEnd,
-    testing::Values(EndCase{"FiveTimes2To32Plus123", 5 * TwoTo32 + 123, 16},
-                    // The hex view of a 2 TiB disk: 2^37 rows of 16 bytes, 16 pixels each.
-                    EndCase{"TwoTebibyteDiskInHexRows", (TwoTo41 / 16) * 16, 16},
-                    EndCase{"JustAbove2To31", (FXlong(1) << 31) + 7, 16}),
-    caseName<EndCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollAreaEnd,
+                         testing::Values(EndCase{"FiveTimes2To32Plus123", 5 * TwoTo32 + 123, 16},
+                                         // The hex view of a 2 TiB disk: 2^37 rows of 16 bytes, 16 pixels each.
+                                         EndCase{"TwoTebibyteDiskInHexRows", (TwoTo41 / 16) * 16, 16},
+                                         EndCase{"JustAbove2To31", (FXlong(1) << 31) + 7, 16}),
+                         caseName<EndCase>);
 
 // ---------------------------------------------------------------------------
 // What the viewport shows after a move of any size
@@ -243,18 +239,16 @@ TEST_P(ScrollAreaJump, LeavesNoStalePixels) {
   expectViewportShowsContent(area);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScrollAreaJump,
-                         testing::Values(JumpCase{"SixteenDown", TwoTo32 * 2, 16},
-                                         JumpCase{"SixteenUp", TwoTo32 * 2, -16},
-                                         JumpCase{"JustUnderAViewport", TwoTo32 * 2, AreaH - 1},
-                                         JumpCase{"OneViewport", TwoTo32 * 2, AreaH},
-                                         JumpCase{"TwoTo31Down", TwoTo32 * 2, FXlong(1) << 31},
-                                         JumpCase{"TwoTo32Down", TwoTo32 * 2, TwoTo32},
-                                         JumpCase{"TwoTo32Up", TwoTo32 * 2, -TwoTo32},
-                                         JumpCase{"TwoTo32Plus16Down", TwoTo32 * 2, TwoTo32 + 16},
-                                         JumpCase{"TwoTo32Minus16Up", TwoTo32 * 2, -(TwoTo32 - 16)},
-                                         JumpCase{"ThreeTimes2To40Down", 1000, 3 * TwoTo40 + 48}),
-                         caseName<JumpCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollAreaJump,
+    testing::Values(JumpCase{"SixteenDown", TwoTo32 * 2, 16}, JumpCase{"SixteenUp", TwoTo32 * 2, -16},
+                    JumpCase{"JustUnderAViewport", TwoTo32 * 2, AreaH - 1}, JumpCase{"OneViewport", TwoTo32 * 2, AreaH},
+                    JumpCase{"TwoTo31Down", TwoTo32 * 2, FXlong(1) << 31},
+                    JumpCase{"TwoTo32Down", TwoTo32 * 2, TwoTo32}, JumpCase{"TwoTo32Up", TwoTo32 * 2, -TwoTo32},
+                    JumpCase{"TwoTo32Plus16Down", TwoTo32 * 2, TwoTo32 + 16},
+                    JumpCase{"TwoTo32Minus16Up", TwoTo32 * 2, -(TwoTo32 - 16)},
+                    JumpCase{"ThreeTimes2To40Down", 1000, 3 * TwoTo40 + 48}),
+    caseName<JumpCase>);
 
 TEST_F(ScrollAreaLongTest, AShrinkingContentPullsTheOffsetBack) {
   BandedArea* area = make(AreaW - Bar, 10 * TwoTo32);
@@ -329,9 +323,9 @@ struct AutoScrollCase {
   friend void PrintTo(const AutoScrollCase& c, std::ostream* os) { *os << c.name; }
   FXint pointerY;  // in the area; 1000: the viewport's bottom edge less 3
   bool insideOnly;
-  FXlong start;    // offset before
-  FXlong moved;    // change of the offset after one tick
-  bool again;      // the timer is armed for another tick
+  FXlong start;  // offset before
+  FXlong moved;  // change of the offset after one tick
+  bool again;    // the timer is armed for another tick
 };
 
 class ScrollAreaAutoScroll : public ScrollAreaLongTest, public testing::WithParamInterface<AutoScrollCase> {};
@@ -355,16 +349,15 @@ TEST_P(ScrollAreaAutoScroll, StepsByTheDistanceFromTheEdge) {
   app->removeTimeout(area, FX::FXWindow::ID_AUTOSCROLL);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollAreaAutoScroll,
-    testing::Values(AutoScrollCase{"ThreeBelowTheTop", 3, false, -1000, 7, true},
-                    AutoScrollCase{"ThreeBelowTheTopInsideOnly", 3, true, -1000, 49, true},
-                    AutoScrollCase{"ThreeAboveTheBottomInsideOnly", 1000, true, -1000, -49, true},
-                    AutoScrollCase{"OnTheTopEdgeInsideOnly", 0, true, -1000, 320, true},
-                    AutoScrollCase{"AboveTheViewport", -5, false, -1000, 15, true},
-                    AutoScrollCase{"AboveTheViewportInsideOnly", -5, true, -1000, 0, false},
-                    AutoScrollCase{"InTheMiddle", 100, false, -1000, 0, false},
-                    AutoScrollCase{"AtTheTopAlready", 3, false, 0, 0, false}),
-    caseName<AutoScrollCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollAreaAutoScroll,
+                         testing::Values(AutoScrollCase{"ThreeBelowTheTop", 3, false, -1000, 7, true},
+                                         AutoScrollCase{"ThreeBelowTheTopInsideOnly", 3, true, -1000, 49, true},
+                                         AutoScrollCase{"ThreeAboveTheBottomInsideOnly", 1000, true, -1000, -49, true},
+                                         AutoScrollCase{"OnTheTopEdgeInsideOnly", 0, true, -1000, 320, true},
+                                         AutoScrollCase{"AboveTheViewport", -5, false, -1000, 15, true},
+                                         AutoScrollCase{"AboveTheViewportInsideOnly", -5, true, -1000, 0, false},
+                                         AutoScrollCase{"InTheMiddle", 100, false, -1000, 0, false},
+                                         AutoScrollCase{"AtTheTopAlready", 3, false, 0, 0, false}),
+                         caseName<AutoScrollCase>);
 
 }  // namespace

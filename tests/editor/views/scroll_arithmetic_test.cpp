@@ -3,13 +3,12 @@
 // scrollbars a content needs.
 #include "editor/views/scroll_arithmetic.h"
 
-#include <gtest/gtest.h>
-
-#include <fxdefs.h>
-
 #include <limits>
 #include <ostream>
 #include <string>
+
+#include <fxdefs.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,16 +41,15 @@ TEST_P(ScrollThumbSize, IsThePageShareOfTheTroughButNeverUnderEight) {
   EXPECT_EQ(sa::thumbSize(c.page, c.trough, c.range), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollThumbSize,
-    testing::Values(ThumbSizeCase{"HalfThePage", 50, 200, 100, 100},
-                    ThumbSizeCase{"PageCoversRange", 100, 170, 100, 170},
-                    ThumbSizeCase{"TinyPageOfHugeRange", 1, 170, TwoTo40, 8},
-                    ThumbSizeCase{"PageOf100In2To40", 100, 170, TwoTo40, 8},
-                    // page x trough is past 2^31: a 32-bit product would wrap.
-                    ThumbSizeCase{"ProductBeyond32Bits", 1 << 30, 30000, FXlong(1) << 31, 15000},
-                    ThumbSizeCase{"NoTroughLeft", 10, -5, 100, 8}),
-    caseName<ThumbSizeCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollThumbSize,
+                         testing::Values(ThumbSizeCase{"HalfThePage", 50, 200, 100, 100},
+                                         ThumbSizeCase{"PageCoversRange", 100, 170, 100, 170},
+                                         ThumbSizeCase{"TinyPageOfHugeRange", 1, 170, TwoTo40, 8},
+                                         ThumbSizeCase{"PageOf100In2To40", 100, 170, TwoTo40, 8},
+                                         // page x trough is past 2^31: a 32-bit product would wrap.
+                                         ThumbSizeCase{"ProductBeyond32Bits", 1 << 30, 30000, FXlong(1) << 31, 15000},
+                                         ThumbSizeCase{"NoTroughLeft", 10, -5, 100, 8}),
+                         caseName<ThumbSizeCase>);
 
 // ---------------------------------------------------------------------------
 // Thumb position and the position a thumb stands for
@@ -144,14 +142,13 @@ TEST_P(ScrollWheelNotch, StepsByTheModifiersChoice) {
   EXPECT_EQ(sa::wheelNotchStep(c.state, c.page, c.line, c.wheelLines), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollWheelNotch,
-    testing::Values(NotchCase{"PlainIsWheelLines", 0, 500, 16, 3, 48},
-                    NotchCase{"PlainNeverBeyondAPage", 0, 100, 16, 10, 100},
-                    NotchCase{"AltIsOnePixel", FX::ALTMASK, 500, 16, 3, 1},
-                    NotchCase{"ControlIsAPage", FX::CONTROLMASK, 500, 16, 3, 500},
-                    NotchCase{"LinesTimesLinesPast32Bits", 0, 1000, 1 << 30, 10, 1000}),
-    caseName<NotchCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollWheelNotch,
+                         testing::Values(NotchCase{"PlainIsWheelLines", 0, 500, 16, 3, 48},
+                                         NotchCase{"PlainNeverBeyondAPage", 0, 100, 16, 10, 100},
+                                         NotchCase{"AltIsOnePixel", FX::ALTMASK, 500, 16, 3, 1},
+                                         NotchCase{"ControlIsAPage", FX::CONTROLMASK, 500, 16, 3, 500},
+                                         NotchCase{"LinesTimesLinesPast32Bits", 0, 1000, 1 << 30, 10, 1000}),
+                         caseName<NotchCase>);
 
 TEST(ScrollWheelTarget, MovesAgainstTheNotchAndStaysInRange) {
   EXPECT_EQ(sa::wheelTarget(1000, 48, -120, 10000, 100), 1048);
@@ -183,8 +180,7 @@ TEST(ScrollWheelTick, ArrivesWhenReachingOrPassingTheTarget) {
   EXPECT_TRUE(sa::wheelTickArrives(1030, 20, 1040));
   EXPECT_FALSE(sa::wheelTickArrives(1000, -20, 960));
   EXPECT_TRUE(sa::wheelTickArrives(970, -20, 960));
-  EXPECT_TRUE(sa::wheelTickArrives(std::numeric_limits<FXlong>::max() - 1, 20,
-                                   std::numeric_limits<FXlong>::max()));
+  EXPECT_TRUE(sa::wheelTickArrives(std::numeric_limits<FXlong>::max() - 1, 20, std::numeric_limits<FXlong>::max()));
 }
 
 // ---------------------------------------------------------------------------
@@ -205,16 +201,14 @@ TEST_P(ScrollAutoScrollStep, GrowsTowardAndPastTheEdges) {
   EXPECT_EQ(sa::autoScrollDelta(c.c, c.extent), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScrollAutoScrollStep,
-                         testing::Values(AutoScrollCase{"ThreeBelowTheTop", 3, 400, 7},
-                                         AutoScrollCase{"OnTheTopEdge", 0, 400, 10},
-                                         AutoScrollCase{"LastOfTheNearBand", 9, 400, 1},
-                                         AutoScrollCase{"Middle", 10, 400, 0},
-                                         AutoScrollCase{"FirstOfTheFarBand", 390, 400, 0},
-                                         AutoScrollCase{"InTheFarBand", 395, 400, -5},
-                                         AutoScrollCase{"AboveTheViewport", -20, 400, 30},
-                                         AutoScrollCase{"BelowTheViewport", 450, 400, -60}),
-                         caseName<AutoScrollCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollAutoScrollStep,
+    testing::Values(AutoScrollCase{"ThreeBelowTheTop", 3, 400, 7}, AutoScrollCase{"OnTheTopEdge", 0, 400, 10},
+                    AutoScrollCase{"LastOfTheNearBand", 9, 400, 1}, AutoScrollCase{"Middle", 10, 400, 0},
+                    AutoScrollCase{"FirstOfTheFarBand", 390, 400, 0}, AutoScrollCase{"InTheFarBand", 395, 400, -5},
+                    AutoScrollCase{"AboveTheViewport", -20, 400, 30},
+                    AutoScrollCase{"BelowTheViewport", 450, 400, -60}),
+    caseName<AutoScrollCase>);
 
 TEST(ScrollAutoScrollAcceleration, FollowsTheTableAndKeepsItsLastEntryBeyond) {
   const FXint table[] = {1, 1, 1, 2, 3, 4, 6, 7, 8, 16, 32};
@@ -278,12 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NeverShowsNone", opts(false, true, false, true), 5000, FXlong(1) << 41, 0, 0, 5000,
                    FXlong(1) << 41},
         LayoutCase{"ContentOf2To41", {}, 285, FXlong(1) << 41, 0, Bar, 285, FXlong(1) << 41},
-        LayoutCase{"HeightAboveTheLow32Bits", {}, 285, (FXlong(1) << 32) + 100, 0, Bar, 285,
-                   (FXlong(1) << 32) + 100},
-        LayoutCase{"VerticalScrollingOffFitsTheViewport", opts(false, false, true, true), 1000, FXlong(1) << 40,
-                   Bar, 0, 1000, 185},
-        LayoutCase{"HorizontalScrollingOffFitsTheViewport", opts(true, true, false, false), 5000, 1000, 0, Bar,
-                   285, 1000}),
+        LayoutCase{"HeightAboveTheLow32Bits", {}, 285, (FXlong(1) << 32) + 100, 0, Bar, 285, (FXlong(1) << 32) + 100},
+        LayoutCase{"VerticalScrollingOffFitsTheViewport", opts(false, false, true, true), 1000, FXlong(1) << 40, Bar, 0,
+                   1000, 185},
+        LayoutCase{"HorizontalScrollingOffFitsTheViewport", opts(true, true, false, false), 5000, 1000, 0, Bar, 285,
+                   1000}),
     caseName<LayoutCase>);
 
 }  // namespace

@@ -6,14 +6,13 @@
 #include "platform/look/FXZSkinPainter.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +30,7 @@ constexpr FXuint FillBoth = FXuint(FX::LAYOUT_FILL_X) | FXuint(FX::LAYOUT_FILL_Y
 // asked to, takes the presses itself.
 class ScrollbarProbe : public FX::FXObject {
   FXDECLARE(ScrollbarProbe)
-public:
+ public:
   enum { ID_BAR = 1 };
   struct Note {
     FXuint type;
@@ -72,7 +71,7 @@ FXIMPLEMENT(ScrollbarProbe, FX::FXObject, ScrollbarProbeMap, ARRAYNUMBER(Scrollb
 // A look for the tests: draws the scrollbar in one colour when told to and
 // says what it was asked.
 class ProbeLook : public FXZPainter {
-public:
+ public:
   FXbool getScrollbarSize(FXint* size) override {
     *size = 17;
     return true;
@@ -97,7 +96,7 @@ public:
 // Passes everything a scrollbar asks on to another look and keeps its
 // drawing answers.
 class ForwardingLook : public FXZPainter {
-public:
+ public:
   explicit ForwardingLook(FXZPainter* inner) : inner(inner) {}
   FXbool getScrollbarSize(FXint* size) override { return inner->getScrollbarSize(size); }
   FXbool wantsHoverRepaint(FXint i) override { return inner->wantsHoverRepaint(i); }
@@ -112,24 +111,22 @@ public:
 // A scrollbar drawn by a look of the test's; and one made as a stream
 // makes it.
 class LookedScrollbar : public FXScrollbarLong {
-public:
+ public:
   using FXScrollbarLong::FXScrollbarLong;
   FXZPainter* look = nullptr;
 
-protected:
+ protected:
   FXZPainter* lookPainter() const override { return look; }
 };
 
 class LoadedScrollbar : public FXScrollbarLong {
-public:
+ public:
   LoadedScrollbar() = default;
 };
 
 class ScrollbarLongTest : public testing::Test {
-protected:
-  void SetUp() override {
-    GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
-  }
+ protected:
+  void SetUp() override { GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication); }
 
   void TearDown() override {
     // No timer or idle task outlives what started it.
@@ -481,8 +478,8 @@ TEST_F(ScrollbarLongTest, AGlideEndsWhereARangeMadeSmallerEnds) {
   wheel(bar, -120, FX::CONTROLMASK);
   wheel(bar, -120, FX::CONTROLMASK);
   bar->setRange(150);
-  EXPECT_TRUE(testgui::runWhile(app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); },
-                                 std::chrono::seconds(2)));
+  EXPECT_TRUE(testgui::runWhile(
+      app, [&] { return timerPending(bar, FXScrollbarLong::ID_TIMEWHEEL); }, std::chrono::seconds(2)));
   EXPECT_EQ(bar->getPosition(), 50);
   EXPECT_EQ(probe.positions(FX::SEL_COMMAND), std::vector<FXlong>{50});
 }
@@ -572,10 +569,10 @@ TEST_F(ScrollbarLongTest, SaveAndLoadKeepColoursRangeAndPosition) {
   std::unique_ptr<FX::FXVisual> loadedVisual(copy.getVisual() != bar->getVisual() ? copy.getVisual() : nullptr);
   std::unique_ptr<FX::FXCursor> loadedCursor(
       copy.getDefaultCursor() != bar->getDefaultCursor() ? copy.getDefaultCursor() : nullptr);
-  std::unique_ptr<FX::FXCursor> loadedDragCursor(
-      copy.getDragCursor() != bar->getDragCursor() && copy.getDragCursor() != copy.getDefaultCursor()
-          ? copy.getDragCursor()
-          : nullptr);
+  std::unique_ptr<FX::FXCursor> loadedDragCursor(copy.getDragCursor() != bar->getDragCursor() &&
+                                                         copy.getDragCursor() != copy.getDefaultCursor()
+                                                     ? copy.getDragCursor()
+                                                     : nullptr);
 
   EXPECT_EQ(copy.getRange(), 3 * TwoTo40 + 11);
   EXPECT_EQ(copy.getPage(), 250);
@@ -649,10 +646,9 @@ TEST_P(ScrollbarLook, IsAskedFirstAndTheClassicDrawingIsTheFallback) {
   look.draws = GetParam().lookDraws;
   // The look is set before the window is made, so that its first paint
   // already asks it.
-  shell = std::make_unique<FX::FXMainWindow>(app, "looked", nullptr, nullptr, FX::DECOR_NONE, 40, 40, Breadth,
-                                             Length);
-  auto* looked = new LookedScrollbar(shell.get(), &probe, ScrollbarProbe::ID_BAR,
-                                     FXuint(FX::SCROLLBAR_VERTICAL) | FillBoth);
+  shell = std::make_unique<FX::FXMainWindow>(app, "looked", nullptr, nullptr, FX::DECOR_NONE, 40, 40, Breadth, Length);
+  auto* looked =
+      new LookedScrollbar(shell.get(), &probe, ScrollbarProbe::ID_BAR, FXuint(FX::SCROLLBAR_VERTICAL) | FillBoth);
   looked->look = &look;
   EXPECT_EQ(looked->getDefaultWidth(), 17);
   EXPECT_EQ(looked->getDefaultHeight(), 42);

@@ -5,17 +5,6 @@
 // labels stand in front of their fields, the boot manager's fields refresh
 // the checksum the record should hold, and the partition-table form opens
 // with the focus on the first entry's type.
-#include <fx.h>
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "common/little_endian.h"
 #include "editor/core/boot_sector_layout.h"
 #include "editor/dialogs/qv_widgets.h"
@@ -37,6 +26,17 @@
 #include "platform/look/FXComboBox.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 

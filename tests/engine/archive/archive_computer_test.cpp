@@ -5,12 +5,6 @@
 // reader) with its tables; and no reader is used once it was released.
 #include "engine/archive/archive_computer.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "engine/archive/arc_pln_disk.h"
 #include "engine/archive/archive_disk.h"
 #include "engine/archive/archive_holder.h"
@@ -18,6 +12,12 @@
 #include "engine/ptable/tree_order.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -139,7 +139,8 @@ class archive_computers : public engine_operations {
   void SetUp() override {
     sfdisk_make(image("local.img"), 32, "start=2048, size=20000, type=83\n");
     archived_ = image("archived.img");
-    sfdisk_make(archived_, 16, "label-id: 0x0a4c41fe\nstart=2048, size=10000, type=c\nstart=12048, size=8000, type=83\n");
+    sfdisk_make(archived_, 16,
+                "label-id: 0x0a4c41fe\nstart=2048, size=10000, type=c\nstart=12048, size=8000, type=83\n");
     write_bytes(archived_, 0, std::string(440, '\xA7'));
     // A partition before any disk, a disk at position 2 with a partition, a
     // disk at position 1 whose partition the archive could not read.

@@ -1,10 +1,5 @@
 #include "engine/local/disk_w.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <string>
-
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/support/image_computer.h"
@@ -14,6 +9,11 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -67,27 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
         // 2048 sectors under 255 x 63: cylinder 0 is the highest.
         geometry_case{"Image", "1M", "", 2047, 63, 254, 0, false, 0, 0, 0},
         // Heads and sectors per track beyond the CHS form are cut to 255/63.
-        geometry_case{"OversizedGeometry", "64M", "heads=256&spt=64", 131071, 63, 255, 8,
-                      false, 0, 0, 0},
+        geometry_case{"OversizedGeometry", "64M", "heads=256&spt=64", 131071, 63, 255, 8, false, 0, 0, 0},
         // BIOS number 0x7F is no BIOS number: no BIOS geometry either.
-        geometry_case{"BiosNumberBelow0x80", "8M", "bios=0x7F&heads=16", 16383, 63, 15, 16,
-                      false, 0, 0, 0},
+        geometry_case{"BiosNumberBelow0x80", "8M", "bios=0x7F&heads=16", 16383, 63, 15, 16, false, 0, 0, 0},
         // 16 heads x 63 sectors, 16384 sectors: cylinders 0..15 whole, so the
         // CHS limit is the last sector of cylinder 15.
-        geometry_case{"BiosGeometry", "8M", "bios=0x80&heads=16", 16383, 63, 15, 16, true, 0x80,
-                      63 * 16 * 16 - 1, 63 * 16 * 16 - 1},
+        geometry_case{"BiosGeometry", "8M", "bios=0x80&heads=16", 16383, 63, 15, 16, true, 0x80, 63 * 16 * 16 - 1,
+                      63 * 16 * 16 - 1},
         // 4 x 32 over 128 MiB: the BIOS reaches 1024 of 2048 cylinders.
-        geometry_case{"BiosGeometryCapped", "128M", "bios=0x81&heads=4&spt=32", 262143, 32, 3,
-                      2047, true, 0x81, 1024 * 4 * 32 - 1, 1024 * 4 * 32 - 1},
+        geometry_case{"BiosGeometryCapped", "128M", "bios=0x81&heads=4&spt=32", 262143, 32, 3, 2047, true, 0x81,
+                      1024 * 4 * 32 - 1, 1024 * 4 * 32 - 1},
         // 0x1_0000_0005 sectors: the last sector stops at 0xFFFFFFFF.
-        geometry_case{"MoreThan32BitSectors", std::to_string(0x100000005ull * 512), "",
-                      0xFFFFFFFFu, 63, 254, 0xFFFFFFFFu / 255 / 63, false, 0, 0, 0},
+        geometry_case{"MoreThan32BitSectors", std::to_string(0x100000005ull * 512), "", 0xFFFFFFFFu, 63, 254,
+                      0xFFFFFFFFu / 255 / 63, false, 0, 0, 0},
         // 1 MiB of 4096-byte sectors.
         geometry_case{"SectorSize4096", "1M", "sector=4096", 255, 63, 254, 0, false, 0, 0, 0},
         // The highest BIOS number: 16 cylinders of 4 x 32, all within the
         // BIOS's reach.
-        geometry_case{"BiosNumber0xFF", "1M", "bios=0xFF&heads=4&spt=32", 2047, 32, 3, 15, true,
-                      0xFF, 2047, 2047}),
+        geometry_case{"BiosNumber0xFF", "1M", "bios=0xFF&heads=4&spt=32", 2047, 32, 3, 15, true, 0xFF, 2047, 2047}),
     [](const testing::TestParamInfo<geometry_case>& i) { return std::string(i.param.name); });
 
 TEST(disk_w, IdentityAndAccessComeFromTheDrive) {
@@ -226,17 +223,17 @@ TEST_P(disk_w_unusable, DriveIsLeftOutAndItsHandleClosed) {
   EXPECT_EQ(fk_test_open_handle_count(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drives, disk_w_unusable,
-    testing::Values(
-        // No heads: not a drive of 255 heads.
-        unusable_case{"NoHeads", [](fk_drive_info* i) { i->heads = 0; }},
-        unusable_case{"NoSectorsPerTrack", [](fk_drive_info* i) { i->sectors_per_track = 0; }},
-        unusable_case{"NoSectors", [](fk_drive_info* i) { i->sector_count = 0; }},
-        unusable_case{"NotPresent", [](fk_drive_info* i) { i->flags &= ~FK_DRIVE_PRESENT; }},
-        unusable_case{"Unavailable", [](fk_drive_info* i) { i->flags |= FK_DRIVE_UNAVAILABLE; }},
-        unusable_case{"SectorSizeNotAPowerOfTwo", [](fk_drive_info* i) { i->sector_size = 1000; }}),
-    [](const testing::TestParamInfo<unusable_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drives, disk_w_unusable,
+                         testing::Values(
+                             // No heads: not a drive of 255 heads.
+                             unusable_case{"NoHeads", [](fk_drive_info* i) { i->heads = 0; }},
+                             unusable_case{"NoSectorsPerTrack", [](fk_drive_info* i) { i->sectors_per_track = 0; }},
+                             unusable_case{"NoSectors", [](fk_drive_info* i) { i->sector_count = 0; }},
+                             unusable_case{"NotPresent", [](fk_drive_info* i) { i->flags &= ~FK_DRIVE_PRESENT; }},
+                             unusable_case{"Unavailable", [](fk_drive_info* i) { i->flags |= FK_DRIVE_UNAVAILABLE; }},
+                             unusable_case{"SectorSizeNotAPowerOfTwo",
+                                           [](fk_drive_info* i) { i->sector_size = 1000; }}),
+                         [](const testing::TestParamInfo<unusable_case>& i) { return std::string(i.param.name); });
 
 // The BIOS's extended drive parameters: a 64-bit sector count and the bytes
 // per sector, after 3 bytes of their own.
@@ -278,16 +275,12 @@ TEST_P(disk_w_bios_extensions, RecordIsKeptAndItsCountLimitsTheBios) {
 INSTANTIATE_TEST_SUITE_P(
     Drives, disk_w_bios_extensions,
     testing::Values(
-        extension_case{"CountBeyondTheChsLimit",
-                       [](fk_drive_info* i) { put_extensions(i, 16384, 512); }, 16383},
-        extension_case{"CountBeyond32Bits",
-                       [](fk_drive_info* i) { put_extensions(i, 0x100000005ull, 512); },
+        extension_case{"CountBeyondTheChsLimit", [](fk_drive_info* i) { put_extensions(i, 16384, 512); }, 16383},
+        extension_case{"CountBeyond32Bits", [](fk_drive_info* i) { put_extensions(i, 0x100000005ull, 512); },
                        0xFFFFFFFFu},
-        extension_case{"CountWithinTheChsLimit",
-                       [](fk_drive_info* i) { put_extensions(i, 1000, 512); }, 16127},
+        extension_case{"CountWithinTheChsLimit", [](fk_drive_info* i) { put_extensions(i, 1000, 512); }, 16127},
         // A count in other units than 512-byte sectors is not taken.
-        extension_case{"SectorsOf4096Bytes",
-                       [](fk_drive_info* i) { put_extensions(i, 16384, 4096); }, 16127}),
+        extension_case{"SectorsOf4096Bytes", [](fk_drive_info* i) { put_extensions(i, 16384, 4096); }, 16127}),
     [](const testing::TestParamInfo<extension_case>& i) { return std::string(i.param.name); });
 
 // ------------------------------------------------------------ transfer and synchronize
@@ -391,10 +384,9 @@ TEST_P(disk_w_loop, SizeAndAccessAreTheKernels) {
   EXPECT_EQ(dd_read(image, d->sector_size, 1, 1), c.read_only ? sector : data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, disk_w_loop,
-    testing::Values(loop_case{"Writable", false, 0}, loop_case{"ReadOnly", true, 0},
-                    loop_case{"Sectors4096", false, 4096}),
-    [](const testing::TestParamInfo<loop_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, disk_w_loop,
+                         testing::Values(loop_case{"Writable", false, 0}, loop_case{"ReadOnly", true, 0},
+                                         loop_case{"Sectors4096", false, 4096}),
+                         [](const testing::TestParamInfo<loop_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

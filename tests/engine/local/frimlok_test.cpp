@@ -1,17 +1,16 @@
 #include "engine/local/frimlok.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "engine/support/image_files.h"
+#include "engine/support/tool_run.h"
 
 #include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
-#include "engine/support/image_files.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -120,24 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         option_case{"Defaults", "", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, true},
         // A partial last sector is not a sector.
-        option_case{"PartialTail", "", (1 << 20) + 100, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT,
-                    true},
-        option_case{"SectorSize4096", "sector=4096", 1 << 20, 256, 4096, 255, 63, 0,
-                    FK_DRIVE_PRESENT, true},
-        option_case{"Geometry", "heads=16&spt=32", 1 << 20, 2048, 512, 16, 32, 0,
-                    FK_DRIVE_PRESENT, true},
+        option_case{"PartialTail", "", (1 << 20) + 100, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, true},
+        option_case{"SectorSize4096", "sector=4096", 1 << 20, 256, 4096, 255, 63, 0, FK_DRIVE_PRESENT, true},
+        option_case{"Geometry", "heads=16&spt=32", 1 << 20, 2048, 512, 16, 32, 0, FK_DRIVE_PRESENT, true},
         option_case{"BiosHex", "bios=0x81", 1 << 20, 2048, 512, 255, 63, 0x81,
                     FK_DRIVE_PRESENT | FK_DRIVE_BIOS_GEOMETRY, true},
         option_case{"BiosDecimal", "bios=128", 1 << 20, 2048, 512, 255, 63, 0x80,
                     FK_DRIVE_PRESENT | FK_DRIVE_BIOS_GEOMETRY, true},
         option_case{"ReadOnly", "ro", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, false},
-        option_case{"Combined", "ro&sector=1024&bad=1,5-6&heads=64", 1 << 20, 1024, 1024, 64, 63,
-                    0, FK_DRIVE_PRESENT, false},
+        option_case{"Combined", "ro&sector=1024&bad=1,5-6&heads=64", 1 << 20, 1024, 1024, 64, 63, 0, FK_DRIVE_PRESENT,
+                    false},
         // The smallest and the largest sector size there is.
-        option_case{"SectorSize512", "sector=512", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT,
-                    true},
-        option_case{"SectorSize65536", "sector=0x10000", 1 << 20, 16, 65536, 255, 63, 0,
-                    FK_DRIVE_PRESENT, true}),
+        option_case{"SectorSize512", "sector=512", 1 << 20, 2048, 512, 255, 63, 0, FK_DRIVE_PRESENT, true},
+        option_case{"SectorSize65536", "sector=0x10000", 1 << 20, 16, 65536, 255, 63, 0, FK_DRIVE_PRESENT, true}),
     [](const testing::TestParamInfo<option_case>& i) { return std::string(i.param.name); });
 
 TEST(frimlok_bios, GeometryWordsDescribeTheHighestCylinder) {
@@ -185,8 +179,8 @@ TEST_F(frimlok_images, MissingFileIsNamedAndTheOthersStayListed) {
 }
 
 TEST_F(frimlok_images, BadOptionsSkipTheEntryWithAMessage) {
-  const std::vector<std::string> bad_options = {"sector=0", "sector=abc", "heads=", "bios=0x100",
-                                                "bad=9-3", "bad=", "colour=red", "ro=1"};
+  const std::vector<std::string> bad_options = {"sector=0", "sector=abc", "heads=",     "bios=0x100",
+                                                "bad=9-3",  "bad=",       "colour=red", "ro=1"};
   for (const std::string& option : bad_options) {
     SCOPED_TRACE(option);
     layer_session s(one_mib + "?" + option + ":" + one_mib);
@@ -330,9 +324,8 @@ TEST_F(frimlok_images, BadSectorsFailReadsAndWritesThatTouchThem) {
     uint32_t first, count;
     bool fails;
   };
-  for (const range r : {range{5, 1, true}, range{4, 2, true}, range{0, 5, false},
-                        range{6, 3, false}, range{8, 4, true}, range{10, 1, true},
-                        range{11, 4, false}}) {
+  for (const range r : {range{5, 1, true}, range{4, 2, true}, range{0, 5, false}, range{6, 3, false}, range{8, 4, true},
+                        range{10, 1, true}, range{11, 4, false}}) {
     const fk_status want = r.fails ? FK_ERR_IO : FK_OK;
     EXPECT_EQ(fkReadDrive(h, r.first, 0, r.count, buf.data()), want) << r.first;
     if (r.fails) {
@@ -359,8 +352,7 @@ TEST_F(frimlok_images, ReadOnlyOptionRefusesWrites) {
 // Even root cannot open an immutable file for writing: the layer must fall
 // back to reading and say so.
 TEST_F(frimlok_images, FileThatCannotBeOpenedForWritingIsReadOnly) {
-  if (run_tool({"chattr", "+i", one_mib}).exit_code != 0)
-    GTEST_SKIP() << "chattr +i is not available here";
+  if (run_tool({"chattr", "+i", one_mib}).exit_code != 0) GTEST_SKIP() << "chattr +i is not available here";
   struct undo_immutable {
     std::string path;
     ~undo_immutable() { run_tool({"chattr", "-i", path}); }
@@ -382,8 +374,7 @@ TEST_F(frimlok_images, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
   const struct {
     mode_t mode;
     bool writable;
-  } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0000, false},
-               {0644, true},  {0464, true},  {0446, true}};
+  } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0000, false}, {0644, true}, {0464, true}, {0446, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ASSERT_EQ(::chmod(one_mib.c_str(), c.mode), 0);

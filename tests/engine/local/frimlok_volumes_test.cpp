@@ -1,24 +1,23 @@
 // The volume half of the disk-access layer: test volumes on image drives
 // answer as the kernel's volumes do, and the kernel's partitions of a loop
 // device are the volumes of that drive.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "engine/local/frimlok.h"
 #include "engine/support/image_files.h"
 #include "engine/support/layer_hooks.h"
 #include "engine/support/loop_device.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,8 +67,7 @@ struct extent_case {
 };
 void PrintTo(const extent_case& c, std::ostream* os) { *os << c.name; }
 
-class frimlok_volume_extents : public frimlok_volumes,
-                               public testing::WithParamInterface<extent_case> {};
+class frimlok_volume_extents : public frimlok_volumes, public testing::WithParamInterface<extent_case> {};
 
 // The caller first learns how much room the extents need, then gets them in
 // a buffer of that size; a buffer too small for all of them gets none.
@@ -117,12 +115,10 @@ TEST_P(frimlok_volume_extents, InfoGivesTheSizeFirstAndTheExtentsWhenTheyFit) {
   fkClose(v);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, frimlok_volume_extents,
-    testing::Values(extent_case{"OneExtent", 1, "", 512},
-                    extent_case{"TwoExtents", 2, "", 512},
-                    extent_case{"OnA4096ByteDrive", 1, "?sector=4096", 4096}),
-    [](const testing::TestParamInfo<extent_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Volumes, frimlok_volume_extents,
+                         testing::Values(extent_case{"OneExtent", 1, "", 512}, extent_case{"TwoExtents", 2, "", 512},
+                                         extent_case{"OnA4096ByteDrive", 1, "?sector=4096", 4096}),
+                         [](const testing::TestParamInfo<extent_case>& i) { return std::string(i.param.name); });
 
 struct lock_case {
   const char* name;
@@ -135,8 +131,7 @@ struct lock_case {
 };
 void PrintTo(const lock_case& c, std::ostream* os) { *os << c.name; }
 
-class frimlok_volume_locks : public frimlok_volumes,
-                             public testing::WithParamInterface<lock_case> {};
+class frimlok_volume_locks : public frimlok_volumes, public testing::WithParamInterface<lock_case> {};
 
 TEST_P(frimlok_volume_locks, LockFailsWhileMountedAndDismountNeverTakesTheRoot) {
   const lock_case& c = GetParam();
@@ -158,15 +153,13 @@ TEST_P(frimlok_volume_locks, LockFailsWhileMountedAndDismountNeverTakesTheRoot) 
   fkClose(v);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Volumes, frimlok_volume_locks,
-    testing::Values(
-        lock_case{"NotMounted", false, false, 0, FK_OK, FK_OK, FK_OK},
-        lock_case{"Mounted", true, false, FK_VOLUME_MOUNTED | FK_VOLUME_CAN_DISMOUNT, FK_ERR_BUSY,
-                  FK_OK, FK_OK},
-        lock_case{"RootFileSystem", true, true, FK_VOLUME_MOUNTED, FK_ERR_BUSY, FK_ERR_REFUSED,
-                  FK_ERR_BUSY}),
-    [](const testing::TestParamInfo<lock_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Volumes, frimlok_volume_locks,
+                         testing::Values(lock_case{"NotMounted", false, false, 0, FK_OK, FK_OK, FK_OK},
+                                         lock_case{"Mounted", true, false, FK_VOLUME_MOUNTED | FK_VOLUME_CAN_DISMOUNT,
+                                                   FK_ERR_BUSY, FK_OK, FK_OK},
+                                         lock_case{"RootFileSystem", true, true, FK_VOLUME_MOUNTED, FK_ERR_BUSY,
+                                                   FK_ERR_REFUSED, FK_ERR_BUSY}),
+                         [](const testing::TestParamInfo<lock_case>& i) { return std::string(i.param.name); });
 
 TEST_F(frimlok_volumes, OneHandleHoldsTheLockUntilItUnlocksOrCloses) {
   const uint32_t id = hooks.add_volume(test_volume(1, 63, 100));
@@ -404,8 +397,7 @@ TEST_F(frimlok_kernel_volumes, MountedVolumeIsBusyListsItsFilesAndDismounts) {
   ASSERT_EQ(fkGetVolumeOpenedFiles(v, &size, record.data()), FK_OK);
   const opened_files_view view = read_opened_files(record.data(), record.size());
   ASSERT_TRUE(view.ok);
-  const fk_test_process mine{uint32_t(::getpid()),
-                             {std::u16string(file.begin(), file.end())}};
+  const fk_test_process mine{uint32_t(::getpid()), {std::u16string(file.begin(), file.end())}};
   EXPECT_NE(std::find(view.processes.begin(), view.processes.end(), mine), view.processes.end())
       << describe(view.processes);
 

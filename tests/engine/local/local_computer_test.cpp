@@ -2,15 +2,6 @@
 // the volumes attached to its partitions, and its teardown.
 #include "engine/local/local_computer.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
-#include <memory>
-#include <ostream>
-#include <string>
-
 #include "engine/local/disk_w.h"
 #include "engine/local/frimlok.h"
 #include "engine/local/vol_handler_w.h"
@@ -24,6 +15,14 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -148,8 +147,7 @@ fk_status answer_current_start(fk_lib_info* info) {
   return current_start.init_result;
 }
 
-class local_computer_start : public local_computer_images,
-                             public testing::WithParamInterface<start_case> {};
+class local_computer_start : public local_computer_images, public testing::WithParamInterface<start_case> {};
 
 TEST_P(local_computer_start, FollowsTheLibrarysAnswer) {
   const start_case& c = GetParam();
@@ -180,29 +178,24 @@ TEST_P(local_computer_start, FollowsTheLibrarysAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Library, local_computer_start,
     testing::Values(
-        start_case{"LibraryOrder", FK_OK, 0, FK_LIB_B_LIBRARY_ORDER, 3, COMPUTER_STATUS_OK, 1, 1, 3,
-                   8, 1, 0, false},
-        start_case{"LibraryOrderOsKind2", FK_OK, 0, FK_LIB_B_LIBRARY_ORDER | FK_LIB_B_OS_KIND_2, 3,
-                   COMPUTER_STATUS_OK, 1, 1, 2, 8, 1, 0, false},
-        start_case{"OperatingSystemLetters", FK_OK, 0, 0, 3, COMPUTER_STATUS_OK, 1, 1, 7, 7, 0, 0,
-                   true},
-        start_case{"LayoutUpdate", FK_OK, 0, FK_LIB_B_LAYOUT_UPDATE, 3, COMPUTER_STATUS_OK, 1, 1, 7,
-                   7, 0, 1, true},
+        start_case{"LibraryOrder", FK_OK, 0, FK_LIB_B_LIBRARY_ORDER, 3, COMPUTER_STATUS_OK, 1, 1, 3, 8, 1, 0, false},
+        start_case{"LibraryOrderOsKind2", FK_OK, 0, FK_LIB_B_LIBRARY_ORDER | FK_LIB_B_OS_KIND_2, 3, COMPUTER_STATUS_OK,
+                   1, 1, 2, 8, 1, 0, false},
+        start_case{"OperatingSystemLetters", FK_OK, 0, 0, 3, COMPUTER_STATUS_OK, 1, 1, 7, 7, 0, 0, true},
+        start_case{"LayoutUpdate", FK_OK, 0, FK_LIB_B_LAYOUT_UPDATE, 3, COMPUTER_STATUS_OK, 1, 1, 7, 7, 0, 1, true},
         // The layout-update bit counts only without the library's own order.
-        start_case{"LayoutUpdateUnderLibraryOrder", FK_OK, 0,
-                   FK_LIB_B_LIBRARY_ORDER | FK_LIB_B_LAYOUT_UPDATE, 3, COMPUTER_STATUS_OK, 1, 1, 3,
-                   8, 1, 0, false},
-        start_case{"LibraryFails", FK_ERR_IO, 0, FK_LIB_B_LIBRARY_ORDER, 3,
-                   COMPUTER_STATUS_LIBRARY_FAILED, 0, 0, 7, 8, 0, 0, false},
-        start_case{"SharedAccessRefused", FK_OK, FK_LIB_A_NO_EXCLUSIVE_ACCESS,
-                   FK_LIB_B_LIBRARY_ORDER, 1, COMPUTER_STATUS_NO_EXCLUSIVE_ACCESS, 0, 0, 7, 8, 0,
-                   0, false},
-        start_case{"SharedAccessAllowed", FK_OK, FK_LIB_A_NO_EXCLUSIVE_ACCESS,
-                   FK_LIB_B_LIBRARY_ORDER, 2, COMPUTER_STATUS_OK, 1, 0, 3, 8, 1, 0, false},
-        start_case{"MissingModulesRefused", FK_OK, FK_LIB_A_MODULES_MISSING, FK_LIB_B_LIBRARY_ORDER,
-                   2, COMPUTER_STATUS_MODULES_MISSING, 0, 0, 7, 8, 0, 0, false},
-        start_case{"MissingModulesAllowed", FK_OK, FK_LIB_A_MODULES_MISSING,
-                   FK_LIB_B_LIBRARY_ORDER, 1, COMPUTER_STATUS_OK, 1, 1, 3, 8, 1, 0, false}),
+        start_case{"LayoutUpdateUnderLibraryOrder", FK_OK, 0, FK_LIB_B_LIBRARY_ORDER | FK_LIB_B_LAYOUT_UPDATE, 3,
+                   COMPUTER_STATUS_OK, 1, 1, 3, 8, 1, 0, false},
+        start_case{"LibraryFails", FK_ERR_IO, 0, FK_LIB_B_LIBRARY_ORDER, 3, COMPUTER_STATUS_LIBRARY_FAILED, 0, 0, 7, 8,
+                   0, 0, false},
+        start_case{"SharedAccessRefused", FK_OK, FK_LIB_A_NO_EXCLUSIVE_ACCESS, FK_LIB_B_LIBRARY_ORDER, 1,
+                   COMPUTER_STATUS_NO_EXCLUSIVE_ACCESS, 0, 0, 7, 8, 0, 0, false},
+        start_case{"SharedAccessAllowed", FK_OK, FK_LIB_A_NO_EXCLUSIVE_ACCESS, FK_LIB_B_LIBRARY_ORDER, 2,
+                   COMPUTER_STATUS_OK, 1, 0, 3, 8, 1, 0, false},
+        start_case{"MissingModulesRefused", FK_OK, FK_LIB_A_MODULES_MISSING, FK_LIB_B_LIBRARY_ORDER, 2,
+                   COMPUTER_STATUS_MODULES_MISSING, 0, 0, 7, 8, 0, 0, false},
+        start_case{"MissingModulesAllowed", FK_OK, FK_LIB_A_MODULES_MISSING, FK_LIB_B_LIBRARY_ORDER, 1,
+                   COMPUTER_STATUS_OK, 1, 1, 3, 8, 1, 0, false}),
     [](const testing::TestParamInfo<start_case>& i) { return std::string(i.param.name); });
 
 TEST_F(local_computer_images, StartFlag4SetsTheLayersGlobalFlag) {
@@ -226,8 +219,7 @@ struct attach_case {
 };
 void PrintTo(const attach_case& c, std::ostream* os) { *os << c.name; }
 
-class local_computer_attach : public local_computer_images,
-                              public testing::WithParamInterface<attach_case> {};
+class local_computer_attach : public local_computer_images, public testing::WithParamInterface<attach_case> {};
 
 TEST_P(local_computer_attach, VolumeGoesToThePartitionStartingWhereItsExtentStarts) {
   const attach_case& c = GetParam();
@@ -263,17 +255,15 @@ TEST_P(local_computer_attach, VolumeGoesToThePartitionStartingWhereItsExtentStar
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, local_computer_attach,
-    testing::Values(
-        attach_case{"Primary", 1, 0, 1, 1, 1}, attach_case{"SecondPrimary", 2, 0, 1, 1, 2},
-        attach_case{"Logical", 6, 0, 1, 1, 6},
-        // The extended partition is no partition of the engine's: its volume
-        // has nowhere to go.
-        attach_case{"ExtendedContainer", 3, 0, 1, 1, 0},
-        attach_case{"TwoExtents", 1, 0, 2, 1, 0},
-        attach_case{"StartInsideAPartition", 5, 1, 1, 1, 0},
-        // 2^32 sectors further: the same low 32 bits, another place.
-        attach_case{"StartBeyond32Bits", 5, uint64_t(1) << 32, 1, 1, 0},
-        attach_case{"OtherDrive", 1, 0, 1, 2, 0}, attach_case{"NoSuchDrive", 1, 0, 1, 3, 0}),
+    testing::Values(attach_case{"Primary", 1, 0, 1, 1, 1}, attach_case{"SecondPrimary", 2, 0, 1, 1, 2},
+                    attach_case{"Logical", 6, 0, 1, 1, 6},
+                    // The extended partition is no partition of the engine's: its volume
+                    // has nowhere to go.
+                    attach_case{"ExtendedContainer", 3, 0, 1, 1, 0}, attach_case{"TwoExtents", 1, 0, 2, 1, 0},
+                    attach_case{"StartInsideAPartition", 5, 1, 1, 1, 0},
+                    // 2^32 sectors further: the same low 32 bits, another place.
+                    attach_case{"StartBeyond32Bits", 5, uint64_t(1) << 32, 1, 1, 0},
+                    attach_case{"OtherDrive", 1, 0, 1, 2, 0}, attach_case{"NoSuchDrive", 1, 0, 1, 3, 0}),
     [](const testing::TestParamInfo<attach_case>& i) { return std::string(i.param.name); });
 
 TEST_F(local_computer_images, SecondVolumeAtTheSameStartFindsThePartitionTaken) {

@@ -3,12 +3,6 @@
 // one library handle, and a handler without a volume asks the layer nothing.
 #include "engine/local/vol_handler_w.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
-#include <string>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/callbacks.h"
 #include "engine/model/holder.h"
@@ -20,6 +14,12 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The global computer list and the engine-wide walks and lookups over it.
 #include "engine/model/computer.h"
 
-#include <gtest/gtest.h>
+#include "engine/model/disk.h"
+#include "engine/model/holder.h"
+#include "engine/model/lookups.h"
+#include "engine/model/volume.h"
+#include "engine/support/scripted_volume.h"
 
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/model/disk.h"
-#include "engine/model/holder.h"
-#include "engine/model/lookups.h"
-#include "engine/model/volume.h"
-#include "engine/support/scripted_volume.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,8 +28,7 @@ holder* add_free(stddisk* d, uint32_t first, uint32_t count) {
   return h;
 }
 
-partition_holder* add_partition(stddisk* d, uint32_t first, uint32_t count, uint32_t number,
-                                uint32_t id) {
+partition_holder* add_partition(stddisk* d, uint32_t first, uint32_t count, uint32_t number, uint32_t id) {
   auto* p = new partition_holder(d, first, count, no_slot, nullptr, id);
   p->set_number(0, number);
   append_region(d->first_holder, d->last_holder, p);
@@ -38,8 +37,7 @@ partition_holder* add_partition(stddisk* d, uint32_t first, uint32_t count, uint
 
 std::vector<uint32_t> ids_in_list() {
   std::vector<uint32_t> out;
-  for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr))
-    out.push_back(c->id);
+  for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr)) out.push_back(c->id);
   return out;
 }
 

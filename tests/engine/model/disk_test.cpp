@@ -1,6 +1,6 @@
 #include "engine/model/disk.h"
 
-#include <gtest/gtest.h>
+#include "engine/model/computer.h"
 
 #include <cstring>
 #include <memory>
@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/computer.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 // A disk over memory, for what needs no device.
 class memory_disk : public plain_disk {
  public:
-  explicit memory_disk(uint32_t sectors = 64) : bytes(size_t(sectors) * 512) {
-    last_sector = sectors - 1;
-  }
-  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                    uint32_t& done) override {
+  explicit memory_disk(uint32_t sectors = 64) : bytes(size_t(sectors) * 512) { last_sector = sectors - 1; }
+  bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override {
     calls.push_back({operation, first, count});
     if (fail_all) return false;
     if (operation == IO_SYNC) return true;
@@ -176,16 +173,15 @@ TEST_P(stddisk_model, BlanksAndControlsBecomeSingleInnerBlanks) {
     EXPECT_EQ(d.model(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, stddisk_model,
-    testing::Values(model_case{"Plain", "WDC WD10EZEX", "WDC WD10EZEX"},
-                    model_case{"LeadingTabCrTrailing", "  Disk\tModel\r42   ", "Disk Model 42"},
-                    model_case{"RunsCollapse", "A \t\r\n\x01 B", "A B"},
-                    model_case{"InnerNul", std::string("A\0B", 3), "A B"},
-                    model_case{"HighBytesKept", "Dis\xE9que", "Dis\xE9que"},
-                    model_case{"OnlyBlanks", " \t \r ", nullptr},
-                    model_case{"Empty", "", nullptr}),
-    [](const testing::TestParamInfo<model_case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, stddisk_model,
+                         testing::Values(model_case{"Plain", "WDC WD10EZEX", "WDC WD10EZEX"},
+                                         model_case{"LeadingTabCrTrailing", "  Disk\tModel\r42   ", "Disk Model 42"},
+                                         model_case{"RunsCollapse", "A \t\r\n\x01 B", "A B"},
+                                         model_case{"InnerNul", std::string("A\0B", 3), "A B"},
+                                         model_case{"HighBytesKept", "Dis\xE9que", "Dis\xE9que"},
+                                         model_case{"OnlyBlanks", " \t \r ", nullptr},
+                                         model_case{"Empty", "", nullptr}),
+                         [](const testing::TestParamInfo<model_case>& i) { return std::string(i.param.name); });
 
 TEST(stddisk_model, NullTextClearsTheModel) {
   memory_disk d;

@@ -1,19 +1,19 @@
 // stddisk::transfer over real drives of the disk-access layer: image files
 // made and checked with dd.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <random>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/callbacks.h"
 #include "engine/model/computer.h"
 #include "engine/support/image_files.h"
 #include "engine/support/tool_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,8 +58,7 @@ TEST_P(transfer_vs_dd, ReadsMatchDd) {
   struct range {
     uint32_t first, count;
   };
-  for (const range r : {range{0, 1}, range{1, 7}, range{sectors - 1, 1}, range{sectors / 2, 129},
-                        range{0, sectors}}) {
+  for (const range r : {range{0, 1}, range{1, 7}, range{sectors - 1, 1}, range{sectors / 2, 129}, range{0, sectors}}) {
     std::string got(size_t(r.count) * ss(), '\x5A');
     uint32_t done = 0;
     ASSERT_TRUE(d->transfer(IO_READ, r.first, got.data(), r.count, &done)) << r.first;
@@ -105,9 +104,7 @@ TEST_P(transfer_vs_dd, ReadingPastTheEndFailsAndAborts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SectorSizes, transfer_vs_dd, testing::Values(512u, 4096u),
-                         [](const testing::TestParamInfo<uint32_t>& i) {
-                           return "Bytes" + std::to_string(i.param);
-                         });
+                         [](const testing::TestParamInfo<uint32_t>& i) { return "Bytes" + std::to_string(i.param); });
 
 // ------------------------------------------------------------ I/O decisions
 
@@ -194,14 +191,13 @@ TEST_P(io_decisions, ReadOverUnreadableSectors) {
 
 // Written: the sectors passed, [first, end), except the failing ones, hold
 // the data written from sector 0; the rest is as before.
-void expect_written(const std::string& image, const std::string& before, const std::string& data,
-                    uint32_t first, uint32_t end) {
+void expect_written(const std::string& image, const std::string& before, const std::string& data, uint32_t first,
+                    uint32_t end) {
   const std::string after = dd_read(image, 512, 0, 64);
   for (uint32_t s = 0; s < 64; ++s) {
     const bool unwritable = s == 5 || s == 9 || s == 10;
     const bool passed = s >= first && s < end;
-    const std::string want = passed && !unwritable ? data.substr(s * 512, 512)
-                                                   : before.substr(s * 512, 512);
+    const std::string want = passed && !unwritable ? data.substr(s * 512, 512) : before.substr(s * 512, 512);
     EXPECT_EQ(after.substr(s * 512, 512), want) << "sector " << s;
   }
 }
@@ -252,26 +248,25 @@ TEST_P(io_decisions, WriteFromTheEndOverUnwritableSectors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, io_decisions,
-    testing::Values(
-        decision_case{"Abort", {IO_DECISION_ABORT}, false, 5, {5}, false, 3, {10}},
-        decision_case{"Ignore", {IO_DECISION_IGNORE}, true, 16, {5, 9, 10}, false, 14, {10, 9, 5}},
-        decision_case{"IgnoreAll", {IO_DECISION_IGNORE_ALL}, true, 16, {5}, true, 14, {10}},
-        decision_case{"RetryTwiceThenIgnore",
-                      {IO_DECISION_RETRY, IO_DECISION_RETRY, IO_DECISION_IGNORE},
-                      true,
-                      16,
-                      {5, 5, 5, 9, 9, 9, 10, 10, 10},
-                      false,
-                      14,
-                      {10, 10, 10, 9, 9, 9, 5, 5, 5}},
-        decision_case{"RetryThenAbort", {IO_DECISION_RETRY, IO_DECISION_ABORT}, false, 5, {5, 5},
-                      false, 3, {10, 10}},
-        // Answers the engine does not define count as abort, never as done.
-        decision_case{"UnknownZero", {0}, false, 5, {5}, false, 3, {10}},
-        decision_case{"UnknownVerifyCode", {IO_VERIFY}, false, 5, {5}, false, 3, {10}},
-        decision_case{"UnknownLarge", {99}, false, 5, {5}, false, 3, {10}},
-        decision_case{"UnknownNegative", {-1}, false, 5, {5}, false, 3, {10}},
-        decision_case{"NoCallback", {}, false, 5, {}, false, 3, {}}),
+    testing::Values(decision_case{"Abort", {IO_DECISION_ABORT}, false, 5, {5}, false, 3, {10}},
+                    decision_case{"Ignore", {IO_DECISION_IGNORE}, true, 16, {5, 9, 10}, false, 14, {10, 9, 5}},
+                    decision_case{"IgnoreAll", {IO_DECISION_IGNORE_ALL}, true, 16, {5}, true, 14, {10}},
+                    decision_case{"RetryTwiceThenIgnore",
+                                  {IO_DECISION_RETRY, IO_DECISION_RETRY, IO_DECISION_IGNORE},
+                                  true,
+                                  16,
+                                  {5, 5, 5, 9, 9, 9, 10, 10, 10},
+                                  false,
+                                  14,
+                                  {10, 10, 10, 9, 9, 9, 5, 5, 5}},
+                    decision_case{
+                        "RetryThenAbort", {IO_DECISION_RETRY, IO_DECISION_ABORT}, false, 5, {5, 5}, false, 3, {10, 10}},
+                    // Answers the engine does not define count as abort, never as done.
+                    decision_case{"UnknownZero", {0}, false, 5, {5}, false, 3, {10}},
+                    decision_case{"UnknownVerifyCode", {IO_VERIFY}, false, 5, {5}, false, 3, {10}},
+                    decision_case{"UnknownLarge", {99}, false, 5, {5}, false, 3, {10}},
+                    decision_case{"UnknownNegative", {-1}, false, 5, {5}, false, 3, {10}},
+                    decision_case{"NoCallback", {}, false, 5, {}, false, 3, {}}),
     [](const testing::TestParamInfo<decision_case>& i) { return std::string(i.param.name); });
 
 TEST(io_decisions_ignore_all, PersistsAcrossLaterTransfers) {

@@ -1,12 +1,5 @@
 #include "engine/model/holder.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/volume.h"
 #include "engine/ptable/relayout.h"
@@ -14,6 +7,13 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -87,14 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         change_case{"CreatePrimary",
                     [](walked_image& im) {
-                      return create_partition(92160, 92160, 8192, true, im.disk, 0x83, nullptr, true, 4) !=
-                             nullptr;
+                      return create_partition(92160, 92160, 8192, true, im.disk, 0x83, nullptr, true, 4) != nullptr;
                     },
                     [](sfdisk_table& t) { insert_sorted(t, part(4, 92160, 8192, 0x83)); }},
         change_case{"CreateLogicalAfterTheLast",
                     [](walked_image& im) {
-                      return create_partition(92160, 2048, 8192, false, im.disk, 0x0B, nullptr, true, 4) !=
-                             nullptr;
+                      return create_partition(92160, 2048, 8192, false, im.disk, 0x0B, nullptr, true, 4) != nullptr;
                     },
                     [](sfdisk_table& t) {
                       at(t, 3).size = 92160 + 8192 - 51200;  // the extended partition grows
@@ -107,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       im.partition(6)->sector_count = 4096;
                       im.partition(6)->own_record()->entry.set_sector_count(4096);
                       im.partition(6)->parent->set_dirty(true);
-                      return create_partition(77824, 1024, 1024, false, im.disk, 0x83, nullptr, true, 4) !=
-                             nullptr;
+                      return create_partition(77824, 1024, 1024, false, im.disk, 0x83, nullptr, true, 4) != nullptr;
                     },
                     [](sfdisk_table& t) {
                       at(t, 6).size = 4096;
@@ -158,19 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         change_case{"HideLinuxPrimaryWithoutBootManager",
                     [](walked_image& im) { return im.partition(2)->set_hidden_state(HIDDEN_BY_TYPE, true); },
                     [](sfdisk_table& t) {}},
-        change_case{"SetType",
-                    [](walked_image& im) { return im.partition(2)->set_type(0x82, true); },
+        change_case{"SetType", [](walked_image& im) { return im.partition(2)->set_type(0x82, true); },
                     [](sfdisk_table& t) { at(t, 2).type = 0x82; }},
-        change_case{"MoveToSlot",
-                    [](walked_image& im) { return im.partition(2)->move_to_slot(3, true); },
+        change_case{"MoveToSlot", [](walked_image& im) { return im.partition(2)->move_to_slot(3, true); },
                     [](sfdisk_table& t) {
                       sfdisk_partition moved = at(t, 2);
                       erase(t, 2);
                       moved.number = 4;
                       insert_sorted(t, moved);
                     }},
-        change_case{"MakeActive",
-                    [](walked_image& im) { return im.partition(2)->make_active(true); },
+        change_case{"MakeActive", [](walked_image& im) { return im.partition(2)->make_active(true); },
                     [](sfdisk_table& t) {
                       at(t, 1).bootable = false;
                       at(t, 2).bootable = true;
@@ -197,8 +191,8 @@ TEST_F(holders, HiddenByZeroTypeInAnEbrKeepsTheTypeInTheRecord) {
     ASSERT_TRUE(image.partition(7)->set_hidden_state(HIDDEN_BY_ZERO_TYPE, true));
   }
   const std::string ebr = read_bytes(path, 79872 * 512ull, 512);
-  EXPECT_EQ(uint8_t(ebr[0x1BE + 4]), 0);      // stored type
-  EXPECT_EQ(uint8_t(ebr[0x1AE]), 0x07);       // saved type of slot 0
+  EXPECT_EQ(uint8_t(ebr[0x1BE + 4]), 0);  // stored type
+  EXPECT_EQ(uint8_t(ebr[0x1AE]), 0x07);   // saved type of slot 0
   walked_image again(path);
   partition_holder* p = again.partition(7);
   ASSERT_NE(p, nullptr);
@@ -282,8 +276,7 @@ TEST_F(holders, DeleteHandsIdAndVolumeToTheRequest) {
     // Locked before it was deleted; a kept volume is left alone.
     EXPECT_EQ((request.handler->lock_flags & delete_lock_mode) != 0, !keep);
     // Created again in its new form, the partition keeps its id and volume.
-    partition_holder* again =
-        create_partition(34816, 34816, 16384, true, image.disk, 0x83, &request, false, 1);
+    partition_holder* again = create_partition(34816, 34816, 16384, true, image.disk, 0x83, &request, false, 1);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->unique_id(), id);
     EXPECT_NE(again->vol_handler(), nullptr);
@@ -402,12 +395,9 @@ TEST_P(holders_make_room, ShiftsTowardsTheNearestEmptySlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, holders_make_room,
-                         testing::Values(room_case{"ABC.", 1, true, "A.BC"},
-                                         room_case{".ABC", 2, true, "AB.C"},
-                                         room_case{"A.BC", 3, true, "ABC."},
-                                         room_case{"AB.C", 0, true, ".ABC"},
-                                         room_case{"A.B.", 0, true, ".AB."},
-                                         room_case{"A.B.", 1, true, "A.B."},
+                         testing::Values(room_case{"ABC.", 1, true, "A.BC"}, room_case{".ABC", 2, true, "AB.C"},
+                                         room_case{"A.BC", 3, true, "ABC."}, room_case{"AB.C", 0, true, ".ABC"},
+                                         room_case{"A.B.", 0, true, ".AB."}, room_case{"A.B.", 1, true, "A.B."},
                                          room_case{"ABCD", 2, false, "ABCD"}),
                          [](const testing::TestParamInfo<room_case>& info) {
                            // "A.BC" at slot 3 -> A_BC_at3: empty slots as '_'.

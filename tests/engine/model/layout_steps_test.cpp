@@ -3,11 +3,6 @@
 // the synchronize of every disk.
 #include "engine/model/layout_steps.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk_services.h"
@@ -18,6 +13,11 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -132,10 +132,10 @@ TEST_F(layout_steps, RangeListsOfTablesAndFreeSpace) {
   // between each EBR and its partition too.
   const std::vector<sector_range> free = disk_ranges(disk, range_kind::free_space);
   EXPECT_EQ(free, (std::vector<sector_range>{{63, 2048 - 63},
-                                              {51201, 53248 - 51201},
-                                              {69633, 71680 - 69633},
-                                              {79873, 81920 - 79873},
-                                              {90112, 131072 - 90112}}));
+                                             {51201, 53248 - 51201},
+                                             {69633, 71680 - 69633},
+                                             {79873, 81920 - 79873},
+                                             {90112, 131072 - 90112}}));
   // Free, tables and partitions make up the disk.
   uint64_t partitions = 0;
   for (holder* h = disk->first_holder; h; h = h->next)
@@ -154,11 +154,9 @@ TEST(layout_steps_empty, AnEmptyDiskIsFreeAfterItsFirstTrack) {
   const std::string path = dir.file("img");
   sfdisk_make(path, 64, "");
   image_machine machine(path);
-  EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::free_space),
-            (std::vector<sector_range>{{63, 131072 - 63}}));
+  EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::free_space), (std::vector<sector_range>{{63, 131072 - 63}}));
   // Outside partitions and tables, everything after the MBR's own sector.
-  EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::unpartitioned),
-            (std::vector<sector_range>{{1, 131072 - 1}}));
+  EXPECT_EQ(disk_ranges(machine.disk(1), range_kind::unpartitioned), (std::vector<sector_range>{{1, 131072 - 1}}));
 }
 
 TEST_F(layout_steps, SynchronizeAllHandsEveryWrittenDiskOver) {

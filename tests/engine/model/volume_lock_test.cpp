@@ -1,22 +1,21 @@
 // The volume lock state machine, driven by scripted volumes and a scripted
 // user, and the per-disk lock walks over a real partitioned image.
-#include "engine/model/volume.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "engine/model/callbacks.h"
 #include "engine/model/holder.h"
+#include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/support/image_computer.h"
 #include "engine/support/scripted_volume.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -57,8 +56,8 @@ TEST(lock_callback_slots, GetSetAndTheEmptySlotsAnswers) {
 
 struct answer_case {
   const char* name;
-  std::vector<int> answers;        // the user's
-  std::vector<bool> library;       // the library's lock answers
+  std::vector<int> answers;   // the user's
+  std::vector<bool> library;  // the library's lock answers
   bool ok;
   uint32_t flags;
   uint8_t accepted;
@@ -91,12 +90,23 @@ INSTANTIATE_TEST_SUITE_P(
         answer_case{"Fail", {LOCK_DECISION_FAIL}, {false}, false, 0, 0, 0, {"v:lock1 refused"}},
         answer_case{"Proceed", {LOCK_DECISION_PROCEED}, {false}, true, 0, 1, 0, {"v:lock1 refused"}},
         answer_case{"ProceedAll", {LOCK_DECISION_PROCEED_ALL}, {false}, true, 5, 0, 1, {"v:lock1 refused"}},
-        answer_case{"RetryThenLocked", {LOCK_DECISION_RETRY}, {false, true}, true, 1, 0, 0,
-                    {"v:lock1 refused", "v:lock1"}},
-        answer_case{"DismountThenLocked", {LOCK_DECISION_DISMOUNT}, {false, true}, true, 1, 0, 0,
+        answer_case{
+            "RetryThenLocked", {LOCK_DECISION_RETRY}, {false, true}, true, 1, 0, 0, {"v:lock1 refused", "v:lock1"}},
+        answer_case{"DismountThenLocked",
+                    {LOCK_DECISION_DISMOUNT},
+                    {false, true},
+                    true,
+                    1,
+                    0,
+                    0,
                     {"v:lock1 refused", "v:dismount", "v:lock1"}},
-        answer_case{"RetryUntilFail", {LOCK_DECISION_RETRY, LOCK_DECISION_RETRY, LOCK_DECISION_FAIL},
-                    {false, false, false}, false, 0, 0, 0,
+        answer_case{"RetryUntilFail",
+                    {LOCK_DECISION_RETRY, LOCK_DECISION_RETRY, LOCK_DECISION_FAIL},
+                    {false, false, false},
+                    false,
+                    0,
+                    0,
+                    0,
                     {"v:lock1 refused", "v:lock1 refused", "v:lock1 refused"}},
         // Answers the engine does not define are no permission to go on.
         answer_case{"UnknownAnswer7Fails", {7}, {false}, false, 0, 0, 0, {"v:lock1 refused"}},
@@ -386,8 +396,8 @@ TEST_F(disk_volume_locks, AFailedExclusiveLockStopsTheWalk) {
   scripted_lock_user user;
   volume(6)->lock_answers = {false};
   EXPECT_FALSE(lock_disk_volumes(disk, VOLUME_LOCK_EXCLUSIVE, nullptr, false));
-  EXPECT_EQ(log, (strings{"p1:lock4", "p2:lock4", "p5:lock4", "p6:lock4 refused", "p1:unlock",
-                          "p2:unlock", "p5:unlock"}));
+  EXPECT_EQ(log,
+            (strings{"p1:lock4", "p2:lock4", "p5:lock4", "p6:lock4 refused", "p1:unlock", "p2:unlock", "p5:unlock"}));
 }
 
 TEST_F(disk_volume_locks, PartitionsWithoutVolumeAreNotCounted) {

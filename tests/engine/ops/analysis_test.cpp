@@ -1,18 +1,18 @@
 // The partition analysis pass of the engine start: records, detail records,
 // progress reports and the read-speed measurement, seen through queries.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstring>
-#include <tuple>
-#include <vector>
-
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -153,8 +153,7 @@ TEST_F(analysis, RecordedValuesAnswerFromTheDetailRecord) {
 TEST_F(analysis, AnEmptyPartitionKeepsTheDataMoversError) {
   const std::string path = dir_.file("empty.img");
   ASSERT_EQ(run_tool({"truncate", "-s", "32M", path}).exit_code, 0);
-  write_bytes(path, 0,
-              table_sector_bytes({entry_bytes(0, 0x83, 2048, 8192), entry_bytes(0, 0x83, 10240, 0)}));
+  write_bytes(path, 0, table_sector_bytes({entry_bytes(0, 0x83, 2048, 8192), entry_bytes(0, 0x83, 10240, 0)}));
   engine_over_images engine(path);
   engine_command(CMD_SELECT_DISK_AT, 1);
   engine_command(CMD_SELECT_HOLDER_BY_NUMBER, 2);

@@ -1,16 +1,16 @@
 // The batch over an sfdisk-made image: marks on disks and partitions, the
 // estimate records the batch switch shows, and runs handing what is marked
 // to an archive writer of the test's own, which can fail where it is told.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "engine/ops/archive_writer.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/resizer/error.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,8 +62,8 @@ class recording_writer : public archive_writer {
                               progress_function, bool) override {
     return note(info, record, false);
   }
-  const char* write_live_partition(const partition_info& info, const batch_partition_record& record,
-                                   progress_function, bool) override {
+  const char* write_live_partition(const partition_info& info, const batch_partition_record& record, progress_function,
+                                   bool) override {
     return note(info, record, true);
   }
   void finish() override { log_.finished = true; }
@@ -91,8 +91,7 @@ struct reported_error {
   std::string message;
 };
 std::vector<reported_error> errors_seen;
-int note_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code, const char* message,
-               uint8_t) {
+int note_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code, const char* message, uint8_t) {
   errors_seen.push_back({disk_id, holder_id, operation, code, message ? message : ""});
   return 0;
 }
@@ -160,9 +159,9 @@ TEST_F(batch_runs, AMarkedDiskGoesWholeWithTheSectorsOutsideItsPartitions) {
   set_operation_step_callback(previous);
   EXPECT_EQ(api_error(), API_ERR_NONE);
   // The disk, each partition, then the target.
-  EXPECT_EQ(steps_seen, (std::vector<uint32_t>{CMD_SET_DISK_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK,
-                                               CMD_SET_HOLDER_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK,
-                                               CMD_SET_HOLDER_BATCH_MARK, CMD_BATCH_TARGET}));
+  EXPECT_EQ(steps_seen,
+            (std::vector<uint32_t>{CMD_SET_DISK_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK,
+                                   CMD_SET_HOLDER_BATCH_MARK, CMD_SET_HOLDER_BATCH_MARK, CMD_BATCH_TARGET}));
   ASSERT_EQ(log.disks.size(), 1u);
   EXPECT_EQ(log.disks[0].sector_size, 512u);
   EXPECT_EQ(log.disks[0].heads, 255u);

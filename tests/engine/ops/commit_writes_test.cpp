@@ -4,7 +4,8 @@
 // an extended partition that reaches past its last logical partition keeps
 // its size unless its logical partitions make it change; cmp over the whole
 // of every image tells which sectors were written.
-#include <gtest/gtest.h>
+#include "engine/support/operation_images.h"
+#include "engine/support/sfdisk_images.h"
 
 #include <cstdlib>
 #include <set>
@@ -12,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/operation_images.h"
-#include "engine/support/sfdisk_images.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -78,8 +78,8 @@ class commit_writes : public engine_operations {
   bool all_untouched() const {
     bool all = true;
     for (const char* name : {"past.img", "empty.img", "plain.img"}) {
-      EXPECT_TRUE(untouched(name)) << name << " differs in sectors " << ::testing::PrintToString(
-                                                  differing_sectors(image(name), saved(name)));
+      EXPECT_TRUE(untouched(name)) << name << " differs in sectors "
+                                   << ::testing::PrintToString(differing_sectors(image(name), saved(name)));
       all = all && untouched(name);
     }
     return all;
@@ -120,18 +120,19 @@ TEST_P(unchanged_commits, LeaveEveryImageByteForByte) {
 
 constexpr uint32_t journal_on = 3 | START_KEEP_JOURNAL, journal_off = 3;
 
-INSTANTIATE_TEST_SUITE_P(
-    Journals, unchanged_commits,
-    testing::Values(unchanged_case{"Empty", journal_on, 0, 0, 0},
-                    unchanged_case{"Nop", journal_on, 0, CMD_NOP, 0},
-                    unchanged_case{"OwnType", journal_on, 1, CMD_SET_TYPE, 0x83},
-                    unchanged_case{"OwnTypeOfALogical", journal_on, 6, CMD_SET_TYPE, 0x07},
-                    unchanged_case{"ActiveAlready", journal_on, 1, CMD_SET_ACTIVE, 0},
-                    unchanged_case{"OwnSlot", journal_on, 1, CMD_SET_SLOT, 0},
-                    unchanged_case{"EmptyAtOnce", journal_off, 0, 0, 0},
-                    unchanged_case{"OwnTypeAtOnce", journal_off, 1, CMD_SET_TYPE, 0x83},
-                    unchanged_case{"ActiveAlreadyAtOnce", journal_off, 1, CMD_SET_ACTIVE, 0}),
-    [](const testing::TestParamInfo<unchanged_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Journals, unchanged_commits,
+                         testing::Values(unchanged_case{"Empty", journal_on, 0, 0, 0},
+                                         unchanged_case{"Nop", journal_on, 0, CMD_NOP, 0},
+                                         unchanged_case{"OwnType", journal_on, 1, CMD_SET_TYPE, 0x83},
+                                         unchanged_case{"OwnTypeOfALogical", journal_on, 6, CMD_SET_TYPE, 0x07},
+                                         unchanged_case{"ActiveAlready", journal_on, 1, CMD_SET_ACTIVE, 0},
+                                         unchanged_case{"OwnSlot", journal_on, 1, CMD_SET_SLOT, 0},
+                                         unchanged_case{"EmptyAtOnce", journal_off, 0, 0, 0},
+                                         unchanged_case{"OwnTypeAtOnce", journal_off, 1, CMD_SET_TYPE, 0x83},
+                                         unchanged_case{"ActiveAlreadyAtOnce", journal_off, 1, CMD_SET_ACTIVE, 0}),
+                         [](const testing::TestParamInfo<unchanged_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ------------------------------------------------------------------ a change writes its own table
 
@@ -171,13 +172,14 @@ TEST_P(type_changes, RewriteOnlyTheTableSectorOfTheEntry) {
   EXPECT_TRUE(sfdisk_verify(image("past.img")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, type_changes,
-    testing::Values(type_change_case{"PrimaryBehindTheExtended", 3, 0x07, -1},
-                    type_change_case{"ActivePrimary", 1, 0x82, -1},
-                    type_change_case{"FirstLogical", 5, 0x82, 0},
-                    type_change_case{"LastLogical", 6, 0x83, 1}),
-    [](const testing::TestParamInfo<type_change_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, type_changes,
+                         testing::Values(type_change_case{"PrimaryBehindTheExtended", 3, 0x07, -1},
+                                         type_change_case{"ActivePrimary", 1, 0x82, -1},
+                                         type_change_case{"FirstLogical", 5, 0x82, 0},
+                                         type_change_case{"LastLogical", 6, 0x83, 1}),
+                         [](const testing::TestParamInfo<type_change_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ------------------------------------------------------------------ the room behind the last logical
 
@@ -235,10 +237,9 @@ TEST_P(room_behind_logicals, IsTakenByANewPartition) {
   EXPECT_TRUE(untouched("plain.img"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, room_behind_logicals,
-    testing::Values(room_case{"Logical", false, extended_sectors},
-                    room_case{"Primary", true, 5 * cylinder - extended_start}),
-    [](const testing::TestParamInfo<room_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, room_behind_logicals,
+                         testing::Values(room_case{"Logical", false, extended_sectors},
+                                         room_case{"Primary", true, 5 * cylinder - extended_start}),
+                         [](const testing::TestParamInfo<room_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,5 @@
 // Starting, stopping and committing the engine over image drives, checked
 // against what sfdisk prints about the images.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
@@ -16,6 +9,13 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -83,9 +83,9 @@ TEST_P(engine_start_layouts, HolderWalkShowsWhatSfdiskDumps) {
 
   // The extended partition is, to the engine, the table at its start.
   for (const dump_partition* container : containers)
-    EXPECT_TRUE(std::any_of(walk.begin(), walk.end(), [&](const queried_holder& h) {
-      return h.table && h.start == container->start;
-    })) << "no table at " << container->start;
+    EXPECT_TRUE(std::any_of(walk.begin(), walk.end(),
+                            [&](const queried_holder& h) { return h.table && h.start == container->start; }))
+        << "no table at " << container->start;
 
   // Free regions lie outside every partition, and every unpartitioned area
   // sfdisk finds that spans whole cylinders holds exactly one of them.
@@ -104,23 +104,22 @@ TEST_P(engine_start_layouts, HolderWalkShowsWhatSfdiskDumps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, engine_start_layouts,
-    testing::Values(layout_case{"TwoPrimariesExtendedThreeLogicals", 100, standard_layout},
-                    layout_case{"SparseSlotsLbaExtended", 64,
-                                "label-id: 0x0badcafe\n"
-                                "x2 : start=2048, size=8192, type=c\n"
-                                "x4 : start=10240, size=61440, type=f\n"
-                                "x5 : start=12288, size=8192, type=b\n"
-                                "x6 : start=22528, size=8192, type=83\n"},
-                    layout_case{"FourPrimariesFillingTheDisk", 48,
-                                "label-id: 0x12345678\n"
-                                "start=2048, size=20480, type=83\n"
-                                "start=22528, size=20480, type=7, bootable\n"
-                                "start=43008, size=20480, type=e\n"
-                                "start=63488, size=34816, type=82\n"},
-                    layout_case{"EmptyTable", 32, "label-id: 0x00000001\n"}),
-    [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, engine_start_layouts,
+                         testing::Values(layout_case{"TwoPrimariesExtendedThreeLogicals", 100, standard_layout},
+                                         layout_case{"SparseSlotsLbaExtended", 64,
+                                                     "label-id: 0x0badcafe\n"
+                                                     "x2 : start=2048, size=8192, type=c\n"
+                                                     "x4 : start=10240, size=61440, type=f\n"
+                                                     "x5 : start=12288, size=8192, type=b\n"
+                                                     "x6 : start=22528, size=8192, type=83\n"},
+                                         layout_case{"FourPrimariesFillingTheDisk", 48,
+                                                     "label-id: 0x12345678\n"
+                                                     "start=2048, size=20480, type=83\n"
+                                                     "start=22528, size=20480, type=7, bootable\n"
+                                                     "start=43008, size=20480, type=e\n"
+                                                     "start=63488, size=34816, type=82\n"},
+                                         layout_case{"EmptyTable", 32, "label-id: 0x00000001\n"}),
+                         [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
 
 TEST(engine_start_large, SparseThreeTebibyteDiskStartsWithItsLastSectorCapped) {
   tool_temp_dir dir;
@@ -160,8 +159,8 @@ TEST(engine_start_large, TheDeviceSectorCountIsTheWholeImageWhereverTheModelEnds
     engine_over_images engine(path);
     engine_command(CMD_SELECT_DISK_AT, 1);
     EXPECT_EQ(engine_query(QUERY_DISK_LAST_SECTOR), c.last_sector);
-    const uint64_t sectors = uint64_t(engine_query(QUERY_DISK_DEVICE_SECTORS_HIGH)) << 32 |
-                             engine_query(QUERY_DISK_DEVICE_SECTORS_LOW);
+    const uint64_t sectors =
+        uint64_t(engine_query(QUERY_DISK_DEVICE_SECTORS_HIGH)) << 32 | engine_query(QUERY_DISK_DEVICE_SECTORS_LOW);
     EXPECT_EQ(sectors, c.sectors);
     EXPECT_EQ(sectors * 512, std::filesystem::file_size(path));
   }
@@ -288,8 +287,7 @@ TEST_F(engine_lifecycle, StopLeavesNothingSelectedListedOrStacked) {
 
 TEST_F(engine_lifecycle, WithoutAComputerTheStartFailsQuietly) {
   scoped_env env("FRIMLOK_DISKS", path_);
-  const local_computer_factory previous =
-      engine_set_computer_factory([](uint32_t) -> da_computer* { return nullptr; });
+  const local_computer_factory previous = engine_set_computer_factory([](uint32_t) -> da_computer* { return nullptr; });
   engine_start(3);
   EXPECT_EQ(engine_query(QUERY_DISK_COUNT), 0u);
   EXPECT_EQ(engine_query(QUERY_COMPUTER_STATUS), 0u);

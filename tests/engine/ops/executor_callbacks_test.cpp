@@ -1,12 +1,12 @@
 #include "engine/ops/executor_callbacks.h"
 
-#include <gtest/gtest.h>
+#include "engine/model/cancel_flag.h"
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/model/cancel_flag.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,8 +16,8 @@ std::vector<std::string> calls;
 void record(std::string s) { calls.push_back(std::move(s)); }
 
 int on_analysis(uint32_t holder, uint8_t start, uint32_t position, uint32_t total) {
-  record("analysis " + std::to_string(holder) + " " + std::to_string(start) + " " +
-         std::to_string(position) + "/" + std::to_string(total));
+  record("analysis " + std::to_string(holder) + " " + std::to_string(start) + " " + std::to_string(position) + "/" +
+         std::to_string(total));
   return 7;
 }
 int on_analysis_other(uint32_t, uint8_t, uint32_t, uint32_t) { return 0; }
@@ -26,10 +26,9 @@ int on_step(uint32_t op) {
   return 7;
 }
 int on_step_other(uint32_t) { return 0; }
-int on_error(uint32_t disk, uint32_t holder, uint32_t op, uint32_t code, const char* text,
-             uint8_t report) {
-  record("error " + std::to_string(disk) + " " + std::to_string(holder) + " " + std::to_string(op) +
-         " " + std::to_string(code) + " " + text + " " + std::to_string(report));
+int on_error(uint32_t disk, uint32_t holder, uint32_t op, uint32_t code, const char* text, uint8_t report) {
+  record("error " + std::to_string(disk) + " " + std::to_string(holder) + " " + std::to_string(op) + " " +
+         std::to_string(code) + " " + text + " " + std::to_string(report));
   return 7;
 }
 int on_error_other(uint32_t, uint32_t, uint32_t, uint32_t, const char*, uint8_t) { return 0; }
@@ -70,20 +69,19 @@ void check_round_trip(const char* name, Fn (*get)(), Fn (*set)(Fn), Fn a, Fn b) 
 }
 
 TEST(ExecutorCallbacks, EachSlotRoundTripsThroughGetAndSet) {
-  check_round_trip("analysis progress", get_analysis_progress_callback,
-                   set_analysis_progress_callback, &on_analysis, &on_analysis_other);
-  check_round_trip("operation step", get_operation_step_callback, set_operation_step_callback,
-                   &on_step, &on_step_other);
-  check_round_trip("operation error", get_operation_error_callback, set_operation_error_callback,
-                   &on_error, &on_error_other);
-  check_round_trip("operation progress", get_operation_progress_callback,
-                   set_operation_progress_callback, &on_progress, &on_progress_other);
-  check_round_trip("plug-in query", get_plugin_query_callback, set_plugin_query_callback,
-                   &on_query, &on_query_other);
-  check_round_trip("plug-in release", get_plugin_release_callback, set_plugin_release_callback,
-                   &on_release, &on_release_other);
-  check_round_trip("plug-in lookup", get_plugin_lookup_callback, set_plugin_lookup_callback,
-                   &on_lookup, &on_lookup_other);
+  check_round_trip("analysis progress", get_analysis_progress_callback, set_analysis_progress_callback, &on_analysis,
+                   &on_analysis_other);
+  check_round_trip("operation step", get_operation_step_callback, set_operation_step_callback, &on_step,
+                   &on_step_other);
+  check_round_trip("operation error", get_operation_error_callback, set_operation_error_callback, &on_error,
+                   &on_error_other);
+  check_round_trip("operation progress", get_operation_progress_callback, set_operation_progress_callback, &on_progress,
+                   &on_progress_other);
+  check_round_trip("plug-in query", get_plugin_query_callback, set_plugin_query_callback, &on_query, &on_query_other);
+  check_round_trip("plug-in release", get_plugin_release_callback, set_plugin_release_callback, &on_release,
+                   &on_release_other);
+  check_round_trip("plug-in lookup", get_plugin_lookup_callback, set_plugin_lookup_callback, &on_lookup,
+                   &on_lookup_other);
 }
 
 TEST(ExecutorCallbacks, EmptySlotsAreSkippedOrAnswerTheirDefaults) {

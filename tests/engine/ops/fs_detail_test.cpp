@@ -3,20 +3,12 @@
 // needed, and left alone by a cancelled probe.
 #include "engine/ops/fs_detail.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
-
+#include "engine/model/cancel_flag.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/model/layout_steps.h"
 #include "engine/model/volume.h"
 #include "engine/ops/analysis.h"
-#include "engine/model/cancel_flag.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/partition_record.h"
 #include "engine/resizer/error.h"
@@ -31,6 +23,14 @@
 #include "engine/support/snapshot_factory_guard.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -101,16 +101,15 @@ std::unique_ptr<resizer::fs_base> make_probing_kind() { return std::make_unique<
 strings reports;
 
 int on_analysis(uint32_t holder_id, uint8_t start_pass, uint32_t position, uint32_t total) {
-  reports.push_back("analysis " + std::to_string(holder_id) + " " + std::to_string(start_pass) +
-                    " " + std::to_string(position) + "/" + std::to_string(total));
+  reports.push_back("analysis " + std::to_string(holder_id) + " " + std::to_string(start_pass) + " " +
+                    std::to_string(position) + "/" + std::to_string(total));
   return 0;
 }
 
-int on_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code,
-             const char* text, uint8_t report) {
+int on_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code, const char* text,
+             uint8_t report) {
   reports.push_back("error " + std::to_string(disk_id) + " " + std::to_string(holder_id) + " " +
-                    std::to_string(operation) + " " + std::to_string(code) + " " + text + " " +
-                    std::to_string(report));
+                    std::to_string(operation) + " " + std::to_string(code) + " " + text + " " + std::to_string(report));
   return 0;
 }
 
@@ -262,8 +261,8 @@ TEST_F(detail_records, TheAnalysisPassProbesEachPartitionOnceAcrossTableRereads)
 struct extent_case {
   const char* name;
   friend void PrintTo(const extent_case& c, std::ostream* os) { *os << c.name; }
-  uint32_t first, count;       // the partition after the change
-  bool probed_again;           // a new record was made
+  uint32_t first, count;  // the partition after the change
+  bool probed_again;      // a new record was made
 };
 
 class detail_extent : public detail_records, public testing::WithParamInterface<extent_case> {};
@@ -304,16 +303,13 @@ TEST_P(detail_extent, ARecordNeverReachesPastThePartition) {
   EXPECT_EQ(d->info.checked, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extents, detail_extent,
-    testing::Values(
-        // Smaller: the old record is taken over, cut to the partition.
-        extent_case{"Shrunk", 2048, 16384, false},
-        extent_case{"Unchanged", 2048, 32768, false},
-        // Larger or moved: the old record does not describe it.
-        extent_case{"Grown", 2048, 40000, true},
-        extent_case{"Moved", 4096, 16384, true}),
-    [](const testing::TestParamInfo<extent_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Extents, detail_extent,
+                         testing::Values(
+                             // Smaller: the old record is taken over, cut to the partition.
+                             extent_case{"Shrunk", 2048, 16384, false}, extent_case{"Unchanged", 2048, 32768, false},
+                             // Larger or moved: the old record does not describe it.
+                             extent_case{"Grown", 2048, 40000, true}, extent_case{"Moved", 4096, 16384, true}),
+                         [](const testing::TestParamInfo<extent_case>& info) { return std::string(info.param.name); });
 
 TEST_F(detail_records, ATakenOverRecordIsNoLongerCheckedNorFailed) {
   fs_detail* old = find_or_create_detail(partition_at(2048, 32768), false);
@@ -378,8 +374,7 @@ struct reprobe_error_case {
   bool reported;
 };
 
-class reprobe_errors : public detail_records,
-                       public testing::WithParamInterface<reprobe_error_case> {};
+class reprobe_errors : public detail_records, public testing::WithParamInterface<reprobe_error_case> {};
 
 TEST_P(reprobe_errors, AnErrorIsStoredReturnedAndReportedUnlessKept) {
   const reprobe_error_case& c = GetParam();
@@ -398,19 +393,17 @@ TEST_P(reprobe_errors, AnErrorIsStoredReturnedAndReportedUnlessKept) {
   EXPECT_EQ(d->info.checked, 0);
   const std::string id = std::to_string(p->unique_id());
   strings expected{"analysis " + id + " 0 0/1", "analysis 0 0 1/1"};
-  if (c.reported)
-    expected.push_back("error 0 " + id + " 17 11 FAT corrupted " + std::to_string(c.report));
+  if (c.reported) expected.push_back("error 0 " + id + " 17 11 FAT corrupted " + std::to_string(c.report));
   EXPECT_EQ(reports, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, reprobe_errors,
-    testing::Values(reprobe_error_case{"Reported", false, 0, true},
-                    reprobe_error_case{"ReportedWithTheFlag", false, 1, true},
-                    reprobe_error_case{"Kept", true, 1, false}),
-    [](const testing::TestParamInfo<reprobe_error_case>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Errors, reprobe_errors,
+                         testing::Values(reprobe_error_case{"Reported", false, 0, true},
+                                         reprobe_error_case{"ReportedWithTheFlag", false, 1, true},
+                                         reprobe_error_case{"Kept", true, 1, false}),
+                         [](const testing::TestParamInfo<reprobe_error_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ------------------------------------------------------------------ cancel
 
@@ -432,8 +425,7 @@ TEST_F(detail_records, ACancelledReprobeLeavesTheRecordAsItWas) {
   EXPECT_EQ(d->info, before.info);
   EXPECT_EQ(d->last_usage, before.last_usage);
   const std::string id = std::to_string(p->unique_id());
-  EXPECT_EQ(reports, (strings{"analysis " + id + " 0 0/1", "analysis 0 0 1/1"}))
-      << "progress, but no error";
+  EXPECT_EQ(reports, (strings{"analysis " + id + " 0 0/1", "analysis 0 0 1/1"})) << "progress, but no error";
 
   // Once the user lets it run, the probe marks the record checked.
   set_cancel_requested(false);
@@ -486,8 +478,7 @@ TEST_F(detail_records, TheProgressPairCountsASeriesOfReprobes) {
   reprobe_detail(b, 0, nullptr, false);
   EXPECT_EQ(reprobe_progress().total, 0u) << "reset after the last";
   const std::string ia = std::to_string(a->unique_id()), ib = std::to_string(b->unique_id());
-  EXPECT_EQ(reports, (strings{"analysis " + ia + " 0 0/2", "analysis " + ib + " 0 1/2",
-                              "analysis 0 0 2/2"}));
+  EXPECT_EQ(reports, (strings{"analysis " + ia + " 0 0/2", "analysis " + ib + " 0 1/2", "analysis 0 0 2/2"}));
 }
 
 // ------------------------------------------------------------------ volumes
@@ -517,19 +508,19 @@ TEST_P(probe_locks, TheVolumeIsLockedDirectlyAroundTheProbe) {
   EXPECT_EQ(v->lock_flags, 0u) << "the state machine is not involved";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locks, probe_locks,
-    testing::Values(lock_case{"FirstMode", {true}, {"v:lock1", "v:unlock"}},
-                    lock_case{"SecondMode", {false, true}, {"v:lock1 refused", "v:lock2", "v:unlock"}},
-                    lock_case{"Neither", {false, false}, {"v:lock1 refused", "v:lock2 refused"}}),
-    [](const testing::TestParamInfo<lock_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locks, probe_locks,
+                         testing::Values(lock_case{"FirstMode", {true}, {"v:lock1", "v:unlock"}},
+                                         lock_case{
+                                             "SecondMode", {false, true}, {"v:lock1 refused", "v:lock2", "v:unlock"}},
+                                         lock_case{"Neither", {false, false}, {"v:lock1 refused", "v:lock2 refused"}}),
+                         [](const testing::TestParamInfo<lock_case>& info) { return std::string(info.param.name); });
 
 struct usage_case {
   const char* name;
   friend void PrintTo(const usage_case& c, std::ostream* os) { *os << c.name; }
   uint8_t checked;
   bool failed;
-  uint64_t usage;        // the volume's usage when asked (the record saw 5)
+  uint64_t usage;  // the volume's usage when asked (the record saw 5)
   uint32_t lock_flags;
   bool needs_probe;
 };
@@ -553,15 +544,14 @@ TEST_P(usage_changes, AChangedVolumeNeedsAFreshProbe) {
   EXPECT_EQ(d->last_usage, c.usage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Usage, usage_changes,
-    testing::Values(usage_case{"CheckedUnchanged", 1, false, 5, 1, false},
-                    usage_case{"CheckedChanged", 1, false, 6, 1, true},
-                    usage_case{"FailedUnchanged", 0, true, 5, 1, false},
-                    usage_case{"FailedChanged", 0, true, 6, 1, true},
-                    usage_case{"AcceptedWithoutLock", 1, false, 6, 4, false},
-                    usage_case{"NeverChecked", 0, false, 5, 1, true}),
-    [](const testing::TestParamInfo<usage_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Usage, usage_changes,
+                         testing::Values(usage_case{"CheckedUnchanged", 1, false, 5, 1, false},
+                                         usage_case{"CheckedChanged", 1, false, 6, 1, true},
+                                         usage_case{"FailedUnchanged", 0, true, 5, 1, false},
+                                         usage_case{"FailedChanged", 0, true, 6, 1, true},
+                                         usage_case{"AcceptedWithoutLock", 1, false, 6, 4, false},
+                                         usage_case{"NeverChecked", 0, false, 5, 1, true}),
+                         [](const testing::TestParamInfo<usage_case>& info) { return std::string(info.param.name); });
 
 TEST_F(detail_records, APartitionWithoutDetailNeedsNoProbe) {
   partition_holder* p = partition(1);
@@ -581,8 +571,7 @@ class volume_snapshot final : public resizer::snapshot_device {
     sector_size = 512;
     last_sector = sectors - 1;
   }
-  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                uint32_t* done) override {
+  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) override {
     return backing_.transfer(operation, first, buffer, count, done);
   }
   void start(uint32_t, uint32_t, uint32_t, const uint8_t*) override {}

@@ -3,14 +3,14 @@
 // what goes with an entry when it is freed.
 #include "engine/ops/journal.h"
 
-#include <gtest/gtest.h>
+#include "engine/ops/executor_callbacks.h"
+#include "engine/resizer/partition_info.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/ops/executor_callbacks.h"
-#include "engine/resizer/partition_info.h"
+#include <gtest/gtest.h>
 
 namespace {
 

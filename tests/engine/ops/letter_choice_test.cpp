@@ -2,12 +2,12 @@
 // gives back.
 #include "engine/ops/letter_choice.h"
 
-#include <gtest/gtest.h>
+#include "engine/model/computer.h"
+#include "engine/model/disk.h"
 
 #include <string>
 
-#include "engine/model/computer.h"
-#include "engine/model/disk.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,18 +65,18 @@ TEST_P(letter_choices, TakesTheLetterTheRulesGive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, letter_choices,
-    testing::Values(
-        choice_case{"FirstFreeForAVisibleFatPartition", 0, false, HIDDEN_VISIBLE, 0x0B, 'E'},
-        choice_case{"NoneForAHiddenPartition", 0, false, HIDDEN_BY_TYPE, 0x0B, 0},
-        choice_case{"NoneForATypeTheSystemDoesNotMount", 0, false, HIDDEN_VISIBLE, 0x83, 0},
-        // Pending without a letter: the user took the letter away.
-        choice_case{"NoneWhenTheLetterWasRemoved", 0, true, HIDDEN_VISIBLE, 0x0B, 0},
-        choice_case{"TheRequestedFreeLetter", 'H', false, HIDDEN_VISIBLE, 0x07, 'H'},
-        choice_case{"ARequestedLetterThatIsTakenGivesNone", 'D', false, HIDDEN_VISIBLE, 0x07, 0},
-        // A letter the user asked for is given even where the system would
-        // not give one.
-        choice_case{"ARequestedPendingLetterForAnUnmountedType", 'F', true, HIDDEN_VISIBLE, 0x83, 'F'},
-        choice_case{"ARequestedLetterForAnUnmountedTypeWithoutPending", 'F', false, HIDDEN_VISIBLE, 0x83, 0}),
+    testing::Values(choice_case{"FirstFreeForAVisibleFatPartition", 0, false, HIDDEN_VISIBLE, 0x0B, 'E'},
+                    choice_case{"NoneForAHiddenPartition", 0, false, HIDDEN_BY_TYPE, 0x0B, 0},
+                    choice_case{"NoneForATypeTheSystemDoesNotMount", 0, false, HIDDEN_VISIBLE, 0x83, 0},
+                    // Pending without a letter: the user took the letter away.
+                    choice_case{"NoneWhenTheLetterWasRemoved", 0, true, HIDDEN_VISIBLE, 0x0B, 0},
+                    choice_case{"TheRequestedFreeLetter", 'H', false, HIDDEN_VISIBLE, 0x07, 'H'},
+                    choice_case{"ARequestedLetterThatIsTakenGivesNone", 'D', false, HIDDEN_VISIBLE, 0x07, 0},
+                    // A letter the user asked for is given even where the system would
+                    // not give one.
+                    choice_case{"ARequestedPendingLetterForAnUnmountedType", 'F', true, HIDDEN_VISIBLE, 0x83, 'F'},
+                    choice_case{"ARequestedLetterForAnUnmountedTypeWithoutPending", 'F', false, HIDDEN_VISIBLE, 0x83,
+                                0}),
     [](const testing::TestParamInfo<choice_case>& info) { return std::string(info.param.name); });
 
 TEST_F(letter_choice, ANewChoiceGivesTheHeldLetterBackFirst) {

@@ -2,15 +2,6 @@
 // speeds, the pending-operation list and the holder snapshots it keeps.
 #include "engine/ops/pending_ops.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <limits>
-#include <memory>
-#include <ostream>
-#include <string>
-
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ops/engine_state.h"
@@ -20,6 +11,15 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -127,8 +127,7 @@ class estimate_table : public estimates, public testing::WithParamInterface<esti
 TEST_P(estimate_table, CostOfTheOperation) {
   const estimate_case& c = GetParam();
   engine_batch().value = c.batch_value;
-  pending_op_record* r =
-      estimate_operation(c.code, snapshot(c.before), snapshot(c.after), c.amount, c.argument);
+  pending_op_record* r = estimate_operation(c.code, snapshot(c.before), snapshot(c.after), c.amount, c.argument);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->cost, c.cost);
 }
@@ -140,27 +139,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         estimate_case{"SetActive", 2, none, partition_after, 0, 0, 1, 2},
         // tf + used written, tf read; tb written, used + tb read.
-        estimate_case{"ModifyElsewhere", 6, partition_before, partition_after, 0, 0, 1,
-                      808 + 8 + 8 + 1408},
+        estimate_case{"ModifyElsewhere", 6, partition_before, partition_after, 0, 0, 1, 808 + 8 + 8 + 1408},
         // Overlap 1000: of the 1400 used sectors only the 1000 outside it
         // are read; the tables are written twice.
-        estimate_case{"ModifyOverlapping", 6, {1, 2048, 2000, 5, 2000, 300, 2},
-                      {1, 2248, 1000, 5, 1000, 100, 2}, 0, 0, 1, 816 + 8 + 8 + 1008},
+        estimate_case{"ModifyOverlapping",
+                      6,
+                      {1, 2048, 2000, 5, 2000, 300, 2},
+                      {1, 2248, 1000, 5, 1000, 100, 2},
+                      0,
+                      0,
+                      1,
+                      816 + 8 + 8 + 1008},
         // Overlap 1990: never less than a tenth of the used sectors (140).
-        estimate_case{"ModifyMostlyOverlapping", 6, {1, 2048, 2000, 5, 2000, 300, 2},
-                      {1, 2058, 1990, 5, 1000, 100, 2}, 0, 0, 1, 816 + 8 + 8 + 148},
+        estimate_case{"ModifyMostlyOverlapping",
+                      6,
+                      {1, 2048, 2000, 5, 2000, 300, 2},
+                      {1, 2058, 1990, 5, 1000, 100, 2},
+                      0,
+                      0,
+                      1,
+                      816 + 8 + 8 + 148},
         // A raw target: its whole size is used, the overlap is not looked at.
-        estimate_case{"ModifyToRawIgnoresTheOverlap", 6, {1, 2048, 2000, 5, 2000, 300, 2},
-                      {1, 2248, 1000, 0, 1000, 0, 1}, 0, 0, 1, 1008 + 8 + 8 + 1408},
+        estimate_case{"ModifyToRawIgnoresTheOverlap",
+                      6,
+                      {1, 2048, 2000, 5, 2000, 300, 2},
+                      {1, 2248, 1000, 0, 1000, 0, 1},
+                      0,
+                      0,
+                      1,
+                      1008 + 8 + 8 + 1408},
         // Disk 2: (2 + 800) sectors written and 2 read at half a millisecond.
-        estimate_case{"CopyToAnotherDisk", 7, partition_before, {2, 2048, 8192, 5, 1000, 100, 2},
-                      0, 0, 1, 401 + 1 + 1400},
+        estimate_case{
+            "CopyToAnotherDisk", 7, partition_before, {2, 2048, 8192, 5, 1000, 100, 2}, 0, 0, 1, 401 + 1 + 1400},
         // A new raw file system: the wipe's 137 sectors besides the tables.
-        estimate_case{"CreateRaw", 9, none, {1, 40000, 1000, 0, 1000, 1000, 1}, 0, 0, 1,
-                      8 + 137 + 8},
+        estimate_case{"CreateRaw", 9, none, {1, 40000, 1000, 0, 1000, 1000, 1}, 0, 0, 1, 8 + 137 + 8},
         estimate_case{"CreateFormatted", 9, none, partition_after, 0, 0, 1, 808 + 8},
-        estimate_case{"CreateOfKindZeroWithAnArgument", 9, none, {1, 40000, 1000, 0, 1000, 100, 2},
-                      0, 1, 1, 808 + 8},
+        estimate_case{"CreateOfKindZeroWithAnArgument", 9, none, {1, 40000, 1000, 0, 1000, 100, 2}, 0, 1, 1, 808 + 8},
         estimate_case{"Delete", 10, partition_before, none, 0, 0, 1, 16},
         estimate_case{"SetHidden", 36, partition_before, none, 0, 0, 1, 16},
         estimate_case{"SetLbaTypeMode", 40, partition_before, none, 0, 0, 1, 16},
@@ -168,36 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
         estimate_case{"SetSlot", 53, partition_before, none, 0, 0, 1, 16},
         // (last sector + 1) x passes + 1 sectors written.
         estimate_case{"InitDisk", 27, partition_before, partition_before, 99, 3, 1, 301},
-        estimate_case{"InitDiskSaturates", 27, partition_before, partition_before, 0xFFFFFFFF,
-                      0xFFFFFFFF, 1, max_cost},
+        estimate_case{"InitDiskSaturates", 27, partition_before, partition_before, 0xFFFFFFFF, 0xFFFFFFFF, 1, max_cost},
         estimate_case{"CopyDisk", 29, partition_before, none, 5000, 0, 1, 5000},
         estimate_case{"CopyDiskOfTheUsedSectors", 29, partition_before, none, 0, 0, 1, 1400},
         // The batch amount at the batch value: 512 x 10 x 1000 / 1.
         estimate_case{"BatchDisk", 81, partition_before, none, 10, 0, 1, 10 + 5120000},
-        estimate_case{"BatchPartitionAtTheBatchValue", 84, partition_before, none, 0, 0, 1024000,
-                      1400 + 700},
+        estimate_case{"BatchPartitionAtTheBatchValue", 84, partition_before, none, 0, 0, 1024000, 1400 + 700},
         estimate_case{"CopyMbr", 30, partition_before, partition_after, 0, 0, 1, 3},
         estimate_case{"SetLabel", 39, none, partition_after, 0, 0, 1, 1},
         // 512 bytes x 1 sector x 1000 / 1 byte per second.
         estimate_case{"SetLabelWithoutSnapshots", 39, none, none, 0, 0, 1, 512000},
         estimate_case{"Wipe", 51, partition_before, none, 0, 2, 1, 65536},
-        estimate_case{"WipeOfFourKilobyteSectors", 51, {3, 0, 100, 0, 100, 0, 1}, none, 0, 1, 1,
-                      100},
-        estimate_case{"WipeSaturates", 51, {1, 0, 0xFFFFFFFF, 0, 0, 0, 1}, none, 0, 0xFFFFFFFF, 1,
-                      max_cost},
-        estimate_case{"DiskCopyPartition", 55, partition_before, partition_after, 0, 0, 1,
-                      800 + 1400},
+        estimate_case{"WipeOfFourKilobyteSectors", 51, {3, 0, 100, 0, 100, 0, 1}, none, 0, 1, 1, 100},
+        estimate_case{"WipeSaturates", 51, {1, 0, 0xFFFFFFFF, 0, 0, 0, 1}, none, 0, 0xFFFFFFFF, 1, max_cost},
+        estimate_case{"DiskCopyPartition", 55, partition_before, partition_after, 0, 0, 1, 800 + 1400},
         // More free blocks than sectors: nothing is used, nothing wraps.
-        estimate_case{"FreeBeyondTheSizeIsNothingUsed", 55, partition_before,
-                      {1, 40000, 1000, 5, 100, 200, 1}, 0, 0, 1, 1400},
+        estimate_case{
+            "FreeBeyondTheSizeIsNothingUsed", 55, partition_before, {1, 40000, 1000, 5, 100, 200, 1}, 0, 0, 1, 1400},
         // A new partition on disk 3 with no before side: its own sector size.
-        estimate_case{"NewPartitionOfFourKilobyteSectors", 55, none, {3, 0, 100, 5, 100, 0, 1},
-                      0, 0, 1, 100},
-        estimate_case{"ResetKind", 56, partition_before, partition_after, 0, 0, 1,
-                      808 + 8 + 8 + 8},
+        estimate_case{"NewPartitionOfFourKilobyteSectors", 55, none, {3, 0, 100, 5, 100, 0, 1}, 0, 0, 1, 100},
+        estimate_case{"ResetKind", 56, partition_before, partition_after, 0, 0, 1, 808 + 8 + 8 + 8},
         estimate_case{"Recover", 74, none, partition_after, 0, 0, 1, 9 + 9},
-        estimate_case{"UnknownCodeCostsTheMinimum", 41, partition_before, partition_after, 0, 0, 1,
-                      1},
+        estimate_case{"UnknownCodeCostsTheMinimum", 41, partition_before, partition_after, 0, 0, 1, 1},
         // 512 x (2^32 - 1) x 1000 fits 64 bits but not the 32-bit cost.
         estimate_case{"SumSaturatesAt32Bits", 29, none, none, 0xFFFFFFFF, 0, 1, max_cost}),
     [](const testing::TestParamInfo<estimate_case>& info) { return std::string(info.param.name); });

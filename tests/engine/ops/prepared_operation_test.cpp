@@ -5,12 +5,6 @@
 // half-way, a copy cancelled from the progress callback, replaced
 // partitions, the parameter errors, an operation whose computer is closed
 // under it, and a file system reset whose old record is discarded.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/model/holder.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
@@ -21,6 +15,12 @@
 #include "engine/support/scripted_volume.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -102,7 +102,7 @@ struct create_case {
   const char* name;
   bool primary;
   uint32_t requested_start, requested_count;  // 0: none
-  uint32_t plan_start, plan_count;  // the region the plan gives, its table room included
+  uint32_t plan_start, plan_count;            // the region the plan gives, its table room included
 };
 
 void PrintTo(const create_case& c, std::ostream* os) { *os << c.name; }

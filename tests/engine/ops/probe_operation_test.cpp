@@ -2,17 +2,17 @@
 // the partition's figures say after), the external job (run with the cancel
 // flag and the progress report, destroyed after, its failure reported) and
 // the plug-in step (asked before it acts, estimated in the plan).
-#include <gtest/gtest.h>
-
-#include <string>
-#include <tuple>
-#include <vector>
-
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ops/external_job.h"
 #include "engine/resizer/error.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -119,8 +119,7 @@ class scripted_job : public external_job {
 };
 
 std::vector<std::tuple<uint32_t, uint32_t, std::string>> errors_seen;
-int note_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code, const char* message,
-               uint8_t) {
+int note_error(uint32_t disk_id, uint32_t holder_id, uint32_t operation, uint32_t code, const char* message, uint8_t) {
   errors_seen.push_back({operation, code, message ? message : ""});
   return 0;
 }

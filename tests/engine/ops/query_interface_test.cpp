@@ -1,12 +1,6 @@
 // The query and command interface over a started engine: the API error
 // register, the cursor and its commands, the state stack, check mode, record
 // mode and the journal forms of selections.
-#include <gtest/gtest.h>
-
-#include <set>
-#include <string>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/ops/command_table.h"
@@ -20,6 +14,12 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -458,7 +458,8 @@ TEST_P(record_mode, ANewTargetForgetsWhatWasRecordedForTheOld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, record_mode,
-    testing::Values(record_case{"EachCodeItsOwn", {CMD_OP_START, CMD_OP_SECTORS, CMD_SET_SLOT},
+    testing::Values(record_case{"EachCodeItsOwn",
+                                {CMD_OP_START, CMD_OP_SECTORS, CMD_SET_SLOT},
                                 {CMD_SET_SLOT, CMD_OP_START, CMD_OP_SECTORS}},
                     record_case{"DiskForgetsSlotStartAndPrimary",
                                 {CMD_SET_SLOT, CMD_OP_START, CMD_OP_PRIMARY, CMD_OP_SECTORS, CMD_OP_DISK},

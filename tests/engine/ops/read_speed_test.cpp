@@ -2,13 +2,13 @@
 // and when it ends.
 #include "engine/ops/read_speed.h"
 
-#include <gtest/gtest.h>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/callbacks.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
 #include "engine/support/tool_run.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,15 +31,15 @@ TEST_P(speed_read_place, FollowsTheRandomNumberAcrossTheDisk) {
   EXPECT_EQ(speed_read_lba(c.random, c.count, c.span), c.lba);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, speed_read_place,
-    testing::Values(lba_case{"SmallestNumberReadsTheFirstSectors", 0, 1000, 512, 0},
-                    lba_case{"LargestNumberReadsTheLastSectors", random15_max, 1000, 512, 488},
-                    lba_case{"CappedDiskLargestNumber", random15_max, capped_count, 512, 0xFFFFFE00u},
-                    lba_case{"CappedDiskMiddle", 0x4000, capped_count, 512,
-                             uint32_t(0x4000ull * (capped_count - 512) / random15_max)},
-                    lba_case{"DiskSmallerThanOneRead", random15_max, 100, 100, 0}),
-    [](const testing::TestParamInfo<lba_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, speed_read_place,
+                         testing::Values(lba_case{"SmallestNumberReadsTheFirstSectors", 0, 1000, 512, 0},
+                                         lba_case{"LargestNumberReadsTheLastSectors", random15_max, 1000, 512, 488},
+                                         lba_case{"CappedDiskLargestNumber", random15_max, capped_count, 512,
+                                                  0xFFFFFE00u},
+                                         lba_case{"CappedDiskMiddle", 0x4000, capped_count, 512,
+                                                  uint32_t(0x4000ull * (capped_count - 512) / random15_max)},
+                                         lba_case{"DiskSmallerThanOneRead", random15_max, 100, 100, 0}),
+                         [](const testing::TestParamInfo<lba_case>& info) { return std::string(info.param.name); });
 
 TEST(speed_read_place, EveryNumberKeepsTheReadInsideTheDisk) {
   for (const uint64_t count : {uint64_t(512), uint64_t(513), uint64_t(1000), capped_count - 1, capped_count}) {
@@ -65,12 +65,13 @@ TEST_P(speed_read_span_sizes, CoverAQuarterMebibyteOfTheDisk) {
   EXPECT_EQ(speed_read_span(c.sector_size, c.count), c.span);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spans, speed_read_span_sizes,
-    testing::Values(span_case{"Sectors512", 512, 1000, 512}, span_case{"Sectors4096", 4096, capped_count, 64},
-                    span_case{"CappedDisk", 512, capped_count, 512}, span_case{"DiskSmallerThanOneRead", 512, 100, 100},
-                    span_case{"SectorLargerThanOneRead", 0x80000, 10, 1}),
-    [](const testing::TestParamInfo<span_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spans, speed_read_span_sizes,
+                         testing::Values(span_case{"Sectors512", 512, 1000, 512},
+                                         span_case{"Sectors4096", 4096, capped_count, 64},
+                                         span_case{"CappedDisk", 512, capped_count, 512},
+                                         span_case{"DiskSmallerThanOneRead", 512, 100, 100},
+                                         span_case{"SectorLargerThanOneRead", 0x80000, 10, 1}),
+                         [](const testing::TestParamInfo<span_case>& info) { return std::string(info.param.name); });
 
 TEST(random15_numbers, StayInFifteenBitsAndReachBothEnds) {
   random15 r(12345);

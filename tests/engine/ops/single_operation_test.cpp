@@ -6,11 +6,6 @@
 // initialisation, the copies of a disk, an MBR's boot code and a geometry,
 // the label of a partition without a file system that has one, letters,
 // and a disk whose MBR guards a GPT, which nothing rewrites.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -18,6 +13,11 @@
 #include "engine/ops/partition_record.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -273,8 +273,7 @@ TEST_P(deletions, TakeTheEntryOutAndCollapseTheEbrOfALogical) {
   engine_command(CMD_DELETE, 0);
   EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_EQ(engine_query(QUERY_HOLDER), 0u);  // the cursor let go of it
-  for (const queried_holder& h : walk_disk_holders(disk_id(1)))
-    EXPECT_FALSE(h.partition && h.start == c.start);
+  for (const queried_holder& h : walk_disk_holders(disk_id(1))) EXPECT_FALSE(h.partition && h.start == c.start);
   EXPECT_TRUE(untouched("disk.img"));
 
   commit();
@@ -288,18 +287,19 @@ TEST_P(deletions, TakeTheEntryOutAndCollapseTheEbrOfALogical) {
   EXPECT_TRUE(same_bytes(disk_, uint64_t{fat_start} * sector, saved("disk.img"), uint64_t{fat_start} * sector,
                          uint64_t{fat_sectors} * sector));
   if (c.partition != 2) {
-    EXPECT_TRUE(same_bytes(disk_, uint64_t{linux_start} * sector, saved("disk.img"),
-                           uint64_t{linux_start} * sector, uint64_t{linux_sectors} * sector));
+    EXPECT_TRUE(same_bytes(disk_, uint64_t{linux_start} * sector, saved("disk.img"), uint64_t{linux_start} * sector,
+                           uint64_t{linux_sectors} * sector));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Partitions, deletions,
-    testing::Values(deletion_case{"Primary", 2, linux_start, 3},
-                    deletion_case{"FirstLogical", 5, logical_starts[0], 2},
-                    deletion_case{"MiddleLogical", 6, logical_starts[1], 2},
-                    deletion_case{"LastLogical", 7, logical_starts[2], 2}),
-    [](const testing::TestParamInfo<deletion_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Partitions, deletions,
+                         testing::Values(deletion_case{"Primary", 2, linux_start, 3},
+                                         deletion_case{"FirstLogical", 5, logical_starts[0], 2},
+                                         deletion_case{"MiddleLogical", 6, logical_starts[1], 2},
+                                         deletion_case{"LastLogical", 7, logical_starts[2], 2}),
+                         [](const testing::TestParamInfo<deletion_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(single_operations, DeletingTheLastLogicalOfAChainTakesTheExtendedPartitionToo) {
   start_one();
@@ -393,7 +393,8 @@ TEST_P(wipe_passes, AlternateAndEndWithZerosOneWriteAPassForASmallRange) {
   EXPECT_EQ(wipe_progress.front(), (std::pair<uint32_t, uint32_t>{0, 200}));
   EXPECT_EQ(wipe_progress.back(), (std::pair<uint32_t, uint32_t>{200, 200}));
   EXPECT_TRUE(all_zeros(wiped_path, 2048, 400));
-  EXPECT_TRUE(same_bytes(wiped_path, 2448 * sector, saved("small.img"), 2448 * sector, 8 * 1024 * 1024 - 2448 * sector));
+  EXPECT_TRUE(
+      same_bytes(wiped_path, 2448 * sector, saved("small.img"), 2448 * sector, 8 * 1024 * 1024 - 2448 * sector));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, wipe_passes,
@@ -732,10 +733,17 @@ TEST_F(single_operations, NoOperationRewritesADiskWhoseMbrGuardsAGpt) {
     uint32_t code;
     engine_word argument;
   } commands[] = {
-      {"activate", 1, CMD_SET_ACTIVE, 0},   {"hide", 1, CMD_SET_HIDDEN, 1},    {"type", 1, CMD_SET_TYPE, 0x83},
-      {"slot", 1, CMD_SET_SLOT, 2},         {"letter", 1, CMD_SET_LETTER, 'E'}, {"delete", 1, CMD_DELETE, 0},
-      {"wipe", 1, CMD_WIPE, 1},             {"wipe free", 250000, CMD_WIPE, 1}, {"initialise", 0, CMD_INIT_DISK, 0},
-      {"lba types", 0, CMD_SET_LBA_TYPE_MODE, 1}, {"copy disk", 0, CMD_COPY_DISK, 0},
+      {"activate", 1, CMD_SET_ACTIVE, 0},
+      {"hide", 1, CMD_SET_HIDDEN, 1},
+      {"type", 1, CMD_SET_TYPE, 0x83},
+      {"slot", 1, CMD_SET_SLOT, 2},
+      {"letter", 1, CMD_SET_LETTER, 'E'},
+      {"delete", 1, CMD_DELETE, 0},
+      {"wipe", 1, CMD_WIPE, 1},
+      {"wipe free", 250000, CMD_WIPE, 1},
+      {"initialise", 0, CMD_INIT_DISK, 0},
+      {"lba types", 0, CMD_SET_LBA_TYPE_MODE, 1},
+      {"copy disk", 0, CMD_COPY_DISK, 0},
       {"copy mbr", 0, CMD_COPY_MBR, 0},
   };
   for (auto c : commands) {

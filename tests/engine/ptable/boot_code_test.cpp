@@ -2,7 +2,10 @@
 // the test's own: what it loads, where it jumps, what it prints.
 #include "engine/ptable/boot_code.h"
 
-#include <gtest/gtest.h>
+#include "engine/ptable/chs.h"
+#include "engine/ptable/mbr.h"
+#include "engine/support/real_mode_cpu.h"
+#include "engine/support/tool_run.h"
 
 #include <array>
 #include <cstring>
@@ -11,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ptable/chs.h"
-#include "engine/ptable/mbr.h"
-#include "engine/support/real_mode_cpu.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,12 +45,8 @@ struct test_bios {
         key_read = true;
         cpu.r[real_mode_cpu::AX] = 0x1C0D;
         return true;
-      case 0x19:
-        bootstrap = true;
-        return false;
-      default:
-        calls.push_back("int " + std::to_string(n));
-        return false;
+      case 0x19: bootstrap = true; return false;
+      default: calls.push_back("int " + std::to_string(n)); return false;
     }
   }
 
@@ -264,9 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Records, boot_program_patch,
                                          patch_case{"HiddenSectors", 0x02, true, false, true},
                                          patch_case{"Both", 0x03, true, true, true},
                                          patch_case{"BadChecksum", 0x03, false, false, false}),
-                         [](const testing::TestParamInfo<patch_case>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<patch_case>& info) { return std::string(info.param.name); });
 
 TEST(boot_program_bytes, MatchTheirSource) {
   if (run_tool({"as", "--version"}).exit_code != 0) GTEST_SKIP() << "binutils not installed";

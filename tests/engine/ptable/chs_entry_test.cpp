@@ -1,14 +1,14 @@
 #include "engine/ptable/chs_entry.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "engine/model/disk.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,9 +38,8 @@ class chs_entry : public testing::TestWithParam<bool> {
   tool_temp_dir dir;
   std::string path;
   std::unique_ptr<walked_image> image;
-  const std::vector<entry_case> entries{
-      {0, 0, 2048},      {0, 1, 34816},     {0, 2, 51200},  {51200, 0, 53248}, {51200, 1, 69632},
-      {69632, 0, 71680}, {69632, 1, 79872}, {79872, 0, 81920}};
+  const std::vector<entry_case> entries{{0, 0, 2048},      {0, 1, 34816},     {0, 2, 51200},     {51200, 0, 53248},
+                                        {51200, 1, 69632}, {69632, 0, 71680}, {69632, 1, 79872}, {79872, 0, 81920}};
 };
 
 TEST_P(chs_entry, StartCountsFromTheTableOrTheExtendedBase) {
@@ -93,9 +92,8 @@ TEST_P(chs_entry, ChsOutsideTheGeometryLeavesTheNumbersAlone) {
   EXPECT_EQ(e.sector_count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mbr, chs_entry, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "FromTree" : "FromDisk");
-                         });
+INSTANTIATE_TEST_SUITE_P(Mbr, chs_entry, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "FromTree" : "FromDisk");
+});
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/ptable/chs.h"
 
-#include <gtest/gtest.h>
+#include "engine/model/disk.h"
+#include "engine/support/tool_run.h"
 
 #include <array>
 #include <cstdint>
@@ -8,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/disk.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,9 +17,7 @@ constexpr chs geometry_of(uint8_t sectors_per_track, uint8_t highest_head, uint3
   return chs{sectors_per_track, highest_head, highest_cylinder};
 }
 
-constexpr chs position(uint32_t cylinder, uint8_t head, uint8_t sector) {
-  return chs{sector, head, cylinder};
-}
+constexpr chs position(uint32_t cylinder, uint8_t head, uint8_t sector) { return chs{sector, head, cylinder}; }
 
 // A geometry as a test name: sectors per track, highest head, highest cylinder.
 std::string geometry_name(const chs& g) {
@@ -33,8 +31,7 @@ std::string position_name(const chs& c) {
 }
 
 std::string describe(const chs& c) {
-  return "C" + std::to_string(c.cylinder) + "/H" + std::to_string(c.head) + "/S" +
-         std::to_string(c.sector);
+  return "C" + std::to_string(c.cylinder) + "/H" + std::to_string(c.head) + "/S" + std::to_string(c.sector);
 }
 
 uint32_t to_lba(const chs& pos, const chs& geometry) {
@@ -58,8 +55,7 @@ std::array<uint8_t, 3> packed(const chs& pos) {
 // A disk with only a geometry and a size; its sectors are never read.
 class geometry_disk : public stddisk {
  public:
-  geometry_disk(uint8_t sectors_per_track, uint8_t highest_head, uint32_t highest_cylinder,
-                uint32_t last) {
+  geometry_disk(uint8_t sectors_per_track, uint8_t highest_head, uint32_t highest_cylinder, uint32_t last) {
     geometry = chs{sectors_per_track, highest_head, highest_cylinder};
     last_sector = last;
   }
@@ -114,9 +110,8 @@ TEST_P(ChsRoundTrip, SampledSectorNumbersRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Geometries, ChsRoundTrip,
                          ::testing::Values(geometry_of(63, 254, 1023), geometry_of(63, 15, 4095),
-                                           geometry_of(32, 63, 2000), geometry_of(1, 0, 70000),
-                                           geometry_of(17, 3, 977), geometry_of(255, 255, 65000),
-                                           geometry_of(63, 254, 267349)),
+                                           geometry_of(32, 63, 2000), geometry_of(1, 0, 70000), geometry_of(17, 3, 977),
+                                           geometry_of(255, 255, 65000), geometry_of(63, 254, 267349)),
                          [](const testing::TestParamInfo<chs>& info) { return geometry_name(info.param); });
 
 TEST(ChsConversion, ZeroSectorsPerTrackGivesAPositionThatFitsNothing) {
@@ -149,8 +144,8 @@ TEST(ChsFits, EachFieldIsCheckedAgainstItsLimit) {
     bool fits;
   };
   const row rows[] = {
-      {position(0, 0, 1), true},     {position(500, 15, 63), true}, {position(0, 0, 0), false},
-      {position(0, 0, 64), false},   {position(0, 16, 1), false},   {position(501, 0, 1), false},
+      {position(0, 0, 1), true},   {position(500, 15, 63), true}, {position(0, 0, 0), false},
+      {position(0, 0, 64), false}, {position(0, 16, 1), false},   {position(501, 0, 1), false},
   };
   for (const row& r : rows) EXPECT_EQ(chs_fits(r.pos, g), r.fits) << describe(r.pos);
 }
@@ -208,8 +203,7 @@ TEST(ChsPack, UnpackThenPackGivesTheSameBytesForEveryValue) {
         if (mismatches++ == 0) first_bad = value;
       }
     }
-    EXPECT_EQ(mismatches, 0u) << "large heads " << large_heads << ", first bad value 0x"
-                              << std::hex << first_bad;
+    EXPECT_EQ(mismatches, 0u) << "large heads " << large_heads << ", first bad value 0x" << std::hex << first_bad;
   }
 }
 
@@ -224,9 +218,8 @@ TEST(ChsDiskLimits, LargeHeadsAndCylinderLimit) {
     uint32_t limit;
   };
   const row rows[] = {
-      {15, 5000, false, 4095}, {15, 300, false, 300},  {63, 9000, false, 4095},
-      {64, 9000, true, 1023},  {254, 5000, true, 1023}, {254, 500, true, 500},
-      {255, 1023, true, 1023},
+      {15, 5000, false, 4095}, {15, 300, false, 300}, {63, 9000, false, 4095}, {64, 9000, true, 1023},
+      {254, 5000, true, 1023}, {254, 500, true, 500}, {255, 1023, true, 1023},
   };
   for (const row& r : rows) {
     const geometry_disk disk(63, r.highest_head, r.highest_cylinder, 0xFFFFFFFF);
@@ -271,8 +264,8 @@ TEST(ChsPackClamped, PositionsBeyondTheBiosLimitBecomeCylinder1023) {
       {&large, position(40, 3, 2), position(40, 3, 2)},
       {&small, position(2000, 5, 17), position(2000, 5, 17)},  // 12-bit cylinders below 64 heads
       {&small, position(4096, 5, 17), position(1023, 5, 17)},
-      {&small, position(10, 16, 1), position(1023, 16, 1)},    // head beyond the geometry
-      {&small, position(10, 3, 0), position(1023, 3, 0)},      // sector 0 fits no geometry
+      {&small, position(10, 16, 1), position(1023, 16, 1)},  // head beyond the geometry
+      {&small, position(10, 3, 0), position(1023, 3, 0)},    // sector 0 fits no geometry
   };
   for (const row& r : rows) {
     std::array<uint8_t, 3> bytes{};
@@ -329,30 +322,27 @@ constexpr step_case goes(int mode, chs from, chs to) { return {mode, from, true,
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LbaStepModes,
-    ::testing::Values(
-        goes(0, position(1, 1, 3), position(2, 0, 1)), goes(0, position(1, 0, 1), position(2, 0, 1)),
-        fails(0, position(5, 0, 1)),
-        goes(1, position(3, 2, 4), position(3, 0, 1)), goes(1, position(0, 0, 1), position(0, 0, 1)),
-        goes(1, position(5, 2, 4), position(5, 0, 1)),
-        goes(2, position(1, 0, 1), position(1, 0, 1)), goes(2, position(1, 0, 2), position(2, 0, 1)),
-        goes(2, position(1, 2, 1), position(2, 0, 1)), fails(2, position(5, 1, 1)),
-        goes(3, position(2, 2, 4), position(2, 2, 4)), goes(3, position(2, 1, 4), position(1, 2, 4)),
-        goes(3, position(0, 2, 4), position(0, 2, 4)), fails(3, position(0, 1, 1)),
-        goes(4, position(1, 0, 3), position(1, 1, 1)), goes(4, position(1, 2, 3), position(2, 0, 1)),
-        goes(4, position(1, 0, 1), position(1, 1, 1)), fails(4, position(5, 2, 1)),
-        goes(5, position(3, 0, 1), position(3, 0, 1)), goes(5, position(3, 1, 1), position(3, 2, 1)),
-        goes(5, position(3, 0, 2), position(3, 1, 1)), goes(5, position(3, 2, 1), position(4, 0, 1)),
-        fails(5, position(5, 2, 2)),
-        goes(6, position(2, 0, 1), position(2, 2, 4)), goes(6, position(5, 2, 4), position(5, 2, 4)),
-        goes(7, position(2, 1, 3), position(1, 1, 3)), fails(7, position(0, 1, 3)),
-        goes(8, position(2, 1, 3), position(3, 1, 3)), fails(8, position(5, 1, 3)),
-        goes(9, position(2, 1, 3), position(2, 2, 3)), goes(9, position(2, 2, 3), position(3, 0, 3)),
-        fails(9, position(5, 2, 3)),
-        goes(10, position(2, 1, 3), position(2, 1, 4)), goes(10, position(2, 1, 4), position(2, 2, 1)),
-        goes(10, position(2, 2, 4), position(3, 0, 1)), fails(10, position(5, 2, 4)),
-        goes(11, position(2, 0, 1), position(1, 0, 1)), goes(11, position(2, 1, 3), position(2, 0, 1)),
-        goes(11, position(0, 0, 2), position(0, 0, 1)), fails(11, position(0, 0, 1)),
-        fails(12, position(2, 1, 3)), fails(-1, position(2, 1, 3))),
+    ::testing::Values(goes(0, position(1, 1, 3), position(2, 0, 1)), goes(0, position(1, 0, 1), position(2, 0, 1)),
+                      fails(0, position(5, 0, 1)), goes(1, position(3, 2, 4), position(3, 0, 1)),
+                      goes(1, position(0, 0, 1), position(0, 0, 1)), goes(1, position(5, 2, 4), position(5, 0, 1)),
+                      goes(2, position(1, 0, 1), position(1, 0, 1)), goes(2, position(1, 0, 2), position(2, 0, 1)),
+                      goes(2, position(1, 2, 1), position(2, 0, 1)), fails(2, position(5, 1, 1)),
+                      goes(3, position(2, 2, 4), position(2, 2, 4)), goes(3, position(2, 1, 4), position(1, 2, 4)),
+                      goes(3, position(0, 2, 4), position(0, 2, 4)), fails(3, position(0, 1, 1)),
+                      goes(4, position(1, 0, 3), position(1, 1, 1)), goes(4, position(1, 2, 3), position(2, 0, 1)),
+                      goes(4, position(1, 0, 1), position(1, 1, 1)), fails(4, position(5, 2, 1)),
+                      goes(5, position(3, 0, 1), position(3, 0, 1)), goes(5, position(3, 1, 1), position(3, 2, 1)),
+                      goes(5, position(3, 0, 2), position(3, 1, 1)), goes(5, position(3, 2, 1), position(4, 0, 1)),
+                      fails(5, position(5, 2, 2)), goes(6, position(2, 0, 1), position(2, 2, 4)),
+                      goes(6, position(5, 2, 4), position(5, 2, 4)), goes(7, position(2, 1, 3), position(1, 1, 3)),
+                      fails(7, position(0, 1, 3)), goes(8, position(2, 1, 3), position(3, 1, 3)),
+                      fails(8, position(5, 1, 3)), goes(9, position(2, 1, 3), position(2, 2, 3)),
+                      goes(9, position(2, 2, 3), position(3, 0, 3)), fails(9, position(5, 2, 3)),
+                      goes(10, position(2, 1, 3), position(2, 1, 4)), goes(10, position(2, 1, 4), position(2, 2, 1)),
+                      goes(10, position(2, 2, 4), position(3, 0, 1)), fails(10, position(5, 2, 4)),
+                      goes(11, position(2, 0, 1), position(1, 0, 1)), goes(11, position(2, 1, 3), position(2, 0, 1)),
+                      goes(11, position(0, 0, 2), position(0, 0, 1)), fails(11, position(0, 0, 1)),
+                      fails(12, position(2, 1, 3)), fails(-1, position(2, 1, 3))),
     [](const testing::TestParamInfo<step_case>& info) {
       const step_case& c = info.param;
       const std::string mode = c.mode < 0 ? "Minus" + std::to_string(-c.mode) : std::to_string(c.mode);
@@ -397,15 +387,15 @@ TEST(RangesOverlap, Table) {
     bool overlap;
   };
   const row rows[] = {
-      {0, 10, 10, 10, false},        // adjacent
-      {0, 11, 10, 10, true},         // one shared sector
-      {10, 10, 0, 11, true},         // same, swapped
-      {5, 1, 5, 1, true},            // same single sector
-      {0, 100, 20, 5, true},         // contained
-      {100, 0, 100, 50, false},      // empty range at the other's first sector
+      {0, 10, 10, 10, false},    // adjacent
+      {0, 11, 10, 10, true},     // one shared sector
+      {10, 10, 0, 11, true},     // same, swapped
+      {5, 1, 5, 1, true},        // same single sector
+      {0, 100, 20, 5, true},     // contained
+      {100, 0, 100, 50, false},  // empty range at the other's first sector
       {100, 50, 100, 0, false},
-      {100, 0, 150, 10, false},      // empty range before the other
-      {0, 0, 0, 0xFFFFFFFF, false},  // empty at sector 0: 32-bit ends would wrap to "everything"
+      {100, 0, 150, 10, false},                 // empty range before the other
+      {0, 0, 0, 0xFFFFFFFF, false},             // empty at sector 0: 32-bit ends would wrap to "everything"
       {0xFFFFFFF0, 0x10, 0, 1, false},          // ends exactly at the last sector
       {0xFFFFFFF0, 0x10, 0xFFFFFFFF, 1, true},  // shares the last sector
       {0xFFFFFFF0, 0x20, 0xFFFFFFF8, 1, true},  // an end past 2^32 must not wrap below the other
@@ -454,8 +444,7 @@ std::vector<raw_entry> read_table(const std::string& image, uint64_t sector) {
   return entries;
 }
 
-void expect_chs_bytes_match(const raw_entry& e, uint32_t absolute_start, const chs& g,
-                            const std::string& where) {
+void expect_chs_bytes_match(const raw_entry& e, uint32_t absolute_start, const chs& g, const std::string& where) {
   const geometry_disk disk(g.sector, g.head, g.cylinder, 0xFFFFFFFF);
   uint8_t start_field[4] = {0x00, e.start_chs[0], e.start_chs[1], e.start_chs[2]};
   uint8_t end_field[4] = {e.type, e.end_chs[0], e.end_chs[1], e.end_chs[2]};
@@ -484,8 +473,7 @@ TEST(ChsAgainstSfdisk, EntryChsBytesBelowCylinder1024MatchOurs) {
       "size=700M, type=c\n"
       "size=900M, type=82\n"
       "type=83\n";
-  const tool_result made =
-      run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", "-q", image}, script);
+  const tool_result made = run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", "-q", image}, script);
   ASSERT_EQ(made.exit_code, 0) << made.err;
 
   const chs g = geometry_of(63, 254, 1023);

@@ -2,14 +2,6 @@
 // drives whose BIOS numbers come from the drive options.
 #include "engine/ptable/letters.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <map>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
@@ -18,6 +10,14 @@
 #include "engine/support/image_computer.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -97,38 +97,37 @@ TEST_P(letter_schemes, LetterEachSchemeItsOwnWay) {
 #define FAT16 "type=6"
 #define ACTIVE "type=6, bootable"
 
-const char* const primary_logical_primary =
-    "start=2048, size=8192, " ACTIVE "\n"
-    "start=10240, size=8192, " FAT16 "\n"
-    "start=18432, size=20480, type=5\n"
-    "start=20480, size=8192, " FAT16 "\n";
+const char* const primary_logical_primary = "start=2048, size=8192, " ACTIVE
+                                            "\n"
+                                            "start=10240, size=8192, " FAT16
+                                            "\n"
+                                            "start=18432, size=20480, type=5\n"
+                                            "start=20480, size=8192, " FAT16 "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, letter_schemes,
     testing::Values(
         // Schemes:          0          1          2          3          4          5          6          7
-        letter_case{"BiosDisk0x80BeforeDisk0x81",
-                    {{"start=2048, size=8192, " FAT16 "\n", "bios=0x81"},
-                     {"start=2048, size=8192, " FAT16 "\n", "bios=0x80"}},
-                    {"2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1",
-                     "2.1 1.1"}},
+        letter_case{
+            "BiosDisk0x80BeforeDisk0x81",
+            {{"start=2048, size=8192, " FAT16 "\n", "bios=0x81"}, {"start=2048, size=8192, " FAT16 "\n", "bios=0x80"}},
+            {"2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1", "2.1 1.1"}},
         // The active primary, then the logical, then the second primary.
         letter_case{"PrimaryThenLogicalThenSecondPrimary",
                     {{primary_logical_primary, "bios=0x80"}},
-                    {"1.1 1.2 1.5", "1.1 1.2 1.5", "1.1 1.5 1.2", "1.1 1.5 1.2", "1.1 1.5",
-                     "1.1 1.2 1.5", "1.1 1.5 1.2", "1.1 1.5 1.2"}},
+                    {"1.1 1.2 1.5", "1.1 1.2 1.5", "1.1 1.5 1.2", "1.1 1.5 1.2", "1.1 1.5", "1.1 1.2 1.5",
+                     "1.1 1.5 1.2", "1.1 1.5 1.2"}},
         // Second primaries wait for the logical partitions of every disk.
-        letter_case{"SecondPrimariesAfterAllLogicals",
-                    {{primary_logical_primary, "bios=0x80"},
-                     {"start=2048, size=8192, " FAT16 "\n"
-                      "start=10240, size=8192, " FAT16 "\n"
-                      "start=18432, size=20480, type=5\n"
-                      "start=20480, size=8192, " FAT16 "\n",
-                      "bios=0x81"}},
-                    {"1.1 1.2 1.5 2.1 2.2 2.5", "1.1 1.2 2.1 2.2 1.5 2.5",
-                     "1.1 2.1 1.5 2.5 1.2 2.2", "1.1 2.1 1.5 2.5 1.2 2.2", "1.1 2.1 1.5 2.5",
-                     "1.1 1.2 1.5 2.1 2.2 2.5", "1.1 2.1 1.5 2.5 1.2 2.2",
-                     "1.1 2.1 1.5 2.5 1.2 2.2"}},
+        letter_case{
+            "SecondPrimariesAfterAllLogicals",
+            {{primary_logical_primary, "bios=0x80"},
+             {"start=2048, size=8192, " FAT16 "\n"
+              "start=10240, size=8192, " FAT16 "\n"
+              "start=18432, size=20480, type=5\n"
+              "start=20480, size=8192, " FAT16 "\n",
+              "bios=0x81"}},
+            {"1.1 1.2 1.5 2.1 2.2 2.5", "1.1 1.2 2.1 2.2 1.5 2.5", "1.1 2.1 1.5 2.5 1.2 2.2", "1.1 2.1 1.5 2.5 1.2 2.2",
+             "1.1 2.1 1.5 2.5", "1.1 1.2 1.5 2.1 2.2 2.5", "1.1 2.1 1.5 2.5 1.2 2.2", "1.1 2.1 1.5 2.5 1.2 2.2"}},
         // Hidden by type change (0x16): a letter only in scheme 0, which
         // letters every FAT partition.
         letter_case{"HiddenPartitionGetsNoLetter",
@@ -138,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "start=20480, size=8192, type=16\n"
                       "start=30720, size=8192, " FAT16 "\n",
                       "bios=0x80"}},
-                    {"1.1 1.2 1.5 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6",
-                     "1.2 1.6", "1.2 1.6"}},
+                    {"1.1 1.2 1.5 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6", "1.2 1.6"}},
         letter_case{"NtfsOnlyInTheSchemesThatKnowIt",
                     {{"start=2048, size=8192, type=7\n"
                       "start=10240, size=8192, " FAT16 "\n",
@@ -148,10 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A disk the BIOS does not number: lettered after the BIOS disks, and
         // only by the schemes that go on past them.
         letter_case{"DiskWithoutBiosNumber",
-                    {{"start=2048, size=8192, " FAT16 "\n", ""},
-                     {"start=2048, size=8192, " FAT16 "\n", "bios=0x80"}},
-                    {"2.1 1.1", "2.1", "2.1 1.1", "2.1 1.1", "2.1", "2.1 1.1", "2.1 1.1",
-                     "2.1 1.1"}},
+                    {{"start=2048, size=8192, " FAT16 "\n", ""}, {"start=2048, size=8192, " FAT16 "\n", "bios=0x80"}},
+                    {"2.1 1.1", "2.1", "2.1 1.1", "2.1 1.1", "2.1", "2.1 1.1", "2.1 1.1", "2.1 1.1"}},
         // A chain entered by type 0x0F is followed by schemes 3 and 7 only.
         letter_case{"LbaChainOnlyForTheSchemesThatKnowIt",
                     {{"start=2048, size=8192, " FAT16 "\n"
@@ -165,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
 // sectors are reachable by CHS.
 TEST(letter_values, BeyondWhatTheBiosReaches) {
   letter_machine m(std::vector<drive>{{"start=2048, size=8192, " FAT16 "\n"
-                     "start=20480, size=8192, " FAT16 "\n"
-                     "start=40960, size=20480, type=5\n"
-                     "start=43008, size=8192, " FAT16 "\n",
-                     "bios=0x80&heads=2&spt=8"}});
+                                       "start=20480, size=8192, " FAT16 "\n"
+                                       "start=40960, size=20480, type=5\n"
+                                       "start=43008, size=8192, " FAT16 "\n",
+                                       "bios=0x80&heads=2&spt=8"}});
   stddisk* disk = m.machine().disk(1);
   ASSERT_EQ(disk->chs_sector_limit(), 16383u);
   struct expected {

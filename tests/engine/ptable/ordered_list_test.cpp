@@ -1,16 +1,16 @@
 #include "engine/ptable/ordered_list.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <string>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/holder.h"
 #include "engine/support/image_computer.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -73,47 +73,41 @@ TEST_P(ordered_list, SortsAndFiltersAsSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ordered_list,
-    testing::Values(
-        list_case{"ByFirstSector", {}, "mbr p1 p2 p5 p6 free@79873 p7 free@90112"},
-        list_case{"ByFirstSectorDescending",
-                  with([](letter_settings_record& s) { s.descending = 1; }),
-                  "free@90112 p7 free@79873 p6 p5 p2 p1 mbr"},
-        list_case{"WithTables", with([](letter_settings_record& s) { s.include_tables = 1; }),
-                  "mbr p1 p2 ebr@51200 p5 ebr@69632 p6 ebr@79872 free@79873 p7 free@90112"},
-        list_case{"WithoutFree", with([](letter_settings_record& s) { s.exclude_free = 1; }),
-                  "mbr p1 p2 p5 p6 p7"},
-        list_case{"BySequence",
-                  with([](letter_settings_record& s) {
-                    s.sort_kind = LIST_SORT_BY_SEQUENCE;
-                    s.exclude_free = 1;
-                    s.include_tables = 1;
-                  }),
-                  "mbr p1 p2 ebr@51200 p5 ebr@69632 p6 ebr@79872 p7"},
-        list_case{"BySize", with([](letter_settings_record& s) { s.sort_kind = LIST_SORT_BY_SIZE; }),
-                  "mbr free@79873 p6 p7 p2 p5 p1 free@90112"},
-        // Lettered partitions by letter, then the other partitions, then the
-        // other holders.
-        list_case{"ByLetter",
-                  with([](letter_settings_record& s) {
-                    s.sort_kind = LIST_SORT_BY_LETTER;
-                    s.letter_scheme = 2;
-                  }),
-                  "p1 p5 p2 p6 p7 mbr free@79873 free@90112"},
-        list_case{"ByLetterDescending",
-                  with([](letter_settings_record& s) {
-                    s.sort_kind = LIST_SORT_BY_LETTER;
-                    s.letter_scheme = 2;
-                    s.descending = 1;
-                  }),
-                  "p5 p1 p2 p6 p7 mbr free@79873 free@90112"},
-        list_case{"ByNumberDescending",
-                  with([](letter_settings_record& s) {
-                    s.sort_kind = LIST_SORT_BY_LETTER;
-                    s.by_number = 1;
-                    s.descending = 1;
-                    s.exclude_free = 1;
-                  }),
-                  "p7 p6 p5 p2 p1 mbr"}),
+    testing::Values(list_case{"ByFirstSector", {}, "mbr p1 p2 p5 p6 free@79873 p7 free@90112"},
+                    list_case{"ByFirstSectorDescending", with([](letter_settings_record& s) { s.descending = 1; }),
+                              "free@90112 p7 free@79873 p6 p5 p2 p1 mbr"},
+                    list_case{"WithTables", with([](letter_settings_record& s) { s.include_tables = 1; }),
+                              "mbr p1 p2 ebr@51200 p5 ebr@69632 p6 ebr@79872 free@79873 p7 free@90112"},
+                    list_case{"WithoutFree", with([](letter_settings_record& s) { s.exclude_free = 1; }),
+                              "mbr p1 p2 p5 p6 p7"},
+                    list_case{"BySequence", with([](letter_settings_record& s) {
+                                s.sort_kind = LIST_SORT_BY_SEQUENCE;
+                                s.exclude_free = 1;
+                                s.include_tables = 1;
+                              }),
+                              "mbr p1 p2 ebr@51200 p5 ebr@69632 p6 ebr@79872 p7"},
+                    list_case{"BySize", with([](letter_settings_record& s) { s.sort_kind = LIST_SORT_BY_SIZE; }),
+                              "mbr free@79873 p6 p7 p2 p5 p1 free@90112"},
+                    // Lettered partitions by letter, then the other partitions, then the
+                    // other holders.
+                    list_case{"ByLetter", with([](letter_settings_record& s) {
+                                s.sort_kind = LIST_SORT_BY_LETTER;
+                                s.letter_scheme = 2;
+                              }),
+                              "p1 p5 p2 p6 p7 mbr free@79873 free@90112"},
+                    list_case{"ByLetterDescending", with([](letter_settings_record& s) {
+                                s.sort_kind = LIST_SORT_BY_LETTER;
+                                s.letter_scheme = 2;
+                                s.descending = 1;
+                              }),
+                              "p5 p1 p2 p6 p7 mbr free@79873 free@90112"},
+                    list_case{"ByNumberDescending", with([](letter_settings_record& s) {
+                                s.sort_kind = LIST_SORT_BY_LETTER;
+                                s.by_number = 1;
+                                s.descending = 1;
+                                s.exclude_free = 1;
+                              }),
+                              "p7 p6 p5 p2 p1 mbr"}),
     [](const testing::TestParamInfo<list_case>& info) { return std::string(info.param.name); });
 
 TEST(ordered_list_filters, ByDiskAndByComputerId) {

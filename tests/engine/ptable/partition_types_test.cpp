@@ -1,6 +1,6 @@
 #include "engine/ptable/partition_types.h"
 
-#include <gtest/gtest.h>
+#include "engine/support/tool_run.h"
 
 #include <cstring>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,10 +32,10 @@ TEST(PartitionTypeNames, NamesOfSelectedTypes) {
     const char* name;  // null: no name
   };
   const row rows[] = {
-      {0x00, "Unused"},   {0x05, "Extended"},  {0x07, "NTFS, HPFS"},
-      {0x0D, nullptr},    {0x0C, "FAT32 LBA"}, {0x83, "Linux native"},
-      {0xBB, "Pathvane"}, {0xEE, "EFI header"}, {0xFE, "SpeedStor (>1024), LanStep, PS/2 IML"},
-      {0xFF, "Xenix BBT"}, {0x15, nullptr},    {0xFA, nullptr},
+      {0x00, "Unused"},    {0x05, "Extended"},   {0x07, "NTFS, HPFS"},
+      {0x0D, nullptr},     {0x0C, "FAT32 LBA"},  {0x83, "Linux native"},
+      {0xBB, "Pathvane"},  {0xEE, "EFI header"}, {0xFE, "SpeedStor (>1024), LanStep, PS/2 IML"},
+      {0xFF, "Xenix BBT"}, {0x15, nullptr},      {0xFA, nullptr},
   };
   for (const row& r : rows) {
     const char* got = partition_type_name(r.type);
@@ -84,8 +84,7 @@ TEST(PartitionTypePredicates, TrueExactlyForTheirTypes) {
   };
   for (const row& r : rows) {
     for (int type = 0; type < 256; ++type) {
-      EXPECT_EQ(r.predicate(uint8_t(type)), r.true_for.count(type) == 1)
-          << r.name << "(0x" << std::hex << type << ")";
+      EXPECT_EQ(r.predicate(uint8_t(type)), r.true_for.count(type) == 1) << r.name << "(0x" << std::hex << type << ")";
     }
   }
 }
@@ -97,11 +96,11 @@ TEST(FileSystemKinds, ClassesAndLabelLengths) {
     unsigned label;
   };
   const row rows[] = {
-      {0, false, false, false, false, 0},  {1, true, false, false, false, 16},
-      {2, true, true, false, false, 16},   {3, true, true, false, false, 16},
-      {4, true, false, true, false, 64},   {5, true, false, false, true, 11},
-      {6, true, false, false, true, 11},   {7, false, false, false, false, 0},
-      {8, false, false, false, false, 0},  {0xFFFFFFFF, false, false, false, false, 0},
+      {0, false, false, false, false, 0}, {1, true, false, false, false, 16},
+      {2, true, true, false, false, 16},  {3, true, true, false, false, 16},
+      {4, true, false, true, false, 64},  {5, true, false, false, true, 11},
+      {6, true, false, false, true, 11},  {7, false, false, false, false, 0},
+      {8, false, false, false, false, 0}, {0xFFFFFFFF, false, false, false, false, 0},
   };
   for (const row& r : rows) {
     EXPECT_EQ(is_known_fs_kind(r.kind), r.known) << r.kind;
@@ -120,15 +119,13 @@ TEST(FileSystemKinds, TypeForKind) {
     uint8_t type;
   };
   const row rows[] = {
-      {0, false, 1000, 0, 0xBB},      {0, true, 1000, 0, 0xBB},
-      {1, false, 1000, 0, 0x83},      {2, true, 1000, 0, 0x83},       {3, false, 1000, 0, 0x83},
-      {4, false, 1000, 0, 0x07},      {4, true, 1000, 0, 0x07},
-      {5, false, 0xFFFF, 0, 0x04},    {5, false, 0x10000, 0, 0x06},
-      {5, false, 0xFFFF, 1, 0x01},    {5, false, 0x10000, 1, 0x01},   {5, false, 0x10000, 2, 0x06},
-      {5, true, 0xFFFF, 0, 0x0E},     {5, true, 0x10000, 1, 0x0E},
-      {6, false, 1000, 0, 0x0B},      {6, true, 1000, 0, 0x0C},
-      {7, false, 1000, 0, 0x82},      {7, true, 1000, 0, 0x82},
-      {8, false, 1000, 0, 0x00},      {100, true, 1000, 0, 0x00},
+      {0, false, 1000, 0, 0xBB},   {0, true, 1000, 0, 0xBB},     {1, false, 1000, 0, 0x83},
+      {2, true, 1000, 0, 0x83},    {3, false, 1000, 0, 0x83},    {4, false, 1000, 0, 0x07},
+      {4, true, 1000, 0, 0x07},    {5, false, 0xFFFF, 0, 0x04},  {5, false, 0x10000, 0, 0x06},
+      {5, false, 0xFFFF, 1, 0x01}, {5, false, 0x10000, 1, 0x01}, {5, false, 0x10000, 2, 0x06},
+      {5, true, 0xFFFF, 0, 0x0E},  {5, true, 0x10000, 1, 0x0E},  {6, false, 1000, 0, 0x0B},
+      {6, true, 1000, 0, 0x0C},    {7, false, 1000, 0, 0x82},    {7, true, 1000, 0, 0x82},
+      {8, false, 1000, 0, 0x00},   {100, true, 1000, 0, 0x00},
   };
   for (const row& r : rows) {
     EXPECT_EQ(type_for_fs_kind(r.kind, r.lba, r.sectors, r.flags), r.type)
@@ -160,22 +157,20 @@ TEST(PartitionTypesAgainstSfdisk, JsonTypesAreTheEntryTypeBytes) {
       "size=30M, type=82\n"
       "size=30M, type=e\n"
       "type=83\n";
-  const tool_result made =
-      run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", "-q", image}, script);
+  const tool_result made = run_tool({"sfdisk", "--no-reread", "--no-tell-kernel", "-q", image}, script);
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const tool_result dump = run_tool({"sfdisk", "-J", image});
   ASSERT_EQ(dump.exit_code, 0) << dump.err;
 
   std::map<uint32_t, int> reported;  // first sector -> type
-  const std::regex partition(
-      R"re("start":\s*(\d+),\s*"size":\s*\d+,\s*"type":\s*"([0-9a-fA-F]+)")re");
+  const std::regex partition(R"re("start":\s*(\d+),\s*"size":\s*\d+,\s*"type":\s*"([0-9a-fA-F]+)")re");
   for (std::sregex_iterator it(dump.out.begin(), dump.out.end(), partition), end; it != end; ++it) {
     reported[uint32_t(std::stoul((*it)[1]))] = std::stoi((*it)[2], nullptr, 16);
   }
   ASSERT_EQ(reported.size(), 7u) << dump.out;
 
   std::ifstream in(image, std::ios::binary);
-  auto read_entries = [&](uint32_t sector, uint8_t (&table)[64]) {
+  auto read_entries = [&](uint32_t sector, uint8_t(&table)[64]) {
     in.seekg(std::streamoff(uint64_t(sector) * 512 + 446));
     in.read(reinterpret_cast<char*>(table), sizeof table);
     ASSERT_TRUE(in.good());

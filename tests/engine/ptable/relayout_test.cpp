@@ -3,13 +3,6 @@
 // reaching the last 32-bit sector, and the disk's summary flags.
 #include "engine/ptable/relayout.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk_services.h"
@@ -19,6 +12,13 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -114,8 +114,8 @@ TEST_P(relayout_on_images, FreeRegionsEndWhereSfdiskFreeAreasEndOnACylinder) {
     ASSERT_GE(end, a.first) << "each case's areas hold a whole cylinder";
     // sfdisk aligns its start up to its grain; ours is the sector after the
     // region before it.
-    auto it = std::find_if(ours.begin(), ours.end(),
-                           [&](const area& r) { return r.first <= a.first && r.last >= end; });
+    auto it =
+        std::find_if(ours.begin(), ours.end(), [&](const area& r) { return r.first <= a.first && r.last >= end; });
     ASSERT_NE(it, ours.end());
     if (a.last + 1 != extended_end) {
       EXPECT_EQ(it->last, end);
@@ -125,9 +125,8 @@ TEST_P(relayout_on_images, FreeRegionsEndWhereSfdiskFreeAreasEndOnACylinder) {
   // extended partition (room for more logical partitions, which sfdisk
   // does not list).
   for (const area& r : ours) {
-    const bool listed = std::any_of(tool.begin(), tool.end(), [&](const area& a) {
-      return r.first <= a.last && a.first <= r.last;
-    });
+    const bool listed =
+        std::any_of(tool.begin(), tool.end(), [&](const area& a) { return r.first <= a.last && a.first <= r.last; });
     EXPECT_TRUE(listed || r.last < extended_end) << r.first << ".." << r.last;
   }
 }
@@ -144,8 +143,7 @@ TEST_P(relayout_on_images, PartitionNumbersFollowSfdiskNodeNames) {
   for (const holder* h = disk->first_holder; h; h = h->next) {
     if (!h->is_partition()) continue;
     ++partitions;
-    auto it = std::find_if(nodes.begin(), nodes.end(),
-                           [&](const auto& n) { return n.second == h->first_sector; });
+    auto it = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n.second == h->first_sector; });
     ASSERT_NE(it, nodes.end()) << h->first_sector;
     EXPECT_EQ(h->number(0), it->first) << h->first_sector;
   }
@@ -156,27 +154,25 @@ TEST_P(relayout_on_images, PartitionNumbersFollowSfdiskNodeNames) {
   EXPECT_EQ(partitions + extended, nodes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, relayout_on_images,
-    testing::Values(
-        layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout},
-        // Cylinder-aligned partitions: the free areas end on cylinder ends.
-        layout_case{"CylinderAligned",
-                    "start=63, size=16002, type=6\n"
-                    "start=48195, size=16065, type=83\n"},
-        // A partition ending inside a cylinder: the free region after it
-        // starts right after it.
-        layout_case{"EndsInsideACylinder",
-                    "start=2048, size=20000, type=6\n"
-                    "start=100000, size=20000, type=7\n"},
-        // Entries in slots 2 and 4, an LBA extended partition with two
-        // logicals and room behind them.
-        layout_case{"SparseSlotsLbaExtended",
-                    "x2 : start=2048, size=8192, type=c\n"
-                    "x4 : start=10240, size=61440, type=f\n"
-                    "x5 : start=12288, size=8192, type=b\n"
-                    "x6 : start=22528, size=8192, type=83\n"}),
-    [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, relayout_on_images,
+                         testing::Values(layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout},
+                                         // Cylinder-aligned partitions: the free areas end on cylinder ends.
+                                         layout_case{"CylinderAligned",
+                                                     "start=63, size=16002, type=6\n"
+                                                     "start=48195, size=16065, type=83\n"},
+                                         // A partition ending inside a cylinder: the free region after it
+                                         // starts right after it.
+                                         layout_case{"EndsInsideACylinder",
+                                                     "start=2048, size=20000, type=6\n"
+                                                     "start=100000, size=20000, type=7\n"},
+                                         // Entries in slots 2 and 4, an LBA extended partition with two
+                                         // logicals and room behind them.
+                                         layout_case{"SparseSlotsLbaExtended",
+                                                     "x2 : start=2048, size=8192, type=c\n"
+                                                     "x4 : start=10240, size=61440, type=f\n"
+                                                     "x5 : start=12288, size=8192, type=b\n"
+                                                     "x6 : start=22528, size=8192, type=83\n"}),
+                         [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
 
 TEST(relayout_free_regions, APartitionEndingInsideACylinder) {
   tool_temp_dir dir;
@@ -185,7 +181,7 @@ TEST(relayout_free_regions, APartitionEndingInsideACylinder) {
   image_machine machine(path);
   const std::vector<area> ours = engine_free_regions(machine.disk(1));
   ASSERT_EQ(ours.size(), 2u);
-  EXPECT_EQ(ours[0].first, 22048u);                // right after the partition
+  EXPECT_EQ(ours[0].first, 22048u);                       // right after the partition
   EXPECT_EQ(ours[0].last, 6 * sectors_per_cylinder - 1);  // the cylinder before 100000 ends
   EXPECT_EQ(ours[1].first, 120000u);
   EXPECT_EQ(ours[1].last, 8 * sectors_per_cylinder - 1);  // the last whole cylinder
@@ -245,13 +241,12 @@ TEST_P(relayout_large_disk, ARangeEndingAtTheLastSectorLeavesNothingFree) {
   EXPECT_EQ(uint64_t(free_list[0].first) + free_list[0].count, 0x100000000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, relayout_large_disk,
-    testing::Values(end_case{"ProtectiveEntryEndsAtTheLastSector", 1, 0xFFFFFFFFu, false},
-                    // Past the last 32-bit sector: still everything up to it.
-                    end_case{"EntryReachingPastTheLastSector", 2, 0xFFFFFFFFu, false},
-                    end_case{"EntryCoveringHalf", 1, 0x80000000u, true}),
-    [](const testing::TestParamInfo<end_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, relayout_large_disk,
+                         testing::Values(end_case{"ProtectiveEntryEndsAtTheLastSector", 1, 0xFFFFFFFFu, false},
+                                         // Past the last 32-bit sector: still everything up to it.
+                                         end_case{"EntryReachingPastTheLastSector", 2, 0xFFFFFFFFu, false},
+                                         end_case{"EntryCoveringHalf", 1, 0x80000000u, true}),
+                         [](const testing::TestParamInfo<end_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ summary flags
 
@@ -281,19 +276,18 @@ TEST_P(relayout_summary, FlagsSayWhatCanBeCreated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, relayout_summary,
-    testing::Values(
-        flags_case{"EmptyEntryAndFreeSpace", "start=2048, size=32768, type=83\n", true, false, true},
-        flags_case{"FatPrimary", "start=2048, size=32768, type=6\n", true, true, true},
-        flags_case{"ExtendedWithoutEmptyEntry",
-                   "start=2048, size=8192, type=83\nstart=10240, size=8192, type=83\n"
-                   "start=18432, size=8192, type=83\nstart=26624, size=8192, type=5\n"
-                   "start=28672, size=4096, type=83\n",
-                   true, true, false},
-        flags_case{"FourPrimariesNoExtended",
-                   "start=2048, size=8192, type=83\nstart=10240, size=8192, type=83\n"
-                   "start=18432, size=8192, type=83\nstart=26624, size=8192, type=83\n",
-                   false, true, false},
-        flags_case{"NoFreeSpace", "start=63, size=131009, type=6\n", false, false, false}),
+    testing::Values(flags_case{"EmptyEntryAndFreeSpace", "start=2048, size=32768, type=83\n", true, false, true},
+                    flags_case{"FatPrimary", "start=2048, size=32768, type=6\n", true, true, true},
+                    flags_case{"ExtendedWithoutEmptyEntry",
+                               "start=2048, size=8192, type=83\nstart=10240, size=8192, type=83\n"
+                               "start=18432, size=8192, type=83\nstart=26624, size=8192, type=5\n"
+                               "start=28672, size=4096, type=83\n",
+                               true, true, false},
+                    flags_case{"FourPrimariesNoExtended",
+                               "start=2048, size=8192, type=83\nstart=10240, size=8192, type=83\n"
+                               "start=18432, size=8192, type=83\nstart=26624, size=8192, type=83\n",
+                               false, true, false},
+                    flags_case{"NoFreeSpace", "start=63, size=131009, type=6\n", false, false, false}),
     [](const testing::TestParamInfo<flags_case>& info) { return std::string(info.param.name); });
 
 TEST(relayout_summary_removed, ARemovedPrimaryCountsAsAnEmptyEntry) {

@@ -1,12 +1,6 @@
 // Hidden partitions, the boot-manager record, disk managers and malformed
 // tables: images made with sfdisk, then changed byte by byte the way such
 // disks come about.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/relayout.h"
@@ -15,17 +9,19 @@
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 namespace {
 
-std::string le32(uint32_t v) {
-  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
+std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
 // A form-A boot-manager record (14 bytes for 0x1AA) with its checksum.
-std::string record_a(uint32_t start, const std::string& saved_types, uint8_t flags, uint8_t patch0,
-                     uint8_t patch1) {
-  std::string r = le32(start) + saved_types + char(flags) + char(patch0) + char(patch1) + '\0' +
-                  char(14) + '\0';
+std::string record_a(uint32_t start, const std::string& saved_types, uint8_t flags, uint8_t patch0, uint8_t patch1) {
+  std::string r = le32(start) + saved_types + char(flags) + char(patch0) + char(patch1) + '\0' + char(14) + '\0';
   uint8_t sum = 0;
   for (char c : r) sum = uint8_t(sum + uint8_t(c));
   r[11] = char(uint8_t(-sum));
@@ -81,23 +77,21 @@ std::string type_bit_name(const testing::TestParamInfo<type_bit_case>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, table_forms_type_bit,
-                         testing::Values(type_bit_case{0x17, 0x07, HIDDEN_BY_TYPE},
-                                         type_bit_case{0x16, 0x06, HIDDEN_BY_TYPE},
-                                         type_bit_case{0x1C, 0x0C, HIDDEN_BY_TYPE},
-                                         type_bit_case{0x11, 0x01, HIDDEN_BY_TYPE},
-                                         // Not FAT or NTFS without the bit: as stored.
-                                         type_bit_case{0x93, 0x93, HIDDEN_VISIBLE},
-                                         type_bit_case{0x12, 0x12, HIDDEN_VISIBLE}),
-                         type_bit_name);
+INSTANTIATE_TEST_SUITE_P(
+    Types, table_forms_type_bit,
+    testing::Values(type_bit_case{0x17, 0x07, HIDDEN_BY_TYPE}, type_bit_case{0x16, 0x06, HIDDEN_BY_TYPE},
+                    type_bit_case{0x1C, 0x0C, HIDDEN_BY_TYPE}, type_bit_case{0x11, 0x01, HIDDEN_BY_TYPE},
+                    // Not FAT or NTFS without the bit: as stored.
+                    type_bit_case{0x93, 0x93, HIDDEN_VISIBLE}, type_bit_case{0x12, 0x12, HIDDEN_VISIBLE}),
+    type_bit_name);
 
 // ------------------------------------------------------------------ boot-manager record
 
 TEST_F(table_forms, SavedTypesOfTheRecordHideAnyType) {
   // Slot 2 hidden by 0xBB, slot 3 by a zeroed type; both keep their real
   // types in the record.
-  const std::string path = make(
-      "start=2048,size=8192,type=6,bootable\nstart=10240,size=8192,type=bb\nstart=18432,size=8192,type=83\n");
+  const std::string path =
+      make("start=2048,size=8192,type=6,bootable\nstart=10240,size=8192,type=bb\nstart=18432,size=8192,type=83\n");
   write_bytes(path, 0x1BE + 32 + 4, std::string(1, '\0'));
   const std::string record = record_a(2048, std::string("\0\x83\x06\0", 4), 0x80, 0x01, 0x24);
   write_bytes(path, 0x1AA, record);
@@ -131,8 +125,7 @@ TEST_F(table_forms, OlderRecordFormsAreRead) {
   const std::string path = make("start=2048,size=8192,type=6,bootable\nstart=10240,size=8192,type=bb\n");
   // Form B: saved types, flag byte and an unaligned start sector in 16
   // bytes at 0x1A8 that sum to 0, size 16 at 0x1B6.
-  std::string b = std::string("\0\x07\0\0", 4) + char(0x80) + le32(10240) + std::string(5, '\0') +
-                  char(16) + '\0';
+  std::string b = std::string("\0\x07\0\0", 4) + char(0x80) + le32(10240) + std::string(5, '\0') + char(16) + '\0';
   uint8_t sum = 0;
   for (char c : b) sum = uint8_t(sum + uint8_t(c));
   b[9] = char(uint8_t(-sum));
@@ -248,8 +241,7 @@ struct chain_case {
   uint32_t link_target;  // where the last EBR's new link points
 };
 
-class table_forms_chain : public table_forms,
-                          public testing::WithParamInterface<std::tuple<chain_case, uint32_t>> {};
+class table_forms_chain : public table_forms, public testing::WithParamInterface<std::tuple<chain_case, uint32_t>> {};
 
 TEST_P(table_forms_chain, LoopingLinkEndsTheWalk) {
   const auto& [c, mode] = GetParam();
@@ -280,14 +272,15 @@ TEST_P(table_forms_chain, LoopingLinkEndsTheWalk) {
   EXPECT_EQ(read_bytes(path, c.link_target * 512ull, 512), target_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chains, table_forms_chain,
-    testing::Combine(testing::Values(chain_case{"SelfLinked", last_ebr},
-                                     chain_case{"BackToTheFirstEbr", extended_base}),
-                     testing::Values(uint32_t(RELAYOUT_READ_ONLY), uint32_t(0), uint32_t(RELAYOUT_COLLAPSE))),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_mode" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Chains, table_forms_chain,
+                         testing::Combine(testing::Values(chain_case{"SelfLinked", last_ebr},
+                                                          chain_case{"BackToTheFirstEbr", extended_base}),
+                                          testing::Values(uint32_t(RELAYOUT_READ_ONLY), uint32_t(0),
+                                                          uint32_t(RELAYOUT_COLLAPSE))),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_mode" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(table_forms, OverlongChainIsCutAtTheDepthLimit) {
   // 300 EBRs in a row, each with a 3-sector logical partition right after it.
@@ -335,12 +328,13 @@ TEST_F(table_forms, EbrPastTheEndOfTheDiskIsAReadError) {
   // The table stays in the tree, below the last EBR, but is no region of
   // the disk.
   table_holder* last = nullptr;
-  walk_tables(image.disk, WALK_READ_ONLY, nullptr,
-              [](table_walker&, holder* h, void* arg) {
-                if (h->is_table() && h->first_sector == last_ebr)
-                  *static_cast<table_holder**>(arg) = static_cast<table_holder*>(h);
-              },
-              &last);
+  walk_tables(
+      image.disk, WALK_READ_ONLY, nullptr,
+      [](table_walker&, holder* h, void* arg) {
+        if (h->is_table() && h->first_sector == last_ebr)
+          *static_cast<table_holder**>(arg) = static_cast<table_holder*>(h);
+      },
+      &last);
   ASSERT_NE(last, nullptr);
   holder* beyond = last->slots[1].region;
   ASSERT_NE(beyond, nullptr);
@@ -373,18 +367,21 @@ TEST_F(table_forms, EbrWithoutSignatureEndsTheChainThere) {
   walked_image image(path, "", RELAYOUT_READ_ONLY);
   uint32_t logicals = 0;
   table_holder* unsigned_ebr = nullptr;
-  walk_tables(image.disk, WALK_READ_ONLY, nullptr,
-              [](table_walker& w, holder* h, void* arg) {
-                if (h->is_table() && h->first_sector == 69632)
-                  *static_cast<table_holder**>(arg) = static_cast<table_holder*>(h);
-              },
-              &unsigned_ebr);
+  walk_tables(
+      image.disk, WALK_READ_ONLY, nullptr,
+      [](table_walker& w, holder* h, void* arg) {
+        if (h->is_table() && h->first_sector == 69632)
+          *static_cast<table_holder**>(arg) = static_cast<table_holder*>(h);
+      },
+      &unsigned_ebr);
   for (const table_holder* t = image.disk->root_table(); t;) {
     const table_holder* next = nullptr;
     for (const slot_record& rec : t->slots) {
       if (!rec.region) continue;
-      if (rec.region->is_table()) next = static_cast<const table_holder*>(rec.region);
-      else if (t != image.disk->root_table()) ++logicals;
+      if (rec.region->is_table())
+        next = static_cast<const table_holder*>(rec.region);
+      else if (t != image.disk->root_table())
+        ++logicals;
     }
     t = next;
   }

@@ -1,6 +1,14 @@
 #include "engine/ptable/table_walk.h"
 
-#include <gtest/gtest.h>
+#include "engine/local/disk_w.h"
+#include "engine/model/callbacks.h"
+#include "engine/model/computer.h"
+#include "engine/model/holder.h"
+#include "engine/ptable/relayout.h"
+#include "engine/support/image_files.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
+#include "engine/support/walked_image.h"
 
 #include <algorithm>
 #include <array>
@@ -9,15 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/local/disk_w.h"
-#include "engine/model/callbacks.h"
-#include "engine/model/computer.h"
-#include "engine/model/holder.h"
-#include "engine/ptable/relayout.h"
-#include "engine/support/image_files.h"
-#include "engine/support/sfdisk_images.h"
-#include "engine/support/walked_image.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,19 +58,17 @@ TEST_P(table_walk_reads, WhatSfdiskPrints) {
   for (holder* h = image.disk->first_holder; h; h = h->next) EXPECT_EQ(h->flags, 0u) << h->first_sector;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, table_walk_reads,
-    testing::Values(
-        layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout},
-        // Entries in slots 2 and 4 only, an LBA extended partition, a bootable
-        // logical and a logical of a hidden FAT type.
-        layout_case{"SparseSlotsLbaExtended",
-                    "label-id: 0xdeadbeef\n"
-                    "x2 : start=2048, size=8192, type=c\n"
-                    "x4 : start=10240, size=40960, type=f\n"
-                    "x5 : start=12288, size=8192, type=b, bootable\n"
-                    "x6 : start=22528, size=8192, type=83\n"}),
-    [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, table_walk_reads,
+                         testing::Values(layout_case{"TwoPrimariesExtendedThreeLogicals", standard_layout},
+                                         // Entries in slots 2 and 4 only, an LBA extended partition, a bootable
+                                         // logical and a logical of a hidden FAT type.
+                                         layout_case{"SparseSlotsLbaExtended",
+                                                     "label-id: 0xdeadbeef\n"
+                                                     "x2 : start=2048, size=8192, type=c\n"
+                                                     "x4 : start=10240, size=40960, type=f\n"
+                                                     "x5 : start=12288, size=8192, type=b, bootable\n"
+                                                     "x6 : start=22528, size=8192, type=83\n"}),
+                         [](const testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
 
 TEST_F(table_walk, RegionListIsSortedAndHoldsEveryTableAndPartition) {
   walked_image image(make(standard_layout));
@@ -78,9 +76,9 @@ TEST_F(table_walk, RegionListIsSortedAndHoldsEveryTableAndPartition) {
   // The re-layout adds the free regions between them.
   for (holder* h = image.disk->first_holder; h; h = h->next)
     if (!h->is_free()) regions.push_back({h->first_sector, h->is_table()});
-  const std::vector<std::pair<uint32_t, bool>> expected{
-      {0, true},      {2048, false},  {34816, false}, {51200, true},  {53248, false},
-      {69632, true},  {71680, false}, {79872, true},  {81920, false}};
+  const std::vector<std::pair<uint32_t, bool>> expected{{0, true},      {2048, false},  {34816, false},
+                                                        {51200, true},  {53248, false}, {69632, true},
+                                                        {71680, false}, {79872, true},  {81920, false}};
   EXPECT_EQ(regions, expected);
   EXPECT_TRUE(image.disk->last_holder->is_free());
   EXPECT_EQ(image.disk->last_holder->prev->first_sector, 81920u);
@@ -115,32 +113,37 @@ TEST_P(table_walk_nesting, CountersRiseThroughTheExtendedEntry) {
     int logicals = 0, primaries = 0;
     std::vector<std::array<uint32_t, 3>> at_logicals;
   } seen;
-  walk_tables(image.disk, WALK_READ_ONLY, nullptr,
-              [](table_walker& w, holder* h, void* arg) {
-                auto& s = *static_cast<seen_t*>(arg);
-                if (!h->is_partition()) return;
-                if (w.table->is_root_table()) {
-                  ++s.primaries;
-                  EXPECT_EQ(w.nest_a + w.nest_b + w.nest_c, 0u);
-                } else {
-                  s.at_logicals.push_back({w.nest_a, w.nest_b, w.nest_c});
-                }
-              },
-              &seen);
+  walk_tables(
+      image.disk, WALK_READ_ONLY, nullptr,
+      [](table_walker& w, holder* h, void* arg) {
+        auto& s = *static_cast<seen_t*>(arg);
+        if (!h->is_partition()) return;
+        if (w.table->is_root_table()) {
+          ++s.primaries;
+          EXPECT_EQ(w.nest_a + w.nest_b + w.nest_c, 0u);
+        } else {
+          s.at_logicals.push_back({w.nest_a, w.nest_b, w.nest_c});
+        }
+      },
+      &seen);
   ASSERT_EQ(seen.at_logicals.size(), 2u);
   for (const auto& counters : seen.at_logicals) EXPECT_EQ(counters, (std::array<uint32_t, 3>{c.a, c.b, c.c}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chains, table_walk_nesting,
-    testing::Values(
-        nesting_case{"ChsExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
-                                    "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 0, 0, 0, 0},
-        nesting_case{"LbaExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=f\n"
-                                    "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 0, 1, 0, 1},
-        nesting_case{"HiddenExtended", "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
-                                       "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n", 1, 1, 1, 1}),
-    [](const testing::TestParamInfo<nesting_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chains, table_walk_nesting,
+                         testing::Values(nesting_case{"ChsExtended",
+                                                      "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
+                                                      "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n",
+                                                      0, 0, 0, 0},
+                                         nesting_case{"LbaExtended",
+                                                      "start=2048,size=4096,type=6\nstart=6144,size=16384,type=f\n"
+                                                      "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n",
+                                                      0, 1, 0, 1},
+                                         nesting_case{"HiddenExtended",
+                                                      "start=2048,size=4096,type=6\nstart=6144,size=16384,type=5\n"
+                                                      "start=8192,size=4096,type=6\nstart=14336,size=8192,type=83\n",
+                                                      1, 1, 1, 1}),
+                         [](const testing::TestParamInfo<nesting_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ rewriting
 
@@ -237,12 +240,14 @@ TEST_P(table_walk_active, RewriteMakesExactlyOneEntryActive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mbrs, table_walk_active,
-    testing::Values(
-        active_case{"FirstFatWins", "start=2048,size=4096,type=83\nstart=6144,size=4096,type=b\n", 1},
-        active_case{"ThenFirstPartition", "start=2048,size=4096,type=5\nstart=6144,size=4096,type=83\n"
-                                          "start=10240,size=4096,type=82\n", 1},
-        active_case{"ActiveOneKept", "start=2048,size=4096,type=6\nstart=6144,size=4096,type=83,bootable\n", 1},
-        active_case{"EmptyTableActivatesEntryZero", "", 0}),
+    testing::Values(active_case{"FirstFatWins", "start=2048,size=4096,type=83\nstart=6144,size=4096,type=b\n", 1},
+                    active_case{"ThenFirstPartition",
+                                "start=2048,size=4096,type=5\nstart=6144,size=4096,type=83\n"
+                                "start=10240,size=4096,type=82\n",
+                                1},
+                    active_case{"ActiveOneKept", "start=2048,size=4096,type=6\nstart=6144,size=4096,type=83,bootable\n",
+                                1},
+                    active_case{"EmptyTableActivatesEntryZero", "", 0}),
     [](const testing::TestParamInfo<active_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ entries of no sectors
@@ -334,8 +339,8 @@ struct beyond_case {
   const char* name;
   uint32_t table;  // the EBR whose entry is patched
   int slot;
-  uint64_t first;           // the entry's new absolute first sector
-  bool clear_partition;     // the EBR's partition entry is cleared as well
+  uint64_t first;        // the entry's new absolute first sector
+  bool clear_partition;  // the EBR's partition entry is cleared as well
   std::vector<uint32_t> listed_tables;
   uint32_t refused_table;   // the table a full rewrite leaves alone
   uint32_t tables_written;  // by a full rewrite
@@ -357,12 +362,13 @@ void patch_entry(const std::string& path, const beyond_case& c) {
 
 table_holder* table_at(stddisk* disk, uint32_t sector) {
   std::pair<uint32_t, table_holder*> found{sector, nullptr};
-  walk_tables(disk, WALK_READ_ONLY, nullptr,
-              [](table_walker&, holder* h, void* arg) {
-                auto& f = *static_cast<std::pair<uint32_t, table_holder*>*>(arg);
-                if (h->is_table() && h->first_sector == f.first) f.second = static_cast<table_holder*>(h);
-              },
-              &found);
+  walk_tables(
+      disk, WALK_READ_ONLY, nullptr,
+      [](table_walker&, holder* h, void* arg) {
+        auto& f = *static_cast<std::pair<uint32_t, table_holder*>*>(arg);
+        if (h->is_table() && h->first_sector == f.first) f.second = static_cast<table_holder*>(h);
+      },
+      &found);
   return found.second;
 }
 
@@ -403,8 +409,9 @@ TEST_P(table_walk_beyond, TheRestReadsAsSfdiskShowsItAndNothingOverlaps) {
   io_error_watch watch(uint32_t(c.first));
   walked_image image(path, bad_option(c));
   ASSERT_NE(image.disk, nullptr);
-  EXPECT_EQ(engine_view(image.disk), expected) << "engine:\n" << describe(engine_view(image.disk))
-                                               << "sfdisk:\n" << describe(expected);
+  EXPECT_EQ(engine_view(image.disk), expected) << "engine:\n"
+                                               << describe(engine_view(image.disk)) << "sfdisk:\n"
+                                               << describe(expected);
   std::vector<std::pair<uint32_t, bool>> regions, wanted;  // first sector, is table
   for (holder* h = image.disk->first_holder; h; h = h->next) {
     EXPECT_EQ(h->flags & HOLDER_OVERLAP, 0u) << h->first_sector;
@@ -466,13 +473,12 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, table_walk_beyond,
     testing::Values(
         // The second logical's start wraps to 40000, inside partition 2.
-        beyond_case{"LogicalPast32BitSectors", 69632, 0, 4295007296ull, false,
-                    {0, first_ebr, 69632, 79872}, 69632, 3},
+        beyond_case{"LogicalPast32BitSectors", 69632, 0, 4295007296ull, false, {0, first_ebr, 69632, 79872}, 69632, 3},
         // The first EBR's link wraps to 50904, inside partition 2.
         beyond_case{"LinkPast32BitSectors", first_ebr, 1, 4295018200ull, false, {0, first_ebr}, first_ebr, 1},
         // An EBR with nothing but that link is not collapsed away.
-        beyond_case{"LinkPast32BitSectorsAloneInItsEbr", first_ebr, 1, 4295018200ull, true,
-                    {0, first_ebr}, first_ebr, 1},
+        beyond_case{
+            "LinkPast32BitSectorsAloneInItsEbr", first_ebr, 1, 4295018200ull, true, {0, first_ebr}, first_ebr, 1},
         // 64 MiB hold 131072 sectors.
         beyond_case{"LinkPastTheDiskEnd", first_ebr, 1, 200000, false, {0, first_ebr}, 200000, 2}),
     [](const testing::TestParamInfo<beyond_case>& info) { return std::string(info.param.name); });
@@ -553,16 +559,16 @@ TEST_F(table_walk, TreeCopyHasTheSameShapeAndKeepsIdsOnTheSameDisk) {
     partition_entry entry;
     bool operator==(const shape_entry&) const = default;
   };
-  std::function<void(const table_holder*, std::vector<shape_entry>&)> shape =
-      [&](const table_holder* t, std::vector<shape_entry>& out) {
-        for (const slot_record& rec : t->slots) {
-          if (!rec.region) continue;
-          out.push_back({rec.region->first_sector, rec.region->sector_count, rec.region->is_table(),
-                         rec.region->unique_id(), rec.entry});
-          EXPECT_EQ(rec.region->parent, t);
-          if (rec.region->is_table()) shape(static_cast<const table_holder*>(rec.region), out);
-        }
-      };
+  std::function<void(const table_holder*, std::vector<shape_entry>&)> shape = [&](const table_holder* t,
+                                                                                  std::vector<shape_entry>& out) {
+    for (const slot_record& rec : t->slots) {
+      if (!rec.region) continue;
+      out.push_back({rec.region->first_sector, rec.region->sector_count, rec.region->is_table(),
+                     rec.region->unique_id(), rec.entry});
+      EXPECT_EQ(rec.region->parent, t);
+      if (rec.region->is_table()) shape(static_cast<const table_holder*>(rec.region), out);
+    }
+  };
   std::vector<shape_entry> original, same_disk, other_disk;
   shape(disk->root_table(), original);
   table_holder* copy = copy_table_tree(disk, disk, nullptr);

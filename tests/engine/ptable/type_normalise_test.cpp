@@ -1,9 +1,5 @@
 #include "engine/ptable/type_normalise.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/partition_types.h"
@@ -11,6 +7,10 @@
 #include "engine/support/image_computer.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,9 +23,9 @@ TEST(type_normalise, GivesEveryVisibleEntryItsChsType) {
   tool_temp_dir dir;
   const std::string path = dir.file("img");
   sfdisk_make(path, 64,
-              "start=2048, size=8192, type=1c\n"    // hidden FAT32 LBA
-              "start=10240, size=32768, type=e\n"   // small FAT16 LBA
-              "start=43008, size=70000, type=e\n"   // large FAT16 LBA
+              "start=2048, size=8192, type=1c\n"   // hidden FAT32 LBA
+              "start=10240, size=32768, type=e\n"  // small FAT16 LBA
+              "start=43008, size=70000, type=e\n"  // large FAT16 LBA
               "start=113008, size=18064, type=f\n"
               "start=115056, size=8192, type=c\n"
               "start=125296, size=4096, type=e\n");
@@ -109,12 +109,11 @@ TEST_P(fat16_types, FollowTheRegionsSizeAndWhatItsFileSystemIs) {
   EXPECT_EQ(fat16_type_for(c.partition ? &partition : &region), c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regions, fat16_types,
-    testing::Values(fat16_case{"NotAPartition", false, 1000, false, 0x06},
-                    fat16_case{"Fat12", true, 100000, true, 0x01},
-                    fat16_case{"AtTheSmallLimit", true, 65535, false, 0x04},
-                    fat16_case{"PastTheSmallLimit", true, 65536, false, 0x06}),
-    [](const testing::TestParamInfo<fat16_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, fat16_types,
+                         testing::Values(fat16_case{"NotAPartition", false, 1000, false, 0x06},
+                                         fat16_case{"Fat12", true, 100000, true, 0x01},
+                                         fat16_case{"AtTheSmallLimit", true, 65535, false, 0x04},
+                                         fat16_case{"PastTheSmallLimit", true, 65536, false, 0x06}),
+                         [](const testing::TestParamInfo<fat16_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "engine/resizer/bit_array.h"
 
-#include <gtest/gtest.h>
+#include "engine/resizer/error.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/resizer/error.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -77,8 +77,8 @@ TEST(BitArray, SetRangeChangesOnlyTheBitsOfTheRange) {
       {0, 8, 1, {0}},
       {7, 9, 1, {0, 1}},
       {8, 72, 1, {1, 2, 3, 4, 5, 6, 7, 8}},  // whole words and bytes in between
-      {3, 99, 2, {}},                          // any non-zero value sets
-      {13, 5, 1, {}},                          // reversed range: nothing
+      {3, 99, 2, {}},                        // any non-zero value sets
+      {13, 5, 1, {}},                        // reversed range: nothing
   };
   for (const range_case& c : cases) {
     bit_array a;

@@ -1,6 +1,6 @@
 #include "engine/resizer/copy_writer.h"
 
-#include <gtest/gtest.h>
+#include "engine/resizer/error.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/resizer/error.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +21,9 @@ using resizer::copy_part;
 using resizer::copy_writer;
 
 constexpr uint32_t sector_size = 512;
-constexpr char text_write[] = "\x04" "Write error";
+constexpr char text_write[] =
+    "\x04"
+    "Write error";
 
 // A file system that keeps its sectors in memory. Its written count is a plain
 // counter, as on the real objects: only the thread that writes may touch it
@@ -124,11 +126,7 @@ TEST(CopyWriter, BetweenDevicesTheBufferIsCutIntoFourContiguousParts) {
     uint32_t sizes[4];
   };
   const std::vector<c> cases = {
-      {64, {16, 16, 16, 16}},
-      {10, {2, 2, 3, 3}},
-      {65, {16, 16, 16, 17}},
-      {67, {16, 17, 17, 17}},
-      {3, {0, 1, 1, 1}},
+      {64, {16, 16, 16, 16}}, {10, {2, 2, 3, 3}}, {65, {16, 16, 16, 17}}, {67, {16, 17, 17, 17}}, {3, {0, 1, 1, 1}},
   };
   for (const c& k : cases) {
     std::vector<uint8_t> buffer(size_t{k.chunk} * sector_size);

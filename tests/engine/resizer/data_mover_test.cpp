@@ -2,16 +2,6 @@
 // detection, the driver's refusals, probes and the snapshot probe.
 #include "engine/resizer/data_mover.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "engine/resizer/bit_array.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_factory.h"
@@ -21,6 +11,16 @@
 #include "engine/resizer/work_pipeline.h"
 #include "engine/support/memory_disk.h"
 #include "engine/support/snapshot_factory_guard.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -98,17 +98,27 @@ INSTANTIATE_TEST_SUITE_P(codes, error_texts, testing::ValuesIn(code_cases),
 TEST(error_texts, InternalTextsCarryCodeOneAndTheirWholeMessage) {
   // A code byte written as one literal with its message would swallow a
   // leading hexadecimal letter; every internal message starts with 'I'.
-  for (const char* text :
-       {resizer::text_fs_none_invalid_info, resizer::text_source_not_specified,
-        resizer::text_invalid_bitmap_size, resizer::text_inconsistent_alignment,
-        resizer::text_backup_unchecked, resizer::text_destination_not_specified,
-        resizer::text_unexpected_resize_required, resizer::text_partition_larger_than_volume,
-        resizer::text_read_outside, resizer::text_unaligned_read, resizer::text_write_outside,
-        resizer::text_unaligned_write, resizer::text_fs_invalid_info,
-        resizer::text_sector_size_not_specified, resizer::text_sector_size_mismatch,
-        resizer::text_block_size_forced, resizer::text_no_snapshot_support,
-        resizer::text_write_to_snapshot, resizer::text_read_to_null_buffer,
-        resizer::text_snapshot_started_twice, resizer::text_start_sector_too_big}) {
+  for (const char* text : {resizer::text_fs_none_invalid_info,
+                           resizer::text_source_not_specified,
+                           resizer::text_invalid_bitmap_size,
+                           resizer::text_inconsistent_alignment,
+                           resizer::text_backup_unchecked,
+                           resizer::text_destination_not_specified,
+                           resizer::text_unexpected_resize_required,
+                           resizer::text_partition_larger_than_volume,
+                           resizer::text_read_outside,
+                           resizer::text_unaligned_read,
+                           resizer::text_write_outside,
+                           resizer::text_unaligned_write,
+                           resizer::text_fs_invalid_info,
+                           resizer::text_sector_size_not_specified,
+                           resizer::text_sector_size_mismatch,
+                           resizer::text_block_size_forced,
+                           resizer::text_no_snapshot_support,
+                           resizer::text_write_to_snapshot,
+                           resizer::text_read_to_null_buffer,
+                           resizer::text_snapshot_started_twice,
+                           resizer::text_start_sector_too_big}) {
     EXPECT_EQ(resizer::error_code_of(text), ERR_INTERNAL) << text + 1;
     EXPECT_EQ(std::string(text + 1).rfind("Internal error: ", 0), 0u) << text + 1;
   }
@@ -133,12 +143,9 @@ class fake_fs final : public resizer::fs_base {
   uint32_t kind() const override { return kind_; }
   void open() override {
     switch (behaviour[kind_]) {
-      case open_does::refuse:
-        throw Error(resizer::text_invalid_format);
-      case open_does::superblock:
-        throw resizer::ErrorInSuperblock(resizer::text_fat_corrupted, 0);
-      case open_does::succeed:
-        return;
+      case open_does::refuse: throw Error(resizer::text_invalid_format);
+      case open_does::superblock: throw resizer::ErrorInSuperblock(resizer::text_fat_corrupted, 0);
+      case open_does::succeed: return;
       case open_does::read_sector: {
         auto* buffer = static_cast<uint8_t*>(std::aligned_alloc(512, 512));
         try {
@@ -150,12 +157,9 @@ class fake_fs final : public resizer::fs_base {
         std::free(buffer);
         throw Error(resizer::text_invalid_format);  // not this kind after all
       }
-      case open_does::no_memory:
-        throw std::bad_alloc();
-      case open_does::throw_int:
-        throw 42;
-      case open_does::resize:
-        throw resizer::ResizeRequired();
+      case open_does::no_memory: throw std::bad_alloc();
+      case open_does::throw_int: throw 42;
+      case open_does::resize: throw resizer::ResizeRequired();
     }
   }
   void check(bool, bool, const partition_info*) override {}
@@ -366,12 +370,10 @@ void PrintTo(const escape_case& c, std::ostream* os) { *os << c.name; }
 const escape_case escape_cases[] = {
     {"allocation_failure", open_does::no_memory, "Not enough memory"},
     {"foreign_exception", open_does::throw_int, "Internal error: unhandled exception"},
-    {"resize_required", open_does::resize,
-     "Internal error: unexpected ResizeRequired exception in generic\\iface"},
+    {"resize_required", open_does::resize, "Internal error: unexpected ResizeRequired exception in generic\\iface"},
 };
 
-class escaping_exceptions : public fake_kinds,
-                            public testing::WithParamInterface<escape_case> {};
+class escaping_exceptions : public fake_kinds, public testing::WithParamInterface<escape_case> {};
 
 TEST_P(escaping_exceptions, BecomeErrorTexts) {
   install();
@@ -437,8 +439,7 @@ const refusal_case refusal_cases[] = {
      "Internal error: unable to backup unchecked filesystem in generic\\iface"},
     {"label_of_raw_sectors", 0x21, 0, 0, true, true, false, "Unable to set volume label"},
     {"snapshot_preparation_of_raw_sectors", 0x1001, 0, 0, true, true, false, nullptr},
-    {"used_blocks_of_a_plain_disk", 0x801, 0, 0, true, true, false,
-     "Unable to create volume snapshot"},
+    {"used_blocks_of_a_plain_disk", 0x801, 0, 0, true, true, false, "Unable to create volume snapshot"},
 };
 
 class driver_refusals : public testing::TestWithParam<refusal_case> {};
@@ -497,12 +498,10 @@ class fake_snapshot final : public resizer::snapshot_device {
     sector_size = 512;
     last_sector = sectors - 1;
   }
-  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                uint32_t* done) override {
+  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) override {
     return backing_.transfer(operation, first, buffer, count, done);
   }
-  void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count,
-             const uint8_t* bitmap) override {
+  void start(uint32_t first_block, uint32_t block_size, uint32_t bit_count, const uint8_t* bitmap) override {
     starts.push_back({first_block, block_size, bit_count, bitmap});
   }
   int64_t read_start() override { return -1; }
@@ -522,8 +521,7 @@ TEST(snapshot_probe, WithoutSnapshotsTheProbeCannotRun) {
   detail.device = &disk;
   detail.sector_count = 100;
   partition_info result;
-  EXPECT_EQ(message(resizer::data_mover_probe_snapshot(detail, result, nullptr)),
-            "Unable to create volume snapshot");
+  EXPECT_EQ(message(resizer::data_mover_probe_snapshot(detail, result, nullptr)), "Unable to create volume snapshot");
 }
 
 TEST(snapshot_probe, PartitionLargerThanTheVolumeIsRefused) {
@@ -576,8 +574,8 @@ TEST(snapshot_steps, UsedBlockMapMarksEverySectorAndStartsTheSnapshot) {
   params.block_map = &map;
   params.used_blocks = &used;
   params.block_count = &blocks;
-  resizer::data_mover_run(resizer::MOVER_OPEN | resizer::MOVER_USED_BLOCK_MAP, nullptr, source,
-                          result, nullptr, &params);
+  resizer::data_mover_run(resizer::MOVER_OPEN | resizer::MOVER_USED_BLOCK_MAP, nullptr, source, result, nullptr,
+                          &params);
   EXPECT_EQ(blocks, 300u);
   EXPECT_EQ(map.size(), 0u);
   ASSERT_EQ(used.size(), 300u);
@@ -614,8 +612,7 @@ TEST(snapshot_steps, BackupCopiesUnderTheLockToTheSnapshotDevice) {
   params.lock = &lock;
   fs_options options;
   options.progress = record_progress;
-  resizer::data_mover_run(resizer::MOVER_OPEN | resizer::MOVER_BACKUP, &options, source, result,
-                          nullptr, &params);
+  resizer::data_mover_run(resizer::MOVER_OPEN | resizer::MOVER_BACKUP, &options, source, result, nullptr, &params);
   EXPECT_EQ(backup.bytes(0, 50), source_disk.bytes(5, 50));
   EXPECT_EQ(backup.bytes(50, 10), memory_disk(60).bytes(50, 10));
   EXPECT_GE(lock.locks, 1);

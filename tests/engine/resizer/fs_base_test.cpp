@@ -2,7 +2,9 @@
 // and writes, the cancel flag and the figures.
 #include "engine/resizer/fs_base.h"
 
-#include <gtest/gtest.h>
+#include "engine/resizer/error.h"
+#include "engine/resizer/fs_none.h"
+#include "engine/support/memory_disk.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/resizer/error.h"
-#include "engine/resizer/fs_none.h"
-#include "engine/support/memory_disk.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -42,11 +42,11 @@ std::string error_of(F f) {
 
 struct bounds_case {
   const char* name;
-  uint32_t disk_sectors;   // what the device stores
-  uint32_t claimed_last;   // its last sector as it claims (0: the stored one)
+  uint32_t disk_sectors;  // what the device stores
+  uint32_t claimed_last;  // its last sector as it claims (0: the stored one)
   uint32_t window_first;
   uint32_t window_count;
-  uint32_t stale_size;     // the size set from a stale record (0: none)
+  uint32_t stale_size;  // the size set from a stale record (0: none)
   uint32_t first;
   uint32_t count;
   bool allowed;
@@ -128,8 +128,7 @@ TEST(fs_base, StaleSizeCannotCarryAWipePastThePartition) {
   stale.sector_count = 300;
   fs.set_figures(stale);
   const std::string next_partition = disk.bytes(210, 190);
-  EXPECT_EQ(error_of([&] { fs.wipe(); }),
-            "Internal error: attempt to write outside partition in generic\\fs");
+  EXPECT_EQ(error_of([&] { fs.wipe(); }), "Internal error: attempt to write outside partition in generic\\fs");
   EXPECT_EQ(disk.bytes(210, 190), next_partition);
 }
 
@@ -138,8 +137,7 @@ TEST(fs_base, UnalignedBuffersFailBeforeAnyTransfer) {
   fs_none fs;
   fs.attach(&disk, 0, 0, 100, nullptr, nullptr, nullptr);
   sector_buffer buffer(2);
-  EXPECT_EQ(error_of([&] { fs.read_sectors(0, 1, buffer.data + 1); }),
-            "Internal error: unaligned read in generic\\fs");
+  EXPECT_EQ(error_of([&] { fs.read_sectors(0, 1, buffer.data + 1); }), "Internal error: unaligned read in generic\\fs");
   EXPECT_EQ(error_of([&] { fs.write_sectors(0, 1, buffer.data + 1); }),
             "Internal error: unaligned write in generic\\fs");
   EXPECT_EQ(disk.reads + disk.writes, 0u);
@@ -148,8 +146,7 @@ TEST(fs_base, UnalignedBuffersFailBeforeAnyTransfer) {
   fs_none fs4k;
   fs4k.attach(&big, 0, 0, 10, nullptr, nullptr, nullptr);
   auto* raw = static_cast<uint8_t*>(std::aligned_alloc(4096, 3 * 4096));
-  EXPECT_EQ(error_of([&] { fs4k.read_sectors(0, 1, raw + 512); }),
-            "Internal error: unaligned read in generic\\fs");
+  EXPECT_EQ(error_of([&] { fs4k.read_sectors(0, 1, raw + 512); }), "Internal error: unaligned read in generic\\fs");
   EXPECT_EQ(error_of([&] { fs4k.read_sectors(0, 1, raw); }), "");
   std::free(raw);
 }
@@ -185,8 +182,7 @@ void PrintTo(const attach_case& c, std::ostream* os) { *os << c.name; }
 const attach_case attach_cases[] = {
     {"device_size_taken", true, 4096, 0, 4096, ""},
     {"same_size_given", true, 512, 512, 512, ""},
-    {"no_device_no_size", false, 512, 0, 0,
-     "Internal error: sector size not specified in generic\\fs"},
+    {"no_device_no_size", false, 512, 0, 0, "Internal error: sector size not specified in generic\\fs"},
     {"size_without_device", false, 512, 4096, 4096, ""},
     {"mismatch", true, 512, 4096, 0, "Internal error: sector size does not match in generic\\fs"},
 };
@@ -197,9 +193,8 @@ TEST_P(attach_sector_size, TakesChecksOrRefuses) {
   const attach_case& c = GetParam();
   memory_disk disk(16, c.device_sector_size);
   fs_none fs;
-  const std::string error = error_of([&] {
-    fs.attach(c.with_device ? &disk : nullptr, c.asked, 3, 10, nullptr, nullptr, nullptr);
-  });
+  const std::string error =
+      error_of([&] { fs.attach(c.with_device ? &disk : nullptr, c.asked, 3, 10, nullptr, nullptr, nullptr); });
   EXPECT_EQ(error, c.error);
   if (c.expected) {
     EXPECT_EQ(fs.sector_size(), c.expected);

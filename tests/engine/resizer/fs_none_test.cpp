@@ -4,16 +4,6 @@
 // FAT copy is checked with fsck.fat and mtools.
 #include "engine/resizer/fs_none.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstring>
-#include <mutex>
-#include <ostream>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/callbacks.h"
 #include "engine/model/cancel_flag.h"
@@ -24,6 +14,16 @@
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,11 +47,10 @@ class small_budget {
 
 // Whether count bytes at a in file_a equal count bytes at b in file_b, as
 // cmp sees them.
-bool same_bytes(const std::string& file_a, uint64_t a, const std::string& file_b, uint64_t b,
-                uint64_t count) {
+bool same_bytes(const std::string& file_a, uint64_t a, const std::string& file_b, uint64_t b, uint64_t count) {
   if (count == 0) return true;
-  const tool_result r = run_tool({"cmp", "-i", std::to_string(a) + ":" + std::to_string(b), "-n",
-                                  std::to_string(count), file_a, file_b});
+  const tool_result r =
+      run_tool({"cmp", "-i", std::to_string(a) + ":" + std::to_string(b), "-n", std::to_string(count), file_a, file_b});
   return r.exit_code == 0;
 }
 
@@ -111,10 +110,8 @@ void PrintTo(const same_disk_case& c, std::ostream* os) { *os << c.name; }
 
 const same_disk_case same_disk_cases[] = {
     // Three chunks and a remainder; each overlap direction.
-    {"one_sector_later", 2048, 2049, 20000},
-    {"one_sector_earlier", 2049, 2048, 20000},
-    {"half_later", 2048, 12048, 20000},
-    {"apart", 2048, 30000, 20000},
+    {"one_sector_later", 2048, 2049, 20000}, {"one_sector_earlier", 2049, 2048, 20000},
+    {"half_later", 2048, 12048, 20000},      {"apart", 2048, 30000, 20000},
     {"same_place", 2048, 2048, 20000},
 };
 
@@ -138,8 +135,8 @@ TEST_P(same_disk_copy, EndsIdenticalToTheSource) {
     EXPECT_EQ(result.first_sector, c.target_first);
     EXPECT_EQ(result.checked, 1);
   }
-  EXPECT_TRUE(same_bytes(original, uint64_t(c.source_first) * 512, image,
-                         uint64_t(c.target_first) * 512, uint64_t(c.count) * 512));
+  EXPECT_TRUE(same_bytes(original, uint64_t(c.source_first) * 512, image, uint64_t(c.target_first) * 512,
+                         uint64_t(c.count) * 512));
   EXPECT_TRUE(same_bytes(original, 0, image, 0, uint64_t(c.target_first) * 512));
   EXPECT_TRUE(same_bytes(original, end * 512, image, end * 512, 32 * mib - end * 512));
 }
@@ -248,12 +245,9 @@ struct size_case {
 void PrintTo(const size_case& c, std::ostream* os) { *os << c.name; }
 
 const size_case size_cases[] = {
-    {"smaller_same_size", 512, 512, 1000, 999, 0},
-    {"smaller_in_larger_sectors", 512, 4096, 1001, 125, 0},
-    {"smaller_in_smaller_sectors", 4096, 512, 100, 799, 0},
-    {"larger_same_size", 512, 512, 1000, 1500, 1000},
-    {"to_larger_sectors_padded", 512, 4096, 1001, 200, 126},
-    {"to_larger_sectors_exact", 512, 4096, 1000, 125, 125},
+    {"smaller_same_size", 512, 512, 1000, 999, 0},           {"smaller_in_larger_sectors", 512, 4096, 1001, 125, 0},
+    {"smaller_in_smaller_sectors", 4096, 512, 100, 799, 0},  {"larger_same_size", 512, 512, 1000, 1500, 1000},
+    {"to_larger_sectors_padded", 512, 4096, 1001, 200, 126}, {"to_larger_sectors_exact", 512, 4096, 1000, 125, 125},
     {"to_smaller_sectors", 4096, 512, 100, 900, 800},
 };
 
@@ -290,8 +284,7 @@ TEST_P(sized_copy, OccupiesTheSourceSizeOrRefuses) {
   EXPECT_EQ(result.block_count, c.expected_size);
   EXPECT_EQ(result.sector_size, d);
   const uint64_t target_at = uint64_t(target_first) * d;
-  EXPECT_TRUE(same_bytes(a, uint64_t(source_first) * c.source_sector_size, b, target_at,
-                         source_bytes));
+  EXPECT_TRUE(same_bytes(a, uint64_t(source_first) * c.source_sector_size, b, target_at, source_bytes));
   // The last target sector is filled up with zeros past the source's end.
   const uint64_t copy_end = target_at + uint64_t(c.expected_size) * d;
   const uint64_t pad = copy_end - target_at - source_bytes;
@@ -388,8 +381,7 @@ TEST_P(read_error_copy, StopsWithReadErrorAndReportsPartlyWritten) {
     // or untouched; nothing after them is written.
     for (uint64_t part = 0; part < 4; ++part) {
       const uint64_t from = (2048 + part * 2048) * 512, to = (24000 + part * 2048) * 512;
-      EXPECT_TRUE(same_bytes(a, from, b, to, 2048 * 512) ||
-                  same_bytes(b_before, to, b, to, 2048 * 512))
+      EXPECT_TRUE(same_bytes(a, from, b, to, 2048 * 512) || same_bytes(b_before, to, b, to, 2048 * 512))
           << "part " << part;
     }
     const uint64_t unwritten = (24000 + 8192) * 512;
@@ -398,8 +390,7 @@ TEST_P(read_error_copy, StopsWithReadErrorAndReportsPartlyWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(disks, read_error_copy,
-                         testing::Values(read_error_case{"same_disk", false},
-                                         read_error_case{"other_disk", true}),
+                         testing::Values(read_error_case{"same_disk", false}, read_error_case{"other_disk", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The I/O error callback stands for the GUI's: it may only be asked on the
@@ -456,27 +447,23 @@ TEST_P(worker_write_error, IsDecidedOnTheEngineThread) {
     EXPECT_EQ(message(error), GetParam().message);
     EXPECT_EQ(partly, 1);
     // What came before the failing sector is on the target.
-    EXPECT_TRUE(same_bytes(a, 2048 * 512, b, uint64_t(target_first) * 512,
-                           uint64_t(bad - target_first) * 512));
+    EXPECT_TRUE(same_bytes(a, 2048 * 512, b, uint64_t(target_first) * 512, uint64_t(bad - target_first) * 512));
     return;
   }
   EXPECT_EQ(error, nullptr) << message(error);
   // Every sector but the ignored one is the source's; that one is as it was.
   const uint64_t bad_at = uint64_t(bad) * 512;
-  EXPECT_TRUE(same_bytes(a, 2048 * 512, b, uint64_t(target_first) * 512,
-                         bad_at - uint64_t(target_first) * 512));
+  EXPECT_TRUE(same_bytes(a, 2048 * 512, b, uint64_t(target_first) * 512, bad_at - uint64_t(target_first) * 512));
   EXPECT_TRUE(same_bytes(b_before, bad_at, b, bad_at, 512));
   const uint64_t after = bad_at + 512;
   const uint64_t source_after = 2048 * 512 + (after - uint64_t(target_first) * 512);
-  EXPECT_TRUE(same_bytes(a, source_after, b, after,
-                         uint64_t(target_first + count) * 512 - after));
+  EXPECT_TRUE(same_bytes(a, source_after, b, after, uint64_t(target_first + count) * 512 - after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    decisions, worker_write_error,
-    testing::Values(write_error_case{"ignore", IO_DECISION_IGNORE, nullptr},
-                    write_error_case{"abort", IO_DECISION_ABORT, "Write error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(decisions, worker_write_error,
+                         testing::Values(write_error_case{"ignore", IO_DECISION_IGNORE, nullptr},
+                                         write_error_case{"abort", IO_DECISION_ABORT, "Write error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ cancel
 
@@ -515,13 +502,11 @@ TEST_P(cancelled_copy, StopsOnlyWhereItMay) {
     else
       options.progress = cancel_on_first_report;
     uint8_t partly = 0;
-    EXPECT_EQ(message(resizer::copy_partition(&options, source, result, &partly)),
-              c.message ? c.message : "(none)");
+    EXPECT_EQ(message(resizer::copy_partition(&options, source, result, &partly)), c.message ? c.message : "(none)");
     EXPECT_EQ(partly, c.partly);
   }
   if (!c.message) {
-    EXPECT_TRUE(same_bytes(original, 2048 * 512, image, uint64_t(c.target_first) * 512,
-                           uint64_t(count) * 512));
+    EXPECT_TRUE(same_bytes(original, 2048 * 512, image, uint64_t(c.target_first) * 512, uint64_t(count) * 512));
   } else if (!c.partly) {
     EXPECT_TRUE(same_bytes(original, 0, image, 0, 32 * mib));
   }
@@ -545,12 +530,8 @@ class fat_copy : public images {
   std::string image;
 };
 
-uint16_t le16(const std::string& s, size_t at) {
-  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
-}
-uint32_t le32(const std::string& s, size_t at) {
-  return uint32_t(le16(s, at)) | uint32_t(le16(s, at + 2)) << 16;
-}
+uint16_t le16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint32_t le32(const std::string& s, size_t at) { return uint32_t(le16(s, at)) | uint32_t(le16(s, at + 2)) << 16; }
 
 TEST_F(fat_copy, CopiedBootSectorTellsWhereItNowLies) {
   partition_info result;
@@ -564,7 +545,7 @@ TEST_F(fat_copy, CopiedBootSectorTellsWhereItNowLies) {
   EXPECT_EQ(result.boot_locations[0], 20480u);
   const std::string before = read_bytes(image, 2048 * 512, 512);
   const std::string after = read_bytes(image, 20480 * 512, 512);
-  EXPECT_NE(le16(before, 26), 128u);  // mkfs.fat's own geometry differs
+  EXPECT_NE(le16(before, 26), 128u);   // mkfs.fat's own geometry differs
   EXPECT_EQ(le16(after, 26), 128u);    // heads
   EXPECT_EQ(le16(after, 24), 40u);     // sectors per track
   EXPECT_EQ(le32(after, 28), 20480u);  // hidden sectors
@@ -574,8 +555,8 @@ TEST_F(fat_copy, CopiedBootSectorTellsWhereItNowLies) {
 
   std::string fsck;
   EXPECT_TRUE(fsck_fat_at(image, 20480, 16384, &fsck)) << fsck;
-  const tool_result note = run_tool({"env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i",
-                                     image + "@@" + std::to_string(20480 * 512), "::NOTE.TXT"});
+  const tool_result note =
+      run_tool({"env", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image + "@@" + std::to_string(20480 * 512), "::NOTE.TXT"});
   EXPECT_EQ(note.exit_code, 0) << note.err;
   EXPECT_EQ(note.out, "a file that must survive the table rewrite\n");
 }
@@ -611,8 +592,8 @@ TEST_F(fat_copy, RepairInPlaceRewritesOnlyTheParameterFields) {
     partition_info result;
     fs_options options;
     options.sector_offset = 48;  // the hidden count is relative to something else
-    EXPECT_EQ(resizer::data_mover_call(resizer::MOVER_FROM_SOURCE | resizer::MOVER_REPAIR_BOOT,
-                                       &options, source, result, nullptr),
+    EXPECT_EQ(resizer::data_mover_call(resizer::MOVER_FROM_SOURCE | resizer::MOVER_REPAIR_BOOT, &options, source,
+                                       result, nullptr),
               nullptr);
   }
   const std::string after = read_bytes(image, 2048 * 512, 512);

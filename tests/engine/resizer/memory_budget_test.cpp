@@ -1,15 +1,15 @@
 #include "engine/resizer/memory_budget.h"
 
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "engine/support/tool_run.h"
 
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -108,21 +108,17 @@ TEST_F(MemoryStatusFiles, AnAddressSpaceLimitLeavesWhatIsNotMappedYet) {
     uint64_t available_virtual;
   };
   const std::vector<c> cases = {
-      {250000 * KiB, 50000 * KiB},
-      {200000 * KiB, 0},
-      {100000 * KiB, 0},  // already over the limit
+      {250000 * KiB, 50000 * KiB}, {200000 * KiB, 0}, {100000 * KiB, 0},  // already over the limit
   };
   for (const c& k : cases) {
-    EXPECT_EQ(read_memory_status(meminfo, status, k.limit).available_virtual, k.available_virtual)
-        << k.limit;
+    EXPECT_EQ(read_memory_status(meminfo, status, k.limit).available_virtual, k.available_virtual) << k.limit;
   }
   // 50000 KiB of address space left caps the budget below the physical memory.
   EXPECT_EQ(memory_budget_for(read_memory_status(meminfo, status, 250000 * KiB)), 46080000u);
 }
 
 TEST_F(MemoryStatusFiles, UnreadableMeminfoGivesTheFloor) {
-  const memory_status s =
-      read_memory_status(dir_.file("missing"), dir_.file("missing"), unlimited_address_space);
+  const memory_status s = read_memory_status(dir_.file("missing"), dir_.file("missing"), unlimited_address_space);
   EXPECT_EQ(s.available_physical, 0u);
   EXPECT_EQ(memory_budget_for(s), memory_budget_floor);
 }
@@ -133,8 +129,7 @@ TEST(MemoryBudget, ThisProcessesAddressSpaceLimitIsHonoured) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     const memory_status before = resizer::system_memory_status();
-    if (before.available_virtual != unlimited_address_space &&
-        before.available_virtual < 64 * MiB) {
+    if (before.available_virtual != unlimited_address_space && before.available_virtual < 64 * MiB) {
       _exit(3);  // already limited below what the check needs
     }
     // Leave about 20 MiB above what is mapped now.

@@ -1,13 +1,13 @@
 #include "engine/resizer/packed_array.h"
 
-#include <gtest/gtest.h>
+#include "engine/resizer/error.h"
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/resizer/error.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -67,8 +67,7 @@ TEST(PackedArrayBytes, SizesTheDataForTwoWordReadsOfTheLastElement) {
 
 TEST(PackedArrayBytes, DataBeyondThirtyTwoBitsIsOutOfMemory) {
   EXPECT_EQ(thrown_text([] { packed_array_bytes(0xFFFFFFF9u, 255); }), resizer::text_no_memory);
-  EXPECT_EQ(thrown_text([] { packed_array_bytes(0xFFFFFFFFu, 0xFFFFFFFFu); }),
-            resizer::text_no_memory);
+  EXPECT_EQ(thrown_text([] { packed_array_bytes(0xFFFFFFFFu, 0xFFFFFFFFu); }), resizer::text_no_memory);
 }
 
 class PackedArrayWidth : public ::testing::TestWithParam<uint32_t> {};

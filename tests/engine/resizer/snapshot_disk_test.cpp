@@ -4,13 +4,6 @@
 // the engine lives with.
 #include "engine/resizer/snapshot_disk.h"
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "engine/model/callbacks.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
@@ -18,6 +11,13 @@
 #include "engine/support/layer_hooks.h"
 #include "engine/support/memory_disk.h"
 #include "engine/support/tool_run.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ using resizer::snapshot_disk;
 struct fake_library_state {
   uint64_t sector_count = 200;
   uint32_t sector_size = 512;
-  std::vector<uint8_t> live;      // the volume now
-  std::vector<uint8_t> frozen;    // the volume when the snapshot was made
+  std::vector<uint8_t> live;    // the volume now
+  std::vector<uint8_t> frozen;  // the volume when the snapshot was made
   bool fail_info = false, fail_create = false, fail_lock = false, fail_read_volume = false;
   bool fail_bitmap = false, fail_start = false, fail_unlock = false, fail_read_info = false;
   bool reads_nothing = false;
@@ -63,8 +63,8 @@ fk_status fake_info(fk_handle v, fk_volume_info* info) {
 }
 
 fk_status fake_read_volume(fk_handle v, uint32_t low, uint32_t high, uint32_t count, void* buffer) {
-  fake.calls.push_back("read-volume " + name_of(v) + " " + std::to_string(low) + " " +
-                       std::to_string(high) + " " + std::to_string(count));
+  fake.calls.push_back("read-volume " + name_of(v) + " " + std::to_string(low) + " " + std::to_string(high) + " " +
+                       std::to_string(count));
   if (fake.fail_read_volume) return FK_ERR_IO;
   std::memcpy(buffer, fake.live.data() + size_t{low} * fake.sector_size, size_t{count} * fake.sector_size);
   return FK_OK;
@@ -111,10 +111,8 @@ fk_status fake_read(fk_handle s, fk_snapshot_read* r) {
   return FK_OK;
 }
 
-const resizer::snapshot_library fake_library{fake_info,  fake_read_volume, fake_create,
-                                             fake_lock,  fake_unlock,      fake_start,
-                                             fake_bitmap, fake_read_info,  fake_read,
-                                             fake_close};
+const resizer::snapshot_library fake_library{fake_info,  fake_read_volume, fake_create,    fake_lock, fake_unlock,
+                                             fake_start, fake_bitmap,      fake_read_info, fake_read, fake_close};
 
 class snapshot_disks : public testing::Test {
  protected:
@@ -163,12 +161,12 @@ TEST_P(snapshot_disk_sizes, GeometryIsSixteenHeadsOfSixtyThreeSectors) {
   EXPECT_EQ(d.geometry.cylinder, GetParam().last_sector / 16 / 63);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, snapshot_disk_sizes,
-    testing::Values(size_case{"Small", 200, 199}, size_case{"LargestOf32Bits", 0xFFFFFFFFu, 0xFFFFFFFEu},
-                    // The high 32 bits are not 0: the last sector is capped.
-                    size_case{"Beyond32Bits", 0x100000005ull, 0xFFFFFFFEu}),
-    [](const testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, snapshot_disk_sizes,
+                         testing::Values(size_case{"Small", 200, 199},
+                                         size_case{"LargestOf32Bits", 0xFFFFFFFFu, 0xFFFFFFFEu},
+                                         // The high 32 bits are not 0: the last sector is capped.
+                                         size_case{"Beyond32Bits", 0x100000005ull, 0xFFFFFFFEu}),
+                         [](const testing::TestParamInfo<size_case>& info) { return std::string(info.param.name); });
 
 TEST_F(snapshot_disks, MakesAndLocksItsOwnSnapshotAndClosesItAtTheEnd) {
   {
@@ -213,10 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, snapshot_disk_failures,
     testing::Values(failure_case{"VolumeInfo", &fake_library_state::fail_info, false, {"info volume"}},
                     failure_case{"Create", &fake_library_state::fail_create, false, {"info volume", "create volume"}},
-                    failure_case{"LockOfItsOwn", &fake_library_state::fail_lock, false,
+                    failure_case{"LockOfItsOwn",
+                                 &fake_library_state::fail_lock,
+                                 false,
                                  {"info volume", "create volume", "lock snapshot", "close snapshot"}},
-                    failure_case{"LockOfAGivenOne", &fake_library_state::fail_lock, true,
-                                 {"info volume", "lock given"}}),
+                    failure_case{
+                        "LockOfAGivenOne", &fake_library_state::fail_lock, true, {"info volume", "lock given"}}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ reads
@@ -378,8 +378,7 @@ TEST(snapshot_disk_here, TheLayerMakesNoSnapshotsSoAMountedVolumeIsNotProbed) {
   started_layer layer(image);
   fk_handle volume = layer.open_volume(1);
   ASSERT_NE(volume, nullptr);
-  EXPECT_EQ(thrown_message([&] { resizer::make_disk_access_snapshot(volume); }),
-            "Unable to create volume snapshot");
+  EXPECT_EQ(thrown_message([&] { resizer::make_disk_access_snapshot(volume); }), "Unable to create volume snapshot");
   // The data mover's snapshot probe goes through the same factory unless a
   // test installs another, and reports the same.
   memory_disk disk(2000);

@@ -1,6 +1,6 @@
 #include "engine/resizer/work_pipeline.h"
 
-#include <gtest/gtest.h>
+#include "engine/resizer/error.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/resizer/error.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,8 +25,12 @@ using resizer::pipeline_consumer;
 using resizer::pipeline_item;
 using resizer::work_pipeline;
 
-constexpr char text_read[] = "\x03" "Read error";
-constexpr char text_write[] = "\x04" "Write error";
+constexpr char text_read[] =
+    "\x03"
+    "Read error";
+constexpr char text_write[] =
+    "\x04"
+    "Write error";
 
 // Waits up to a few seconds for pred; false when it never became true.
 bool wait_until(const std::function<bool()>& pred) {
@@ -99,9 +103,7 @@ struct journal {
 
 class recording_consumer : public pipeline_consumer {
  public:
-  recording_consumer(journal& j, int clones_left) : j_(j), clones_left_(clones_left) {
-    ++j_.live_consumers;
-  }
+  recording_consumer(journal& j, int clones_left) : j_(j), clones_left_(clones_left) { ++j_.live_consumers; }
   ~recording_consumer() override { --j_.live_consumers; }
 
   void process(pipeline_item item) override {
@@ -128,12 +130,8 @@ class recording_consumer : public pipeline_consumer {
   int clones_left_;
 };
 
-std::unique_ptr<pipeline_consumer> unclonable(journal& j) {
-  return std::make_unique<recording_consumer>(j, 0);
-}
-std::unique_ptr<pipeline_consumer> clonable(journal& j) {
-  return std::make_unique<recording_consumer>(j, -1);
-}
+std::unique_ptr<pipeline_consumer> unclonable(journal& j) { return std::make_unique<recording_consumer>(j, 0); }
+std::unique_ptr<pipeline_consumer> clonable(journal& j) { return std::make_unique<recording_consumer>(j, -1); }
 
 std::string thrown_text(const std::function<void()>& f) {
   try {
@@ -168,17 +166,14 @@ struct worker_case {
 
 TEST(WorkPipeline, WorkerCountFollowsProcessorsAndCloning) {
   const std::vector<worker_case> cases = {
-      {1, -1, 10, 1},  // one processor: one worker even when clonable
-      {2, -1, 10, 2},
-      {4, -1, 3, 4},   // more workers than items
-      {8, -1, 1, 8},
-      {4, 0, 10, 1},   // a consumer that cannot be cloned: one worker
-      {8, 0, 2, 1},
-      {4, 1, 10, 2},   // cloning stops part-way: as many workers as consumers
+      {1, -1, 10, 1},                 // one processor: one worker even when clonable
+      {2, -1, 10, 2}, {4, -1, 3, 4},  // more workers than items
+      {8, -1, 1, 8},  {4, 0, 10, 1},  // a consumer that cannot be cloned: one worker
+      {8, 0, 2, 1},   {4, 1, 10, 2},  // cloning stops part-way: as many workers as consumers
   };
   for (const worker_case& c : cases) {
-    SCOPED_TRACE("processors " + std::to_string(c.processors) + " clones " +
-                 std::to_string(c.clones_left) + " items " + std::to_string(c.items));
+    SCOPED_TRACE("processors " + std::to_string(c.processors) + " clones " + std::to_string(c.clones_left) + " items " +
+                 std::to_string(c.items));
     processors machine(c.processors);
     journal j;
     {
@@ -372,8 +367,7 @@ TEST(WorkPipeline, WhatAWorkerThrowsBecomesAnErrorText) {
       {"allocation failure", [] { throw std::bad_alloc(); }, resizer::text_no_memory},
       {"other exception", [] { throw std::runtime_error("x"); }, resizer::text_unhandled_exception},
       {"not an exception class", [] { throw 42; }, resizer::text_unhandled_exception},
-      {"error without text", [] { throw resizer::Error(nullptr); },
-       resizer::text_unhandled_exception},
+      {"error without text", [] { throw resizer::Error(nullptr); }, resizer::text_unhandled_exception},
   };
   for (const c& k : cases) {
     processors one(1);

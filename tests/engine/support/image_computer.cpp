@@ -1,11 +1,11 @@
 #include "engine/support/image_computer.h"
 
-#include <gtest/gtest.h>
-
 #include "engine/local/disk_w.h"
 #include "engine/local/frimlok.h"
 #include "engine/model/holder.h"
 #include "engine/model/layout_steps.h"
+
+#include <gtest/gtest.h>
 
 image_machine::image_machine(const std::string& disks)
     : env_("FRIMLOK_DISKS", disks), computer_(std::make_unique<da_computer>()) {
@@ -16,8 +16,7 @@ image_machine::image_machine(const std::string& disks)
   for (uint32_t index = 1; index <= n; ++index) {
     fk_handle handle = nullptr;
     if (fkOpenDrive(index, &handle) != FK_OK || !handle) continue;
-    auto* d = new disk_w(computer_.get(), handle, index,
-                         !(info.flags_a & FK_LIB_A_NO_EXCLUSIVE_ACCESS), false);
+    auto* d = new disk_w(computer_.get(), handle, index, !(info.flags_a & FK_LIB_A_NO_EXCLUSIVE_ACCESS), false);
     if (!d->constructed()) {
       delete d;
       continue;

@@ -6,12 +6,12 @@
 // letters). The layer is stopped when the machine goes.
 #pragma once
 
+#include "engine/model/computer.h"
+#include "engine/support/image_files.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "engine/model/computer.h"
-#include "engine/support/image_files.h"
 
 class disk_w;
 

@@ -1,17 +1,17 @@
 #include "engine/support/image_engine.h"
 
-#include <gtest/gtest.h>
+#include "engine/local/disk_w.h"
+#include "engine/local/frimlok.h"
+#include "engine/model/disk.h"
+#include "engine/model/layout_steps.h"
+#include "engine/support/tool_run.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/local/disk_w.h"
-#include "engine/local/frimlok.h"
-#include "engine/model/disk.h"
-#include "engine/model/layout_steps.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 

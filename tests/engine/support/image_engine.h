@@ -5,13 +5,13 @@
 // image, to check the engine's answers against.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "engine/model/computer.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_files.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // A computer over the drives of FRIMLOK_DISKS, started with the disk-access
 // layer (stopped again when the computer goes).

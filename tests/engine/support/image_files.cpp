@@ -1,24 +1,23 @@
 #include "engine/support/image_files.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "engine/local/disk_w.h"
 #include "engine/local/frimlok.h"
 #include "engine/model/computer.h"
 #include "engine/support/tool_run.h"
 
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
 void make_image(const std::string& path, uint64_t bytes) {
   // Whole MiB blocks plus a tail, so that sizes that are not MiB multiples work too.
   const uint64_t mib = 1 << 20;
-  tool_result r = run_tool({"dd", "if=/dev/urandom", "of=" + path, "bs=1048576",
-                            "count=" + std::to_string(bytes / mib), "status=none"});
+  tool_result r = run_tool(
+      {"dd", "if=/dev/urandom", "of=" + path, "bs=1048576", "count=" + std::to_string(bytes / mib), "status=none"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   if (bytes % mib != 0) {
-    r = run_tool({"dd", "if=/dev/urandom", "of=" + path, "bs=" + std::to_string(bytes % mib),
-                  "count=1", "seek=" + std::to_string(bytes / mib), "oflag=seek_bytes",
-                  "conv=notrunc", "status=none"});
+    r = run_tool({"dd", "if=/dev/urandom", "of=" + path, "bs=" + std::to_string(bytes % mib), "count=1",
+                  "seek=" + std::to_string(bytes / mib), "oflag=seek_bytes", "conv=notrunc", "status=none"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   r = run_tool({"truncate", "-s", std::to_string(bytes), path});
@@ -26,17 +25,16 @@ void make_image(const std::string& path, uint64_t bytes) {
 }
 
 std::string dd_read(const std::string& path, uint32_t bs, uint64_t skip, uint64_t count) {
-  const tool_result r = run_tool({"dd", "if=" + path, "bs=" + std::to_string(bs),
-                                  "skip=" + std::to_string(skip),
+  const tool_result r = run_tool({"dd", "if=" + path, "bs=" + std::to_string(bs), "skip=" + std::to_string(skip),
                                   "count=" + std::to_string(count), "status=none"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.out;
 }
 
 void dd_write(const std::string& path, uint32_t bs, uint64_t seek, const std::string& data) {
-  const tool_result r = run_tool({"dd", "of=" + path, "bs=" + std::to_string(bs),
-                                  "seek=" + std::to_string(seek), "conv=notrunc", "status=none"},
-                                 data);
+  const tool_result r = run_tool(
+      {"dd", "of=" + path, "bs=" + std::to_string(bs), "seek=" + std::to_string(seek), "conv=notrunc", "status=none"},
+      data);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -64,8 +62,7 @@ local_drives::local_drives(const std::string& disks)
   for (uint32_t index = 1; index <= n; ++index) {
     fk_handle handle = nullptr;
     if (fkOpenDrive(index, &handle) != FK_OK || !handle) continue;
-    auto* d = new disk_w(computer_.get(), handle, index,
-                         !(info.flags_a & FK_LIB_A_NO_EXCLUSIVE_ACCESS), false);
+    auto* d = new disk_w(computer_.get(), handle, index, !(info.flags_a & FK_LIB_A_NO_EXCLUSIVE_ACCESS), false);
     if (!d->constructed()) {
       delete d;
       continue;
@@ -81,6 +78,4 @@ local_drives::~local_drives() {
 
 uint32_t local_drives::count() const { return computer_->disk_count(); }
 
-disk_w* local_drives::disk(uint32_t n) const {
-  return static_cast<disk_w*>(computer_->disk_at(n));
-}
+disk_w* local_drives::disk(uint32_t n) const { return static_cast<disk_w*>(computer_->disk_at(n)); }

@@ -1,9 +1,9 @@
 #include "engine/support/layer_hooks.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 layer_hooks::~layer_hooks() {
   fk_test_clear_volumes();
@@ -82,9 +82,7 @@ opened_files_view read_opened_files(const uint8_t* data, std::size_t size) {
   return view;
 }
 
-bool operator==(const fk_test_process& a, const fk_test_process& b) {
-  return a.pid == b.pid && a.files == b.files;
-}
+bool operator==(const fk_test_process& a, const fk_test_process& b) { return a.pid == b.pid && a.files == b.files; }
 
 std::string describe(const std::vector<fk_test_process>& processes) {
   std::ostringstream out;

@@ -4,14 +4,14 @@
 // reader of the layer's opened-files record.
 #pragma once
 
+#include "engine/local/frimlok.h"
+#include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/image_files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "engine/local/frimlok.h"
-#include "engine/local/frimlok_test_hooks.h"
-#include "engine/support/image_files.h"
 
 class layer_hooks {
  public:

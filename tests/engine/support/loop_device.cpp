@@ -1,11 +1,10 @@
 #include "engine/support/loop_device.h"
 
+#include "engine/support/tool_run.h"
+
 #include <sys/mount.h>
 #include <sys/stat.h>
-
 #include <vector>
-
-#include "engine/support/tool_run.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ loop_device::~loop_device() {
   run_tool({"losetup", "--detach", path_});
 }
 
-scoped_mount::scoped_mount(const std::string& device, const std::string& folder,
-                           const std::string& type)
+scoped_mount::scoped_mount(const std::string& device, const std::string& folder, const std::string& type)
     : folder_(folder) {
   ::mkdir(folder.c_str(), 0700);
   const tool_result r = run_tool({"mount", "-t", type, device, folder});

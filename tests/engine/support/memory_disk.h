@@ -3,13 +3,13 @@
 // sectors.
 #pragma once
 
+#include "engine/model/disk.h"
+
 #include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "engine/model/disk.h"
 
 class memory_disk : public simpledisk {
  public:
@@ -19,8 +19,7 @@ class memory_disk : public simpledisk {
 
   // Refuses ranges beyond the stored sectors (also when last_sector claims
   // more) and ranges that touch a bad sector.
-  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count,
-                uint32_t* done) override;
+  bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) override;
 
   uint32_t sectors() const { return uint32_t(data.size() / sector_size); }
   uint8_t* sector(uint32_t i) { return data.data() + size_t(i) * sector_size; }
@@ -30,6 +29,6 @@ class memory_disk : public simpledisk {
 
   std::vector<uint8_t> data;
   std::set<uint32_t> bad;
-  std::atomic<uint32_t> reads{0};   // transfers of at least one sector
+  std::atomic<uint32_t> reads{0};  // transfers of at least one sector
   std::atomic<uint32_t> writes{0};
 };

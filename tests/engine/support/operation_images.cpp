@@ -76,8 +76,8 @@ bool engine_operations::untouched(const std::string& name) const {
   return run_tool({"cmp", "-s", image(name), saved(name)}).exit_code == 0;
 }
 
-bool engine_operations::same_bytes(const std::string& a, uint64_t a_offset, const std::string& b,
-                                   uint64_t b_offset, uint64_t count) {
+bool engine_operations::same_bytes(const std::string& a, uint64_t a_offset, const std::string& b, uint64_t b_offset,
+                                   uint64_t count) {
   const std::string skip = std::to_string(a_offset) + ":" + std::to_string(b_offset);
   return run_tool({"cmp", "-s", "-i", skip, "-n", std::to_string(count), a, b}).exit_code == 0;
 }

@@ -5,16 +5,16 @@
 // tools.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "engine/ops/engine.h"
+#include "engine/support/image_engine.h"
+#include "engine/support/tool_run.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/ops/engine.h"
-#include "engine/support/image_engine.h"
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 uint32_t api_error();
 

@@ -80,13 +80,35 @@ bool real_mode_cpu::step(std::string& why) {
     const uint32_t mask = wide ? 0xFFFF : 0xFF, top = wide ? 0x8000 : 0x80;
     uint32_t res = 0;
     switch (op) {
-      case ALU_ADD: res = a + b; cf = res > mask; break;
-      case ALU_ADC: res = a + b + cf; cf = res > mask; break;
-      case ALU_SUB: case ALU_CMP: res = a - b; cf = a < b; break;
-      case ALU_SBB: res = a - b - cf; cf = a < b + cf; break;
-      case ALU_OR: res = a | b; cf = false; break;
-      case ALU_AND: res = a & b; cf = false; break;
-      case ALU_XOR: res = a ^ b; cf = false; break;
+      case ALU_ADD:
+        res = a + b;
+        cf = res > mask;
+        break;
+      case ALU_ADC:
+        res = a + b + cf;
+        cf = res > mask;
+        break;
+      case ALU_SUB:
+      case ALU_CMP:
+        res = a - b;
+        cf = a < b;
+        break;
+      case ALU_SBB:
+        res = a - b - cf;
+        cf = a < b + cf;
+        break;
+      case ALU_OR:
+        res = a | b;
+        cf = false;
+        break;
+      case ALU_AND:
+        res = a & b;
+        cf = false;
+        break;
+      case ALU_XOR:
+        res = a ^ b;
+        cf = false;
+        break;
     }
     res &= mask;
     zf = res == 0;
@@ -141,16 +163,25 @@ bool real_mode_cpu::step(std::string& why) {
       const uint32_t res = alu(alu_kind, a, b, wide);
       if (alu_kind == ALU_CMP) return true;
       if (to_reg) {
-        if (wide) r[reg] = uint16_t(res); else set_r8(reg, uint8_t(res));
+        if (wide)
+          r[reg] = uint16_t(res);
+        else
+          set_r8(reg, uint8_t(res));
       } else {
-        if (wide) set16(o, uint16_t(res)); else set8(o, uint8_t(res));
+        if (wide)
+          set16(o, uint16_t(res));
+        else
+          set8(o, uint8_t(res));
       }
     } else {
       a = wide ? r[AX] : al();
       b = wide ? fetch16() : fetch8();
       const uint32_t res = alu(alu_kind, a, b, wide);
       if (alu_kind != ALU_CMP) {
-        if (wide) r[AX] = uint16_t(res); else set_r8(0, uint8_t(res));
+        if (wide)
+          r[AX] = uint16_t(res);
+        else
+          set_r8(0, uint8_t(res));
       }
     }
     return true;
@@ -163,8 +194,14 @@ bool real_mode_cpu::step(std::string& why) {
     cf = carry;
     return true;
   }
-  if (op >= 0x50 && op <= 0x57) { push(r[op & 7]); return true; }
-  if (op >= 0x58 && op <= 0x5F) { r[op & 7] = pop(); return true; }
+  if (op >= 0x50 && op <= 0x57) {
+    push(r[op & 7]);
+    return true;
+  }
+  if (op >= 0x58 && op <= 0x5F) {
+    r[op & 7] = pop();
+    return true;
+  }
   if (op >= 0x70 && op <= 0x79) {
     const int8_t rel = int8_t(fetch8());
     bool take = false;
@@ -179,12 +216,20 @@ bool real_mode_cpu::step(std::string& why) {
     if (take) ip = uint16_t(ip + rel);
     return true;
   }
-  if (op >= 0xB0 && op <= 0xB7) { set_r8(op & 7, fetch8()); return true; }
-  if (op >= 0xB8 && op <= 0xBF) { r[op & 7] = fetch16(); return true; }
+  if (op >= 0xB0 && op <= 0xB7) {
+    set_r8(op & 7, fetch8());
+    return true;
+  }
+  if (op >= 0xB8 && op <= 0xBF) {
+    r[op & 7] = fetch16();
+    return true;
+  }
 
   int reg = 0;
   switch (op) {
-    case 0x80: case 0x81: case 0x83: {
+    case 0x80:
+    case 0x81:
+    case 0x83: {
       const operand o = decode(reg);
       const bool wide = op != 0x80;
       const uint32_t a = wide ? get16(o) : get8(o);
@@ -192,38 +237,86 @@ bool real_mode_cpu::step(std::string& why) {
       if (op == 0x83) b = uint16_t(int16_t(int8_t(b)));
       const uint32_t res = alu(reg, a, b, wide);
       if (reg != ALU_CMP) {
-        if (wide) set16(o, uint16_t(res)); else set8(o, uint8_t(res));
+        if (wide)
+          set16(o, uint16_t(res));
+        else
+          set8(o, uint8_t(res));
       }
       return true;
     }
-    case 0x84: { const operand o = decode(reg); alu(ALU_AND, get8(o), r8(reg), false); return true; }
-    case 0x85: { const operand o = decode(reg); alu(ALU_AND, get16(o), r[reg], true); return true; }
-    case 0x88: { const operand o = decode(reg); set8(o, r8(reg)); return true; }
-    case 0x89: { const operand o = decode(reg); set16(o, r[reg]); return true; }
-    case 0x8A: { const operand o = decode(reg); set_r8(reg, get8(o)); return true; }
-    case 0x8B: { const operand o = decode(reg); r[reg] = get16(o); return true; }
-    case 0x8C: { const operand o = decode(reg); set16(o, s[reg & 3]); return true; }
-    case 0x8E: { const operand o = decode(reg); s[reg & 3] = get16(o); return true; }
+    case 0x84: {
+      const operand o = decode(reg);
+      alu(ALU_AND, get8(o), r8(reg), false);
+      return true;
+    }
+    case 0x85: {
+      const operand o = decode(reg);
+      alu(ALU_AND, get16(o), r[reg], true);
+      return true;
+    }
+    case 0x88: {
+      const operand o = decode(reg);
+      set8(o, r8(reg));
+      return true;
+    }
+    case 0x89: {
+      const operand o = decode(reg);
+      set16(o, r[reg]);
+      return true;
+    }
+    case 0x8A: {
+      const operand o = decode(reg);
+      set_r8(reg, get8(o));
+      return true;
+    }
+    case 0x8B: {
+      const operand o = decode(reg);
+      r[reg] = get16(o);
+      return true;
+    }
+    case 0x8C: {
+      const operand o = decode(reg);
+      set16(o, s[reg & 3]);
+      return true;
+    }
+    case 0x8E: {
+      const operand o = decode(reg);
+      s[reg & 3] = get16(o);
+      return true;
+    }
     case 0x90: return true;
     case 0xA0: set_r8(0, byte_at(data_seg(DS), fetch16())); return true;
     case 0xA1: r[AX] = word_at(data_seg(DS), fetch16()); return true;
     case 0xA2: byte_at(data_seg(DS), fetch16()) = al(); return true;
     case 0xA3: set_word_at(data_seg(DS), fetch16(), r[AX]); return true;
-    case 0xA4: case 0xA5: case 0xAA: case 0xAB: case 0xAC: case 0xAD: {
+    case 0xA4:
+    case 0xA5:
+    case 0xAA:
+    case 0xAB:
+    case 0xAC:
+    case 0xAD: {
       const bool wide = op & 1;
       const int step_size = (wide ? 2 : 1) * (df ? -1 : 1);
       do {
         if (rep && r[CX] == 0) break;
         if (op <= 0xA5) {
-          if (wide) set_word_at(s[ES], r[DI], word_at(data_seg(DS), r[SI]));
-          else byte_at(s[ES], r[DI]) = byte_at(data_seg(DS), r[SI]);
+          if (wide)
+            set_word_at(s[ES], r[DI], word_at(data_seg(DS), r[SI]));
+          else
+            byte_at(s[ES], r[DI]) = byte_at(data_seg(DS), r[SI]);
           r[SI] = uint16_t(r[SI] + step_size);
           r[DI] = uint16_t(r[DI] + step_size);
         } else if (op <= 0xAB) {
-          if (wide) set_word_at(s[ES], r[DI], r[AX]); else byte_at(s[ES], r[DI]) = al();
+          if (wide)
+            set_word_at(s[ES], r[DI], r[AX]);
+          else
+            byte_at(s[ES], r[DI]) = al();
           r[DI] = uint16_t(r[DI] + step_size);
         } else {
-          if (wide) r[AX] = word_at(data_seg(DS), r[SI]); else set_r8(0, byte_at(data_seg(DS), r[SI]));
+          if (wide)
+            r[AX] = word_at(data_seg(DS), r[SI]);
+          else
+            set_r8(0, byte_at(data_seg(DS), r[SI]));
           r[SI] = uint16_t(r[SI] + step_size);
         }
         if (rep) --r[CX];
@@ -233,8 +326,16 @@ bool real_mode_cpu::step(std::string& why) {
     case 0xA8: alu(ALU_AND, al(), fetch8(), false); return true;
     case 0xA9: alu(ALU_AND, r[AX], fetch16(), true); return true;
     case 0xC3: ip = pop(); return true;
-    case 0xC6: { const operand o = decode(reg); set8(o, fetch8()); return true; }
-    case 0xC7: { const operand o = decode(reg); set16(o, fetch16()); return true; }
+    case 0xC6: {
+      const operand o = decode(reg);
+      set8(o, fetch8());
+      return true;
+    }
+    case 0xC7: {
+      const operand o = decode(reg);
+      set16(o, fetch16());
+      return true;
+    }
     case 0xCD: {
       const uint8_t n = fetch8();
       if (!on_interrupt || !on_interrupt(*this, n)) {
@@ -248,10 +349,28 @@ bool real_mode_cpu::step(std::string& why) {
       if (--r[CX] != 0) ip = uint16_t(ip + rel);
       return true;
     }
-    case 0xE8: { const int16_t rel = int16_t(fetch16()); push(ip); ip = uint16_t(ip + rel); return true; }
-    case 0xE9: { const int16_t rel = int16_t(fetch16()); ip = uint16_t(ip + rel); return true; }
-    case 0xEA: { const uint16_t off = fetch16(); s[CS] = fetch16(); ip = off; return true; }
-    case 0xEB: { const int8_t rel = int8_t(fetch8()); ip = uint16_t(ip + rel); return true; }
+    case 0xE8: {
+      const int16_t rel = int16_t(fetch16());
+      push(ip);
+      ip = uint16_t(ip + rel);
+      return true;
+    }
+    case 0xE9: {
+      const int16_t rel = int16_t(fetch16());
+      ip = uint16_t(ip + rel);
+      return true;
+    }
+    case 0xEA: {
+      const uint16_t off = fetch16();
+      s[CS] = fetch16();
+      ip = off;
+      return true;
+    }
+    case 0xEB: {
+      const int8_t rel = int8_t(fetch8());
+      ip = uint16_t(ip + rel);
+      return true;
+    }
     case 0xF4: why = "halted"; return false;
     case 0xF6: {
       const operand o = decode(reg);
@@ -263,7 +382,8 @@ bool real_mode_cpu::step(std::string& why) {
     case 0xFB: iflag = true; return true;
     case 0xFC: df = false; return true;
     case 0xFD: df = true; return true;
-    case 0xFE: case 0xFF: {
+    case 0xFE:
+    case 0xFF: {
       const operand o = decode(reg);
       if (reg > 1) return unknown(op);
       const bool wide = op == 0xFF;
@@ -271,10 +391,12 @@ bool real_mode_cpu::step(std::string& why) {
       const uint32_t res = alu(reg == 0 ? ALU_ADD : ALU_SUB, wide ? get16(o) : get8(o), 1, wide);
       cf = carry;
       set_zs(res, wide);
-      if (wide) set16(o, uint16_t(res)); else set8(o, uint8_t(res));
+      if (wide)
+        set16(o, uint16_t(res));
+      else
+        set8(o, uint8_t(res));
       return true;
     }
-    default:
-      return unknown(op);
+    default: return unknown(op);
   }
 }

@@ -42,7 +42,6 @@ int scripted_lock_user::ask(uint32_t id, uint32_t flags, opened_files_list*) {
 }
 
 int scripted_lock_user::tell(uint32_t id, uint32_t done, uint32_t total) {
-  current->progress.push_back(std::to_string(id) + " " + std::to_string(done) + "/" +
-                              std::to_string(total));
+  current->progress.push_back(std::to_string(id) + " " + std::to_string(done) + "/" + std::to_string(total));
   return 0;
 }

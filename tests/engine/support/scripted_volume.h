@@ -3,17 +3,16 @@
 // (true once the script is used up), and every library call is logged.
 #pragma once
 
+#include "engine/model/callbacks.h"
+#include "engine/model/volume.h"
+
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "engine/model/callbacks.h"
-#include "engine/model/volume.h"
-
 struct scripted_volume : vol_handler {
   // A handle (any non-null value) makes the volume one the library locks.
-  explicit scripted_volume(std::vector<std::string>* log, bool has_handle = true,
-                           std::string name = "v")
+  explicit scripted_volume(std::vector<std::string>* log, bool has_handle = true, std::string name = "v")
       : log(log), has_handle(has_handle), name(std::move(name)) {}
 
   vol_handler* clone() override;

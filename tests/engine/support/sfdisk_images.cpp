@@ -1,6 +1,6 @@
 #include "engine/support/sfdisk_images.h"
 
-#include <gtest/gtest.h>
+#include "engine/support/tool_run.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/support/tool_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -166,8 +166,8 @@ void mkfs_fat_at(const std::string& path, uint64_t start, uint64_t count, int bi
   // mkfs.fat takes the size in KiB blocks.
   // One sector per cluster, so that small test partitions still hold enough
   // clusters for FAT16 and FAT32.
-  must_run({"mkfs.fat", "-F", std::to_string(bits), "-s", "1", "-n", "QVTEST",
-            "--offset=" + std::to_string(start), path, std::to_string(count / 2)});
+  must_run({"mkfs.fat", "-F", std::to_string(bits), "-s", "1", "-n", "QVTEST", "--offset=" + std::to_string(start),
+            path, std::to_string(count / 2)});
   const std::string at = path + "@@" + std::to_string(start * 512);
   const std::string note = "a file that must survive the table rewrite\n";
   tool_temp_dir dir;
@@ -206,8 +206,8 @@ void write_bytes(const std::string& path, uint64_t offset, const std::string& da
   ASSERT_TRUE(f.good()) << path;
 }
 
-std::string entry_bytes(uint8_t boot, uint8_t type, uint32_t relative_start, uint32_t count,
-                        const uint8_t start_chs[3], const uint8_t end_chs[3]) {
+std::string entry_bytes(uint8_t boot, uint8_t type, uint32_t relative_start, uint32_t count, const uint8_t start_chs[3],
+                        const uint8_t end_chs[3]) {
   std::string e(16, '\0');
   e[0] = char(boot);
   for (int i = 0; i < 3; ++i) {

@@ -6,8 +6,7 @@
 
 class snapshot_factory_guard {
  public:
-  explicit snapshot_factory_guard(resizer::snapshot_device_factory f)
-      : old_(resizer::set_snapshot_device_factory(f)) {}
+  explicit snapshot_factory_guard(resizer::snapshot_device_factory f) : old_(resizer::set_snapshot_device_factory(f)) {}
   ~snapshot_factory_guard() { resizer::set_snapshot_device_factory(old_); }
   snapshot_factory_guard(const snapshot_factory_guard&) = delete;
   snapshot_factory_guard& operator=(const snapshot_factory_guard&) = delete;

@@ -1,16 +1,15 @@
 #include "engine/support/tool_run.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 
 extern char** environ;
 
@@ -84,9 +83,18 @@ tool_result run_tool(const std::vector<std::string>& argv, const std::string& in
     pollfd fds[3];
     int n = 0;
     int idx_out = -1, idx_err = -1, idx_in = -1;
-    if (out.read_end >= 0) { idx_out = n; fds[n++] = {out.read_end, POLLIN, 0}; }
-    if (err.read_end >= 0) { idx_err = n; fds[n++] = {err.read_end, POLLIN, 0}; }
-    if (in.write_end >= 0) { idx_in = n; fds[n++] = {in.write_end, POLLOUT, 0}; }
+    if (out.read_end >= 0) {
+      idx_out = n;
+      fds[n++] = {out.read_end, POLLIN, 0};
+    }
+    if (err.read_end >= 0) {
+      idx_err = n;
+      fds[n++] = {err.read_end, POLLIN, 0};
+    }
+    if (in.write_end >= 0) {
+      idx_in = n;
+      fds[n++] = {in.write_end, POLLOUT, 0};
+    }
     if (::poll(fds, n, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -94,8 +102,10 @@ tool_result run_tool(const std::vector<std::string>& argv, const std::string& in
     auto drain = [&](int idx, int& fd, std::string& into) {
       if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got > 0) into.append(buffer, size_t(got));
-      else if (got == 0 || errno != EINTR) close_fd(fd);
+      if (got > 0)
+        into.append(buffer, size_t(got));
+      else if (got == 0 || errno != EINTR)
+        close_fd(fd);
     };
     drain(idx_out, out.read_end, result.out);
     drain(idx_err, err.read_end, result.err);

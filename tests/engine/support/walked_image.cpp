@@ -1,9 +1,9 @@
 #include "engine/support/walked_image.h"
 
+#include "engine/model/computer.h"
+
 #include <algorithm>
 #include <vector>
-
-#include "engine/model/computer.h"
 
 const char* const standard_layout =
     "label-id: 0x5eed1e55\n"
@@ -61,8 +61,8 @@ sfdisk_table engine_view(stddisk* disk) {
 std::string describe(const sfdisk_table& t) {
   std::string s = "id " + std::to_string(t.id) + "\n";
   for (const sfdisk_partition& p : t.partitions)
-    s += "  " + std::to_string(p.number) + ": start " + std::to_string(p.start) + " size " +
-         std::to_string(p.size) + " type " + std::to_string(p.type) + (p.bootable ? " *" : "") + "\n";
+    s += "  " + std::to_string(p.number) + ": start " + std::to_string(p.start) + " size " + std::to_string(p.size) +
+         " type " + std::to_string(p.type) + (p.bootable ? " *" : "") + "\n";
   return s;
 }
 

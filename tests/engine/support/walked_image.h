@@ -2,14 +2,14 @@
 // view of the tables in the shape sfdisk -J prints them.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "engine/local/disk_w.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/relayout.h"
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
+
+#include <cstdint>
+#include <string>
 
 // Two primaries, an extended partition that ends with its last logical
 // partition, and three logicals; every EBR 2048 sectors before its partition.

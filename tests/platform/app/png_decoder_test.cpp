@@ -3,32 +3,30 @@
 // nothing, at once and without keeping memory (the sanitizer build counts
 // leaks), where the toolkit's reader would spin or leak.
 #include "platform/app/png_decoder.h"
-#include "platform/app/png_images.h"
 
+#include "platform/FXString.h"
+#include "platform/app/png_images.h"
 #include "platform/resources/resource_store.h"
 #include "platform/resources/resources_fixture.h"
-#include "platform/FXString.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/zip_writer.h"
-
-#include <fx.h>
-#include <FXPNGIcon.h>
-#include <FXPNGImage.h>
-
-#include <gtest/gtest.h>
-#include <png.h>
-#include <zlib.h>
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <fx.h>
+#include <FXPNGIcon.h>
+#include <FXPNGImage.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -152,27 +150,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PngKinds, ::testing::ValuesIn(pngKinds),
 // Damaged and crafted data
 
 uint32_t be32(const std::string& s, std::size_t at) {
-  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
-         (uint32_t(uint8_t(s[at + 2])) << 8) | uint8_t(s[at + 3]);
+  return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
+         uint8_t(s[at + 3]);
 }
 
-std::string be32Bytes(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32Bytes(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 // A chunk with its length and CRC.
 std::string pngChunk(const std::string& type, const std::string& data, uint32_t stated = UINT32_MAX) {
   const std::string body = type + data;
-  const uint32_t crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
   return be32Bytes(stated == UINT32_MAX ? static_cast<uint32_t>(data.size()) : stated) + body + be32Bytes(crc);
 }
 
 const std::string pngSignature("\x89PNG\r\n\x1A\n", 8);
 
 std::string ihdr(uint32_t width, uint32_t height, int depth = 8, int colorType = PNG_COLOR_TYPE_RGB_ALPHA) {
-  return pngChunk("IHDR", be32Bytes(width) + be32Bytes(height) + char(depth) + char(colorType) +
-                              std::string(3, '\0'));
+  return pngChunk("IHDR", be32Bytes(width) + be32Bytes(height) + char(depth) + char(colorType) + std::string(3, '\0'));
 }
 
 // The chunks of a well-formed PNG, in order, as (offset, type).
@@ -203,9 +198,7 @@ std::string brokenImageData() {
 // The 41 bytes of a PNG cut short: signature, IHDR, and the header of a
 // text chunk whose data never comes.  The toolkit's reader, told nothing
 // of the stream's end, goes on reading such a chunk for ever.
-std::string truncatedAfterAChunkHeader() {
-  return pngSignature + ihdr(16, 16) + be32Bytes(100) + "tEXt";
-}
+std::string truncatedAfterAChunkHeader() { return pngSignature + ihdr(16, 16) + be32Bytes(100) + "tEXt"; }
 
 struct damage_case {
   const char* what;
@@ -223,28 +216,30 @@ TEST(PngDamage, DamagedDataGivesNothingAndKeepsNothing) {
       {"signature only", [&] { return pngSignature; }},
       {"wrong signature", [&] { return "\x89PNG\r\n\x1A\r" + good.substr(8); }},
       {"IHDR not first", [&] { return pngSignature + pngChunk("tEXt", "a\0b") + good.substr(8); }},
-      {"IHDR of the wrong length", [&] { return pngSignature + pngChunk("IHDR", std::string(12, '\1')) + good.substr(33); }},
-      {"chunk stating more than the data", [&] {
-         return pngSignature + ihdr(16, 16) + pngChunk("IDAT", "xx", 0x7FFFFFF0u) + pngChunk("IEND", "");
-       }},
-      {"chunk length beyond 31 bits", [&] {
-         return pngSignature + ihdr(16, 16) + pngChunk("IDAT", "xx", 0xFFFFFFF0u) + pngChunk("IEND", "");
-       }},
+      {"IHDR of the wrong length",
+       [&] { return pngSignature + pngChunk("IHDR", std::string(12, '\1')) + good.substr(33); }},
+      {"chunk stating more than the data",
+       [&] { return pngSignature + ihdr(16, 16) + pngChunk("IDAT", "xx", 0x7FFFFFF0u) + pngChunk("IEND", ""); }},
+      {"chunk length beyond 31 bits",
+       [&] { return pngSignature + ihdr(16, 16) + pngChunk("IDAT", "xx", 0xFFFFFFF0u) + pngChunk("IEND", ""); }},
       {"image data broken half-way", brokenImageData},
       {"no image data", [&] { return pngSignature + ihdr(16, 16) + pngChunk("IEND", ""); }},
-      {"damaged CRC of IHDR", [&] {
+      {"damaged CRC of IHDR",
+       [&] {
          std::string b = good;
          b[8 + 8 + 13] ^= 0x40;
          return b;
        }},
-      {"size the image data cannot back", [&] {
+      {"size the image data cannot back",
+       [&] {
          // 30,000 x 30,000 pixels (3.6 GB) from a few bytes of data.
          std::string b = pngSignature + ihdr(30000, 30000);
          for (const auto& [at, type] : chunks)
            if (type == "IDAT" || type == "IEND") b += good.substr(at, 12 + be32(good, at));
          return b;
        }},
-      {"wider than an X pixmap", [&] {
+      {"wider than an X pixmap",
+       [&] {
          std::string b = pngSignature + ihdr(40000, 1, 1, PNG_COLOR_TYPE_GRAY);
          const std::string row(1 + 5000, '\0');
          uLongf packed = compressBound(static_cast<uLong>(row.size()));
@@ -307,7 +302,7 @@ TEST(PngDamage, ImageTheDataBacksIsDecodedUnderItsBound) {
 // A folder of its own for the resources of one test, the store over a
 // program in it in place of the process-wide one.
 class resource_folder {
-public:
+ public:
   resource_folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qv-pngs-XXXXXX").string();
     if (::mkdtemp(pattern.data())) root_ = pattern;
@@ -329,7 +324,7 @@ public:
     resourceOpener = [](const char* name) { return current_->open(name); };
   }
 
-private:
+ private:
   static inline resource_store* current_ = nullptr;
   std::string root_;
   std::unique_ptr<resource_store> store_;
@@ -364,8 +359,7 @@ TEST(ResourcePngs, TruncatedLooseAndArchivedImagesGiveNullAndWholeOnesLoad) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->getWidth(), expected.width);
     EXPECT_EQ(image->getHeight(), expected.height);
-    EXPECT_EQ(std::vector<FX::FXColor>(image->getData(), image->getData() + expected.pixels.size()),
-              expected.pixels);
+    EXPECT_EQ(std::vector<FX::FXColor>(image->getData(), image->getData() + expected.pixels.size()), expected.pixels);
     std::unique_ptr<FX::FXIcon> icon(fxIconFromPngResource(app, name, 0, FX::IMAGE_ALPHAGUESS));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->getTransparentColor(), foxIcon.getTransparentColor());

@@ -2,11 +2,11 @@
 
 #include "platform/support/settings_roots.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -61,7 +61,9 @@ TEST(RegistryText, RoundTripKeepsAwkwardNamesAndValues) {
       {"tab\there", "tab\there"},
       {"back\\slash", "C:\\path\\"},
       {"control", std::string("a\x01z\x7f", 4)},
-      {"utf8", "Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5"},
+      {"utf8",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e \xE6\x97\xA5"},
   };
   std::string text = format_registry_text(group);
   registry_group back;
@@ -114,22 +116,21 @@ TEST(RegistryText, LaterValuesReplaceEarlierOnes) {
 TEST(RegistryRoots, FoldersComeFromTheEnvironment) {
   settings_roots roots;
   ::setenv("XDG_CONFIG_DIRS", ("relative/skipped:" + roots.machine + "/:/second").c_str(), 1);
-  EXPECT_EQ(registry_root_folders(registry_root::machine),
-            (std::vector<std::string>{roots.machine, "/second"}));
+  EXPECT_EQ(registry_root_folders(registry_root::machine), (std::vector<std::string>{roots.machine, "/second"}));
   EXPECT_EQ(registry_root_folders(registry_root::user), (std::vector<std::string>{roots.user}));
 
   ::unsetenv("XDG_CONFIG_DIRS");
-  EXPECT_EQ(registry_root_folders(registry_root::machine),
-            (std::vector<std::string>{"/etc/xdg"}));
+  EXPECT_EQ(registry_root_folders(registry_root::machine), (std::vector<std::string>{"/etc/xdg"}));
 
   const char* home = std::getenv("HOME");
   std::string saved_home = home ? home : "";
   ::setenv("XDG_CONFIG_HOME", "relative", 1);
   ::setenv("HOME", roots.base.c_str(), 1);
-  EXPECT_EQ(registry_root_folders(registry_root::user),
-            (std::vector<std::string>{roots.base + "/.config"}));
-  if (home) ::setenv("HOME", saved_home.c_str(), 1);
-  else ::unsetenv("HOME");
+  EXPECT_EQ(registry_root_folders(registry_root::user), (std::vector<std::string>{roots.base + "/.config"}));
+  if (home)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 TEST(RegistryGroups, PreferredMachineFolderWinsAndUserRootIsSeparate) {
@@ -169,8 +170,7 @@ TEST(RegistryGroups, WriteMakesFoldersAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(write_registry_group("Software\\New Vendor\\App", group));
   EXPECT_EQ(settings_roots::read_file(roots.user + "/New Vendor/App.conf"), "[S]\nk=v\n");
   size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(roots.base))
-    files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(roots.base)) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
   // The machine root is never written.
   EXPECT_TRUE(std::filesystem::is_empty(roots.machine));

@@ -1,11 +1,10 @@
 #include "platform/app/FXZRegistryPath.h"
-
 #include "platform/support/settings_roots.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,24 +28,23 @@ TEST(RegistryPathJoin, Table) {
 }
 
 class RegistryPath : public ::testing::Test {
-protected:
+ protected:
   settings_roots roots;
 };
 
 TEST_F(RegistryPath, ReadsTheInstallationFolder) {
   settings_roots::write_file(roots.machine + "/Microsoft/Windows/CurrentVersion/Uninstall.conf",
-                             "[Kelvandrix]\nWorkingDir=/opt/gr\xC3\xB6\xC3\x9F" "e\n");
+                             "[Kelvandrix]\nWorkingDir=/opt/gr\xC3\xB6\xC3\x9F"
+                             "e\n");
   FXZRegistryPath machine(registry_root::machine);
-  FXString folder = machine.readString(
-      FXString(u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvandrix"),
-      FXString(u"WorkingDir"), FXString());
+  FXString folder = machine.readString(FXString(u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvandrix"),
+                                       FXString(u"WorkingDir"), FXString());
   EXPECT_EQ(folder, FXString(u"/opt/gr\u00F6\u00DFe"));
 
   // The user root is a root of its own.
   FXZRegistryPath user(registry_root::user);
-  EXPECT_EQ(user.readString(
-                FXString(u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvandrix"),
-                FXString(u"WorkingDir"), FXString(u"none")),
+  EXPECT_EQ(user.readString(FXString(u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvandrix"),
+                            FXString(u"WorkingDir"), FXString(u"none")),
             FXString(u"none"));
 }
 

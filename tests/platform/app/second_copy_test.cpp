@@ -4,20 +4,19 @@
 // display or screen runs as a copy of its own.
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -27,7 +26,7 @@ namespace {
 // A probe process with its standard output read line by line, on the
 // test's display or the one named.
 class Probe {
-public:
+ public:
   Probe(const std::string& home, const std::vector<std::string>& arguments, const std::string& display = {}) {
     int out[2];
     if (::pipe(out) != 0) return;
@@ -68,7 +67,8 @@ public:
         buffer.erase(0, end + 1);
         if (line.rfind(prefix, 0) == 0) return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || fd < 0) return false;
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -95,14 +95,14 @@ public:
 
   pid_t pid = -1;
 
-private:
+ private:
   int fd = -1;
   bool ended = false;
   std::string buffer;
 };
 
 class SecondCopyTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     GUI_SERVER(testgui::Screen::Depth24);
     display = XOpenDisplay(nullptr);

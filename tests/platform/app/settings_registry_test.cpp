@@ -1,12 +1,11 @@
 #include "platform/app/FXZRegistry.h"
-
 #include "platform/support/settings_roots.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,13 +16,12 @@ std::string entry(FX::FXSettings& settings, const char* section, const char* key
 
 size_t files_below(const std::string& folder) {
   size_t count = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    count += e.is_regular_file();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) count += e.is_regular_file();
   return count;
 }
 
 class SettingsRegistry : public ::testing::Test {
-protected:
+ protected:
   settings_roots roots;
   std::string machineApp() const { return roots.machine + "/Vendor/App.conf"; }
   std::string userApp() const { return roots.user + "/Vendor/App.conf"; }
@@ -31,8 +29,7 @@ protected:
 
 TEST_F(SettingsRegistry, LaterLayersOverrideEarlierOnes) {
   settings_roots::write_file(roots.machine + "/Desktop.conf", "[S]\nk1=machine desktop\n");
-  settings_roots::write_file(roots.machine + "/Vendor/Vendor.conf",
-                             "[S]\nk1=machine vendor\nk2=machine vendor\n");
+  settings_roots::write_file(roots.machine + "/Vendor/Vendor.conf", "[S]\nk1=machine vendor\nk2=machine vendor\n");
   settings_roots::write_file(machineApp(), "[S]\nk2=machine app\nk3=machine app\nk5=machine\n");
   settings_roots::write_file(roots.user + "/Desktop.conf", "[S]\nk3=user desktop\n");
   settings_roots::write_file(userApp(), "[S]\nk4=user app\nk5=user\n");
@@ -62,7 +59,7 @@ TEST_F(SettingsRegistry, WriteKeepsOnlyTheApplicationsMarkedEntries) {
   settings_roots::write_file(machineApp(), "[MAIN]\nX=1\nY=2\n[MachineOnly]\nm=1\nn=2\n");
   settings_roots::write_file(roots.user + "/Vendor/Vendor.conf", "[Shared]\nv=1\n");
   settings_roots::write_file(userApp(), "[MAIN]\nY=20\n[Kept]\nk=1\n[Gone]\ng=1\n");
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(::stat(userApp().c_str(), &before), 0);
 
   {
@@ -88,7 +85,7 @@ TEST_F(SettingsRegistry, WriteKeepsOnlyTheApplicationsMarkedEntries) {
   EXPECT_EQ(written, expected);
 
   // The file was replaced, not rewritten in place, and nothing else changed.
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(userApp().c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(settings_roots::read_file(roots.user + "/Vendor/Vendor.conf"), "[Shared]\nv=1\n");
@@ -103,7 +100,7 @@ TEST_F(SettingsRegistry, WriteKeepsOnlyTheApplicationsMarkedEntries) {
 
 TEST_F(SettingsRegistry, NothingChangedNothingWritten) {
   settings_roots::write_file(userApp(), "[MAIN]\nX=5\n");
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(::stat(userApp().c_str(), &before), 0);
 
   FXZRegistry reg(u"App", u"Vendor");
@@ -111,7 +108,7 @@ TEST_F(SettingsRegistry, NothingChangedNothingWritten) {
   EXPECT_EQ(reg.readIntEntry("MAIN", "X", 0), 5);
   EXPECT_TRUE(reg.write());
 
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(userApp().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);

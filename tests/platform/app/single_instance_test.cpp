@@ -3,15 +3,13 @@
 // processes would (flock locks belong to open files, not to processes).
 #include "platform/app/single_instance.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -21,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using answer = single_instance::answer;
@@ -28,7 +28,7 @@ using answer = single_instance::answer;
 namespace {
 
 class SingleInstanceTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "qv-instance-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -242,11 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswerCase{"Window", "44040199\n", true, 44040199}, AnswerCase{"Zero", "0\n", true, 0},
                       AnswerCase{"Largest", "18446744073709551615\n", true, UINT64_MAX},
                       AnswerCase{"Overflow", "18446744073709551616\n", false, 0},
-                      AnswerCase{"TooLong", "000000000000000000001\n", false, 0},
-                      AnswerCase{"Empty", "", false, 0}, AnswerCase{"OnlyNewline", "\n", false, 0},
-                      AnswerCase{"NoNewline", "123", false, 0}, AnswerCase{"Negative", "-5\n", false, 0},
-                      AnswerCase{"Hexadecimal", "0x2a\n", false, 0}, AnswerCase{"Trailing", "12 \n", false, 0},
-                      AnswerCase{"TwoLines", "1\n2\n", false, 0}),
+                      AnswerCase{"TooLong", "000000000000000000001\n", false, 0}, AnswerCase{"Empty", "", false, 0},
+                      AnswerCase{"OnlyNewline", "\n", false, 0}, AnswerCase{"NoNewline", "123", false, 0},
+                      AnswerCase{"Negative", "-5\n", false, 0}, AnswerCase{"Hexadecimal", "0x2a\n", false, 0},
+                      AnswerCase{"Trailing", "12 \n", false, 0}, AnswerCase{"TwoLines", "1\n2\n", false, 0}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 // A server that answers with raw bytes of the test's choosing.
@@ -262,7 +261,9 @@ TEST_F(SingleInstanceTest, GarbageFromTheRunningCopyIsNoAnswer) {
   ASSERT_EQ(::listen(server, 4), 0);
   std::thread reply([&] {
     const int c = ::accept(server, nullptr, nullptr);
-    const char garbage[] = "\x7f" "ELF\x02\x01\x01 code";
+    const char garbage[] =
+        "\x7f"
+        "ELF\x02\x01\x01 code";
     [[maybe_unused]] auto sent = ::send(c, garbage, sizeof garbage - 1, MSG_NOSIGNAL);
     ::close(c);
   });
@@ -317,17 +318,16 @@ TEST_P(InstanceScopeTest, TheInstanceIsNamedAfterTheScreen) {
   EXPECT_TRUE(single_instance::valid_key(name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, InstanceScopeTest,
-    ::testing::Values(ScopeCase{"DisplayAlone", ":0", "KELVANDRIX@:0.0"},
-                      ScopeCase{"WithItsFirstScreen", ":0.0", "KELVANDRIX@:0.0"},
-                      ScopeCase{"LocalConnectionNamed", "unix:0.0", "KELVANDRIX@:0.0"},
-                      ScopeCase{"AnotherScreen", ":0.1", "KELVANDRIX@:0.1"},
-                      ScopeCase{"AnotherDisplay", ":12", "KELVANDRIX@:12.0"},
-                      ScopeCase{"AnotherHost", "station:1", "KELVANDRIX@station:1.0"},
-                      ScopeCase{"NoFolderInTheName", "../x/y:1", "KELVANDRIX@.._x_y:1.0"},
-                      ScopeCase{"NoDisplay", "", "KELVANDRIX"}),
-    [](const ::testing::TestParamInfo<ScopeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Displays, InstanceScopeTest,
+                         ::testing::Values(ScopeCase{"DisplayAlone", ":0", "KELVANDRIX@:0.0"},
+                                           ScopeCase{"WithItsFirstScreen", ":0.0", "KELVANDRIX@:0.0"},
+                                           ScopeCase{"LocalConnectionNamed", "unix:0.0", "KELVANDRIX@:0.0"},
+                                           ScopeCase{"AnotherScreen", ":0.1", "KELVANDRIX@:0.1"},
+                                           ScopeCase{"AnotherDisplay", ":12", "KELVANDRIX@:12.0"},
+                                           ScopeCase{"AnotherHost", "station:1", "KELVANDRIX@station:1.0"},
+                                           ScopeCase{"NoFolderInTheName", "../x/y:1", "KELVANDRIX@.._x_y:1.0"},
+                                           ScopeCase{"NoDisplay", "", "KELVANDRIX"}),
+                         [](const ::testing::TestParamInfo<ScopeCase>& info) { return info.param.name; });
 
 TEST_F(SingleInstanceTest, RuntimeFolderIsPrivate) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
@@ -338,8 +338,10 @@ TEST_F(SingleInstanceTest, RuntimeFolderIsPrivate) {
   const std::string open = single_instance::runtime_folder();
   ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
   const std::string good = single_instance::runtime_folder();
-  if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(good, folder);
   EXPECT_NE(open, folder);
   if (!open.empty()) {
@@ -367,7 +369,7 @@ TEST(SameUserCheck, ComparesTheUsers) {
 // as another user; the folder is opened up for it (a careless runtime
 // folder), so that only the peer check stands in the way.
 class ForeignUserTest : public SingleInstanceTest {
-protected:
+ protected:
   static constexpr uid_t nobody = 65534;
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";

@@ -5,6 +5,8 @@
 // when cancelled and hands back paths longer than 255 characters whole;
 // pattern texts without pattern lists give filters of their own text, and
 // the OS layer reads a filter no further than its end.
+#include "../support/gui_harness.h"
+#include "../support/launcher_stub.h"
 #include "platform/dialogs/FXZAboutBox.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/files/fs_posix_directory.h"
@@ -13,12 +15,6 @@
 #include "platform/resources/resource_store.h"
 #include "platform/textview/FXZTextView.h"
 #include "platform/textview/text_style.h"
-#include "../support/launcher_stub.h"
-#include "../support/gui_harness.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +23,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using testgui::Screen;
@@ -70,7 +69,7 @@ void clickAt(FX::FXWindow* w, FXint x, FXint y) {
 // accepts, or cancels.
 class FileDialogUser : public FX::FXObject {
   FXDECLARE(FileDialogUser)
-public:
+ public:
   enum { ID_LOOK = 1 };
   FileDialogUser() = default;
   FileDialogUser(FX::FXApp* app, std::string typed, bool accept) : app(app), typed(std::move(typed)), accept(accept) {
@@ -134,8 +133,9 @@ TEST(AboutBoxLinks, TheWebAddressIsOpenedByTheLauncher) {
   resourceOpener = &openBuiltCatalog;
   initMessageCatalog();
   LauncherStub launcher;
-  const FXString text(u"<center><b>Qv</b>\nversion 6.0 build 360\n<link url=https://example.org/a>site</link> "
-                      u"<link url=file:///etc/passwd>file</link></center>");
+  const FXString text(
+      u"<center><b>Qv</b>\nversion 6.0 build 360\n<link url=https://example.org/a>site</link> "
+      u"<link url=file:///etc/passwd>file</link></center>");
   auto* box = new FXZAboutBox(app, FXString(u"About Qv"), text, nullptr);
   box->create();
   box->show(FX::PLACEMENT_SCREEN);
@@ -198,7 +198,8 @@ TEST(FileDialogShown, PatternTextsWithoutPatternListsAreFiltersOfTheirOwnText) {
     const char* shown;
   } cases[] = {
       {u"Block files without a pattern list", "Block files without a pattern list (Blockfileswithoutapatternlist)"},
-      {u"Block files ending in an open bracket (", "Block files ending in an open bracket (Blockfilesendinginanopenbracket)"},
+      {u"Block files ending in an open bracket (",
+       "Block files ending in an open bracket (Blockfilesendinginanopenbracket)"},
       {u"Images (*.img)\nplain\n", "Images (*.img)\nplain (plain)"},
   };
   for (const auto& c : cases) {

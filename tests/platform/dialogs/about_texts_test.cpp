@@ -6,10 +6,10 @@
 #include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -69,15 +69,9 @@ TEST(AboutBox, LinkRuleOpensWebAddressesOnly) {
     bool opens;
   };
   const Case cases[] = {
-      {u"https://example.org/", true},
-      {u"http://example.org/a?b=c", true},
-      {u"HTTPS://example.org/", false},
-      {u"file:///etc/passwd", false},
-      {u"-https://example.org/", false},
-      {u"https://example.org/ --x", false},
-      {u"https://exa\nmple.org/", false},
-      {u"https://example.org/\u200B", false},
-      {u"", false},
+      {u"https://example.org/", true},    {u"http://example.org/a?b=c", true},    {u"HTTPS://example.org/", false},
+      {u"file:///etc/passwd", false},     {u"-https://example.org/", false},      {u"https://example.org/ --x", false},
+      {u"https://exa\nmple.org/", false}, {u"https://example.org/\u200B", false}, {u"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(u8(FXString(c.url)));

@@ -2,13 +2,12 @@
 // turns a twelfth of a turn from one frame to the next.
 #include "platform/dialogs/busy_animation.h"
 
-#include <fx.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <set>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,7 +63,8 @@ TEST(BusyAnimation, FramesDifferAndOnlyTheFaceIsOpaque) {
   for (int frame = 0; frame < busyAnimationFrames; ++frame) {
     std::vector<FX::FXColor> one;
     for (int y = 0; y < busyAnimationFrameSize; ++y)
-      for (int x = 0; x < busyAnimationFrameSize; ++x) one.push_back(pixels[y * width + frame * busyAnimationFrameSize + x]);
+      for (int x = 0; x < busyAnimationFrameSize; ++x)
+        one.push_back(pixels[y * width + frame * busyAnimationFrameSize + x]);
     frames.insert(one);
     const int base = frame * busyAnimationFrameSize;
     // Corners are outside the face; the centre is on it.

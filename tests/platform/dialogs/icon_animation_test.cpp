@@ -1,17 +1,15 @@
 // The icon animation: frames from its strip, and when its timer runs.
 #include "platform/dialogs/FXZIconAnimation.h"
-
 #include "platform/dialogs/busy_animation.h"
 #include "platform/look/image_options.h"
 #include "platform/support/gui_harness.h"
 
-#include <fx.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 using testgui::Screen;
 using namespace std::chrono_literals;
@@ -20,12 +18,12 @@ namespace {
 
 // A strip that counts its deletions.
 class CountedStrip : public FX::FXImage {
-public:
+ public:
   CountedStrip(FX::FXApp* app, FXint w, FXint h, int* deleted)
       : FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, w, h), deleted(deleted) {}
   ~CountedStrip() override { ++*deleted; }
 
-private:
+ private:
   int* deleted;
 };
 

@@ -2,27 +2,19 @@
 // of pressed buttons (also for a request from another thread), the
 // "do not show again" answers kept in the settings, and what it shows on
 // the screen at both depths.
+#include "../support/text.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/message_icons.h"
 #include "platform/files/fs_posix_directory.h"
 #include "platform/fxstring_convert.h"
+#include "platform/look/FXButton.h"
+#include "platform/look/FXLabel.h"
 #include "platform/look/FXZApp.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/resources/resource_store.h"
-#include "platform/textview/FXZTextView.h"
-#include "platform/look/FXButton.h"
-#include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
-#include "../support/text.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
-#include <fxkeys.h>
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include "platform/textview/FXZTextView.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -33,6 +25,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -49,7 +47,7 @@ void useBuiltCatalog() {
   initMessageCatalog();
 }
 
-#define MESSAGE_BOX_APP(appVar)            \
+#define MESSAGE_BOX_APP(appVar)     \
   GUI_APP(appVar, Screen::Depth24); \
   useBuiltCatalog()
 
@@ -63,14 +61,12 @@ FX::FXButton* buttonFor(FXZMessageBox* box, FXuint flag) {
 // it was told with it.
 class BoxUser : public FX::FXObject {
   FXDECLARE(BoxUser)
-public:
+ public:
   enum { ID_LOOK = 1 };
   using Action = std::function<void(FXZMessageBox*)>;
 
   BoxUser() = default;
-  BoxUser(FX::FXApp* app, Action action) : app(app), action(std::move(action)) {
-    app->addTimeout(this, ID_LOOK, 10);
-  }
+  BoxUser(FX::FXApp* app, Action action) : app(app), action(std::move(action)) { app->addTimeout(this, ID_LOOK, 10); }
   ~BoxUser() override {
     if (app) app->removeTimeout(this, ID_LOOK);
   }
@@ -125,9 +121,9 @@ struct PlanCase {
   FXint type;
   FXuint flags;
   const char16_t* labels;
-  std::vector<FXuint> buttons;      // flags, left to right
-  std::vector<std::string> texts;   // their labels
-  int defaultButton;                // index, -1: none
+  std::vector<FXuint> buttons;     // flags, left to right
+  std::vector<std::string> texts;  // their labels
+  int defaultButton;               // index, -1: none
 };
 
 class MessageBoxPlan : public ::testing::TestWithParam<PlanCase> {};
@@ -154,21 +150,49 @@ const PlanCase planCases[] = {
     {"ErrorGivesOk", MSGBOX_TYPE_ERROR, 0, u"", {MSGBOX_OK}, {"O&K"}, 0},
     {"ConfirmationGivesYesAndNo", MSGBOX_TYPE_CONFIRMATION, 0, u"", {MSGBOX_YES, MSGBOX_NO}, {"&Yes", "&No"}, 0},
     {"WarningWithCheck", MSGBOX_TYPE_WARNING_DONTSHOW, 0, u"", {MSGBOX_OK}, {"O&K"}, 0},
-    {"RetryIgnoreIgnoreAllCancel", MSGBOX_TYPE_ERROR, 0x1C2, u"",
+    {"RetryIgnoreIgnoreAllCancel",
+     MSGBOX_TYPE_ERROR,
+     0x1C2,
+     u"",
      {MSGBOX_RETRY, MSGBOX_IGNORE, MSGBOX_IGNORE_ALL, MSGBOX_CANCEL},
-     {"&Retry", "&Ignore", "Ignore &all", "&Cancel"}, 0},
-    {"EveryStandardButtonInOrder", MSGBOX_TYPE_INFORMATION, 0x1FF, u"",
+     {"&Retry", "&Ignore", "Ignore &all", "&Cancel"},
+     0},
+    {"EveryStandardButtonInOrder",
+     MSGBOX_TYPE_INFORMATION,
+     0x1FF,
+     u"",
      {MSGBOX_OK, MSGBOX_YES, MSGBOX_QUIT, MSGBOX_REBOOT, MSGBOX_RETRY, MSGBOX_IGNORE, MSGBOX_IGNORE_ALL, MSGBOX_NO,
       MSGBOX_CANCEL},
-     {"O&K", "&Yes", "&Quit", "Re&boot", "&Retry", "&Ignore", "Ignore &all", "&No", "&Cancel"}, 0},
-    {"ThirdPlacedIsTheDefault", MSGBOX_TYPE_CONFIRMATION, MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | msgboxDefaultButton(2),
-     u"", {MSGBOX_YES, MSGBOX_NO, MSGBOX_CANCEL}, {"&Yes", "&No", "&Cancel"}, 2},
-    {"DefaultBeyondTheLastButtonIsNone", MSGBOX_TYPE_ERROR, MSGBOX_OK | msgboxDefaultButton(3), u"", {MSGBOX_OK},
-     {"O&K"}, -1},
-    {"DefaultPositionWithTheTypesButtons", MSGBOX_TYPE_CONFIRMATION, msgboxDefaultButton(1), u"",
-     {MSGBOX_YES, MSGBOX_NO}, {"&Yes", "&No"}, 1},
-    {"CustomButtonsTakeTheirFields", 9, MSGBOX_CUSTOM1 | MSGBOX_CUSTOM3 | MSGBOX_OK, u"First\tSecond\tThird",
-     {MSGBOX_OK, MSGBOX_CUSTOM1, MSGBOX_CUSTOM3}, {"O&K", "First", "Third"}, 0},
+     {"O&K", "&Yes", "&Quit", "Re&boot", "&Retry", "&Ignore", "Ignore &all", "&No", "&Cancel"},
+     0},
+    {"ThirdPlacedIsTheDefault",
+     MSGBOX_TYPE_CONFIRMATION,
+     MSGBOX_YES | MSGBOX_NO | MSGBOX_CANCEL | msgboxDefaultButton(2),
+     u"",
+     {MSGBOX_YES, MSGBOX_NO, MSGBOX_CANCEL},
+     {"&Yes", "&No", "&Cancel"},
+     2},
+    {"DefaultBeyondTheLastButtonIsNone",
+     MSGBOX_TYPE_ERROR,
+     MSGBOX_OK | msgboxDefaultButton(3),
+     u"",
+     {MSGBOX_OK},
+     {"O&K"},
+     -1},
+    {"DefaultPositionWithTheTypesButtons",
+     MSGBOX_TYPE_CONFIRMATION,
+     msgboxDefaultButton(1),
+     u"",
+     {MSGBOX_YES, MSGBOX_NO},
+     {"&Yes", "&No"},
+     1},
+    {"CustomButtonsTakeTheirFields",
+     9,
+     MSGBOX_CUSTOM1 | MSGBOX_CUSTOM3 | MSGBOX_OK,
+     u"First\tSecond\tThird",
+     {MSGBOX_OK, MSGBOX_CUSTOM1, MSGBOX_CUSTOM3},
+     {"O&K", "First", "Third"},
+     0},
     {"OtherTypeWithoutFlagsHasNoButton", 9, 0, u"", {}, {}, -1},
 };
 
@@ -189,8 +213,8 @@ TEST(MessageBox, TypesGiveTheirTitlesAndIcons) {
                      {5, "", false}};
   FX::FXIcon* warningIcon = nullptr;
   for (const auto& t : types) {
-    FXZMessageBox* box = FXZMessageBox::create(app->getRootWindow(), t.type, FXString(u"x"), FXString(), 0,
-                                               FXString(), FXString());
+    FXZMessageBox* box =
+        FXZMessageBox::create(app->getRootWindow(), t.type, FXString(u"x"), FXString(), 0, FXString(), FXString());
     EXPECT_STREQ(box->getTitle().text(), t.title) << t.type;
     EXPECT_EQ(box->getIconLabel()->getIcon() != nullptr, t.icon) << t.type;
     if (t.type == MSGBOX_TYPE_WARNING) warningIcon = box->getIconLabel()->getIcon();
@@ -208,9 +232,9 @@ TEST(MessageBox, TypesGiveTheirTitlesAndIcons) {
 
 TEST(MessageBox, RejectedMarkupIsShownAsPlainText) {
   MESSAGE_BOX_APP(app);
-  FXZMessageBox* box = FXZMessageBox::create(app->getRootWindow(), MSGBOX_TYPE_ERROR,
-                                             FXString(u"Cannot open <b>disk</b> \"a<b\""), FXString(), 0,
-                                             FXString(), FXString());
+  FXZMessageBox* box =
+      FXZMessageBox::create(app->getRootWindow(), MSGBOX_TYPE_ERROR, FXString(u"Cannot open <b>disk</b> \"a<b\""),
+                            FXString(), 0, FXString(), FXString());
   FXString shown = box->getTextView()->getText();
   shown.findAndReplace(FXString(char16_t(0x2060)), FXString());
   EXPECT_EQ(u8(shown), "Cannot open <b>disk</b> \"a<b\"");
@@ -252,11 +276,12 @@ TEST(MessageBoxWidth, LongTextWrapsAtTheLimitAndShowsAllOfIt) {
 
 TEST(MessageBoxWidth, ButtonsThatNeedMoreWidenTheBox) {
   MESSAGE_BOX_APP(app);
-  const FXString labels(u"A rather long first label\tA rather long second label\tA rather long third label\t"
-                        u"A rather long fourth label");
-  FXZMessageBox* box = FXZMessageBox::create(app->getRootWindow(), 9, FXString(longText().c_str()), FXString(),
-                                             MSGBOX_CUSTOM1 | MSGBOX_CUSTOM2 | MSGBOX_CUSTOM3 | MSGBOX_CUSTOM4,
-                                             labels, FXString());
+  const FXString labels(
+      u"A rather long first label\tA rather long second label\tA rather long third label\t"
+      u"A rather long fourth label");
+  FXZMessageBox* box =
+      FXZMessageBox::create(app->getRootWindow(), 9, FXString(longText().c_str()), FXString(),
+                            MSGBOX_CUSTOM1 | MSGBOX_CUSTOM2 | MSGBOX_CUSTOM3 | MSGBOX_CUSTOM4, labels, FXString());
   const FXint w = box->getDefaultWidth();
   EXPECT_GT(w, messageBoxWidthLimit);
   EXPECT_EQ(w, box->getButtonRow()->getDefaultWidth() + box->getPadLeft() + box->getPadRight());
@@ -288,7 +313,7 @@ struct AnswerCase {
   const char* name;
   FXint type;
   FXuint flags;
-  Close close;     // close the box instead of pressing
+  Close close;  // close the box instead of pressing
   FXuint pressed;
 };
 
@@ -298,8 +323,8 @@ TEST_P(MessageBoxAnswer, IsThePressedButtonsFlag) {
   MESSAGE_BOX_APP(app);
   const AnswerCase& c = GetParam();
   BoxUser user(app, c.close != Close::No ? closeBy(c.close) : press(c.pressed));
-  const FXuint answer = showMessageBox(app->getRootWindow(), c.type, FXString(u"Go on?"), FXString(), c.flags,
-                                       FXString(u"Later"));
+  const FXuint answer =
+      showMessageBox(app->getRootWindow(), c.type, FXString(u"Go on?"), FXString(), c.flags, FXString(u"Later"));
   EXPECT_EQ(user.boxesSeen, 1);
   EXPECT_EQ(answer, c.close != Close::No ? MSGBOX_CANCEL : c.pressed);
 }
@@ -328,7 +353,7 @@ TEST(MessageBoxAnswer, LongTextBoxIsShownAtTheLimit) {
 // to the GUI thread through a signal and waits for its end.
 class SignalRunner : public FX::FXObject {
   FXDECLARE(SignalRunner)
-public:
+ public:
   enum { ID_CALL = 1 };
   SignalRunner() = default;
   explicit SignalRunner(FX::FXApp* app) : signal(std::make_unique<FX::FXGUISignal>(app, this, ID_CALL)) {
@@ -384,7 +409,7 @@ public:
   int calls = 0;
   FXuint callsRun = 0;  // GUI thread only
 
-private:
+ private:
   static inline SignalRunner* current = nullptr;
   FXZGuiRunner saved = nullptr;
 };
@@ -399,9 +424,8 @@ TEST(MessageBoxThreads, WorkerIsAnsweredAfterTheBoxIsClosedOnTheGuiThread) {
   SignalRunner runner(app);
   BoxUser user(app, press(MSGBOX_NO));
   FXuint answer = 0;
-  std::thread worker([&] {
-    answer = showMessageBox(app->getRootWindow(), MSGBOX_TYPE_CONFIRMATION, FXString(u"Continue?"));
-  });
+  std::thread worker(
+      [&] { answer = showMessageBox(app->getRootWindow(), MSGBOX_TYPE_CONFIRMATION, FXString(u"Continue?")); });
   app->runUntil(runner.callsRun);
   worker.join();
   EXPECT_EQ(runner.calls, 1);
@@ -505,14 +529,14 @@ TEST(MessageBoxDontShow, WorkerRequestReadsTheAnswerOnTheGuiThread) {
 // On the screen, at 24 and 8 bits per pixel
 
 #define SCREEN_BOX_APP(appVar, screen) \
-  GUI_APP(appVar, screen);        \
+  GUI_APP(appVar, screen);             \
   useBuiltCatalog()
 
 const char* depthName(Screen s) { return s == Screen::Depth24 ? "24" : "8"; }
 
 // A box made for the fields and shown (not modally), drawn.
 class ShownBox {
-public:
+ public:
   ShownBox(FX::FXApp* app, FXint type, const char16_t* text, FXuint flags = 0, const char16_t* labels = u"")
       : box(FXZMessageBox::create(app->getRootWindow(), type, FXString(text), FXString(), flags, FXString(labels),
                                   FXString())) {
@@ -526,7 +550,7 @@ public:
   FXZMessageBox* operator->() const { return box; }
   FXZMessageBox* get() const { return box; }
 
-private:
+ private:
   FXZMessageBox* box;
 };
 
@@ -747,9 +771,8 @@ TEST_P(MessageBoxScreen, WideTextKeepsItsLastLineAboveTheScrollBar) {
   // The last line's words are on the screen: dark pixels in its rows.
   const FX::FXPoint at = inBox(view, 0, view->getMarginTop() + (lines - 1) * lineHeight);
   const std::vector<FXColor> row = testgui::pixels(box.get(), at.x, at.y, view->getWidth(), lineHeight);
-  const auto dark = std::count_if(row.begin(), row.end(), [](FXColor p) {
-    return FXREDVAL(p) + FXGREENVAL(p) + FXBLUEVAL(p) < 3 * 96;
-  });
+  const auto dark = std::count_if(row.begin(), row.end(),
+                                  [](FXColor p) { return FXREDVAL(p) + FXGREENVAL(p) + FXBLUEVAL(p) < 3 * 96; });
   EXPECT_GT(dark, 20);
 }
 

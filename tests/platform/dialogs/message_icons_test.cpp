@@ -2,11 +2,11 @@
 // holding the pictures they are named after.
 #include "platform/dialogs/message_icons.h"
 
-#include <gtest/gtest.h>
-#include <png.h>
-
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(MessageIcons, ShowTheirPictures) {
   const std::vector<FXuchar> question = messageIconPixels(FXZMessageIcon::Question);
   const Pixel blueDisc = at(question, 10, 30);
   EXPECT_TRUE(blueDisc.b > 150 && blueDisc.r < 90);
-  EXPECT_TRUE(isWhite(at(question, 30, 45)));  // the dot
-  EXPECT_TRUE(isWhite(at(question, 30, 14)));  // the top of the bowl
+  EXPECT_TRUE(isWhite(at(question, 30, 45)));   // the dot
+  EXPECT_TRUE(isWhite(at(question, 30, 14)));   // the top of the bowl
   EXPECT_FALSE(isWhite(at(question, 30, 22)));  // inside the bowl
 
   const std::vector<FXuchar> warning = messageIconPixels(FXZMessageIcon::Warning);

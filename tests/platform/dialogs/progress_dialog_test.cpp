@@ -1,25 +1,23 @@
 // The progress dialog (grows, never shrinks by itself, cannot be closed
 // from the title bar, keeps its strips) and the splash drawn over its
 // background image.
-#include "platform/dialogs/FXZProgressDialog.h"
-
 #include "platform/dialogs/FXZIconAnimation.h"
+#include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/dialogs/FXZSplashDialog.h"
 #include "platform/support/gui_harness.h"
 
 #include <fx.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 class CountedStrip : public FX::FXImage {
-public:
+ public:
   CountedStrip(FX::FXApp* app, FXint w, FXint h, int* deleted)
       : FX::FXImage(app, nullptr, FX::IMAGE_OWNED | FX::IMAGE_KEEP, w, h), deleted(deleted) {}
   ~CountedStrip() override { ++*deleted; }
 
-private:
+ private:
   int* deleted;
 };
 
@@ -34,8 +32,9 @@ TEST(ProgressDialog, GrowsForLongerTextAndTheBarButNeverShrinks) {
   dialog->setText(text(u"Short."));
   const FXint oneLine = dialog->getHeight();
   EXPECT_GT(oneLine, 0);
-  dialog->setText(text(u"A much longer text that cannot fit on one line of a dialog this narrow, so that "
-                       u"the label wraps it over several lines at the break opportunities."));
+  dialog->setText(
+      text(u"A much longer text that cannot fit on one line of a dialog this narrow, so that "
+           u"the label wraps it over several lines at the break opportunities."));
   const FXint wrapped = dialog->getHeight();
   EXPECT_GT(wrapped, oneLine);
   EXPECT_EQ(dialog->getWidth(), 250);
@@ -99,7 +98,8 @@ TEST_P(ProgressDialogClose, CloseRequestIsIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decorations, ProgressDialogClose,
-                         ::testing::Values(CloseCase{"WithCloseBox", FX::DECOR_TITLE | FX::DECOR_BORDER | FX::DECOR_CLOSE, 1},
+                         ::testing::Values(CloseCase{"WithCloseBox",
+                                                     FX::DECOR_TITLE | FX::DECOR_BORDER | FX::DECOR_CLOSE, 1},
                                            CloseCase{"WithoutCloseBox", FX::DECOR_TITLE | FX::DECOR_BORDER, 0}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
@@ -168,7 +168,8 @@ TEST_P(ProgressDialogStrips, StripsGivenAreKeptOrDeletedByTheOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ProgressDialogStrips,
-                         ::testing::Values(OwnershipCase{"OwnsStrips", FXZProgressDialog::PROGRESSDIALOG_OWNSTRIPS, 1, 2, 3},
+                         ::testing::Values(OwnershipCase{"OwnsStrips", FXZProgressDialog::PROGRESSDIALOG_OWNSTRIPS, 1,
+                                                         2, 3},
                                            OwnershipCase{"KeepsThemForTheCaller", 0, 0, 0, 0}),
                          [](const ::testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
 

@@ -10,15 +10,14 @@
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -88,7 +87,9 @@ TEST_P(SplashScreen, IsAsLargeAsItsImageAndShowsAllOfIt) {
   const FXColor edge = testgui::pixel(splash.get(), 0, 0);
   EXPECT_GT(FXREDVAL(edge), 200u);
   EXPECT_LT(FXBLUEVAL(edge), 60u);
-  for (const auto& [x, y] : {std::pair{SplashWidth - 1, 0}, {0, SplashHeight - 1}, {SplashWidth - 1, SplashHeight - 1},
+  for (const auto& [x, y] : {std::pair{SplashWidth - 1, 0},
+                             {0, SplashHeight - 1},
+                             {SplashWidth - 1, SplashHeight - 1},
                              {SplashWidth / 2, SplashHeight - 1}})
     EXPECT_EQ(testgui::pixel(splash.get(), x, y), edge) << x << ", " << y;
   // A longer text later leaves the size alone.

@@ -6,18 +6,18 @@
 #include "platform/FXString.h"
 #include "platform/files/fs.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <gtest/gtest.h>
+
 inline FXString fx(const std::string& utf8) { return FXString(icu::UnicodeString::fromUTF8(utf8)); }
 
 class FilesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-files-XXXXXX";

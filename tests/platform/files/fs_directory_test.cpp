@@ -1,19 +1,17 @@
 // Local folders: listing, look-ups, opening, changing the file system, and
 // the volume queries, checked against what the system and its tools say.
 #include "files_fixture.h"
-
 #include "platform/files/fs_mounts.h"
 #include "platform/support/text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,8 +73,7 @@ TEST_F(DirectoryTest, ListingGivesEveryEntryOnceWithItsKindAndSize) {
   const auto entries = list_all(dir());
   std::vector<std::string> names;
   for (const auto& [name, e] : entries) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "a.txt", "dangling", "link", "sub",
-                                             "\xC3\xA9t\xC3\xA9"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "a.txt", "dangling", "link", "sub", "\xC3\xA9t\xC3\xA9"}));
   EXPECT_EQ(entries.at("a.txt").kind, FS_KIND_FILE);
   EXPECT_EQ(entries.at("a.txt").size, 5u);
   EXPECT_EQ(entries.at("a.txt").attributes, FS_ATTR_READONLY);
@@ -123,11 +120,9 @@ TEST_F(DirectoryTest, FindPathFailures) {
     file_error expected;
   };
   const Case cases[] = {
-      {".", "absent", FE_END},      // nothing matches
-      {".", "a/b", FE_OPEN},        // not one name
-      {".", "..", FE_OPEN},
-      {".", "", FE_OPEN},
-      {"gone", "absent", FE_OPEN},  // the folder itself is missing
+      {".", "absent", FE_END},                                                   // nothing matches
+      {".", "a/b", FE_OPEN},                                                     // not one name
+      {".", "..", FE_OPEN},    {".", "", FE_OPEN}, {"gone", "absent", FE_OPEN},  // the folder itself is missing
   };
   for (const Case& c : cases) {
     fs_ptr<fs_posix_directory> folder(dir()->open_dir_path(fx(c.folder)));
@@ -352,10 +347,10 @@ TEST(MountKindTest, FileSystemTypesAndDevices) {
     fs_entry_kind expected;
   };
   const Case cases[] = {
-      {"ext4", true, false, FS_KIND_FIXED},       {"vfat", true, true, FS_KIND_REMOVABLE},
-      {"nfs4", false, false, FS_KIND_REMOTE},     {"cifs", false, false, FS_KIND_REMOTE},
+      {"ext4", true, false, FS_KIND_FIXED},         {"vfat", true, true, FS_KIND_REMOVABLE},
+      {"nfs4", false, false, FS_KIND_REMOTE},       {"cifs", false, false, FS_KIND_REMOTE},
       {"fuse.sshfs", false, false, FS_KIND_REMOTE}, {"tmpfs", false, false, FS_KIND_RAMDISK},
-      {"iso9660", true, true, FS_KIND_CDROM},     {"proc", false, false, FS_KIND_UNKNOWN},
+      {"iso9660", true, true, FS_KIND_CDROM},       {"proc", false, false, FS_KIND_UNKNOWN},
       {"overlay", false, false, FS_KIND_UNKNOWN},
   };
   for (const Case& c : cases) EXPECT_EQ(fs_kind_of_mount(c.type, c.block, c.removable), c.expected) << c.type;

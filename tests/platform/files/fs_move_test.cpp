@@ -1,14 +1,13 @@
 // The rename fallback for file systems without RENAME_NOREPLACE, run
 // directly: it must never replace a target either.
-#include "files_fixture.h"
-
 #include "platform/files/fs_move.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "files_fixture.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +26,8 @@ TEST_F(MoveFallbackTest, NeverReplacesAndMovesFilesAndFolders) {
     int expected_errno;  // 0: moved
   };
   const Case cases[] = {
-      {"file", "taken", EEXIST},
-      {"folder", "empty", EEXIST},  // a folder cannot be linked: looked at first
-      {"folder", "taken", EEXIST},
-      {"absent", "new", ENOENT},
-      {"file", "moved", 0},
-      {"folder", "moved-folder", 0},
+      {"file", "taken", EEXIST},   {"folder", "empty", EEXIST},  // a folder cannot be linked: looked at first
+      {"folder", "taken", EEXIST}, {"absent", "new", ENOENT},   {"file", "moved", 0}, {"folder", "moved-folder", 0},
   };
   for (const Case& c : cases) {
     errno = 0;

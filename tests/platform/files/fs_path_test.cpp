@@ -5,9 +5,9 @@
 
 #include "platform/support/text.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,12 +65,12 @@ TEST(NormalizePathTest, LinuxRules) {
       // Failures.
       {u"/work/dir/", u"", no_result},
       {u"/work/dir/", std::u16string(u"a\0b", 3), no_result},
-      {u"/work/dir/", u"ok/\xD800x", no_result},   // lone lead surrogate
-      {u"/work/dir/", u"\xDC00", no_result},       // lone trail surrogate
-      {u"/work/dir/", u"x\xD83D", no_result},      // lead at the very end
-      {u"", u"a", no_result},                      // relative, and no directory
+      {u"/work/dir/", u"ok/\xD800x", no_result},  // lone lead surrogate
+      {u"/work/dir/", u"\xDC00", no_result},      // lone trail surrogate
+      {u"/work/dir/", u"x\xD83D", no_result},     // lead at the very end
+      {u"", u"a", no_result},                     // relative, and no directory
       {u"", u".", no_result},
-      {u"relative/", u"a", no_result},             // a directory path must be absolute
+      {u"relative/", u"a", no_result},  // a directory path must be absolute
       {u"", u"/a/./b", u"/a/b/"},
   };
   for (const NormalCase& c : cases) {
@@ -117,10 +117,14 @@ TEST(ValidNameTest, OneEntryOfAFolder) {
     bool valid;
   };
   const Case cases[] = {
-      {u"a.txt", true},    {u"...", true},  {u" ", true},      {u"CON", true},
-      {u"a\\b", true},     {u"C:", true},   {u"*", true},      {u"\U0001F600", true},
-      {u"", false},        {u".", false},   {u"..", false},    {u"a/b", false},
-      {u"/", false},       {std::u16string(u"a\0", 2), false}, {u"\xD800", false},
+      {u"a.txt", true},   {u"...", true},
+      {u" ", true},       {u"CON", true},
+      {u"a\\b", true},    {u"C:", true},
+      {u"*", true},       {u"\U0001F600", true},
+      {u"", false},       {u".", false},
+      {u"..", false},     {u"a/b", false},
+      {u"/", false},      {std::u16string(u"a\0", 2), false},
+      {u"\xD800", false},
   };
   for (const Case& c : cases) EXPECT_EQ(fs_valid_name(fx(c.name)), c.valid) << u8(fx(c.name));
 }

@@ -2,16 +2,15 @@
 // seeking, truncation, device control, and writing to a full disk.
 #include "files_fixture.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -275,18 +274,10 @@ TEST(ErrorMappingTest, ErrnoValuesMapToTheLibraryCodes) {
     file_error expected;
   };
   const Case cases[] = {
-      {ENOENT, FE_OPEN, FE_NOT_FOUND},
-      {ENOMEM, FE_READ, FE_NO_MEMORY},
-      {EROFS, FE_WRITE, FE_WRITE_PROTECTED},
-      {ENOMEDIUM, FE_READ, FE_NOT_READY},
-      {ENXIO, FE_OPEN, FE_NOT_READY},
-      {ENOSPC, FE_WRITE, FE_DISK_FULL},
-      {EDQUOT, FE_WRITE, FE_DISK_FULL},
-      {EFBIG, FE_WRITE, FE_DISK_FULL},
-      {EACCES, FE_WRITE, FE_WRITE},
-      {EPERM, FE_MODIFY, FE_MODIFY},
-      {EIO, FE_READ, FE_READ},
-      {EEXIST, FE_MOVE, FE_MOVE},
+      {ENOENT, FE_OPEN, FE_NOT_FOUND},    {ENOMEM, FE_READ, FE_NO_MEMORY}, {EROFS, FE_WRITE, FE_WRITE_PROTECTED},
+      {ENOMEDIUM, FE_READ, FE_NOT_READY}, {ENXIO, FE_OPEN, FE_NOT_READY},  {ENOSPC, FE_WRITE, FE_DISK_FULL},
+      {EDQUOT, FE_WRITE, FE_DISK_FULL},   {EFBIG, FE_WRITE, FE_DISK_FULL}, {EACCES, FE_WRITE, FE_WRITE},
+      {EPERM, FE_MODIFY, FE_MODIFY},      {EIO, FE_READ, FE_READ},         {EEXIST, FE_MOVE, FE_MOVE},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fs_error_from_errno(c.err, c.fallback), c.expected) << std::strerror(c.err);

@@ -2,21 +2,20 @@
 // clip regions in the context's coordinates, region fills, image copies,
 // software alpha blending and its dithering on a palette display, with the
 // pixels read back from the server.
-#include "platform/look/FXDCWindow.h"
 #include "platform/FXString.h"
+#include "platform/look/FXDCWindow.h"
 #include "platform/look/image_options.h"
 #include "platform/look/pixel_blend.h"
 #include "platform/support/gui_harness.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
 
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,7 +31,7 @@ FXColor rgbOf(FXColor c) { return c | FXRGBA(0, 0, 0, 255); }
 
 // An image on the server filled with one colour, read back on demand.
 class Surface {
-public:
+ public:
   Surface(FX::FXApp* app, FXint w, FXint h, FXColor fill) {
     FXColor* pixels = nullptr;
     FXMALLOC(&pixels, FXColor, w * h);
@@ -54,7 +53,7 @@ public:
     return out;
   }
 
-private:
+ private:
   std::unique_ptr<FX::FXImage> image;
 };
 
@@ -201,15 +200,11 @@ TEST(DrawingContext, EveryOperationFollowsTheOrigin) {
        }},
       {"drawImage", [&source](FXDCWindow& dc, FXint x, FXint y) { dc.drawImage(source.get(), x, y); }},
       {"drawImage part",
-       [&source](FXDCWindow& dc, FXint x, FXint y) {
-         dc.drawImage(FX::FXRectangle(x, y, 5, 5), source.get(), 2, 2);
-       }},
+       [&source](FXDCWindow& dc, FXint x, FXint y) { dc.drawImage(FX::FXRectangle(x, y, 5, 5), source.get(), 2, 2); }},
       {"drawArea", [&source](FXDCWindow& dc, FXint x, FXint y) { dc.drawArea(source.get(), 1, 1, 6, 6, x, y); }},
       {"drawIcon", [&icon](FXDCWindow& dc, FXint x, FXint y) { dc.drawIcon(icon.get(), x, y); }},
       {"fillRegion",
-       [](FXDCWindow& dc, FXint x, FXint y) {
-         dc.fillRegion(FX::FXRegion(x, y, 6, 3) + FX::FXRegion(x, y, 2, 9));
-       }},
+       [](FXDCWindow& dc, FXint x, FXint y) { dc.fillRegion(FX::FXRegion(x, y, 6, 3) + FX::FXRegion(x, y, 2, 9)); }},
   };
   for (const auto& [name, op] : ops) {
     Surface moved(app, 40, 40, White), plain(app, 40, 40, White);

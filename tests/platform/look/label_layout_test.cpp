@@ -6,16 +6,15 @@
 
 #include "../support/text.h"
 
-#include <gtest/gtest.h>
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/utf16.h>
-
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utf16.h>
 
 namespace {
 
@@ -23,7 +22,7 @@ namespace {
 // plane 11, everything else 7.  A length that ends inside a surrogate pair
 // is recorded: no caller may ever ask for one.
 class FakeFont : public FXZLabelMeasurer {
-public:
+ public:
   using FXZLabelMeasurer::textWidth;
   FXint textWidth(const char16_t* s, FXint n) const override {
     FXint w = 0;
@@ -72,8 +71,7 @@ struct Wrapped {
   std::vector<std::string> linesAt(FXint width) {
     layout.breakLines(width);
     std::vector<std::string> out;
-    for (const auto& l : layout.getLines())
-      out.push_back(u8(layout.getText().tempSubStringBetween(l.start, l.end)));
+    for (const auto& l : layout.getLines()) out.push_back(u8(layout.getText().tempSubStringBetween(l.start, l.end)));
     return out;
   }
 };
@@ -105,8 +103,8 @@ TEST(LabelSingleLine, WithoutTheEllipsisStyleTheTextIsCutWithoutDots) {
   EXPECT_FALSE(fit.cut);
   EXPECT_EQ(fit.visible, 4);  // 28 < 30, 35 is not
   EXPECT_EQ(fit.width, 28);
-  const FXZLabelTextPlan plan = fxPlanLabelText(font, text, -1, FXZLabelRect{0, 0, fit.width, 13}, false,
-                                                nullptr, fit.visible, fit.cut, 100, true);
+  const FXZLabelTextPlan plan = fxPlanLabelText(font, text, -1, FXZLabelRect{0, 0, fit.width, 13}, false, nullptr,
+                                                fit.visible, fit.cut, 100, true);
   EXPECT_FALSE(plan.ellipsis);
   ASSERT_EQ(plan.runs.size(), 1u);
   EXPECT_EQ(plan.runs[0].length, 4);
@@ -322,12 +320,12 @@ TEST_P(LabelHotKeyUnderline, IsDrawnOnlyWhenTheCharacterIsVisible) {
     FXZLabelLayout layout(&font, [] { return lineBreaks(); });
     layout.setText(text);
     layout.breakLines(c.areaWidth);
-    plan = fxPlanLabelText(font, text, c.hotoff, FXZLabelRect{5, 2, c.areaWidth, 100}, true, &layout, 0,
-                           false, 1000, true);
+    plan = fxPlanLabelText(font, text, c.hotoff, FXZLabelRect{5, 2, c.areaWidth, 100}, true, &layout, 0, false, 1000,
+                           true);
   } else {
     const FXZSingleLine fit = fxLayoutSingleLine(font, text, c.areaWidth, c.style);
-    plan = fxPlanLabelText(font, text, c.hotoff, FXZLabelRect{5, 2, fit.width, 13}, false, nullptr,
-                           fit.visible, fit.cut, 1000, true);
+    plan = fxPlanLabelText(font, text, c.hotoff, FXZLabelRect{5, 2, fit.width, 13}, false, nullptr, fit.visible,
+                           fit.cut, 1000, true);
   }
   EXPECT_EQ(plan.underline, c.underlined);
   if (c.underlined) {
@@ -356,16 +354,14 @@ TEST(LabelText, OpaqueWrappedLinesFillBesideTheirText) {
   layout.breakLines(30);
   layout.align(28, FXZLabelLayout::ALIGN_CENTER);
   const FXZLabelRect rect{10, 4, 28, 26};
-  const FXZLabelTextPlan plan =
-      fxPlanLabelText(font, layout.getText(), -1, rect, true, &layout, 0, false, 1000, false);
+  const FXZLabelTextPlan plan = fxPlanLabelText(font, layout.getText(), -1, rect, true, &layout, 0, false, 1000, false);
   ASSERT_EQ(plan.runs.size(), 2u);
   EXPECT_EQ(plan.runs[0].length, 4);  // the blank is not drawn
   EXPECT_EQ(plan.runs[1].x, 10 + 7);
   EXPECT_EQ(plan.runs[1].baseline, 4 + 10 + 13);
   EXPECT_EQ(plan.fills, (std::vector<FXZLabelRect>{{10, 17, 7, 13}, {10 + 7 + 14, 17, 7, 13}}));
   // Lines starting below the clip are left out.
-  const FXZLabelTextPlan clipped =
-      fxPlanLabelText(font, layout.getText(), -1, rect, true, &layout, 0, false, 17, true);
+  const FXZLabelTextPlan clipped = fxPlanLabelText(font, layout.getText(), -1, rect, true, &layout, 0, false, 17, true);
   EXPECT_EQ(clipped.runs.size(), 1u);
   EXPECT_TRUE(clipped.fills.empty());
 }
@@ -374,8 +370,8 @@ TEST(LabelText, EllipsisEndsAtTheTextRectanglesRightEdge) {
   FakeFont font;
   const FXString text = u(u"Overview");
   const FXZSingleLine fit = fxLayoutSingleLine(font, text, 40, LABEL_STYLE_ELLIPSIS);
-  const FXZLabelTextPlan plan =
-      fxPlanLabelText(font, text, -1, FXZLabelRect{3, 0, fit.width, 13}, false, nullptr, fit.visible, fit.cut, 1000, true);
+  const FXZLabelTextPlan plan = fxPlanLabelText(font, text, -1, FXZLabelRect{3, 0, fit.width, 13}, false, nullptr,
+                                                fit.visible, fit.cut, 1000, true);
   ASSERT_TRUE(plan.ellipsis);
   EXPECT_EQ(plan.ellipsisX + 6, 3 + fit.width);
   EXPECT_EQ(plan.ellipsisX, 3 + font.textWidth(text, 0, fit.visible));

@@ -5,17 +5,16 @@
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <memory>
 #include <string>
 
+#include <fx.h>
+#include <gtest/gtest.h>
+
 namespace {
 
-using testgui::Screen;
 using testgui::pump;
+using testgui::Screen;
 
 constexpr FXuint Fixed = FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT;
 

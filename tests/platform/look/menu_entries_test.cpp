@@ -15,13 +15,12 @@
 #include "platform/look/pixel_blend.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -223,8 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Looks, MenuMarks,
 TEST(MenuButtonText, HotKeyUnderlineFollowsANonAsciiPrefix) {
   GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
-  auto* button = new FXMenuButton(win.box(), u"Ää &xyz", nullptr, nullptr,
-                                  FXuint(FX::FRAME_RAISED) | FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN);
+  auto* button =
+      new FXMenuButton(win.box(), u"Ää &xyz", nullptr, nullptr,
+                       FXuint(FX::FRAME_RAISED) | FX::JUSTIFY_NORMAL | FX::ICON_BEFORE_TEXT | FX::MENUBUTTON_DOWN);
   win.show();
   EXPECT_EQ(button->getHotOffset(), 3);
   const FXZLabelMeasurer& m = button->getMeasurer();

@@ -9,19 +9,17 @@
 #include "platform/look/FXZWindow.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
-#include <X11/Xlib.h>
-
 #include <memory>
 #include <vector>
 
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
 namespace {
 
-using testgui::Screen;
 using testgui::pump;
+using testgui::Screen;
 
 constexpr FXColor Red = FXRGB(255, 0, 0);
 constexpr FXColor Blue = FXRGB(0, 0, 255);
@@ -39,7 +37,7 @@ struct Press {
 // display changes it got.
 template <class Base>
 class Probe : public Base {
-public:
+ public:
   template <class... Args>
   explicit Probe(Args&&... args) : Base(std::forward<Args>(args)...) {}
 
@@ -58,7 +56,8 @@ public:
       const auto* e = static_cast<const FX::FXEvent*>(ptr);
       presses.push_back({e->win_x, e->win_y});
     }
-    if (FXSELTYPE(sel) == SEL_DISPLAYCHANGED) displayChanges.push_back(static_cast<FXint>(reinterpret_cast<FXival>(ptr)));
+    if (FXSELTYPE(sel) == SEL_DISPLAYCHANGED)
+      displayChanges.push_back(static_cast<FXint>(reinterpret_cast<FXival>(ptr)));
     return Base::handle(sender, sel, ptr);
   }
   size_t paints() const { return classic.size() + themed.size(); }

@@ -4,14 +4,13 @@
 #include "platform/look/FXZPainter.h"
 #include "platform/look/FXZSkinPainter.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -89,9 +88,9 @@ TEST(SkinPainter, AnswersItsColourTable) {
     FX::FXColor expected;  // the preset when the skin keeps the caller's colour
   };
   const FX::FXColor preset = 0x01020304;
-  for (const Case& c : {Case{0, true, 0xffe6f6f8}, Case{1, true, 0xff743c00}, Case{2, true, 0xffffffff},
-                        Case{3, true, preset}, Case{7, true, preset}, Case{8, true, 0xffb99d7f},
-                        Case{9, false, preset}, Case{-1, false, preset}}) {
+  for (const Case& c :
+       {Case{0, true, 0xffe6f6f8}, Case{1, true, 0xff743c00}, Case{2, true, 0xffffffff}, Case{3, true, preset},
+        Case{7, true, preset}, Case{8, true, 0xffb99d7f}, Case{9, false, preset}, Case{-1, false, preset}}) {
     FX::FXColor colour = preset;
     EXPECT_EQ(skin.getColor(&colour, c.index), c.answers) << c.index;
     EXPECT_EQ(colour, c.expected) << c.index;

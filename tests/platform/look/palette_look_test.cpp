@@ -10,15 +10,14 @@
 #include "platform/look/pixel_blend.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,13 +34,13 @@ const char* depthName(Screen s) { return s == Screen::Depth24 ? "Depth24" : "Dep
 
 // A window whose drawing is the test's.
 class Canvas : public FXZPlainWindow {
-public:
+ public:
   using Drawing = std::function<void(FXDCWindow*)>;
   Canvas(FX::FXComposite* parent, FXint w, FXint h, Drawing drawing)
       : FXZPlainWindow(parent, FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT, 0, 0, w, h), drawing(std::move(drawing)) {}
   void paint(FXDCWindow* dc, const FX::FXRectangle&) override { drawing(dc); }
 
-private:
+ private:
   Drawing drawing;
 };
 
@@ -76,7 +75,8 @@ TEST_P(PaletteLook, TextOverAnyFillIsDrawnAsTextNotAsABar) {
     ASSERT_EQ(box.size(), static_cast<size_t>(tw * th));
     const auto background = std::count(box.begin(), box.end(), fill);
     const auto ink = std::count_if(box.begin(), box.end(), [](FXColor p) { return near(p, FXRGB(0, 0, 0), 64); });
-    EXPECT_GT(background, static_cast<std::ptrdiff_t>(box.size() / 2)) << "fill " << i << ": the text box lost its fill";
+    EXPECT_GT(background, static_cast<std::ptrdiff_t>(box.size() / 2))
+        << "fill " << i << ": the text box lost its fill";
     EXPECT_GT(ink, 30) << "fill " << i << ": no text";
   }
 }
@@ -193,9 +193,8 @@ TEST_P(PaletteLook, ADisabledIconShowsItsShadowAndItsHighlight) {
   const FXColor back = testgui::pixel(button, 2, button->getHeight() / 2);
   const std::vector<FXColor> shown = testgui::pixels(button, 0, 0, button->getWidth(), button->getHeight());
   auto brightness = [](FXColor c) { return FXint(FXREDVAL(c)) + FXGREENVAL(c) + FXBLUEVAL(c); };
-  const auto shadow = std::count_if(shown.begin(), shown.end(), [&](FXColor p) {
-    return brightness(p) < brightness(back) - 48;
-  });
+  const auto shadow =
+      std::count_if(shown.begin(), shown.end(), [&](FXColor p) { return brightness(p) < brightness(back) - 48; });
   const auto highlight = std::count(shown.begin(), shown.end(), FXRGB(255, 255, 255));
   EXPECT_GT(shadow, 20) << "the shadow half";
   EXPECT_GT(highlight, 4) << "the white half";

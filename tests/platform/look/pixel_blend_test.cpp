@@ -2,10 +2,10 @@
 // pure functions on pixel buffers.
 #include "platform/look/pixel_blend.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,7 +14,7 @@ FXColor rgba(FXint r, FXint g, FXint b, FXint a) { return FXRGBA(r, g, b, a); }
 
 struct BlendCase {
   const char* what;
-  FXColor source;       // colour already multiplied by alpha
+  FXColor source;  // colour already multiplied by alpha
   FXColor destination;
   FXuchar blend;
   bool foregroundAlpha;
@@ -41,22 +41,21 @@ TEST_P(BlendFormula, GivesTheDocumentedColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formulas, BlendFormula,
-    ::testing::Values(
-        BlendCase{"transparent over the destination leaves it", rgba(0, 0, 0, 0), rgb(200, 100, 50), 1,
-                  false, rgb(200, 100, 50)},
-        BlendCase{"transparent without blending shows the background", rgba(0, 0, 0, 0),
-                  rgb(200, 100, 50), 0, false, Background},
-        BlendCase{"opaque writes the source", rgb(1, 2, 3), rgb(200, 100, 50), 1, false, rgb(1, 2, 3)},
-        BlendCase{"opaque mask writes the foreground", rgb(1, 2, 3), rgb(200, 100, 50), 1, true,
-                  Foreground},
-        // a = 128: source + D * 127 / 256
-        BlendCase{"half alpha over the destination", rgba(64, 32, 0, 128), rgb(200, 100, 50), 1, false,
-                  rgb(64 + 200 * 127 / 256, 32 + 100 * 127 / 256, 0 + 50 * 127 / 256)},
-        BlendCase{"half alpha over the background", rgba(64, 32, 0, 128), rgb(200, 100, 50), 0, false,
-                  rgb(64 + 16 * 127 / 256, 32 + 32 * 127 / 256, 48 * 127 / 256)},
-        // a = 64 mask: (D * 191 + foreground * 64) / 256
-        BlendCase{"quarter alpha mask", rgba(0, 0, 0, 64), rgb(200, 100, 50), 1, true,
-                  rgb(200 * 191 / 256, 100 * 191 / 256, (50 * 191 + 200 * 64) / 256)}));
+    ::testing::Values(BlendCase{"transparent over the destination leaves it", rgba(0, 0, 0, 0), rgb(200, 100, 50), 1,
+                                false, rgb(200, 100, 50)},
+                      BlendCase{"transparent without blending shows the background", rgba(0, 0, 0, 0),
+                                rgb(200, 100, 50), 0, false, Background},
+                      BlendCase{"opaque writes the source", rgb(1, 2, 3), rgb(200, 100, 50), 1, false, rgb(1, 2, 3)},
+                      BlendCase{"opaque mask writes the foreground", rgb(1, 2, 3), rgb(200, 100, 50), 1, true,
+                                Foreground},
+                      // a = 128: source + D * 127 / 256
+                      BlendCase{"half alpha over the destination", rgba(64, 32, 0, 128), rgb(200, 100, 50), 1, false,
+                                rgb(64 + 200 * 127 / 256, 32 + 100 * 127 / 256, 0 + 50 * 127 / 256)},
+                      BlendCase{"half alpha over the background", rgba(64, 32, 0, 128), rgb(200, 100, 50), 0, false,
+                                rgb(64 + 16 * 127 / 256, 32 + 32 * 127 / 256, 48 * 127 / 256)},
+                      // a = 64 mask: (D * 191 + foreground * 64) / 256
+                      BlendCase{"quarter alpha mask", rgba(0, 0, 0, 64), rgb(200, 100, 50), 1, true,
+                                rgb(200 * 191 / 256, 100 * 191 / 256, (50 * 191 + 200 * 64) / 256)}));
 
 TEST(BlendFormula, ConstantAlphaReplacesEachPixelsOwn) {
   FXZBlendInputs in;
@@ -70,13 +69,12 @@ TEST(BlendFormula, ConstantAlphaReplacesEachPixelsOwn) {
 
 TEST(BlendFormula, BlockWalksRowsWithTheirOwnStrides) {
   // A 2 x 2 source inside a 3-wide image onto a 2 x 2 block inside a 4-wide buffer.
-  std::vector<FXColor> source = {rgb(1, 1, 1), rgb(2, 2, 2), rgb(9, 9, 9),
-                                 rgb(3, 3, 3), rgb(4, 4, 4), rgb(9, 9, 9)};
+  std::vector<FXColor> source = {rgb(1, 1, 1), rgb(2, 2, 2), rgb(9, 9, 9), rgb(3, 3, 3), rgb(4, 4, 4), rgb(9, 9, 9)};
   std::vector<FXColor> destination(8, rgb(7, 7, 7));
   FXZBlendInputs in;
   fxBlendBlock(destination.data(), 4, source.data(), 3, 2, 2, in);
-  EXPECT_EQ(destination, (std::vector<FXColor>{rgb(1, 1, 1), rgb(2, 2, 2), rgb(7, 7, 7), rgb(7, 7, 7),
-                                               rgb(3, 3, 3), rgb(4, 4, 4), rgb(7, 7, 7), rgb(7, 7, 7)}));
+  EXPECT_EQ(destination, (std::vector<FXColor>{rgb(1, 1, 1), rgb(2, 2, 2), rgb(7, 7, 7), rgb(7, 7, 7), rgb(3, 3, 3),
+                                               rgb(4, 4, 4), rgb(7, 7, 7), rgb(7, 7, 7)}));
 }
 
 TEST(Premultiply, ScalesColourByAlphaAndKeepsOpaquePixels) {
@@ -136,8 +134,8 @@ TEST(NearestLevel, PicksTheClosestOfEvenlySpacedLevels) {
     FXint value, levels, expected;
   };
   // Five levels: 0, 63, 127, 191, 255.
-  for (const Case& c : {Case{0, 5, 0}, Case{31, 5, 0}, Case{32, 5, 63}, Case{100, 5, 127},
-                        Case{254, 5, 255}, Case{128, 2, 255}, Case{127, 2, 0}, Case{77, 256, 77}}) {
+  for (const Case& c : {Case{0, 5, 0}, Case{31, 5, 0}, Case{32, 5, 63}, Case{100, 5, 127}, Case{254, 5, 255},
+                        Case{128, 2, 255}, Case{127, 2, 0}, Case{77, 256, 77}}) {
     EXPECT_EQ(fxNearestLevel(c.value, c.levels), c.expected) << c.value << " of " << c.levels;
   }
 }

@@ -2,13 +2,14 @@
 // nine-slice with its parts, the nine-slice with alpha, and the skinned
 // progress bar's cell arithmetic.
 #include "platform/look/skin_drawing.h"
-#include "platform/look/pixel_blend.h"
 
-#include <gtest/gtest.h>
+#include "platform/look/pixel_blend.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr FXColor Paper = FXRGB(1, 2, 3);  // the destination before drawing
 // An image and a destination of pixels; image pixels of an alpha image are
 // premultiplied, as alpha images keep them.
 class Raster : public FXZSkinCanvas {
-public:
+ public:
   Raster(FXint w, FXint h, FXint iw, FXint ih, bool alpha)
       : w(w), h(h), iw(iw), ih(ih), alpha(alpha), pixels(w * h, Paper), image(iw * ih, 0) {}
 

@@ -4,14 +4,13 @@
 #include "platform/look/skin_image_data.h"
 #include "platform/look/skin_image_specs.h"
 
-#include <gtest/gtest.h>
-
-#include <png.h>
-
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
 
 namespace {
 
@@ -78,26 +77,21 @@ TEST_P(SkinImages, DecodeToTheTabledSize) {
 // the status bar and the menu commands own.
 INSTANTIATE_TEST_SUITE_P(
     Table, SkinImages,
-    ::testing::Values(Expected{0, 11, 62, false, true}, Expected{1, 66, 58, false, true},
-                      Expected{2, 66, 58, false, true}, Expected{3, 21, 168, false, true},
-                      Expected{4, 21, 168, false, true}, Expected{5, 21, 168, false, true},
-                      Expected{6, 21, 168, false, true}, Expected{7, 16, 128, true, true},
-                      Expected{8, 16, 192, true, true}, Expected{9, 10, 160, true, false},
-                      Expected{10, 17, 272, false, true}, Expected{11, 17, 68, false, true},
-                      Expected{12, 17, 68, false, true}, Expected{13, 15, 88, false, true},
-                      Expected{14, 22, 60, false, true}, Expected{15, 8, 32, true, false},
-                      Expected{16, 8, 32, true, false}, Expected{18, 10, 12, true, true},
-                      Expected{19, 9, 19, true, true}, Expected{20, 18, 90, false, false},
-                      Expected{21, 4, 17, false, false}, Expected{22, 66, 38, false, true},
-                      Expected{23, 13, 104, false, true}, Expected{24, 13, 104, false, true},
-                      Expected{25, 13, 104, false, true}, Expected{26, 32, 17, true, true},
-                      Expected{27, 15, 64, false, true}, Expected{28, 22, 20, true, false},
-                      Expected{29, 7, 7, true, true}, Expected{30, 21, 55, true, true},
-                      Expected{31, 21, 55, true, true}, Expected{32, 11, 105, true, true},
-                      Expected{33, 11, 105, true, true}, Expected{SKIN_BUTTON, 20, 115, true, true},
-                      Expected{SKIN_TOOLBAR_BUTTON, 20, 138, true, true},
-                      Expected{SKIN_STATUSBAR, 68, 15, true, true}, Expected{SKIN_CHECK_MARK, 16, 48, true, false},
-                      Expected{SKIN_RADIO_MARK, 16, 48, true, false}),
+    ::testing::Values(
+        Expected{0, 11, 62, false, true}, Expected{1, 66, 58, false, true}, Expected{2, 66, 58, false, true},
+        Expected{3, 21, 168, false, true}, Expected{4, 21, 168, false, true}, Expected{5, 21, 168, false, true},
+        Expected{6, 21, 168, false, true}, Expected{7, 16, 128, true, true}, Expected{8, 16, 192, true, true},
+        Expected{9, 10, 160, true, false}, Expected{10, 17, 272, false, true}, Expected{11, 17, 68, false, true},
+        Expected{12, 17, 68, false, true}, Expected{13, 15, 88, false, true}, Expected{14, 22, 60, false, true},
+        Expected{15, 8, 32, true, false}, Expected{16, 8, 32, true, false}, Expected{18, 10, 12, true, true},
+        Expected{19, 9, 19, true, true}, Expected{20, 18, 90, false, false}, Expected{21, 4, 17, false, false},
+        Expected{22, 66, 38, false, true}, Expected{23, 13, 104, false, true}, Expected{24, 13, 104, false, true},
+        Expected{25, 13, 104, false, true}, Expected{26, 32, 17, true, true}, Expected{27, 15, 64, false, true},
+        Expected{28, 22, 20, true, false}, Expected{29, 7, 7, true, true}, Expected{30, 21, 55, true, true},
+        Expected{31, 21, 55, true, true}, Expected{32, 11, 105, true, true}, Expected{33, 11, 105, true, true},
+        Expected{SKIN_BUTTON, 20, 115, true, true}, Expected{SKIN_TOOLBAR_BUTTON, 20, 138, true, true},
+        Expected{SKIN_STATUSBAR, 68, 15, true, true}, Expected{SKIN_CHECK_MARK, 16, 48, true, false},
+        Expected{SKIN_RADIO_MARK, 16, 48, true, false}),
     [](const ::testing::TestParamInfo<Expected>& info) {
       return std::string(fxSkinImageSpecs[info.param.index].name) + "_" + std::to_string(info.param.index);
     });

@@ -17,17 +17,15 @@
 #include "platform/look/skin_image_specs.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
-#include <X11/Xlib.h>
-
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -177,7 +175,8 @@ TEST(SkinnedCheckButton, DrawsItsSixteenPixelBoxFromTheSkin) {
 TEST(SkinnedScrollbar, DrawsButtonsTroughAndThumbFromTheSkin) {
   GUI_APP(app, Screen::Depth24);
   TestWindow win(app);
-  auto* bar = new FXScrollbar(win.box(), nullptr, 0, FXuint(FX::SCROLLBAR_VERTICAL) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 180);
+  auto* bar =
+      new FXScrollbar(win.box(), nullptr, 0, FXuint(FX::SCROLLBAR_VERTICAL) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 180);
   bar->setRange(100);
   bar->setPage(20);
   bar->setPosition(0);
@@ -297,7 +296,8 @@ TEST(ClassicLook, WidgetsKeepTheToolkitsDrawingAndSizes) {
   TestWindow win(app);
   auto* button = new FXButton(win.box(), u"", nullptr, nullptr, 0, FX::BUTTON_NORMAL | Fixed, 0, 0, 80, 30);
   auto* check = new FXCheckButton(win.box(), u"Check");
-  auto* scroll = new FXScrollbar(win.box(), nullptr, 0, FXuint(FX::SCROLLBAR_VERTICAL) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 80);
+  auto* scroll =
+      new FXScrollbar(win.box(), nullptr, 0, FXuint(FX::SCROLLBAR_VERTICAL) | FX::LAYOUT_FIX_HEIGHT, 0, 0, 0, 80);
   auto* bar = new FXStatusbar(win.box(), FX::LAYOUT_FILL_X);
   win.show();
   EXPECT_EQ(check->getIconWidth(), 13);

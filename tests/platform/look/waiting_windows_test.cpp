@@ -13,14 +13,12 @@
 #include "platform/support/idle_cpu.h"
 #include "platform/textview/FXZTextView.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
-#include <X11/Xlib.h>
-
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace {
 

@@ -13,31 +13,29 @@
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/support/gui_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-#include <fxkeys.h>
-#include <FXPNGImage.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <fx.h>
+#include <FXPNGImage.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
-using testgui::Screen;
 using testgui::pump;
+using testgui::Screen;
 
 void* data(FXival v) { return reinterpret_cast<void*>(v); }
 
 // Records what the help commands ask of the OS layer.
 class RecordingWinAPI : public FXWinAPI {
-public:
+ public:
   struct Call {
     std::u16string file;
     FXuint command;
@@ -52,12 +50,12 @@ public:
 
 // Puts a recording OS layer in place for one test.
 class RecordedHelp {
-public:
+ public:
   RecordedHelp() : saved(fxwinapi) { fxwinapi = &recorder; }
   ~RecordedHelp() { fxwinapi = saved; }
   std::vector<RecordingWinAPI::Call>& calls() { return recorder.calls; }
 
-private:
+ private:
   RecordingWinAPI recorder;
   FXWinAPI* saved;
 };
@@ -171,7 +169,7 @@ TEST(ContextHelp, TheF1KeyIsAHotKeyOfTheTopLevelWindow) {
 
 // A window that answers context-menu requests.
 class MenuProbe : public FXZWindow<FX::FXButton> {
-public:
+ public:
   using FXZWindow<FX::FXButton>::FXZWindow;
   long onCmdContextMenu(FX::FXObject*, FX::FXSelector, void*) override {
     ++asked;
@@ -231,9 +229,10 @@ struct Family {
     shown = std::make_unique<FXZDialog>(owner.get(), "shown", FX::DECOR_ALL, 20, 20, 80, 60);
     hidden = std::make_unique<FXZDialog>(owner.get(), "hidden", FX::DECOR_ALL, 40, 40, 80, 60);
     strangers = std::make_unique<FXZDialog>(stranger.get(), "strangers", FX::DECOR_ALL, 320, 20, 60, 40);
-    for (FX::FXTopWindow* w : {static_cast<FX::FXTopWindow*>(owner.get()), static_cast<FX::FXTopWindow*>(stranger.get()),
-                               static_cast<FX::FXTopWindow*>(shown.get()), static_cast<FX::FXTopWindow*>(hidden.get()),
-                               static_cast<FX::FXTopWindow*>(strangers.get())})
+    for (FX::FXTopWindow* w :
+         {static_cast<FX::FXTopWindow*>(owner.get()), static_cast<FX::FXTopWindow*>(stranger.get()),
+          static_cast<FX::FXTopWindow*>(shown.get()), static_cast<FX::FXTopWindow*>(hidden.get()),
+          static_cast<FX::FXTopWindow*>(strangers.get())})
       w->create();
     owner->show(FX::PLACEMENT_DEFAULT);
     stranger->show(FX::PLACEMENT_DEFAULT);
@@ -284,7 +283,7 @@ TEST(OwnedWindows, FollowTheOwnerBeingMinimisedAndRestored) {
 
 // Counts the commands of a button.
 class Clicks : public FX::FXObject {
-public:
+ public:
   long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
     if (FXSELTYPE(sel) != FX::SEL_COMMAND) return 0;  // the button handles its own events
     ++count;
@@ -297,10 +296,10 @@ TEST(ModalDialogs, OwnerTakesNoInputWhileTheDialogIsModalAndIsRaisedAfter) {
   GUI_APP(app, Screen::Depth24);
   Clicks clicks;
   auto owner = std::make_unique<FXZMainWindow>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
-  auto* button = new FX::FXButton(owner.get(), "press", nullptr, &clicks, 1,
-                                  FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH |
-                                      FX::LAYOUT_FIX_HEIGHT,
-                                  10, 10, 80, 30);
+  auto* button = new FX::FXButton(
+      owner.get(), "press", nullptr, &clicks, 1,
+      FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT,
+      10, 10, 80, 30);
   FXZDialog dialog(owner.get(), "modal", FX::DECOR_ALL, 100, 60, 120, 80);
   owner->create();
   dialog.create();
@@ -327,7 +326,7 @@ TEST(ModalDialogs, OwnerTakesNoInputWhileTheDialogIsModalAndIsRaisedAfter) {
 
 // Ends a modal loop from inside it, noting what the application said then.
 class ModalEnder : public FX::FXObject {
-public:
+ public:
   ModalEnder(FXZApp* a, FX::FXWindow* w, FX::FXWindow* o) : app(a), dialog(w), owner(o) {}
   long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
     if (FXSELTYPE(sel) != FX::SEL_TIMEOUT) return 0;
@@ -344,7 +343,7 @@ public:
 };
 
 class ModalProbe : public FXZDialog {
-public:
+ public:
   using FXZDialog::FXZDialog;
   long onModalChanged(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override {
     told.push_back(static_cast<int>(reinterpret_cast<FXival>(ptr)));
@@ -371,7 +370,7 @@ TEST(ModalDialogs, RunningADialogTellsItWhenTheLoopStartsAndEnds) {
 
 // Runs an action from a timer, inside whatever loop runs the events then.
 class TimedAction : public FX::FXObject {
-public:
+ public:
   explicit TimedAction(std::function<void()> a) : action(std::move(a)) {}
   long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
     if (FXSELTYPE(sel) != FX::SEL_TIMEOUT) return 0;
@@ -384,7 +383,7 @@ public:
 // A top-level window that counts the close requests it gets and stays.
 template <class Window>
 class Closing : public Window {
-public:
+ public:
   using Window::Window;
   long handle(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override {
     if (sel != FXSEL(FX::SEL_CLOSE, 0)) return Window::handle(sender, sel, ptr);
@@ -492,7 +491,7 @@ TEST(ParentVisibility, HidingACompositeMarksEveryShownWindowBelowIt) {
 // A view that is told about document changes instead of asking its target.
 template <class Base>
 class View : public Base {
-public:
+ public:
   template <class... Args>
   explicit View(Args&&... args) : Base(std::forward<Args>(args)...) {
     this->setLookFlags(FXZWindowHooks::FLAG_NOUPDATE);
@@ -505,7 +504,7 @@ public:
 };
 
 class UpdateCounter : public FX::FXObject {
-public:
+ public:
   long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
     if (FXSELTYPE(sel) == FX::SEL_UPDATE) ++asked;
     return 0;
@@ -609,8 +608,8 @@ TEST(Application, ChoosesThePainterByColourDepth) {
     FXint depth;
     bool skinned;
   };
-  for (const Case& c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{9, true}, Case{15, true},
-                        Case{16, true}, Case{24, true}, Case{32, true}}) {
+  for (const Case& c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{9, true}, Case{15, true}, Case{16, true},
+                        Case{24, true}, Case{32, true}}) {
     std::unique_ptr<FXZPainter> p(app->createPainter(nullptr, nullptr, c.depth));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(dynamic_cast<FXZSkinPainter*>(p.get()) != nullptr, c.skinned) << c.depth;

@@ -1,12 +1,12 @@
 #include "platform/oslayer/codepages.h"
-#include "../support/text.h"
 
-#include <gtest/gtest.h>
+#include "../support/text.h"
 
 #include <cctype>
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
 namespace {

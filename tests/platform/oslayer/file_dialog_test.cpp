@@ -1,14 +1,13 @@
-#include "platform/oslayer/FXWinAPI.h"
-#include "platform/fxstring_convert.h"
-#include "platform/support/gui_harness.h"
 #include "../support/text.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
+#include "platform/fxstring_convert.h"
+#include "platform/oslayer/FXWinAPI.h"
+#include "platform/support/gui_harness.h"
 
 #include <filesystem>
 #include <fstream>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +17,7 @@ namespace {
 // dialog was given, types a name and accepts, or cancels.
 class DialogUser : public FX::FXObject {
   FXDECLARE(DialogUser)
-public:
+ public:
   enum { ID_LOOK = 1 };
   DialogUser() = default;
   DialogUser(FX::FXApp* app, FX::FXString typed, bool accept) : app(app), typed(typed), accept(accept) {}
@@ -63,7 +62,7 @@ FXDEFMAP(DialogUser) DialogUserMap[] = {
 FXIMPLEMENT(DialogUser, FX::FXObject, DialogUserMap, ARRAYNUMBER(DialogUserMap))
 
 class FileDialog : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     GUI_SETUP_APP(app, testgui::Screen::Depth24, testgui::toolkitApplication);
     std::string pattern = (fs::temp_directory_path() / "qv-filedialog-XXXXXX").string();

@@ -1,26 +1,26 @@
 #include "platform/oslayer/FXWinAPI.h"
+
 #include "../support/text.h"
-
-#include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "qv-oslayer-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
@@ -31,13 +31,13 @@ public:
   }
   const fs::path& path() const { return path_; }
 
-private:
+ private:
   fs::path path_;
 };
 
 // Records what the launcher was asked to start instead of starting it.
 class LauncherStub {
-public:
+ public:
   explicit LauncherStub(FXWinAPI& api, bool answer = true) : api_(api) {
     api_.setLauncher([this, answer](const std::vector<std::string>& argv) {
       calls.push_back(argv);
@@ -47,7 +47,7 @@ public:
   ~LauncherStub() { api_.setLauncher(nullptr); }
   std::vector<std::vector<std::string>> calls;
 
-private:
+ private:
   FXWinAPI& api_;
 };
 
@@ -65,8 +65,7 @@ TEST(ShellExecute, OpenHandsTheAddressToTheLauncherAsOneArgument) {
   FXWinAPI api;
   LauncherStub stub(api);
   // Characters a shell would act on arrive untouched in one argument.
-  EXPECT_EQ(api.shellExecute(nullptr, u"open", u"http://example.org/a b;rm -rf ~", nullptr, nullptr, 5),
-            FXSE_SUCCESS);
+  EXPECT_EQ(api.shellExecute(nullptr, u"open", u"http://example.org/a b;rm -rf ~", nullptr, nullptr, 5), FXSE_SUCCESS);
   EXPECT_EQ(api.shellExecute(nullptr, nullptr, u"http://example.org/\u00e9", u"", nullptr, 5), FXSE_SUCCESS);
   EXPECT_EQ(api.shellExecute(nullptr, u"OPEN", u"/tmp/readme.txt", nullptr, nullptr, 5), FXSE_SUCCESS);
   ASSERT_EQ(stub.calls.size(), 3u);
@@ -167,8 +166,7 @@ TEST_P(FullPathName, ResolvesDotsLexically) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullPathName,
                          ::testing::Values(PathCase{"ParentStepRemoved", u"/a/b/../c", "/a/c", "c"},
-                                           PathCase{"DotsAndDoubleSlashesDropped", u"/a/./b//c/", "/a/b/c/",
-                                                    nullptr},
+                                           PathCase{"DotsAndDoubleSlashesDropped", u"/a/./b//c/", "/a/b/c/", nullptr},
                                            PathCase{"ParentOfTheRootIsTheRoot", u"/..", "/", nullptr},
                                            PathCase{"Root", u"/", "/", nullptr},
                                            PathCase{"EndsWithParentStep", u"/a/b/..", "/a", "a"},
@@ -232,9 +230,7 @@ std::vector<FXProcessEntry> listProcesses(FXWinAPI& api) {
   return out;
 }
 
-std::string ownExecutable() {
-  return fs::read_symlink("/proc/self/exe").string();
-}
+std::string ownExecutable() { return fs::read_symlink("/proc/self/exe").string(); }
 
 TEST(ProcessSnapshot, FindsThisProcessAndAChildOfIt) {
   FXWinAPI api;
@@ -287,7 +283,7 @@ TEST(ProcessSnapshot, WalkEndsAndRecordSizeIsChecked) {
   size_t count = 0;
   for (FXint more = api.process32First(snap, &e); more; more = api.process32Next(snap, &e)) ++count;
   EXPECT_GE(count, 2u);
-  EXPECT_EQ(api.process32Next(snap, &e), 0);  // stays at the end
+  EXPECT_EQ(api.process32Next(snap, &e), 0);   // stays at the end
   EXPECT_EQ(api.process32First(snap, &e), 1);  // and starts again
   FXModuleEntry m;
   EXPECT_EQ(api.module32First(snap, &m), 0);  // a process snapshot holds no modules

@@ -1,19 +1,19 @@
 #include "platform/resources/icu_data_shim.h"
 
-#include <gtest/gtest.h>
+#include "platform/resources/resource_store.h"
+#include "platform/resources/resources_fixture.h"
+#include "platform/support/zip_writer.h"
 
 #include <memory>
 #include <string>
 
-#include "platform/resources/resource_store.h"
-#include "platform/resources/resources_fixture.h"
-#include "platform/support/zip_writer.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 // ICU's files served from a test store: loose files and an archive.
 class IcuDataShimTest : public ResourcesTest {
-protected:
+ protected:
   void SetUp() override {
     ResourcesTest::SetUp();
     data_ = std::string(10000, 'd') + "end";
@@ -46,9 +46,14 @@ TEST_F(IcuDataShimTest, OnlyPathsInTheDataDirectoryAreServed) {
     const char* path;
     bool opens;
   } cases[] = {
-      {".\\icudt72l.dat", true}, {".\\loose.res", true},   {"./icudt72l.dat", false},
-      {"icudt72l.dat", false},   {"\\icudt72l.dat", false}, {".", false},
-      {"", false},               {".\\missing.dat", false},
+      {".\\icudt72l.dat", true},
+      {".\\loose.res", true},
+      {"./icudt72l.dat", false},
+      {"icudt72l.dat", false},
+      {"\\icudt72l.dat", false},
+      {".", false},
+      {"", false},
+      {".\\missing.dat", false},
   };
   for (const auto& c : cases) {
     ResFile* file = T_FileStream_open(c.path);

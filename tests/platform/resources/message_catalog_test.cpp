@@ -1,22 +1,21 @@
 #include "platform/resources/message_catalog.h"
 
-#include <gtest/gtest.h>
-
-#include <unicode/msgfmt.h>
+#include "platform/resources/resources_fixture.h"
+#include "platform/resources/zip_archive.h"
+#include "platform/support/text.h"
+#include "platform/support/zip_writer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/resources/resources_fixture.h"
-#include "platform/resources/zip_archive.h"
-#include "platform/support/text.h"
-#include "platform/support/zip_writer.h"
+#include <gtest/gtest.h>
+#include <unicode/msgfmt.h>
 
 namespace {
 
@@ -59,7 +58,7 @@ struct catalog_parts {
 };
 
 class MessageCatalogTest : public ResourcesTest {
-protected:
+ protected:
   void TearDown() override {
     freeMessageCatalog(catalog_);
     ResourcesTest::TearDown();
@@ -104,8 +103,8 @@ TEST_F(MessageCatalogTest, BuiltCatalogHoldsTheQuotedTextsByIdAndKind) {
   const struct {
     FXuint id;
     const char* text;
-  } eight[] = {{202, "cp437"}, {208, "cp869"}, {283, "cp850"}, {284, "cp1252"}, {286, "cp850"},
-               {288, "iso-8859-1"}, {804, "1"}, {1375, "en_US"}, {1533, "utf-16"}};
+  } eight[] = {{202, "cp437"},      {208, "cp869"}, {283, "cp850"},  {284, "cp1252"}, {286, "cp850"},
+               {288, "iso-8859-1"}, {804, "1"},     {1375, "en_US"}, {1533, "utf-16"}};
   for (const auto& m : eight) EXPECT_STREQ(catalogText8(catalog_, m.id), m.text) << m.id;
   EXPECT_EQ(std::string(catalogText8(catalog_, 1439)).rfind("https://", 0), 0u);
 
@@ -162,8 +161,8 @@ TEST_F(MessageCatalogTest, AboutBodyShowsTheExtraLineOnlyWhenThereIsOne) {
   icu::MessageFormat format(catalogText(catalog_, 190), icu::Locale::getUS(), status);
   ASSERT_TRUE(U_SUCCESS(status));
   auto body = [&](int has_extra, const char16_t* extra) {
-    const icu::Formattable args[] = {icu::UnicodeString(u"Name"), icu::UnicodeString(u"version 6.0 "),
-                                     int32_t(360), int32_t(has_extra), icu::UnicodeString(extra)};
+    const icu::Formattable args[] = {icu::UnicodeString(u"Name"), icu::UnicodeString(u"version 6.0 "), int32_t(360),
+                                     int32_t(has_extra), icu::UnicodeString(extra)};
     icu::UnicodeString out;
     icu::FieldPosition pos;
     UErrorCode s = U_ZERO_ERROR;
@@ -213,24 +212,22 @@ TEST_F(MessageCatalogTest, CatalogsThatDoNotHoldExactlyTheirEntriesAreRefused) {
       {"count 1630", [](catalog_parts& c) { c.count = 1630; }},
       {"count 1632", [](catalog_parts& c) { c.count = 1632; }},
       {"count 0", [](catalog_parts& c) { c.count = 0; }},
-      {"offset past the data", [](catalog_parts& c) {
-         c.offsets[5] = static_cast<uint32_t>(c.data.size());
-       }},
+      {"offset past the data", [](catalog_parts& c) { c.offsets[5] = static_cast<uint32_t>(c.data.size()); }},
       {"offset far past the data", [](catalog_parts& c) { c.offsets[5] = 0xFFFFFFF0u; }},
       {"8-bit offset past the data", [](catalog_parts& c) { c.offsets[1439] = 0x7FFFFFFFu; }},
       {"UTF-16 text at an odd offset", [](catalog_parts& c) { c.offsets[7] += 1; }},
-      {"UTF-16 text without terminator", [](catalog_parts& c) {
+      {"UTF-16 text without terminator",
+       [](catalog_parts& c) {
          // Every text starts at 0: "a" ends for an 8-bit reading, but the
          // units 'a' 'b' never reach a 16-bit zero.
          c.data = std::string("a\0b\0", 4);
          for (uint32_t& offset : c.offsets) offset = 0;
        }},
-      {"last 8-bit text without terminator", [](catalog_parts& c) {
+      {"last 8-bit text without terminator",
+       [](catalog_parts& c) {
          c.data.pop_back();  // the 8-bit texts come last
        }},
-      {"data size beyond the file", [](catalog_parts& c) {
-         c.stated_size = static_cast<uint32_t>(c.data.size() + 1);
-       }},
+      {"data size beyond the file", [](catalog_parts& c) { c.stated_size = static_cast<uint32_t>(c.data.size() + 1); }},
       {"data size near 4 GB", [](catalog_parts& c) { c.stated_size = 0xFFFFFFFFu; }},
   };
   for (const catalog_damage& c : cases) {
@@ -320,7 +317,7 @@ struct startup_case {
 };
 
 class ProgramStartupTest : public MessageCatalogTest {
-protected:
+ protected:
   program_result run_copy(const startup_case& c) {
     const std::string folder = at(std::string("run-") + std::to_string(runs_++));
     std::filesystem::create_directories(folder + "/cwd");
@@ -339,23 +336,18 @@ TEST_F(ProgramStartupTest, CatalogIsLoadedBeforeMainOrTheProgramEndsWithCode3) {
   catalog_parts short_count;
   short_count.count = 1630;
   const std::string bad = short_count.bytes();
-  auto write = [](const std::string& path, const std::string& bytes) {
-    ASSERT_TRUE(write_bytes(path, bytes));
-  };
+  auto write = [](const std::string& path, const std::string& bytes) { ASSERT_TRUE(write_bytes(path, bytes)); };
   auto append = [](const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << bytes;
   };
   const startup_case cases[] = {
       {"loose catalog beside the program",
-       [&](const std::string& f, const std::string&) { write(f + "/qv.msg", built); },
-       0, "Kelvandrix\n"},
-      {"archive appended to the program",
-       [&](const std::string&, const std::string& p) { append(p, archive); },
-       0, "Kelvandrix\n"},
+       [&](const std::string& f, const std::string&) { write(f + "/qv.msg", built); }, 0, "Kelvandrix\n"},
+      {"archive appended to the program", [&](const std::string&, const std::string& p) { append(p, archive); }, 0,
+       "Kelvandrix\n"},
       {"archive beside the program",
-       [&](const std::string& f, const std::string&) { write(f + "/probe.dat", archive); },
-       0, "Kelvandrix\n"},
+       [&](const std::string& f, const std::string&) { write(f + "/probe.dat", archive); }, 0, "Kelvandrix\n"},
       {"catalog of 1630 entries",
        [&](const std::string& f, const std::string& p) {
          write(f + "/qv.msg", bad);
@@ -364,8 +356,7 @@ TEST_F(ProgramStartupTest, CatalogIsLoadedBeforeMainOrTheProgramEndsWithCode3) {
        3, ""},
       {"no catalog anywhere", [](const std::string&, const std::string&) {}, 3, ""},
       {"catalog only in the current folder",
-       [&](const std::string& f, const std::string&) { write(f + "/cwd/qv.msg", built); },
-       3, ""},
+       [&](const std::string& f, const std::string&) { write(f + "/cwd/qv.msg", built); }, 3, ""},
   };
   for (const startup_case& c : cases) {
     SCOPED_TRACE(c.what);

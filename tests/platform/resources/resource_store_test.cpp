@@ -1,15 +1,14 @@
 #include "platform/resources/resource_store.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <string>
-
 #include "platform/resources/resources_fixture.h"
 #include "platform/resources/zip_archive.h"
 #include "platform/support/text.h"
 #include "platform/support/zip_writer.h"
+
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,20 +28,18 @@ TEST(ResourceArchivePath, ReplacesTheFileNamesOwnExtension) {
       {"/x/", ""},
       {"", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(u8(resourceArchivePath(wide(c.program))), c.archive) << c.program;
+  for (const auto& c : cases) EXPECT_EQ(u8(resourceArchivePath(wide(c.program))), c.archive) << c.program;
 }
 
 // A program folder with a program file that carries an archive of its own.
 class ResourceStoreTest : public ResourcesTest {
-protected:
+ protected:
   void SetUp() override {
     ResourcesTest::SetUp();
     program_ = at("app.v1/prog.bin");
-    put("app.v1/prog.bin", slurp("/bin/true") +
-                               write_zip({{"qv.msg", "appended catalog", true},
-                                          {"image.png", "appended image", false},
-                                          {"only-appended.txt", "appended only", true}}));
+    put("app.v1/prog.bin", slurp("/bin/true") + write_zip({{"qv.msg", "appended catalog", true},
+                                                           {"image.png", "appended image", false},
+                                                           {"only-appended.txt", "appended only", true}}));
   }
 
   std::string read(resource_store& store, const char* name) {
@@ -116,7 +113,7 @@ TEST_F(ResourceStoreTest, MissingProgramFileIsTriedAgainLater) {
 
 // readResource goes through resourceOpener; point it at a test store.
 class ReadResourceTest : public ResourceStoreTest {
-protected:
+ protected:
   void SetUp() override {
     ResourceStoreTest::SetUp();
     zip_member damaged{"damaged.png", "these bytes are fine", false};

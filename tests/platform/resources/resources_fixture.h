@@ -6,23 +6,20 @@
 #include "platform/FXString.h"
 #include "platform/files/fs.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-inline FXString wide(const std::string& utf8) {
-  return FXString(icu::UnicodeString::fromUTF8(utf8));
-}
+#include <gtest/gtest.h>
+
+inline FXString wide(const std::string& utf8) { return FXString(icu::UnicodeString::fromUTF8(utf8)); }
 
 struct program_result {
   int exit_code = -1;  // -1 when it could not be started or did not exit normally
@@ -50,8 +47,7 @@ inline program_result run_program(const std::vector<std::string>& argv, const st
     ::_exit(127);
   }
   int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.exit_code = WEXITSTATUS(status);
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   auto slurp = [](const char* name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -96,8 +92,7 @@ inline long long address_space_growth(const std::function<void()>& work) {
   if (pid < 0 || ::read(report[0], &growth, sizeof growth) != sizeof growth) growth = -1;
   ::close(report[0]);
   int status = 0;
-  if (pid > 0 && (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
-    growth = -1;
+  if (pid > 0 && (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) growth = -1;
   return growth;
 }
 
@@ -106,7 +101,7 @@ inline long long address_space_growth(const std::function<void()>& work) {
 inline constexpr long long small_allocation = 256ll << 20;
 
 class ResourcesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-resources-XXXXXX";

@@ -1,15 +1,15 @@
 #include "platform/resources/zip_archive.h"
 
-#include <gtest/gtest.h>
+#include "platform/resources/resources_fixture.h"
+#include "platform/support/text.h"
+#include "platform/support/zip_writer.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/resources/resources_fixture.h"
-#include "platform/support/text.h"
-#include "platform/support/zip_writer.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string text_lines(int n) {
 }
 
 class ZipArchiveTest : public ResourcesTest {
-protected:
+ protected:
   // An archive over the bytes, written to a file and opened through the
   // library; the fixture keeps the stream alive for the archive.
   zip_archive& open_bytes(const std::string& bytes) {
@@ -66,8 +66,8 @@ TEST_F(ZipArchiveTest, ArchiveAppendedToAProgramResolvesOffsetsFromItsOwnStart) 
   ASSERT_GT(program.size(), 1000u);
   const std::string catalog = text_lines(2000);
   const std::string image = noise(5000, 7);
-  zip_archive& archive = open_bytes(
-      program + write_zip({{"qv.msg", catalog, true}, {"images/save.png", image, false}}));
+  zip_archive& archive =
+      open_bytes(program + write_zip({{"qv.msg", catalog, true}, {"images/save.png", image, false}}));
 
   ASSERT_EQ(archive.error(), FE_OK);
   EXPECT_EQ(archive.base(), program.size());
@@ -80,8 +80,8 @@ TEST_F(ZipArchiveTest, ArchiveAppendedToAProgramResolvesOffsetsFromItsOwnStart) 
 // back to 65,535 bytes before it.  Trailing bytes (a comment or anything
 // else) move it; the lengths straddle the window edges and the far limit.
 TEST_F(ZipArchiveTest, EndRecordIsFoundUpTo65535BytesBeforeTheEnd) {
-  const std::vector<std::size_t> found = {0, 1, 1019, 1020, 1021, 1022, 1023, 1024,
-                                          2040, 2041, 2044, 30000, 65512, 65513};
+  const std::vector<std::size_t> found = {0,    1,    1019, 1020, 1021,  1022,  1023,
+                                          1024, 2040, 2041, 2044, 30000, 65512, 65513};
   for (std::size_t trailing : found) {
     SCOPED_TRACE("trailing bytes " + std::to_string(trailing));
     const std::string comment(trailing, 'c');
@@ -114,9 +114,8 @@ TEST_F(ZipArchiveTest, ArchiveMadeByTheZipToolWithDataDescriptorsIsRead) {
   put("in/lines.txt", lines);
   put("in/short.txt", "short");
   // -fd: sizes and CRC follow the data, the local header's are zero.
-  program_result made = run_program({"/usr/bin/zip", "-q", "-fd", "-X", at("made.zip"),
-                                     "lines.txt", "short.txt"},
-                                    at("in"));
+  program_result made =
+      run_program({"/usr/bin/zip", "-q", "-fd", "-X", at("made.zip"), "lines.txt", "short.txt"}, at("in"));
   ASSERT_EQ(made.exit_code, 0) << made.err;
   zip_archive& archive = open_bytes(slurp(at("made.zip")));
   ASSERT_EQ(archive.error(), FE_OK);
@@ -155,8 +154,8 @@ TEST(ZipNameEqual, ComparesLettersWithoutCaseAndBackslashesAsSlashes) {
 }
 
 TEST_F(ZipArchiveTest, LookupsMatchStoredNamesAndAMissOnlyAffectsTheLastCall) {
-  zip_archive& archive = open_bytes(write_zip(
-      {{"images/save.png", "png", false}, {"dir\\held.txt", "held", false}, {"qv.msg", "cat"}}));
+  zip_archive& archive =
+      open_bytes(write_zip({{"images/save.png", "png", false}, {"dir\\held.txt", "held", false}, {"qv.msg", "cat"}}));
   ASSERT_EQ(archive.error(), FE_OK);
 
   EXPECT_EQ(read_member("IMAGES\\SAVE.PNG").data, "png");
@@ -311,55 +310,58 @@ struct archive_damage {
 TEST_F(ZipArchiveTest, DamagedEndRecordsAndDirectoriesAreRefused) {
   using namespace zip_field;
   const archive_damage cases[] = {
-      {"no entries", [](std::string& b, const zip_layout& l) {
+      {"no entries",
+       [](std::string& b, const zip_layout& l) {
          put_le16(b, l.end_record + end_total_entries, 0);
          put_le16(b, l.end_record + end_entries_on_disk, 0);
-       }, FE_BAD_FORMAT},
-      {"entries on this disk differ", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.end_record + end_entries_on_disk, 1);
-       }, FE_BAD_FORMAT},
-      {"another disk", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.end_record + end_this_disk, 1);
-       }, FE_BAD_FORMAT},
-      {"directory on another disk", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.end_record + end_directory_disk, 1);
-       }, FE_BAD_FORMAT},
-      {"directory larger than the stream", [](std::string& b, const zip_layout& l) {
-         put_le32(b, l.end_record + end_directory_size, 0xFFFFFFF0u);
-       }, FE_BAD_FORMAT},
-      {"directory offset beyond the stream", [](std::string& b, const zip_layout& l) {
-         put_le32(b, l.end_record + end_directory_offset, 0xFFFFFF00u);
-       }, FE_BAD_FORMAT},
-      {"more entries than records", [](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT},
+      {"entries on this disk differ",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.end_record + end_entries_on_disk, 1); }, FE_BAD_FORMAT},
+      {"another disk", [](std::string& b, const zip_layout& l) { put_le16(b, l.end_record + end_this_disk, 1); },
+       FE_BAD_FORMAT},
+      {"directory on another disk",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.end_record + end_directory_disk, 1); }, FE_BAD_FORMAT},
+      {"directory larger than the stream",
+       [](std::string& b, const zip_layout& l) { put_le32(b, l.end_record + end_directory_size, 0xFFFFFFF0u); },
+       FE_BAD_FORMAT},
+      {"directory offset beyond the stream",
+       [](std::string& b, const zip_layout& l) { put_le32(b, l.end_record + end_directory_offset, 0xFFFFFF00u); },
+       FE_BAD_FORMAT},
+      {"more entries than records",
+       [](std::string& b, const zip_layout& l) {
          put_le16(b, l.end_record + end_total_entries, 3);
          put_le16(b, l.end_record + end_entries_on_disk, 3);
-       }, FE_BAD_FORMAT},
-      {"directory too small for its entries", [](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT},
+      {"directory too small for its entries",
+       [](std::string& b, const zip_layout& l) {
          put_le16(b, l.end_record + end_total_entries, 2000);
          put_le16(b, l.end_record + end_entries_on_disk, 2000);
-       }, FE_BAD_FORMAT},
-      {"name running past the directory", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.central_records[1] + central_name_length, 0xFFFF);
-       }, FE_BAD_FORMAT},
-      {"extra field running past the directory", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.central_records[0] + central_extra_length, 0xFFFF);
-       }, FE_BAD_FORMAT},
-      {"comment running past the directory", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.central_records[1] + central_comment_length, 200);
-       }, FE_BAD_FORMAT},
-      {"directory size short of its records", [](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT},
+      {"name running past the directory",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.central_records[1] + central_name_length, 0xFFFF); },
+       FE_BAD_FORMAT},
+      {"extra field running past the directory",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.central_records[0] + central_extra_length, 0xFFFF); },
+       FE_BAD_FORMAT},
+      {"comment running past the directory",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.central_records[1] + central_comment_length, 200); },
+       FE_BAD_FORMAT},
+      {"directory size short of its records",
+       [](std::string& b, const zip_layout& l) {
          // The directory seems to start later, inside its first record.
          const uint32_t size = get_le32(b, l.end_record + end_directory_size);
          put_le32(b, l.end_record + end_directory_size, size - 60);
-         put_le32(b, l.end_record + end_directory_offset,
-                  get_le32(b, l.end_record + end_directory_offset) + 60);
-       }, FE_BAD_FORMAT},
+         put_le32(b, l.end_record + end_directory_offset, get_le32(b, l.end_record + end_directory_offset) + 60);
+       },
+       FE_BAD_FORMAT},
   };
   for (const archive_damage& c : cases) {
     SCOPED_TRACE(c.what);
     zip_layout layout;
-    std::string bytes =
-        write_zip({{"first.txt", text_lines(20), true}, {"second.txt", "second", false}}, "", &layout);
+    std::string bytes = write_zip({{"first.txt", text_lines(20), true}, {"second.txt", "second", false}}, "", &layout);
     c.damage(bytes, layout);
     zip_archive& archive = open_bytes(bytes);
     EXPECT_EQ(archive.error(), c.archive_error);
@@ -378,54 +380,67 @@ struct member_damage {
 TEST_F(ZipArchiveTest, DamagedMembersFailAloneAndLeaveTheOthersReadable) {
   using namespace zip_field;
   const std::string data = text_lines(200);
-  auto both = [](std::string& b, const zip_layout& l, std::size_t local_field,
-                 std::size_t central_field, uint32_t value) {
+  auto both = [](std::string& b, const zip_layout& l, std::size_t local_field, std::size_t central_field,
+                 uint32_t value) {
     put_le32(b, l.local_headers[0] + local_field, value);
     put_le32(b, l.central_records[0] + central_field, value);
   };
   const member_damage cases[] = {
-      {"local header beyond the stream", [](std::string& b, const zip_layout& l) {
+      {"local header beyond the stream",
+       [](std::string& b, const zip_layout& l) {
          put_le32(b, l.central_records[0] + central_local_offset, 0xFFFFFF00u);
-       }, FE_END, false},
-      {"local header cut by the stream's end", [&](std::string& b, const zip_layout& l) {
-         put_le32(b, l.central_records[0] + central_local_offset,
-                  static_cast<uint32_t>(b.size() - 10));
-       }, FE_END, false},
-      {"local signature", [](std::string& b, const zip_layout& l) {
-         put_le32(b, l.local_headers[0] + local_signature, 0x12345678);
-       }, FE_BAD_FORMAT, false},
-      {"local method differs", [](std::string& b, const zip_layout& l) {
-         put_le16(b, l.local_headers[0] + local_method, 0);
-       }, FE_BAD_FORMAT, false},
-      {"local size differs", [](std::string& b, const zip_layout& l) {
-         put_le32(b, l.local_headers[0] + local_size, 1);
-       }, FE_BAD_FORMAT, false},
-      {"unknown method", [](std::string& b, const zip_layout& l) {
+       },
+       FE_END, false},
+      {"local header cut by the stream's end",
+       [&](std::string& b, const zip_layout& l) {
+         put_le32(b, l.central_records[0] + central_local_offset, static_cast<uint32_t>(b.size() - 10));
+       },
+       FE_END, false},
+      {"local signature",
+       [](std::string& b, const zip_layout& l) { put_le32(b, l.local_headers[0] + local_signature, 0x12345678); },
+       FE_BAD_FORMAT, false},
+      {"local method differs",
+       [](std::string& b, const zip_layout& l) { put_le16(b, l.local_headers[0] + local_method, 0); }, FE_BAD_FORMAT,
+       false},
+      {"local size differs",
+       [](std::string& b, const zip_layout& l) { put_le32(b, l.local_headers[0] + local_size, 1); }, FE_BAD_FORMAT,
+       false},
+      {"unknown method",
+       [](std::string& b, const zip_layout& l) {
          put_le16(b, l.local_headers[0] + local_method, 12);
          put_le16(b, l.central_records[0] + central_method, 12);
-       }, FE_UNSUPPORTED, false},
-      {"packed size beyond the stream", [&](std::string& b, const zip_layout& l) {
-         both(b, l, local_packed_size, central_packed_size, 0x7FFFFFFFu);
-       }, FE_BAD_FORMAT, false},
-      {"local name running past the stream", [](std::string& b, const zip_layout& l) {
+       },
+       FE_UNSUPPORTED, false},
+      {"packed size beyond the stream",
+       [&](std::string& b, const zip_layout& l) { both(b, l, local_packed_size, central_packed_size, 0x7FFFFFFFu); },
+       FE_BAD_FORMAT, false},
+      {"local name running past the stream",
+       [](std::string& b, const zip_layout& l) {
          put_le16(b, l.local_headers[0] + local_name_length, 0xFFFF);
          put_le16(b, l.local_headers[0] + local_extra_length, 0xFFFF);
-       }, FE_BAD_FORMAT, false},
-      {"deflated size beyond what deflate makes of its data", [&](std::string& b, const zip_layout& l) {
-         both(b, l, local_size, central_size, 0xFFFFFFFFu);
-       }, FE_BAD_FORMAT, false},
-      {"stored size other than its packed size", [&](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT, false},
+      {"deflated size beyond what deflate makes of its data",
+       [&](std::string& b, const zip_layout& l) { both(b, l, local_size, central_size, 0xFFFFFFFFu); }, FE_BAD_FORMAT,
+       false},
+      {"stored size other than its packed size",
+       [&](std::string& b, const zip_layout& l) {
          put_le16(b, l.local_headers[0] + local_method, 0);
          put_le16(b, l.central_records[0] + central_method, 0);
          both(b, l, local_size, central_size, get_le32(b, l.central_records[0] + central_packed_size) + 1);
-       }, FE_BAD_FORMAT, false},
-      {"stated size larger than the data", [&](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT, false},
+      {"stated size larger than the data",
+       [&](std::string& b, const zip_layout& l) {
          both(b, l, local_size, central_size, static_cast<uint32_t>(data.size() + 100));
-       }, FE_BAD_FORMAT, true},
-      {"deflated data broken", [](std::string& b, const zip_layout& l) {
+       },
+       FE_BAD_FORMAT, true},
+      {"deflated data broken",
+       [](std::string& b, const zip_layout& l) {
          const std::size_t start = l.local_headers[0] + 30 + 5;  // name "first"
          for (std::size_t i = start + 10; i < start + 40; ++i) b[i] = static_cast<char>(0xFF);
-       }, FE_BAD_FORMAT, false},
+       },
+       FE_BAD_FORMAT, false},
   };
   for (const member_damage& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,17 +1,15 @@
 // The event pump, screen pixels, simulated input and the test window of
 // GUI tests (gui_harness.h).
+#include "platform/dialogs/message_icons.h"
 #include "platform/support/gui_harness.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/support/program_watch.h"
 
 #include <dlfcn.h>
-
 #include <fstream>
 #include <thread>
 
-#include "platform/dialogs/message_icons.h"
-#include "platform/support/program_watch.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace testgui {
 namespace {
@@ -120,7 +118,8 @@ std::vector<FX::FXColor> pixels(FX::FXWindow* window, FXint x, FXint y, FXint w,
     // A palette: the server says what colour each entry holds.
     std::vector<XColor> colours(static_cast<std::size_t>(w) * h);
     for (FXint row = 0; row < h; ++row)
-      for (FXint col = 0; col < w; ++col) colours[static_cast<std::size_t>(row) * w + col].pixel = XGetPixel(image, col, row);
+      for (FXint col = 0; col < w; ++col)
+        colours[static_cast<std::size_t>(row) * w + col].pixel = XGetPixel(image, col, row);
     XQueryColors(d, attributes.colormap, colours.data(), static_cast<int>(colours.size()));
     for (const XColor& c : colours) out.push_back(FXRGB(c.red >> 8, c.green >> 8, c.blue >> 8));
   }

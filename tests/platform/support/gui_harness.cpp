@@ -2,22 +2,21 @@
 // single GUI tests in processes of their own (gui_harness.h).
 #include "platform/support/gui_harness.h"
 
-#include <X11/Xlib.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -123,7 +122,8 @@ bool launchXvfb(const std::string& log, const std::vector<std::string>& screens,
   number.clear();
   const auto deadline = std::chrono::steady_clock::now() + ServerStartLimit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{ready[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
     char c;
@@ -178,7 +178,7 @@ Outcome failed(std::string& message, const std::string& why) {
 // In a process that runs one test for its parent: leaves why the test was
 // skipped, whatever skipped it.
 class SkipReporter : public ::testing::EmptyTestEventListener {
-public:
+ public:
   explicit SkipReporter(std::string file) : file(std::move(file)) {}
   void OnTestEnd(const ::testing::TestInfo& info) override {
     const ::testing::TestResult* result = info.result();
@@ -192,7 +192,7 @@ public:
     out << why << '\n';
   }
 
-private:
+ private:
   std::string file;
 };
 

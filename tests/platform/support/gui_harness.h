@@ -49,14 +49,13 @@
 #include "platform/look/FXZApp.h"
 #include "platform/look/FXZWindow.h"
 
-#include <gtest/gtest.h>
-
-#include <fx.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace testgui {
 
@@ -98,7 +97,7 @@ bool mustRun();
 // object goes.  display() names its screen (":N.0"); it is empty, and why()
 // says why, when the server could not be started.
 class OtherServer {
-public:
+ public:
   OtherServer();
   ~OtherServer();
   OtherServer(const OtherServer&) = delete;
@@ -107,7 +106,7 @@ public:
   const std::string& display() const { return display_; }
   const std::string& why() const { return why_; }
 
-private:
+ private:
   int pid_ = 0;
   std::string folder_;
   std::string display_;
@@ -134,7 +133,8 @@ bool pumpUntil(FX::FXApp* app, const std::function<bool()>& done,
 // The same while `busy` holds.
 template <class Busy>
 bool runWhile(FX::FXApp* app, Busy busy, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  return pumpUntil(app, [&] { return !busy(); }, limit);
+  return pumpUntil(
+      app, [&] { return !busy(); }, limit);
 }
 
 // What the server shows in a window (after a pump): w x h pixels from
@@ -176,7 +176,7 @@ FX::FXEvent mouseEvent(FXuint type, FXint x, FXint y, FXuint state = 0);
 // size without decorations, in a vertical frame with a padding of 4; shown
 // by show() and deleted at the end.
 class TestWindow {
-public:
+ public:
   explicit TestWindow(FX::FXApp* app, FXint w = 320, FXint h = 200);
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
@@ -187,7 +187,7 @@ public:
   FX::FXComposite* box() const { return frame; }
   FX::FXMainWindow* top() const { return main; }
 
-private:
+ private:
   FXZMainWindow* main;
   FXZVerticalFrame* frame;
 };
@@ -196,9 +196,9 @@ private:
 
 // The application `make` makes on `screen` as `var`, at the start of a
 // TEST body.
-#define GUI_APP_MADE_BY(var, screen, make)      \
-  decltype(make()) var = nullptr;               \
-  GUI_TAKE_APP_(var, screen, make, return)
+#define GUI_APP_MADE_BY(var, screen, make) \
+  decltype(make()) var = nullptr;          \
+  GUI_TAKE_APP_(var, screen, make, return )
 
 // The look application (FXZApp*) on `screen` as `var`.
 #define GUI_APP(var, screen) GUI_APP_MADE_BY(var, screen, ::testgui::lookApplication)
@@ -208,33 +208,33 @@ private:
   GUI_TAKE_APP_(var, screen, make, GTEST_SKIP() << "passed in a process of its own")
 
 // The server started and DISPLAY naming `screen`, or the test ends.
-#define GUI_SERVER(screen)                                                   \
-  do {                                                                      \
-    std::string guiMessage_;                                                \
-    switch (::testgui::useServer(screen, guiMessage_)) {                    \
-      case ::testgui::Outcome::Here:                                        \
-      case ::testgui::Outcome::Passed: break;                               \
-      case ::testgui::Outcome::Skipped: GTEST_SKIP() << guiMessage_;        \
-      case ::testgui::Outcome::Failed: FAIL() << guiMessage_;               \
-    }                                                                       \
+#define GUI_SERVER(screen)                                           \
+  do {                                                               \
+    std::string guiMessage_;                                         \
+    switch (::testgui::useServer(screen, guiMessage_)) {             \
+      case ::testgui::Outcome::Here:                                 \
+      case ::testgui::Outcome::Passed: break;                        \
+      case ::testgui::Outcome::Skipped: GTEST_SKIP() << guiMessage_; \
+      case ::testgui::Outcome::Failed: FAIL() << guiMessage_;        \
+    }                                                                \
   } while (0)
 
 // A GUI test missing something of the server's (an extension, the focus):
 // it skips, or fails under CI=true.
-#define GUI_SKIP_OR_FAIL(why)                   \
-  do {                                          \
-    if (::testgui::mustRun()) FAIL() << (why);  \
-    GTEST_SKIP() << (why);                      \
+#define GUI_SKIP_OR_FAIL(why)                  \
+  do {                                         \
+    if (::testgui::mustRun()) FAIL() << (why); \
+    GTEST_SKIP() << (why);                     \
   } while (0)
 
-#define GUI_TAKE_APP_(var, screen, make, onPassed)                                             \
-  do {                                                                                         \
-    FX::FXApp* guiApp_ = nullptr;                                                              \
-    std::string guiMessage_;                                                                   \
-    switch (::testgui::acquire(screen, &::testgui::makeWith<make>, guiApp_, guiMessage_)) {    \
-      case ::testgui::Outcome::Here: var = static_cast<decltype(var)>(guiApp_); break;         \
-      case ::testgui::Outcome::Passed: onPassed;                                               \
-      case ::testgui::Outcome::Skipped: GTEST_SKIP() << guiMessage_;                           \
-      case ::testgui::Outcome::Failed: FAIL() << guiMessage_;                                  \
-    }                                                                                          \
+#define GUI_TAKE_APP_(var, screen, make, onPassed)                                          \
+  do {                                                                                      \
+    FX::FXApp* guiApp_ = nullptr;                                                           \
+    std::string guiMessage_;                                                                \
+    switch (::testgui::acquire(screen, &::testgui::makeWith<make>, guiApp_, guiMessage_)) { \
+      case ::testgui::Outcome::Here: var = static_cast<decltype(var)>(guiApp_); break;      \
+      case ::testgui::Outcome::Passed: onPassed;                                            \
+      case ::testgui::Outcome::Skipped: GTEST_SKIP() << guiMessage_;                        \
+      case ::testgui::Outcome::Failed: FAIL() << guiMessage_;                               \
+    }                                                                                       \
   } while (0)

@@ -6,7 +6,7 @@
 #include <unicode/locid.h>
 
 class ScopedIcuLocale {
-public:
+ public:
   explicit ScopedIcuLocale(const char* name) : saved_(icu::Locale::getDefault()) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(name), status);
@@ -19,6 +19,6 @@ public:
   ScopedIcuLocale(const ScopedIcuLocale&) = delete;
   ScopedIcuLocale& operator=(const ScopedIcuLocale&) = delete;
 
-private:
+ private:
   icu::Locale saved_;
 };

@@ -1,8 +1,8 @@
 #include "idle_cpu.h"
 
-#include <fx.h>
-
 #include <sys/resource.h>
+
+#include <fx.h>
 
 namespace {
 
@@ -16,7 +16,7 @@ double processCpuSeconds() {
 // Ends the event loop's run when its time is up.
 class Alarm : public FX::FXObject {
   FXDECLARE(Alarm)
-public:
+ public:
   enum { ID_RING = 1 };
   long onRing(FX::FXObject*, FX::FXSelector, void*) {
     rung = 1;

@@ -2,13 +2,13 @@
 // is recorded instead of started.
 #pragma once
 
+#include "platform/oslayer/FXWinAPI.h"
+
 #include <string>
 #include <vector>
 
-#include "platform/oslayer/FXWinAPI.h"
-
 class LauncherStub {
-public:
+ public:
   LauncherStub() {
     fxwinapi->setLauncher([this](const std::vector<std::string>& argv) {
       runs.push_back(argv);

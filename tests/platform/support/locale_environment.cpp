@@ -9,7 +9,7 @@
 namespace {
 
 class LocaleEnvironment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
@@ -21,7 +21,6 @@ public:
   }
 };
 
-::testing::Environment* const localeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new LocaleEnvironment);
+::testing::Environment* const localeEnvironment = ::testing::AddGlobalTestEnvironment(new LocaleEnvironment);
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "program_watch.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <thread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace testgui {
 
@@ -78,8 +78,7 @@ std::string titleOf(Display* display, Window w) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
       data) {
     title.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
@@ -137,7 +136,8 @@ unsigned long waitForTitle(Display* display, const std::string& suffix, std::chr
   return waitForWindow(
       display,
       [&](const top_window& w) {
-        return w.title.size() >= suffix.size() && w.title.compare(w.title.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return w.title.size() >= suffix.size() &&
+               w.title.compare(w.title.size() - suffix.size(), suffix.size(), suffix) == 0;
       },
       limit);
 }
@@ -189,7 +189,8 @@ std::optional<std::chrono::steady_clock::time_point> map_watch::waitForMap(
       if (match(w)) mapped = at;
     }
     if (mapped) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{ConnectionNumber(display_), POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(left.count()));

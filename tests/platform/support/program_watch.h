@@ -4,13 +4,12 @@
 // does, their exit codes and their resident memory.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -72,8 +71,8 @@ class map_watch {
  public:
   explicit map_watch(Display* display);
   ~map_watch();
-  std::optional<std::chrono::steady_clock::time_point> waitForMap(
-      const std::function<bool(const top_window&)>& match, std::chrono::milliseconds limit);
+  std::optional<std::chrono::steady_clock::time_point> waitForMap(const std::function<bool(const top_window&)>& match,
+                                                                  std::chrono::milliseconds limit);
 
  private:
   Display* display_;

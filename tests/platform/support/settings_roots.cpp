@@ -16,14 +16,15 @@ std::optional<std::string> get_env(const char* name) {
 }
 
 void restore_env(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
 }
 
 }  // namespace
 
-settings_roots::settings_roots()
-    : saved_dirs(get_env("XDG_CONFIG_DIRS")), saved_home(get_env("XDG_CONFIG_HOME")) {
+settings_roots::settings_roots() : saved_dirs(get_env("XDG_CONFIG_DIRS")), saved_home(get_env("XDG_CONFIG_HOME")) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qv-settings-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   base = pattern;

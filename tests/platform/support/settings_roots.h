@@ -7,7 +7,7 @@
 #include <string>
 
 class settings_roots {
-public:
+ public:
   settings_roots();
   ~settings_roots();
   settings_roots(const settings_roots&) = delete;
@@ -22,6 +22,6 @@ public:
   // The file's bytes, or nothing when it cannot be read.
   static std::optional<std::string> read_file(const std::string& path);
 
-private:
+ private:
   std::optional<std::string> saved_dirs, saved_home;
 };

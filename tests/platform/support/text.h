@@ -18,7 +18,7 @@ inline std::string u8(const char16_t* s) { return s ? u8(icu::UnicodeString(s)) 
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
-public:
+ public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
@@ -35,7 +35,7 @@ public:
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+ private:
   std::string name_;
   std::optional<std::string> old_;
 };

@@ -15,9 +15,7 @@ struct LinkCase {
 
 class LinkRule : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(LinkRule, DecidesWhetherTheLinkOpens) {
-  EXPECT_EQ(FXZTextView::linkOpens(GetParam().url), GetParam().opens);
-}
+TEST_P(LinkRule, DecidesWhetherTheLinkOpens) { EXPECT_EQ(FXZTextView::linkOpens(GetParam().url), GetParam().opens); }
 
 const LinkCase linkCases[] = {
     {"PlainWebAddress", u"http://example.org/", true},

@@ -1,10 +1,11 @@
 #include "platform/textview/markup_parser.h"
-#include "../support/text.h"
 
-#include <gtest/gtest.h>
+#include "../support/text.h"
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,21 +51,25 @@ TEST_P(MarkupText, GivesTextAndStyles) {
   ASSERT_TRUE(parseMarkup(w(c.markup), defaults, m));
   EXPECT_EQ(visible(m.text), c.text);
   ASSERT_TRUE(m.styles.count(0));
-  for (const FlagsAt& f : c.flags)
-    EXPECT_EQ(textStyleAt(m.styles, f.pos).flags & f.mask, f.value) << "at " << f.pos;
+  for (const FlagsAt& f : c.flags) EXPECT_EQ(textStyleAt(m.styles, f.pos).flags & f.mask, f.value) << "at " << f.pos;
 }
 
 const MarkupCase markupCases[] = {
-    {"BoldInsideAWord", u"a<b>b</b>c", "abc",
+    {"BoldInsideAWord",
+     u"a<b>b</b>c",
+     "abc",
      {{0, TEXTSTYLE_BOLD, 0}, {1, TEXTSTYLE_BOLD, TEXTSTYLE_BOLD}, {2, TEXTSTYLE_BOLD, 0}}},
     {"LongTagNames", u"a<bold>b</bold>c", "abc", {{1, TEXTSTYLE_BOLD, TEXTSTYLE_BOLD}, {2, TEXTSTYLE_BOLD, 0}}},
-    {"CentreAfterText", u"x<c>y", "x\\ny",
-     {{0, TEXTSTYLE_ALIGNMENT, 0}, {2, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_CENTER}}},
+    {"CentreAfterText", u"x<c>y", "x\\ny", {{0, TEXTSTYLE_ALIGNMENT, 0}, {2, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_CENTER}}},
     {"CentreAfterLineFeed", u"x\n<center>y", "x\\ny", {{2, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_CENTER}}},
     {"CentreAtTheStart", u"<c>y</c>", "y\\n", {{0, TEXTSTYLE_CENTER, TEXTSTYLE_CENTER}, {1, TEXTSTYLE_CENTER, 0}}},
-    {"RightAndJustify", u"<r>a</r><w>b</w>", "a\\n\\nb\\n",
+    {"RightAndJustify",
+     u"<r>a</r><w>b</w>",
+     "a\\n\\nb\\n",
      {{0, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_RIGHT}, {3, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_JUSTIFY}}},
-    {"EachLineTagAfterATagWritesALineFeed", u"x<c><r>a<l>b", "x\\n\\na\\nb",
+    {"EachLineTagAfterATagWritesALineFeed",
+     u"x<c><r>a<l>b",
+     "x\\n\\na\\nb",
      {{3, TEXTSTYLE_ALIGNMENT, TEXTSTYLE_CENTER | TEXTSTYLE_RIGHT}, {5, TEXTSTYLE_ALIGNMENT, 0}}},
     {"UnknownNameIsText", u"<foo>bar<b>x", "<foo>barx", {{8, TEXTSTYLE_BOLD, TEXTSTYLE_BOLD}}},
     {"UpperCaseIsText", u"<B>x</B>", "<B>x</B>", {{1, TEXTSTYLE_BOLD, 0}}},
@@ -74,20 +79,34 @@ const MarkupCase markupCases[] = {
     {"LessThanBeforeDigit", u"1<2>3", "1<2>3", {}},
     {"TagWithAttributesIsNamedByItsFirstWord", u"<b x=1>y", "y", {{0, TEXTSTYLE_BOLD, TEXTSTYLE_BOLD}}},
     {"Tab", u"a<tab>b", "a\\tb", {}},
-    {"Table", u"<table>k<column>v</column></table>z", "k\\3v\\nz",
+    {"Table",
+     u"<table>k<column>v</column></table>z",
+     "k\\3v\\nz",
      {{0, TEXTSTYLE_TABLE | TEXTSTYLE_COLUMN, TEXTSTYLE_TABLE},
       {2, TEXTSTYLE_TABLE | TEXTSTYLE_COLUMN, TEXTSTYLE_TABLE | TEXTSTYLE_COLUMN},
       {4, TEXTSTYLE_TABLE | TEXTSTYLE_COLUMN, 0}}},
-    {"Link", u"<link url=http://a.b/>go</link> x", "go x",
+    {"Link",
+     u"<link url=http://a.b/>go</link> x",
+     "go x",
      {{0, TEXTSTYLE_LINK | TEXTSTYLE_UNDERLINE, TEXTSTYLE_LINK | TEXTSTYLE_UNDERLINE},
       {2, TEXTSTYLE_LINK | TEXTSTYLE_UNDERLINE, 0}}},
-    {"NoWrap", u"a <nowrap>b c</nowrap> d", "a b c d",
+    {"NoWrap",
+     u"a <nowrap>b c</nowrap> d",
+     "a b c d",
      {{1, TEXTSTYLE_NOWRAP, 0}, {2, TEXTSTYLE_NOWRAP, TEXTSTYLE_NOWRAP}, {5, TEXTSTYLE_NOWRAP, 0}}},
-    {"HotKeyUnderlines", u"<hotkey>Save</hotkey> it", "Save it",
+    {"HotKeyUnderlines",
+     u"<hotkey>Save</hotkey> it",
+     "Save it",
      {{0, TEXTSTYLE_UNDERLINE, TEXTSTYLE_UNDERLINE}, {4, TEXTSTYLE_UNDERLINE, 0}}},
-    {"IndentOnAndOff", u"<indent>a</indent>b", "ab",
+    {"IndentOnAndOff",
+     u"<indent>a</indent>b",
+     "ab",
      {{0, TEXTSTYLE_INDENT, TEXTSTYLE_INDENT}, {1, TEXTSTYLE_INDENT, 0}}},
-    {"LiteralMarksAreKept", u"a\tb\x03" u"c\nd", "a\\tb\\3c\\nd", {}},
+    {"LiteralMarksAreKept",
+     u"a\tb\x03"
+     u"c\nd",
+     "a\\tb\\3c\\nd",
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkupText, ::testing::ValuesIn(markupCases),
@@ -148,13 +167,11 @@ const FieldCase fieldCases[] = {
     {"TabPointOctalTwelve", u"<tabpoint value=014>a", 0, &FXZTextStyle::tabPoint, 12},
     {"TabPointWithoutValueUnchanged", u"<tabpoint value=12>a<tabpoint x=1>b", 1, &FXZTextStyle::tabPoint, 12},
     {"TabPointClosed", u"<tabpoint value=12>a</tabpoint>b", 1, &FXZTextStyle::tabPoint, 8},
-    {"TextColour", u"<textcolor value=0xFF00FF00>a", 0, &FXZTextStyle::textColor,
-     static_cast<FXint>(0xFF00FF00)},
-    {"TextColourWithoutValueIsTheViewsColour", u"<textcolor value=5>a<textcolor x>b", 1,
-     &FXZTextStyle::textColor, 0x00123456},
-    {"TextColourWithoutAttributesUnchanged", u"<textcolor value=5>a<textcolor>b", 1, &FXZTextStyle::textColor, 5},
-    {"TextColourClosedIsTheViewsColour", u"<textcolor value=5>a</textcolor>b", 1, &FXZTextStyle::textColor,
+    {"TextColour", u"<textcolor value=0xFF00FF00>a", 0, &FXZTextStyle::textColor, static_cast<FXint>(0xFF00FF00)},
+    {"TextColourWithoutValueIsTheViewsColour", u"<textcolor value=5>a<textcolor x>b", 1, &FXZTextStyle::textColor,
      0x00123456},
+    {"TextColourWithoutAttributesUnchanged", u"<textcolor value=5>a<textcolor>b", 1, &FXZTextStyle::textColor, 5},
+    {"TextColourClosedIsTheViewsColour", u"<textcolor value=5>a</textcolor>b", 1, &FXZTextStyle::textColor, 0x00123456},
     {"LinkColour", u"<link url=http://x/>a</link>b", 0, &FXZTextStyle::textColor, static_cast<FXint>(0xFFFF0000)},
     {"LinkClosedColour", u"<link url=http://x/>a</link>b", 1, &FXZTextStyle::textColor, -1},
     {"SecondLinkIndex", u"<link url=a>a</link><link url=b>b</link>", 1, &FXZTextStyle::link, 1},
@@ -219,7 +236,8 @@ TEST(MarkupEscape, UntrustedTextCannotInjectMarkup) {
       u"<b>bold<c>centred",
       u"disk<",
       u"</table><column>",
-      u"a\tb\nc\x03" u"d\re",
+      u"a\tb\nc\x03"
+      u"d\re",
       u"<hotkey>X",
   };
   for (const char16_t* h : hostile) {

@@ -1,19 +1,20 @@
-#include "platform/textview/markup_parser.h"
 #include "platform/textview/text_layout.h"
-#include "../support/text.h"
 
-#include <gtest/gtest.h>
-#include <unicode/brkiter.h>
+#include "../support/text.h"
+#include "platform/textview/markup_parser.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+
 namespace {
 
 // Every unit is 10 pixels wide, 12 in bold; "x" is 10.
 class FixedMeasurer : public FXZTextMeasurer {
-public:
+ public:
   FXint textWidth(const char16_t*, FXint length, bool bold) override { return length * (bold ? 12 : 10); }
   FXint xWidth() override { return 10; }
 };
@@ -26,9 +27,7 @@ struct Laid {
   FXZTextLayout layout;
   FXint hardLines = 0;
 
-  std::string recordText(const FXZTextRecord& r) const {
-    return u8(markup.text.tempSubStringBetween(r.start, r.end));
-  }
+  std::string recordText(const FXZTextRecord& r) const { return u8(markup.text.tempSubStringBetween(r.start, r.end)); }
   // The lines as their records' texts, records separated by "|".
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
@@ -220,12 +219,13 @@ TEST(TextLayout, FirstRecordOfALineNeverBreaks) {
 // sanitizer build traps signed overflow); clamped, they place the text at
 // the limit and the alignment after them still works.
 TEST(TextLayout, HugeAttributesLayOutAtTheirLimit) {
-  Laid l = lay(u"<indent value=400000000>indented</indent>\n"
-               u"<tabpoint value=4294967306>a<tab>tabbed</tabpoint>\n"
-               u"<table width=2147483647 pad=2147483647>c<column>fixed</column></table>between"
-               u"<table pad=0xFFFFFFFFF>f<column>automatic</column></table>"
-               u"<right>zz",
-               300);
+  Laid l =
+      lay(u"<indent value=400000000>indented</indent>\n"
+          u"<tabpoint value=4294967306>a<tab>tabbed</tabpoint>\n"
+          u"<table width=2147483647 pad=2147483647>c<column>fixed</column></table>between"
+          u"<table pad=0xFFFFFFFFF>f<column>automatic</column></table>"
+          u"<right>zz",
+          300);
   const FXint limit = textStyleWidthLimit * 10;
   EXPECT_EQ(l.x("indented"), margin + limit);
   EXPECT_EQ(l.x("tabbed"), margin + limit);

@@ -1,22 +1,21 @@
 // The text view on a real X server: what it paints (read back from the
 // screen), links under the mouse, scrolling keys and the hot key.
+#include "../support/launcher_stub.h"
+#include "../support/text.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXZApp.h"
 #include "platform/oslayer/FXWinAPI.h"
-#include "platform/textview/FXZTextView.h"
-#include "../support/launcher_stub.h"
 #include "platform/support/gui_harness.h"
-#include "../support/text.h"
-
-#include <gtest/gtest.h>
-
-#include <fx.h>
-#include <fxkeys.h>
+#include "platform/textview/FXZTextView.h"
 
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,13 +26,13 @@ constexpr FX::FXColor LinkBlue = FXRGB(0, 0, 255);
 
 // Forces the smoothing the view sees for one test.
 class SmoothingOverride {
-public:
+ public:
   explicit SmoothingOverride(bool subpixel) : saved(FXZTextView::subpixelSmoothing) {
     FXZTextView::subpixelSmoothing = subpixel ? &yes : &no;
   }
   ~SmoothingOverride() { FXZTextView::subpixelSmoothing = saved; }
 
-private:
+ private:
   static bool yes(FX::FXApp*) { return true; }
   static bool no(FX::FXApp*) { return false; }
   FXZTextView::SmoothingQuery saved;
@@ -42,7 +41,7 @@ private:
 // The view's target: answers link clicks when told to.
 class LinkTarget : public FX::FXObject {
   FXDECLARE(LinkTarget)
-public:
+ public:
   enum { ID_VIEW = 1 };
   long onCmdView(FX::FXObject*, FX::FXSelector, void* ptr) {
     urls.push_back(u8(static_cast<const char16_t*>(ptr)));
@@ -155,7 +154,8 @@ TEST(TextViewPaint, TextIsDrawnInTheTextColourOnTheBackColour) {
     // Some pixel of the bold letters has the text colour.
     bool inked = false;
     for (FXint x = word.x; x < word.x + word.visibleWidth && !inked; ++x)
-      for (FXint y = top; y < top + ascent && !inked; y += 2) inked = testgui::pixel(s.view, x, y) == app->getForeColor();
+      for (FXint y = top; y < top + ascent && !inked; y += 2)
+        inked = testgui::pixel(s.view, x, y) == app->getForeColor();
     EXPECT_TRUE(inked) << "subpixel " << subpixel;
   }
 }
@@ -314,7 +314,8 @@ TEST(TextViewOptions, BackColourAndSmoothingFollowTheSettings) {
   const FXZTextView::SmoothingQuery saved = FXZTextView::subpixelSmoothing;
   FXZTextView::subpixelSmoothing = [](FX::FXApp*) { return *current; };
   auto* plain = new FXZTextView(window.get(), nullptr, 0, FX::LAYOUT_FILL_X);
-  auto* dialogLike = new FXZTextView(window.get(), nullptr, 0, FXuint(FX::LAYOUT_FILL_X) | TEXTVIEW_BASECOLOR | TEXTVIEW_JUSTIFY);
+  auto* dialogLike =
+      new FXZTextView(window.get(), nullptr, 0, FXuint(FX::LAYOUT_FILL_X) | TEXTVIEW_BASECOLOR | TEXTVIEW_JUSTIFY);
   EXPECT_EQ(plain->getBackColor(), app->getBackColor());
   EXPECT_EQ(dialogLike->getBackColor(), app->getBaseColor());
   ASSERT_TRUE(dialogLike->setText(FXString(u"x")));

@@ -3,17 +3,17 @@
 // after releaseCurrent; a callback raised on a worker runs its handler on
 // the GUI thread while the worker waits for it (the plug-in query answers
 // on the worker itself).
-#include "da_test_app.h"
-
 #include "engine/model/callbacks.h"
+
+#include "da_test_app.h"
 #include "engine/model/opened_files.h"
 #include "engine/ops/executor_callbacks.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,16 +64,17 @@ TEST(EngineCallbacks, InstalledWhenCurrentAndRestoredAfterwards) {
   app->makeCurrent();
   const Slots installed;
   EXPECT_EQ(FXZarvoldApp::getCurrent(), app);
-  const void* olds[] = {reinterpret_cast<void*>(&oldIoError),  reinterpret_cast<void*>(&oldLockQuestion),
+  const void* olds[] = {reinterpret_cast<void*>(&oldIoError),      reinterpret_cast<void*>(&oldLockQuestion),
                         reinterpret_cast<void*>(&oldLockProgress), reinterpret_cast<void*>(&oldAnalysis),
-                        reinterpret_cast<void*>(&oldStep),     reinterpret_cast<void*>(&oldError),
-                        reinterpret_cast<void*>(&oldProgress), reinterpret_cast<void*>(&oldQuery),
-                        reinterpret_cast<void*>(&oldRelease),  reinterpret_cast<void*>(&oldLookup)};
-  const void* nows[] = {reinterpret_cast<void*>(installed.io),           reinterpret_cast<void*>(installed.lockQuestion),
-                        reinterpret_cast<void*>(installed.lockProgress), reinterpret_cast<void*>(installed.analysis),
-                        reinterpret_cast<void*>(installed.step),         reinterpret_cast<void*>(installed.error),
-                        reinterpret_cast<void*>(installed.progress),     reinterpret_cast<void*>(installed.query),
-                        reinterpret_cast<void*>(installed.release),      reinterpret_cast<void*>(installed.lookup)};
+                        reinterpret_cast<void*>(&oldStep),         reinterpret_cast<void*>(&oldError),
+                        reinterpret_cast<void*>(&oldProgress),     reinterpret_cast<void*>(&oldQuery),
+                        reinterpret_cast<void*>(&oldRelease),      reinterpret_cast<void*>(&oldLookup)};
+  const void* nows[] = {
+      reinterpret_cast<void*>(installed.io),           reinterpret_cast<void*>(installed.lockQuestion),
+      reinterpret_cast<void*>(installed.lockProgress), reinterpret_cast<void*>(installed.analysis),
+      reinterpret_cast<void*>(installed.step),         reinterpret_cast<void*>(installed.error),
+      reinterpret_cast<void*>(installed.progress),     reinterpret_cast<void*>(installed.query),
+      reinterpret_cast<void*>(installed.release),      reinterpret_cast<void*>(installed.lookup)};
   for (int i = 0; i < 10; ++i) {
     EXPECT_NE(nows[i], nullptr) << "slot " << i;
     EXPECT_NE(nows[i], olds[i]) << "slot " << i;
@@ -126,39 +127,73 @@ uintptr_t outValue = 0;
 uint32_t outCount = 0;
 
 const route_case routeCases[] = {
-    {"IoError", "disk error", [] { return std::int64_t(get_io_error_callback()(12, IO_WRITE, 4294967295u)); },
-     {12, IO_WRITE, 4294967295u}, 7, true},
-    {"LockQuestion", "volume locked",
-     [] { return std::int64_t(get_lock_question_callback()(30, 1, &someFiles)); },
-     {30, 1, reinterpret_cast<std::uintptr_t>(&someFiles)}, 7, true},
-    {"LockProgress", "lock progress", [] { return std::int64_t(get_lock_progress_callback()(30, 2, 9)); },
-     {30, 2, 9}, 0, true},
-    {"AnalysisProgress", "analysis progress",
-     [] { return std::int64_t(get_analysis_progress_callback()(31, 1, 4, 6)); }, {31, 1, 4, 6}, 0, true},
-    {"OperationStep", "operation step", [] { return std::int64_t(get_operation_step_callback()(238)); }, {238}, 0,
+    {"IoError",
+     "disk error",
+     [] { return std::int64_t(get_io_error_callback()(12, IO_WRITE, 4294967295u)); },
+     {12, IO_WRITE, 4294967295u},
+     7,
      true},
-    {"OperationError", "operation error",
+    {"LockQuestion",
+     "volume locked",
+     [] { return std::int64_t(get_lock_question_callback()(30, 1, &someFiles)); },
+     {30, 1, reinterpret_cast<std::uintptr_t>(&someFiles)},
+     7,
+     true},
+    {"LockProgress",
+     "lock progress",
+     [] { return std::int64_t(get_lock_progress_callback()(30, 2, 9)); },
+     {30, 2, 9},
+     0,
+     true},
+    {"AnalysisProgress",
+     "analysis progress",
+     [] { return std::int64_t(get_analysis_progress_callback()(31, 1, 4, 6)); },
+     {31, 1, 4, 6},
+     0,
+     true},
+    {"OperationStep",
+     "operation step",
+     [] { return std::int64_t(get_operation_step_callback()(238)); },
+     {238},
+     0,
+     true},
+    {"OperationError",
+     "operation error",
      [] { return std::int64_t(get_operation_error_callback()(2, 31, 17, 3, errorText, 1)); },
-     {2, 31, 17, 3, reinterpret_cast<std::uintptr_t>(errorText), 1}, 0, true},
-    {"OperationProgress", "operation progress",
-     [] { return std::int64_t(get_operation_progress_callback()(500, 1000)); }, {500, 1000}, 0, true},
-    {"PluginQuery", "plugin query",
+     {2, 31, 17, 3, reinterpret_cast<std::uintptr_t>(errorText), 1},
+     0,
+     true},
+    {"OperationProgress",
+     "operation progress",
+     [] { return std::int64_t(get_operation_progress_callback()(500, 1000)); },
+     {500, 1000},
+     0,
+     true},
+    {"PluginQuery",
+     "plugin query",
      [] { return std::int64_t(get_plugin_query_callback()(8, 3, &pluginArgument)); },
-     {8, 3, reinterpret_cast<std::uintptr_t>(&pluginArgument)}, 1, false},
-    {"PluginRelease", "plugin release",
+     {8, 3, reinterpret_cast<std::uintptr_t>(&pluginArgument)},
+     1,
+     false},
+    {"PluginRelease",
+     "plugin release",
      [] {
        get_plugin_release_callback()(44);
        return std::int64_t(0);
      },
-     {44}, 0, true},
-    {"PluginLookup", "plugin lookup",
+     {44},
+     0,
+     true},
+    {"PluginLookup",
+     "plugin lookup",
      [] {
        get_plugin_lookup_callback()(8, &pluginValue, &pluginArgument, &outValue, &outCount);
        return std::int64_t(0);
      },
      {8, reinterpret_cast<std::uintptr_t>(&pluginValue), reinterpret_cast<std::uintptr_t>(&pluginArgument),
       reinterpret_cast<std::uintptr_t>(&outValue), reinterpret_cast<std::uintptr_t>(&outCount)},
-     0, true},
+     0,
+     true},
 };
 
 class CallbackRoute : public ::testing::TestWithParam<route_case> {};

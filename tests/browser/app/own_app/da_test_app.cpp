@@ -5,13 +5,12 @@
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/support/settings_roots.h"
 
-#include <fx.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
-#include <unicode/locid.h>
 #include <thread>
+
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 using namespace std::chrono_literals;
 
@@ -106,12 +105,12 @@ void DaTestApp::onPluginRelease(FXuint entryId) {
   FXZDaApp::onPluginRelease(entryId);
 }
 
-void DaTestApp::onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument,
-                               std::uintptr_t* outValue, FXuint* outCount) {
+void DaTestApp::onPluginLookup(FXuint pluginId, FXuint* pluginValue, std::uintptr_t* argument, std::uintptr_t* outValue,
+                               FXuint* outCount) {
   if (recordHandlers) {
-    record("plugin lookup", {pluginId, reinterpret_cast<std::uintptr_t>(pluginValue),
-                             reinterpret_cast<std::uintptr_t>(argument), reinterpret_cast<std::uintptr_t>(outValue),
-                             reinterpret_cast<std::uintptr_t>(outCount)});
+    record("plugin lookup",
+           {pluginId, reinterpret_cast<std::uintptr_t>(pluginValue), reinterpret_cast<std::uintptr_t>(argument),
+            reinterpret_cast<std::uintptr_t>(outValue), reinterpret_cast<std::uintptr_t>(outCount)});
     return;
   }
   FXZDaApp::onPluginLookup(pluginId, pluginValue, argument, outValue, outCount);
@@ -199,7 +198,7 @@ settings_roots* roots = nullptr;  // kept until the process ends
 // can act from inside the window's own loop.
 class BoxWatcher : public FX::FXObject {
   FXDECLARE(BoxWatcher)
-public:
+ public:
   enum { ID_LOOK = 1 };
   BoxWatcher() = default;
   BoxWatcher(FX::FXApp* app, std::function<bool(FX::FXWindow*)> wanted, std::function<void(FX::FXWindow*)> act)
@@ -223,7 +222,7 @@ public:
     return 1;
   }
 
-private:
+ private:
   FX::FXApp* app = nullptr;
   std::function<bool(FX::FXWindow*)> wanted;
   std::function<void(FX::FXWindow*)> act;
@@ -266,9 +265,7 @@ void press(FXZMessageBox* box, FXuint flag) {
   closeBox(box);
 }
 
-void closeBox(FXZMessageBox* box) {
-  box->handle(box, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
-}
+void closeBox(FXZMessageBox* box) { box->handle(box, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr); }
 
 std::string utf8(const FXString& s) {
   std::string out;

@@ -15,8 +15,6 @@
 #include "engine/ops/engine_ids.h"
 #include "platform/support/gui_harness.h"
 
-#include <fx.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,14 +26,16 @@
 #include <thread>
 #include <vector>
 
+#include <fx.h>
+
 namespace FX {
 class FXButton;
 class FXWindow;
-}
+}  // namespace FX
 class FXZMessageBox;
 
 class DaTestApp : public FXZDaApp {
-public:
+ public:
   DaTestApp() : FXZDaApp(FXString(u"DaAppTest"), FXString(u"DaAppVendor"), nullptr) {}
 
   struct Message {
@@ -43,8 +43,8 @@ public:
     FXString text, title;
     FXuint flags;
     FXString labels;
-    bool busyShown;       // the busy dialog was up while the box was
-    FXuint waitCursor;    // the wait cursor's depth while the box was up
+    bool busyShown;     // the busy dialog was up while the box was
+    FXuint waitCursor;  // the wait cursor's depth while the box was up
   };
   std::vector<Message> messages;
   std::deque<FXuint> answers;
@@ -105,7 +105,7 @@ public:
   // the pending dialog and the last operation error.
   void resetForTest();
 
-private:
+ private:
   FXint record(const char* name, std::vector<std::uint64_t> arguments);
 
   std::unique_ptr<FX::FXIcon> banner, logo;
@@ -113,7 +113,7 @@ private:
 
 // A pending-operations dialog that records what it is told.
 class RecordingPending : public FXZPendingProgress {
-public:
+ public:
   bool shown = true;
   bool cancelButton = true;
   std::vector<std::string> events;  // "caption Analyzing partition C:...", "step 3", ...
@@ -167,10 +167,10 @@ std::string utf8(const FXString& s);
 
 // Starts a test body: `var` is the application, its test switches put back
 // now and at the end.
-#define DA_APP(var)                                                            \
-  GUI_APP_MADE_BY(var, ::testgui::Screen::Depth24, ::daapp::makeApplication);  \
-  struct ResetAtEnd {                                                          \
-    DaTestApp* app;                                                            \
-    ~ResetAtEnd() { app->resetForTest(); }                                     \
-  } resetAtEnd_{var};                                                          \
+#define DA_APP(var)                                                           \
+  GUI_APP_MADE_BY(var, ::testgui::Screen::Depth24, ::daapp::makeApplication); \
+  struct ResetAtEnd {                                                         \
+    DaTestApp* app;                                                           \
+    ~ResetAtEnd() { app->resetForTest(); }                                    \
+  } resetAtEnd_{var};                                                         \
   var->resetForTest()

@@ -2,16 +2,14 @@
 // unsigned, the disk by its number in its computer), its buttons, and the
 // decision each answer gives the engine; the busy dialog and the wait
 // cursor step aside while it is up.
-#include "da_test_app.h"
-
 #include "browser/app/wait_cursor.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "engine/model/callbacks.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 
 #include <fx.h>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,12 +1,11 @@
 // The volume-lock dialog on the test server: the buttons each options word
 // offers and what each answers, the More link, and the list of opened files
 // it opens with the processes named and their files under them.
-#include "da_test_app.h"
-
 #include "browser/app/lock_choices.h"
 #include "browser/dialogs/FXZDaLockDialog.h"
 #include "browser/dialogs/opened_files_dialog.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "engine/local/frimlok_internal.h"
 #include "engine/model/opened_files.h"
 #include "engine/support/tool_run.h"
@@ -15,17 +14,16 @@
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
 
-#include <fx.h>
-#include <fxkeys.h>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include <fx.h>
+#include <fxkeys.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -207,9 +205,8 @@ TEST(LockDialog, MoreShowsTheProcessesWithTheirFilesAndComesBack) {
   addProcess(proc.path(), 2, "", 0x208040);
   const std::string savedFolder = FXZDaApp::procFolder;
   FXZDaApp::procFolder = proc.path();
-  opened_files_list files = listOf({{300, {u"/mnt/f/b.txt", u"/mnt/f/a\n<b>.txt", u"/mnt/f/b.txt"}},
-                                    {2, {u"/mnt/f"}},
-                                    {4242, {u"/mnt/f/\u4E00"}}});
+  opened_files_list files = listOf(
+      {{300, {u"/mnt/f/b.txt", u"/mnt/f/a\n<b>.txt", u"/mnt/f/b.txt"}}, {2, {u"/mnt/f"}}, {4242, {u"/mnt/f/\u4E00"}}});
   std::vector<TreeRow> rows;
   bool lockHidden = false, lockBack = false;
   daapp::whenShows<FXZDaLockDialog>([&](FXZDaLockDialog* dialog) {

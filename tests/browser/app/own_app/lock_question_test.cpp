@@ -1,12 +1,11 @@
 // The volume-lock question: the choices it offers for the volume, the
 // engine's decision for each answer, what it keeps for the list of opened
 // files, and the busy dialog out of the way while it is asked.
-#include "da_test_app.h"
-
 #include "browser/app/lock_choices.h"
 #include "browser/app/wait_cursor.h"
 #include "browser/dialogs/FXZDaLockDialog.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "engine/model/opened_files.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"

@@ -2,11 +2,10 @@
 // when the estimate changes, the pages, Cancel with its confirmation (No
 // leaves the run alone, Yes tells the engine before the flag is set), the
 // final step's timer, and setters called from another thread.
-#include "da_test_app.h"
-
 #include "browser/app/pending_step_list.h"
 #include "browser/dialogs/FXZDaPendingDialog.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
@@ -14,13 +13,13 @@
 #include "platform/resources/message_catalog.h"
 #include "platform/textview/FXZTextView.h"
 
-#include <fx.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -175,8 +174,8 @@ TEST(PendingDialog, CancelAsksFirstNoLeavesTheRunAndYesTellsTheEngineFirst) {
   ASSERT_TRUE(shown.dialog);
   FXZDaPendingDialog* d = shown.dialog.get();
   const auto cancel = [&] {
-    d->getCancelButton()->getTarget()->handle(d->getCancelButton(),
-                                              FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+    d->getCancelButton()->getTarget()->handle(d->getCancelButton(), FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL),
+                                              nullptr);
     testgui::pump(app);
   };
 

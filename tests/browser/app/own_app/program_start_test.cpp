@@ -2,16 +2,15 @@
 // the application class is created as the program is, on this test's
 // display, and reports what it showed and what it found.
 #include "da_test_app.h"
-
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/resources/message_catalog.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace {
 

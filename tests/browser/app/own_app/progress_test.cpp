@@ -2,10 +2,9 @@
 // dialog (one section per run of calls, closed at its end or at a cancel,
 // never one it did not open), and the bars of a pending-operations dialog
 // for queued operations, counted in 64 bits.
-#include "da_test_app.h"
-
 #include "browser/app/pending_step_list.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "platform/dialogs/FXZIconAnimation.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/resources/message_catalog.h"
@@ -34,10 +33,10 @@ int barValue(DaTestApp* app) {
 
 struct progress_step {
   FXuint position, total;
-  bool cancel;       // a cancel is pending when the call comes
-  FXint level;       // the busy level afterwards (the test's own section is 1)
+  bool cancel;  // a cancel is pending when the call comes
+  FXint level;  // the busy level afterwards (the test's own section is 1)
   FXint result;
-  int bar;           // the bar afterwards, -1 hidden
+  int bar;  // the bar afterwards, -1 hidden
 };
 
 struct series_case {
@@ -80,8 +79,7 @@ const series_case seriesCases[] = {
     {"AnEndTwiceClosesOnce", {{0, 2, false, 2, 0, 0}, {2, 2, false, 1, 0, 100}, {2, 2, false, 1, 0, 100}}},
     // A cancel cuts the run short: its end never comes, so the section closes
     // at the cancel, and the calls after it change nothing on the dialog.
-    {"ACancelMidRunClosesTheSection",
-     {{0, 3, false, 2, 0, 0}, {1, 3, true, 1, 1, 0}, {2, 3, true, 1, 1, 0}}},
+    {"ACancelMidRunClosesTheSection", {{0, 3, false, 2, 0, 0}, {1, 3, true, 1, 1, 0}, {2, 3, true, 1, 1, 0}}},
     // A run that goes on after the cancel was taken back opens a section again.
     {"ARunResumedAfterACancelStaysBalanced",
      {{0, 4, false, 2, 0, 0}, {1, 4, true, 1, 1, 0}, {2, 4, false, 2, 0, 50}, {4, 4, false, 1, 0, 100}}},
@@ -178,8 +176,7 @@ TEST(Progress, WithAShownPendingDialogTheStepBarShowsIt) {
   RecordingPending pending;
   app->setPendingDialog(&pending);
   app->onAnalysisProgress(31, 0, 1, 4);
-  EXPECT_EQ(pending.events,
-            (std::vector<std::string>{"caption Analyzing partition C:...", "step total 4", "step 1"}));
+  EXPECT_EQ(pending.events, (std::vector<std::string>{"caption Analyzing partition C:...", "step total 4", "step 1"}));
   EXPECT_EQ(app->getBusyLevel(), 0);
 
   pending.shown = false;
@@ -217,8 +214,8 @@ TEST(OperationProgress, TheOverallBarAddsTheStepsShareIn64Bits) {
   const share_case cases[] = {
       {3000000000u, 4000000000u, 3250000000u},  // 3e9 * 3e9 needs 64 bits
       {0, 4000000000u, 1000000000u},
-      {5, 0, 1000000000u},                      // no total: nothing of the step is done
-      {9, 4, 4000000000u},                      // more than the total: the whole step
+      {5, 0, 1000000000u},  // no total: nothing of the step is done
+      {9, 4, 4000000000u},  // more than the total: the whole step
   };
   for (const share_case& c : cases) {
     SCOPED_TRACE(c.done);
@@ -264,8 +261,7 @@ TEST(OperationProgress, TheEndOfABatchShowsTheFinalPage) {
   app->onOperationStep(CMD_BATCH_TARGET);
   EXPECT_EQ(pending.events,
             (std::vector<std::string>{"description Copy partition", "overall total 4000000000", "overall 0",
-                                      "progress page", "description " + utf8(catalogString(1133)),
-                                      "cancel disabled"}));
+                                      "progress page", "description " + utf8(catalogString(1133)), "cancel disabled"}));
 }
 
 TEST(OperationProgress, WithoutAPendingDialogNothingIsShown) {

@@ -2,16 +2,15 @@
 // has a usable disk: what the user is told for each reason a start is
 // refused, that the computer is then closed, and that the check's walk over
 // the disks leaves the editor's cursor where it was.
-#include "da_test_app.h"
-
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/resources/message_catalog.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,9 @@
 // The texts the application gives other windows: data mover errors, start
 // errors, the product name and drive letters; the letter lookup leaves the
 // engine's cursor alone and keeps a pending cancel for the operation.
-#include "da_test_app.h"
-
 #include "browser/app/engine_link.h"
 #include "browser/support/fake_engine.h"
+#include "da_test_app.h"
 #include "engine/resizer/error.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
@@ -21,7 +20,7 @@ TEST(ErrorText, CodesWithACatalogTextAndTheFallbacksOfThoseWithout) {
   DA_APP(app);
   struct error_case {
     const char* name;
-    FXint rememberedCode;     // from the last operation error
+    FXint rememberedCode;  // from the last operation error
     const char* rememberedText;
     FXint code;
     const char* text;

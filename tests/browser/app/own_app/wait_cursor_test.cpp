@@ -1,7 +1,7 @@
 // The wait cursor's nesting, read and ended whole.
-#include "da_test_app.h"
-
 #include "browser/app/wait_cursor.h"
+
+#include "da_test_app.h"
 
 #include <gtest/gtest.h>
 

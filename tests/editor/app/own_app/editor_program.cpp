@@ -1,11 +1,5 @@
 #include "editor_program.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
 #include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaItem.h"
 #include "browser/framework/FXZBrowser.h"
@@ -16,6 +10,11 @@
 #include "engine/support/tool_run.h"
 #include "platform/look/FXZApp.h"
 #include "platform/support/settings_roots.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -121,8 +120,8 @@ FXDEFMAP(loop_script) loop_scriptMap[] = {
 
 FXIMPLEMENT(loop_script, FX::FXObject, loop_scriptMap, ARRAYNUMBER(loop_scriptMap))
 
-loop_script::loop_script(FX::FXApp* app, std::function<void()> act, FXint guardCode,
-                         std::chrono::milliseconds delay, std::chrono::milliseconds limit)
+loop_script::loop_script(FX::FXApp* app, std::function<void()> act, FXint guardCode, std::chrono::milliseconds delay,
+                         std::chrono::milliseconds limit)
     : app_(app), act_(std::move(act)), guardCode_(guardCode) {
   app_->addTimeout(this, ID_ACT, FXuint(delay.count()));
   app_->addTimeout(this, ID_GUARD, FXuint(limit.count()));

@@ -9,7 +9,8 @@
 // when nothing else did.
 #pragma once
 
-#include <fx.h>
+#include "editor/app/qv_app.h"
+#include "platform/support/gui_harness.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/qv_app.h"
-#include "platform/support/gui_harness.h"
+#include <fx.h>
 
 class fx_qv_window;
 class FXZBrowser;
@@ -94,7 +94,7 @@ class loop_script : public FX::FXObject {
 
 }  // namespace qvtest
 
-#define QV_APP_ON(var, screen)                                 \
-  GUI_APP_MADE_BY(var, screen, ::qvtest::makeApplication);     \
+#define QV_APP_ON(var, screen)                             \
+  GUI_APP_MADE_BY(var, screen, ::qvtest::makeApplication); \
   ::qvtest::startEditor(var)
 #define QV_APP(var) QV_APP_ON(var, ::testgui::Screen::Depth24)

@@ -4,15 +4,6 @@
 // chosen range and hides the dialog, Cancel ends the program only when
 // nothing else is open, and its close box while a search runs beside it is
 // the search's Cancel.
-#include <fx.h>
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
@@ -30,6 +21,15 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/look/FXButton.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 using namespace qvtest;
 
@@ -102,7 +102,8 @@ TEST(OpenDialog, ALogicalPartitionIsOpenedOnItsOwnSectors) {
   ASSERT_TRUE(dialog->browser()->select(logical.get(), FALSE, 0, TRUE));
 
   // A double click in the map accepts as OK does.
-  dialog->handle(static_cast<FX::FXObject*>(dialog->view()), FXSEL(FX::SEL_DOUBLECLICKED, qv_open_dlg::ID_DISK_VIEW), nullptr);
+  dialog->handle(static_cast<FX::FXObject*>(dialog->view()), FXSEL(FX::SEL_DOUBLECLICKED, qv_open_dlg::ID_DISK_VIEW),
+                 nullptr);
   testgui::settle(app);
   const std::vector<fx_qv_window*> windows = mainWindows(app);
   ASSERT_EQ(windows.size(), 1u);
@@ -137,7 +138,7 @@ TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
   engine_over_drives drives(floppy + ":" + small);
 
   const std::pair<std::string, std::string> disks[] = {{floppy, ": (disk 1, sectors 0 - 2,879)"},
-                                                      {small, ": (disk 2, sectors 0 - 14,335)"}};
+                                                       {small, ": (disk 2, sectors 0 - 14,335)"}};
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     qv_open_dlg* dialog = qv_showOpenDialog();
@@ -168,8 +169,9 @@ TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
 void showsEveryLineWholeBesideAWideOne(FX::FXApp* app, const char* picture) {
   tool_temp_dir images;
   const std::string wide = images.file("wide.img");
-  std::string layout = "start=2048, size=2048, type=83\nstart=4096, size=2048, type=83\n"
-                       "start=6144, size=2048, type=83\nstart=8192, size=120832, type=5\n";
+  std::string layout =
+      "start=2048, size=2048, type=83\nstart=4096, size=2048, type=83\n"
+      "start=6144, size=2048, type=83\nstart=8192, size=120832, type=5\n";
   for (uint32_t start = 10240; start + 2048 <= 129024; start += 4096)
     layout += "start=" + std::to_string(start) + ", size=2048, type=83\n";
   sfdisk_make(wide, 64, layout);
@@ -230,11 +232,14 @@ TEST(OpenDialog, CancelEndsTheProgramOnlyWhenNothingElseIsOpen) {
     FX::FXID windowAfter = 0;
     // The dialog deletes itself once the loop is idle: it is looked at
     // while the cancel is handled.
-    qvtest::loop_script script(app, [&] {
-      dialog->handle(dialog, c.how, nullptr);
-      shownAfter = dialog->shown();
-      windowAfter = dialog->id();
-    }, 7, std::chrono::milliseconds(50), std::chrono::milliseconds(c.loopEnd ? 500 : 10000));
+    qvtest::loop_script script(
+        app,
+        [&] {
+          dialog->handle(dialog, c.how, nullptr);
+          shownAfter = dialog->shown();
+          windowAfter = dialog->id();
+        },
+        7, std::chrono::milliseconds(50), std::chrono::milliseconds(c.loopEnd ? 500 : 10000));
     EXPECT_EQ(app->run(), c.loopEnd);
     EXPECT_TRUE(script.acted);
     EXPECT_FALSE(shownAfter);

@@ -1,18 +1,6 @@
 // What the running program shows a second start of itself: the modal
 // window that holds its input (a dialog's loop, the progress dialog of a
 // search, the busy dialog of a start), else a new open dialog.
-#include <fx.h>
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/qv_program.h"
@@ -24,6 +12,17 @@
 #include "platform/app/single_instance.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXZWindow.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 using namespace qvtest;
 
@@ -79,10 +78,13 @@ TEST(SecondStart, TheModalWindowIsBroughtForward) {
   auto* modal = new FXZDialog(app, "modal", FX::DECOR_TITLE, 0, 0, 200, 100);
   modal->create();
   const int before = qv_openDialogCount();
-  qvtest::loop_script script(app, [&] {
-    answer = app->onSecondInstance();
-    modal->handle(modal, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
-  }, 9);
+  qvtest::loop_script script(
+      app,
+      [&] {
+        answer = app->onSecondInstance();
+        modal->handle(modal, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
+      },
+      9);
   modal->execute(FX::PLACEMENT_SCREEN);
   EXPECT_TRUE(script.acted);
   EXPECT_EQ(answer, modal);

@@ -2,18 +2,18 @@
 // and placement it left are reopened when they still lie on the same disk;
 // anything else (another disk, a range or offset that no longer fits, disk
 // number 0) opens nothing.
-#include <fx.h>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/app/switcher_settings.h"
 #include "editor/app/view_kinds.h"
 #include "editor_program.h"
+
+#include <functional>
+#include <string>
+
+#include <fx.h>
+#include <gtest/gtest.h>
 
 using namespace qvtest;
 
@@ -87,10 +87,9 @@ TEST(RestoreSession, OpensNothingForAnotherDiskOrARangeThatNoLongerFits) {
       {"AsWritten", [] {}, true},
       {"DiskNumberZero", [&] { s.writeUnsignedEntry(section, switcher_disk_key, 0); }, false},
       {"ADiskPastTheCount", [&] { s.writeUnsignedEntry(section, switcher_disk_key, 2); }, false},
-      {"AnotherDiskInItsPlace",
-       [&] { s.writeUnsignedEntry(section, switcher_disk_signature_key, signature ^ 1); }, false},
-      {"ASmallerDisk",
-       [&] { s.writeUnsignedEntry(section, switcher_disk_last_sector_key, disk_sectors); }, false},
+      {"AnotherDiskInItsPlace", [&] { s.writeUnsignedEntry(section, switcher_disk_signature_key, signature ^ 1); },
+       false},
+      {"ASmallerDisk", [&] { s.writeUnsignedEntry(section, switcher_disk_last_sector_key, disk_sectors); }, false},
       {"WrittenWithoutItsDisk", [&] { s.deleteEntry(section, switcher_disk_signature_key); }, false},
       {"EndingPastTheDisk",
        [&] { s.writeUnsignedEntry(section, switcher_sector_count_key, disk_sectors - fat32_start + 1); }, false},

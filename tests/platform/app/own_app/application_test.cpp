@@ -4,32 +4,29 @@
 // dialogs, a second start served from the event loop, and the message
 // box's way to the GUI thread.
 #include "own_app.h"
-
 #include "platform/app/FXZRegistry.h"
 #include "platform/app/registry_files.h"
 #include "platform/dialogs/FXZMessageBox.h"
 #include "platform/dialogs/message_icons.h"
+#include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
 #include "platform/look/FXMenuCommand.h"
 #include "platform/look/skin_image_data.h"
 #include "platform/look/skin_image_specs.h"
-#include "platform/support/gui_harness.h"
-#include "platform/fxstring_convert.h"
 #include "platform/resources/resource_store.h"
+#include "platform/support/gui_harness.h"
 #include "platform/support/settings_roots.h"
-
-#include <fx.h>
-#include <FXPNGImage.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-
 #include <unistd.h>
+
+#include <fx.h>
+#include <FXPNGImage.h>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -80,7 +77,7 @@ namespace {
 
 // Resources of a test store: loose files beside a made-up program.
 class ResourceImages : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     GUI_SETUP_APP(app, testgui::Screen::Depth24, ownapp::make);
     std::string pattern = (fs::temp_directory_path() / "qv-app-images-XXXXXX").string();
@@ -183,7 +180,7 @@ namespace {
 
 // A mark strip of the menu entries, counted while it lives.
 class CountedMark : public FX::FXPNGImage {
-public:
+ public:
   CountedMark(FX::FXApp* app, const void* png, FXuint opts) : FX::FXPNGImage(app, png, opts, 1, 1) { ++live; }
   ~CountedMark() override { --live; }
   static inline int live = 0;
@@ -192,7 +189,7 @@ public:
 // The application class whose image factory makes the menu entries'
 // marks as counted images.
 class MarkCountingApp : public OwnTestApp {
-public:
+ public:
   using OwnTestApp::OwnTestApp;
   FX::FXImage* createImage(const void* png, FXuint opts, FXbool byName) override {
     if (png == fxSkinImageData[SKIN_CHECK_MARK].png || png == fxSkinImageData[SKIN_RADIO_MARK].png)

@@ -1,7 +1,6 @@
 // Busy sections: the dialog made modal at the first begin and shown at the
 // first update, the nesting of begin and end, and what an update sets.
 #include "own_app.h"
-
 #include "platform/dialogs/FXZIconAnimation.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 #include "platform/dialogs/FXZSplashDialog.h"
@@ -10,17 +9,15 @@
 #include "platform/resources/resource_store.h"
 #include "platform/support/gui_harness.h"
 
-#include <fx.h>
-
-#include <X11/Xlib.h>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fx.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -29,7 +26,7 @@ namespace {
 
 class Clicks : public FX::FXObject {
   FXDECLARE(Clicks)
-public:
+ public:
   long onCommand(FX::FXObject*, FX::FXSelector, void*) {
     ++count;
     return 1;
@@ -63,17 +60,17 @@ TEST(Busy, DialogStaysHiddenUntilTheFirstUpdateAndKeepsInputFromOtherWindows) {
   BusyReset reset{app};
   Clicks clicks;
   auto* main = new FX::FXMainWindow(app, "main", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 120);
-  auto* button = new FX::FXButton(main, "Press", nullptr, &clicks, 1,
-                                  FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH |
-                                      FX::LAYOUT_FIX_HEIGHT,
-                                  10, 10, 100, 40);
+  auto* button = new FX::FXButton(
+      main, "Press", nullptr, &clicks, 1,
+      FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT,
+      10, 10, 100, 40);
   // A window that is not the dialog's owner, whichever window that is.
   Clicks otherClicks;
   auto* other = new FX::FXMainWindow(app, "other", nullptr, nullptr, FX::DECOR_ALL, 300, 0, 200, 120);
-  auto* otherButton = new FX::FXButton(other, "Other", nullptr, &otherClicks, 1,
-                                       FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y |
-                                           FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT,
-                                       10, 10, 100, 40);
+  auto* otherButton = new FX::FXButton(
+      other, "Other", nullptr, &otherClicks, 1,
+      FXuint(FX::BUTTON_NORMAL) | FX::LAYOUT_FIX_X | FX::LAYOUT_FIX_Y | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT,
+      10, 10, 100, 40);
   other->create();
   other->show(FX::PLACEMENT_DEFAULT);
   main->create();
@@ -172,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"LevelAboveTheCurrentOne", {{Begin, 1, true}, {5, 1, true}, {0, 0, false}}},
         // An inner end that comes after its outer end leaves the count
         // right, so that the next section shows a dialog again.
-        NestingCase{"LateInnerEnd",
-                    {{Begin, 1, true}, {Begin, 2, true}, {1, 0, false}, {2, 0, false}, {Begin, 1, true}, {0, 0, false}}},
+        NestingCase{
+            "LateInnerEnd",
+            {{Begin, 1, true}, {Begin, 2, true}, {1, 0, false}, {2, 0, false}, {Begin, 1, true}, {0, 0, false}}},
         NestingCase{"NegativeLevelIsIgnored", {{Begin, 1, true}, {-3, 1, true}, {1, 0, false}}}),
     [](const ::testing::TestParamInfo<NestingCase>& info) { return info.param.name; });
 
@@ -245,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UpdateCase{"NoFlagsHidesTheBar", 0, false, 0, false, false},
                       UpdateCase{"ProgressShowsTheBar", FXZBusyInfo::BUSY_PROGRESS, true, 75, false, false},
                       UpdateCase{"KeepBarLeavesIt", FXZBusyInfo::BUSY_KEEPBAR, true, 40, false, false},
-                      UpdateCase{"IconWinsOverAnimation", FXZBusyInfo::BUSY_ICON | FXZBusyInfo::BUSY_ANIMATION |
-                                                               FXZBusyInfo::BUSY_KEEPBAR,
-                                 true, 40, true, false},
+                      UpdateCase{"IconWinsOverAnimation",
+                                 FXZBusyInfo::BUSY_ICON | FXZBusyInfo::BUSY_ANIMATION | FXZBusyInfo::BUSY_KEEPBAR, true,
+                                 40, true, false},
                       UpdateCase{"AnimationWithFramesAndInterval",
                                  FXZBusyInfo::BUSY_ANIMATION | FXZBusyInfo::BUSY_FRAMES | FXZBusyInfo::BUSY_INTERVAL,
                                  false, 0, false, true}),

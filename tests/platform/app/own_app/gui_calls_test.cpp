@@ -1,10 +1,7 @@
 // Calls into the GUI thread from other threads, and work on worker threads
 // while the GUI thread keeps dispatching.
 #include "own_app.h"
-
 #include "platform/look/FXZWindow.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
@@ -12,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
@@ -49,7 +48,7 @@ struct SlowCall {
 // comes as an input, as a click would.
 class LoopEnd : public FX::FXObject {
   FXDECLARE(LoopEnd)
-public:
+ public:
   LoopEnd() = default;
   explicit LoopEnd(std::chrono::milliseconds length) {
     if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
@@ -73,7 +72,7 @@ public:
   }
   bool done = false;
 
-private:
+ private:
   int fds[2] = {-1, -1};
   std::thread ender;
 };
@@ -221,7 +220,7 @@ FXint askTheGuiThread(FXint v) {
 
 class TimerTarget : public FX::FXObject {
   FXDECLARE(TimerTarget)
-public:
+ public:
   long onTimeout(FX::FXObject*, FX::FXSelector, void*) {
     guiTimerFired = true;
     return 1;

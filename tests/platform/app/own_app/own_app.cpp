@@ -3,12 +3,12 @@
 #include "platform/app/registry_files.h"
 #include "platform/support/settings_roots.h"
 
-#include <fx.h>
-#include <FXPNGImage.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+
+#include <fx.h>
+#include <FXPNGImage.h>
 
 namespace fs = std::filesystem;
 

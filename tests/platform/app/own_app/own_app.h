@@ -12,7 +12,7 @@
 #include <vector>
 
 class OwnTestApp : public FXZarvoldApp {
-public:
+ public:
   OwnTestApp(const char* key) : FXZarvoldApp(FXString(u"OwnAppTest"), FXString(u"OwnAppVendor"), key) {}
 
   FX::FXWindow* onSecondInstance() override {
