@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # libxtst6 lets them click and type there, and so does xdotool from
 # outside the test process.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
-      clang libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
+      clang clang-format libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 xdotool fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 . tools/install_packages.sh
 # shellcheck disable=SC2086
@@ -34,7 +34,11 @@ configure() {
   cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
-configure build
+# Every source is in the tree's one format (tools/format.sh formats them).
+bash tools/format.sh --check
+
+# The build is free of warnings: any warning fails it.
+configure build -DQV_WERROR=ON
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT")
 
