@@ -55,11 +55,17 @@ cmake --build build -j"$JOBS"
 # there; ctest leaves out the placeholders of the test programs not built.
 # Allocations that system libraries keep until exit are not counted as
 # leaks (tools/lsan.supp).
+# Line tables are all the reports need of the debug information, and take a
+# fraction of its build time.  The GUI tests spend most of their time
+# waiting for their X server and on idle event loops, so twice as many run
+# at once as there are processors.
 configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 cmake --build build-asan-ubsan --target platform_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
+  ctest --output-on-failure -j"$((JOBS * 2))" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under
 # ThreadSanitizer: their workers share the ring, the stored error and the
