@@ -23,9 +23,11 @@ FXIMPLEMENT(FXZDaBrowser, FXZBrowser, FXZDaBrowserMap, ARRAYNUMBER(FXZDaBrowserM
 namespace {
 
 // The file-system kinds' names, by kind (0..7); other kinds are unknown.
-constexpr FXuint fsKindMessages[] = {507, 509, 499, 498, 508, 501, 502, 505};
+constexpr FXuint fsKindMessages[] = {MSG_NONE, MSG_REISERFS,   MSG_EXT3,       MSG_EXT2,
+                                     MSG_NTFS, MSG_FLAG_FAT16, MSG_FLAG_FAT32, MSG_LINUX_SWAP};
 // The bus types' names, by type (1..8); other types are unknown.
-constexpr FXuint busMessages[] = {1188, 1174, 1173, 1171, 1192, 1180, 1195, 1187};
+constexpr FXuint busMessages[] = {MSG_SCSI, MSG_ATAPI,         MSG_IDE, MSG_1394_FIREWIRE,
+                                  MSG_SSA,  MSG_FIBRE_CHANNEL, MSG_USB, MSG_RAID};
 
 const char* const colorKeys[4] = {"COLOR_PRIMARY", "COLOR_LOGICAL", "COLOR_UNALLOC", "COLOR_UNSUPPORTED"};
 constexpr const char* settingsSection = "SETTINGS";

@@ -1,14 +1,20 @@
 #include "editor/app/view_kinds.h"
 
 #include "editor/core/sector_view.h"
+#include "resources/message_ids.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr qv_view_kind kinds[qv_view_count] = {
-    {750, "Hex", 97},      {895, "PartTable", 101}, {439, "Fat16Boot", 91}, {440, "Fat32Boot", 92},
-    {497, "Fs32Info", 94}, {985, "NtfsBoot", 104},  {491, "FatDir", 84},
+    {MSG_HEX_VIEW, "Hex", MSG_AS_HEX},
+    {MSG_PARTITION_TABLE, "PartTable", MSG_AS_PARTITION_TABLE},
+    {MSG_FAT16_BOOTSECTOR, "Fat16Boot", MSG_AS_FAT16_BOOTSECTOR},
+    {MSG_FAT32_BOOTSECTOR, "Fat32Boot", MSG_AS_FAT32_BOOTSECTOR},
+    {MSG_FAT32_FS_INFO_SECTOR, "Fs32Info", MSG_AS_FAT32_FS_INFO_SECTOR},
+    {MSG_NTFS_BOOTSECTOR, "NtfsBoot", MSG_AS_NTFS_BOOTSECTOR},
+    {MSG_FAT_FOLDER, "FatDir", MSG_AS_FAT_FOLDER},
 };
 
 static_assert(VIEW_FAT_FOLDER == qv_fat_folder_view_index);

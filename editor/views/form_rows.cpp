@@ -53,19 +53,19 @@ constexpr uint32_t fs_name_length = 8;
 using E = form_editor;
 
 constexpr form_row parameter_block[parameter_block_rows] = {
-    {0, E::text, {boot_oem_id}, 1, oem_id_length},
-    {0, E::word_dec, {boot_sector_size}},
-    {0, E::byte_dec, {boot_cluster_sectors}},
-    {0, E::word_dec, {boot_reserved_sectors}},
-    {0, E::byte_dec, {boot_fat_count}},
-    {0, E::word_dec, {boot_root_entries}},
-    {0, E::word_dec, {boot_total_sectors}},
-    {0, E::byte_hex, {boot_media}},
-    {0, E::word_dec, {boot_fat_size}},
-    {0, E::word_dec, {boot_track_sectors}},
-    {0, E::word_dec, {boot_heads}},
-    {0, E::dword_dec, {boot_hidden_sectors}},
-    {0, E::dword_dec, {boot_big_total_sectors}},
+    {MSG_10_MSEC, E::text, {boot_oem_id}, 1, oem_id_length},
+    {MSG_10_MSEC, E::word_dec, {boot_sector_size}},
+    {MSG_10_MSEC, E::byte_dec, {boot_cluster_sectors}},
+    {MSG_10_MSEC, E::word_dec, {boot_reserved_sectors}},
+    {MSG_10_MSEC, E::byte_dec, {boot_fat_count}},
+    {MSG_10_MSEC, E::word_dec, {boot_root_entries}},
+    {MSG_10_MSEC, E::word_dec, {boot_total_sectors}},
+    {MSG_10_MSEC, E::byte_hex, {boot_media}},
+    {MSG_10_MSEC, E::word_dec, {boot_fat_size}},
+    {MSG_10_MSEC, E::word_dec, {boot_track_sectors}},
+    {MSG_10_MSEC, E::word_dec, {boot_heads}},
+    {MSG_10_MSEC, E::dword_dec, {boot_hidden_sectors}},
+    {MSG_10_MSEC, E::dword_dec, {boot_big_total_sectors}},
 };
 
 }  // namespace

@@ -34,7 +34,9 @@ constexpr int no_kind = kind_count;
 
 // The column headers; the attributes' column (3) has a header of its own.
 constexpr int attributes_column = 3;
-constexpr FXuint column_headers[fx_qv_dir::Columns] = {972, 436, 0, 1367, 172, 282, 1430, 209, 247, 0, 6, 1298};
+constexpr FXuint column_headers[fx_qv_dir::Columns] = {
+    MSG_NAME,        MSG_EXT_PREFIX,  0, MSG_SIZE_CRC_VALID, MSG_CLUSTER,        MSG_DATE, MSG_TIME,
+    MSG_CREATE_DATE, MSG_CREATE_TIME, 0, MSG_ACCESS_DATE,    MSG_RESERVED_COLUMN};
 
 // The attribute bits, in the order of their check buttons and letters.
 struct attribute_bit {

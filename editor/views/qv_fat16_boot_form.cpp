@@ -2,23 +2,24 @@
 
 #include "editor/core/boot_sector_layout.h"
 #include "editor/views/form_rows.h"
+#include "resources/message_ids.h"
 
 namespace {
 
 constexpr FXuint parameter_labels[parameter_block_rows] = {
-    997,   // "OEM ID:"
-    1335,  // "Sector size (512):"
-    1330,  // "Sectors per cluster:"
-    1297,  // "Reserved sectors (1):"
-    441,   // "FAT copies (2):"
-    1303,  // "Root folder items:"
-    1457,  // "Total sectors:"
-    896,   // "Media ID:"
-    443,   // "FAT size:"
-    1331,  // "Sectors per track:"
-    987,   // "Number of heads:"
-    752,   // "Hidden sectors:"
-    36,    // "Big total sectors:"
+    MSG_OEM_ID,                  // "OEM ID:"
+    MSG_SECTOR_SIZE_512,         // "Sector size (512):"
+    MSG_SECTORS_PER_CLUSTER,     // "Sectors per cluster:"
+    MSG_RESERVED_SECTORS_1,      // "Reserved sectors (1):"
+    MSG_FAT_COPIES_2,            // "FAT copies (2):"
+    MSG_ROOT_FOLDER_ITEMS,       // "Root folder items:"
+    MSG_TOTAL_SECTORS,           // "Total sectors:"
+    MSG_MEDIA_ID,                // "Media ID:"
+    MSG_FAT_SIZE,                // "FAT size:"
+    MSG_FORM_SECTORS_PER_TRACK,  // "Sectors per track:"
+    MSG_NUMBER_OF_HEADS,         // "Number of heads:"
+    MSG_HIDDEN_SECTORS,          // "Hidden sectors:"
+    MSG_BIG_TOTAL_SECTORS,       // "Big total sectors:"
 };
 
 }  // namespace

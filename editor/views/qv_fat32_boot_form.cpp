@@ -2,35 +2,37 @@
 
 #include "editor/core/boot_sector_layout.h"
 #include "editor/views/form_rows.h"
+#include "resources/message_ids.h"
 
 namespace {
 
 constexpr FXuint parameter_labels[parameter_block_rows] = {
-    997,   // "OEM ID:"
-    1335,  // "Sector size (512):"
-    1330,  // "Sectors per cluster:"
-    1295,  // "Reserved sectors:"
-    441,   // "FAT copies (2):"
-    1305,  // "Root folder items (0):", an entry of its own beside 1304
-    1457,  // "Total sectors:"
-    896,   // "Media ID:"
-    438,   // "FAT16 size (0):"
-    1331,  // "Sectors per track:"
-    987,   // "Number of heads:"
-    752,   // "Hidden sectors:"
-    36,    // "Big total sectors:"
+    MSG_OEM_ID,                     // "OEM ID:"
+    MSG_SECTOR_SIZE_512,            // "Sector size (512):"
+    MSG_SECTORS_PER_CLUSTER,        // "Sectors per cluster:"
+    MSG_RESERVED_SECTORS,           // "Reserved sectors:"
+    MSG_FAT_COPIES_2,               // "FAT copies (2):"
+    MSG_FAT32_ROOT_FOLDER_ITEMS_0,  // "Root folder items (0):", an entry of its own beside MSG_ROOT_FOLDER_ITEMS_0
+    MSG_TOTAL_SECTORS,              // "Total sectors:"
+    MSG_MEDIA_ID,                   // "Media ID:"
+    MSG_FAT16_SIZE_0,               // "FAT16 size (0):"
+    MSG_FORM_SECTORS_PER_TRACK,     // "Sectors per track:"
+    MSG_NUMBER_OF_HEADS,            // "Number of heads:"
+    MSG_HIDDEN_SECTORS,             // "Hidden sectors:"
+    MSG_BIG_TOTAL_SECTORS,          // "Big total sectors:"
 };
 
 using E = form_editor;
 
 const form_row fat32_rows[] = {
-    {443, E::dword_dec, {fat32_fat_size}},                                       // "FAT size:"
-    {9, E::byte_dec, {fat32_flags}},                                             // "Active FAT:"
-    {510, E::byte_dec, {fat32_version_major, fat32_version_minor}, 2, 0, u"."},  // "File system version:"
-    {1292, E::byte_hex, {fat32_reserved_flags}},                                 // "Reserved:"
-    {484, E::dword_dec, {fat32_root_cluster}},                                   // "First cluster of root:"
-    {479, E::word_dec, {fat32_info_sector}},                                     // "FS info sector (1):"
-    {31, E::word_dec, {fat32_backup_sector}},                                    // "Backup sector (6):"
+    {MSG_FAT_SIZE, E::dword_dec, {fat32_fat_size}},                                                  // "FAT size:"
+    {MSG_ACTIVE_FAT, E::byte_dec, {fat32_flags}},                                                    // "Active FAT:"
+    {MSG_FILE_SYSTEM_VERSION, E::byte_dec, {fat32_version_major, fat32_version_minor}, 2, 0, u"."},  // "File system
+                                                                                                     // version:"
+    {MSG_RESERVED, E::byte_hex, {fat32_reserved_flags}},                                             // "Reserved:"
+    {MSG_FIRST_CLUSTER_OF_ROOT, E::dword_dec, {fat32_root_cluster}},  // "First cluster of root:"
+    {MSG_FS_INFO_SECTOR_1, E::word_dec, {fat32_info_sector}},         // "FS info sector (1):"
+    {MSG_BACKUP_SECTOR_6, E::word_dec, {fat32_backup_sector}},        // "Backup sector (6):"
 };
 
 }  // namespace

@@ -2,16 +2,17 @@
 
 #include "editor/core/boot_sector_layout.h"
 #include "editor/views/form_rows.h"
+#include "resources/message_ids.h"
 
 namespace {
 
 using E = form_editor;
 
 const form_row rows[] = {
-    {503, E::dword_hex, {fsinfo_lead_sign}},      // "FS info sector sign (41615252h):"
-    {504, E::dword_hex, {fsinfo_struct_sign}},    // "FS info sector sign (61417272h):"
-    {496, E::dword_dec, {fsinfo_free_clusters}},  // "Free clusters:"
-    {982, E::dword_dec, {fsinfo_next_free}},      // "Next free cluster:"
+    {MSG_FS_INFO_SECTOR_SIGN_41615252H, E::dword_hex, {fsinfo_lead_sign}},    // "FS info sector sign (41615252h):"
+    {MSG_FS_INFO_SECTOR_SIGN_61417272H, E::dword_hex, {fsinfo_struct_sign}},  // "FS info sector sign (61417272h):"
+    {MSG_FREE_CLUSTERS, E::dword_dec, {fsinfo_free_clusters}},                // "Free clusters:"
+    {MSG_NEXT_FREE_CLUSTER, E::dword_dec, {fsinfo_next_free}},                // "Next free cluster:"
 };
 
 }  // namespace

@@ -49,7 +49,9 @@ constexpr uint32_t entry_end_chs = 4;  // ... and the type byte
 constexpr uint32_t entry_relative = 8;
 constexpr uint32_t entry_count = 12;
 
-constexpr FXuint entry_headers[] = {1097, 39, 33, 34, 35, 410, 411, 412, 1262, 988};
+constexpr FXuint entry_headers[] = {
+    MSG_PARTITION_TYPE, MSG_BOOT,     MSG_BEGIN_CYLINDER, MSG_BEGIN_HEAD,       MSG_BEGIN_SECT,
+    MSG_END_CYLINDER,   MSG_END_HEAD, MSG_END_SECT,       MSG_RELATIVE_SECTORS, MSG_NUMBER_OF_SECTORS};
 constexpr FXint entry_columns = 1 + FXint(sizeof entry_headers / sizeof entry_headers[0]);
 
 }  // namespace
