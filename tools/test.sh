@@ -37,10 +37,17 @@ configure() {
 # Every source is in the tree's one format (tools/format.sh formats them).
 bash tools/format.sh --check
 
+# Line tables are all a failing test's stack needs of the debug information,
+# at a fraction of its build time.  The GUI tests spend most of their time
+# waiting for their X server and on idle event loops, so twice as many tests
+# run at once as there are processors.
+LINES_ONLY=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+TEST_JOBS=$((JOBS * 2))
+
 # The build is free of warnings: any warning fails it.
-configure build -DQV_WERROR=ON
+configure build -DQV_WERROR=ON "${LINES_ONLY[@]}"
 cmake --build build -j"$JOBS"
-(cd build && ctest --output-on-failure -j"$JOBS" --timeout "$TIMEOUT")
+(cd build && ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT")
 
 # The platform, browser and editor tests once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches
@@ -55,17 +62,11 @@ cmake --build build -j"$JOBS"
 # there; ctest leaves out the placeholders of the test programs not built.
 # Allocations that system libraries keep until exit are not counted as
 # leaks (tools/lsan.supp).
-# Line tables are all the reports need of the debug information, and take a
-# fraction of its build time.  The GUI tests spend most of their time
-# waiting for their X server and on idle event loops, so twice as many run
-# at once as there are processors.
 configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LINES_ONLY[@]}"
 cmake --build build-asan-ubsan --target platform_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --output-on-failure -j"$((JOBS * 2))" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
+  ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under
 # ThreadSanitizer: their workers share the ring, the stored error and the
