@@ -323,6 +323,7 @@ void fx_qv_window::destroy() {
 
 void fx_qv_window::layout() {
   FXZMainWindow::layout();
+  keepCursorShown();
   // The labels are measured in their font: a layout that comes before the
   // font exists on the display is not the first.
   if (firstLayoutDone || !switcher_ || !switcher_->statusLabelsMeasurable()) return;
@@ -337,13 +338,31 @@ long fx_qv_window::onConfigure(FX::FXObject* sender, FX::FXSelector sel, void* p
   if ((getWidth() != oldWidth || getHeight() != oldHeight) && switcher_ && switcher_->view()) {
     // The view has its new size before the cursor is brought into it.
     layout();
-    sector_view* view = switcher_->view();
-    const bool outer = view->cursorUpdating;
-    view->cursorUpdating = true;
-    view->makeVisible(nullptr);
-    view->cursorUpdating = outer;
+    showCursor();
   }
   return handled;
+}
+
+// A view given another size shows other rows at its old scroll position
+// (the hex view's rows follow its width), whatever gave it the size: the
+// window manager, the placement stored for the first show, which comes
+// after the view's first layout, or a bar shown or hidden.
+void fx_qv_window::keepCursorShown() {
+  sector_view* view = switcher_ ? switcher_->view() : nullptr;
+  FX::FXWindow* window = view ? view->getWindow() : nullptr;
+  if (!window || !window->id()) return;
+  if (window->getWidth() == shownViewWidth && window->getHeight() == shownViewHeight) return;
+  shownViewWidth = window->getWidth();
+  shownViewHeight = window->getHeight();
+  showCursor();
+}
+
+void fx_qv_window::showCursor() {
+  sector_view* view = switcher_->view();
+  const bool outer = view->cursorUpdating;
+  view->cursorUpdating = true;
+  view->makeVisible(nullptr);
+  view->cursorUpdating = outer;
 }
 
 // --- the bars ---

@@ -98,6 +98,10 @@ class fx_qv_window : public FXZMainWindow {
   // The window leaves the count of main windows; the last one takes the
   // shared icons away.
   void countOut();
+  // The view scrolls to the cursor after a layout that changed its size.
+  void keepCursorShown();
+  // The view scrolls to the cursor; no change of sector starts.
+  void showCursor();
 
   uint32_t diskId_ = 0;
   uint32_t firstSector_ = 0;
@@ -121,6 +125,9 @@ class fx_qv_window : public FXZMainWindow {
   bool built = false;
   bool counted = false;
   bool firstLayoutDone = false;
+  // The view's size when it last showed the cursor by a layout.
+  FXint shownViewWidth = 0;
+  FXint shownViewHeight = 0;
 };
 
 // A main window on the range, with the cursor at (sector, offset); the

@@ -8,6 +8,7 @@
 #include "browser/framework/FXZBrowserEnumerator.h"
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_program.h"
+#include "editor/app/range_on_disk.h"
 #include "editor/app/toolbar_icons.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <fx.h>
 
@@ -46,6 +48,11 @@ constexpr FXuint button_frame = FXuint(FX::FRAME_RAISED) | FX::FRAME_THICK;
 
 // Every pending change of the document, whatever its bits.
 constexpr FXuint all_changes = ~0u;
+
+uint32_t lastSectorOfDisk(uint32_t disk) {
+  engine_link::command(CMD_SELECT_DISK, disk);
+  return static_cast<uint32_t>(engine_link::query(QUERY_DISK_LAST_SECTOR));
+}
 
 FXString openTitle() {
   FXString product;
@@ -150,18 +157,21 @@ long qv_open_dlg::onChgSelection(FX::FXObject*, FX::FXSelector, void* ptr) {
       // Choosing the disk chooses all of it: the map marks every region.
       const uint32_t disk = chosen->getDiskId();
       selectRegionsOf(item);
-      engine_link::command(CMD_SELECT_DISK, disk);
-      const uint64_t last = engine_link::query(QUERY_DISK_LAST_SECTOR);
       diskId = disk;
+      diskLastSector = lastSectorOfDisk(disk);
       firstSector = 0;
       // A drive's last sector is capped at 0xFFFFFFFF: its count then keeps
       // the largest 32-bit value rather than wrapping to 0.
-      sectorCount = static_cast<uint32_t>(std::min<uint64_t>(last + 1, UINT32_MAX));
+      sectorCount = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(diskLastSector) + 1, UINT32_MAX));
     } else if (FXZDaItem::isRegionKind(kind)) {
       const auto* region = static_cast<const FXZDaPartitionItem*>(chosen);
       diskId = region->getDiskId();
+      diskLastSector = lastSectorOfDisk(diskId);
       firstSector = region->getFirstSector();
-      sectorCount = region->getSectorCount();
+      // An entry may claim sectors past the disk's end: the window stops at
+      // its last sector.
+      const std::optional<sector_range> range = qv_rangeOnDisk(firstSector, region->getSectorCount(), diskLastSector);
+      sectorCount = range ? range->count : 0;
     }
   }
   if (browser_->isListEmpty(FXZBrowser::LIST_SELECTION))
@@ -175,6 +185,12 @@ long qv_open_dlg::onCmdAccept(FX::FXObject*, FX::FXSelector, void*) {
   // A double click comes from an item whose first click chose it; a range
   // without a disk opens nothing.
   if (diskId == 0 || !ok->isEnabled()) return 1;
+  if (sectorCount == 0) {
+    // The dialog stays, so that the user can choose something else.
+    FXString text;
+    qv_showError(this, qv_formatMessage(text, MSG_PAST_DISK_END, firstSector, diskLastSector));
+    return 1;
+  }
   hide();
   fx_qv_window* window = qv_openMainWindow(diskId, firstSector, sectorCount, firstSector, 0);
   window->create();

@@ -52,7 +52,8 @@ class qv_open_dlg : public FXZDialog {
   long onReap(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
   // What OK opens: the disk's id (0 until something is chosen), the first
-  // sector and the sector count.
+  // sector and the sector count, cut at the disk's last sector; the count
+  // is 0 for a region that starts past it, which OK refuses to open.
   uint32_t chosenDisk() const { return diskId; }
   uint32_t chosenFirstSector() const { return firstSector; }
   uint32_t chosenSectorCount() const { return sectorCount; }
@@ -75,6 +76,7 @@ class qv_open_dlg : public FXZDialog {
   uint32_t diskId = 0;
   uint32_t firstSector = 0;
   uint32_t sectorCount = 0;
+  uint32_t diskLastSector = 0;
   FX::FXIcon* icon = nullptr;
   FXZDaBrowser* browser_ = nullptr;
   FXZDaGraphView* view_ = nullptr;

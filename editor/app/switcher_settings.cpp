@@ -1,7 +1,10 @@
 #include "editor/app/switcher_settings.h"
 
+#include "editor/app/range_on_disk.h"
 #include "editor/app/view_kinds.h"
 #include "editor/dialogs/qv_encodings.h"
+
+#include <optional>
 
 #include <fx.h>
 
@@ -48,10 +51,9 @@ bool qv_sessionFits(const switcher_session& session, const session_disk& disk) {
   // A range stored without its disk's identity could lie on any disk.
   if (!session.diskKnown) return false;
   if (session.diskLastSector != disk.lastSector || session.diskSignature != disk.signature) return false;
-  if (session.sectorCount == 0 || session.firstSector > disk.lastSector) return false;
-  // The ends in 64 bits: a range up to the sector 0xFFFFFFFF must not wrap.
-  const uint64_t end = uint64_t(session.firstSector) + session.sectorCount;
-  if (end - 1 > disk.lastSector) return false;
-  if (session.sector < session.firstSector || session.sector >= end) return false;
+  // A range that runs past the disk's end is not reopened, not even cut.
+  const std::optional<sector_range> range = qv_rangeOnDisk(session.firstSector, session.sectorCount, disk.lastSector);
+  if (!range || range->count != session.sectorCount) return false;
+  if (session.sector < range->first || session.sector > range->last()) return false;
   return session.offset < disk.sectorSize;
 }

@@ -906,21 +906,38 @@ TEST(MainWindow, ResizingKeepsTheCursorVisible) {
   testgui::pump(app);
   auto* hex = dynamic_cast<fx_qv_hex*>(s->view());
   ASSERT_NE(hex, nullptr);
-  auto cursorShown = [&] {
-    FXint x = 0;
-    FXlong y = 0;
-    hex->currentLayout().pointOf(s->cursor(), &x, &y);
-    const FXlong top = -hex->getYPosition();
-    return y >= top && y + hex->rowHeight() <= top + hex->viewportHeight();
-  };
-  ASSERT_TRUE(cursorShown());
+  ASSERT_TRUE(cursorShown(hex, s->cursor()));
   // What the window manager reports when it resizes the window.
   FX::FXEvent ev{};
   ev.type = FX::SEL_CONFIGURE;
   ev.rect = FX::FXRectangle(FXshort(w->getX()), FXshort(w->getY()), FXshort(w->getWidth()), 180);
   w->handle(w, FXSEL(FX::SEL_CONFIGURE, 0), &ev);
   EXPECT_EQ(w->getHeight(), 180);
-  EXPECT_TRUE(cursorShown());
+  EXPECT_TRUE(cursorShown(hex, s->cursor()));
+}
+
+// A bar shown takes its room from the view: the cursor on the view's last
+// row stays in sight.
+TEST(MainWindow, ShowingABarKeepsTheCursorVisible) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  key(w, FX::KEY_F2);
+  qv_switcher* s = w->switcher();
+  auto* hex = dynamic_cast<fx_qv_hex*>(s->view());
+  ASSERT_NE(hex, nullptr);
+  w->handle(w, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_TOOLBAR), nullptr);
+  testgui::pump(app);
+  ASSERT_FALSE(w->standardBar()->shown());
+  // Down until the view scrolls: the cursor is on its last row.
+  const FXlong top = hex->getYPosition();
+  for (int rows = 0; rows < 100 && hex->getYPosition() == top; ++rows) key(w, FX::KEY_Down);
+  ASSERT_NE(hex->getYPosition(), top);
+  ASSERT_TRUE(cursorShown(hex, s->cursor()));
+  w->handle(w, FXSEL(FX::SEL_COMMAND, fx_qv_window::ID_TOGGLE_TOOLBAR), nullptr);
+  testgui::pump(app);
+  ASSERT_TRUE(w->standardBar()->shown());
+  EXPECT_TRUE(cursorShown(hex, s->cursor()));
 }
 
 TEST(MainWindow, TheWebLinkOpensTheMakersAddressThroughTheLauncher) {

@@ -3,6 +3,8 @@
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/app/view_kinds.h"
+#include "editor/core/disk_position.h"
+#include "editor/views/fx_qv_hex.h"
 #include "platform/look/FXMenuCommand.h"
 
 #include <cstring>
@@ -42,6 +44,16 @@ std::vector<int> checkedViews(fx_qv_window* w) {
     if (e->getCheck()) out.push_back(index);
   }
   return out;
+}
+
+bool cursorShown(fx_qv_hex* hex, const disk_position& cursor) {
+  const hex_layout l = hex->currentLayout();
+  FXint x = 0;
+  FXlong y = 0;
+  l.pointOf(cursor, &x, &y);
+  const FXlong from = cursor.offset < l.bytesPerRow ? y - l.rowHeight : y;
+  const FXlong top = -hex->getYPosition();
+  return from >= top && y + l.rowHeight <= top + hex->viewportHeight();
 }
 
 void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase) {

@@ -12,8 +12,10 @@
 #include <fx.h>
 
 class FXMenuCommand;
+class fx_qv_hex;
 class fx_qv_window;
 class qv_switcher;
+struct disk_position;
 
 namespace window_probes {
 
@@ -28,6 +30,10 @@ FXMenuCommand* entry(FX::FXMenuPane* pane, FXuint id);
 FX::FXWindow* button(FX::FXToolBar* bar, FXuint id);
 // The view entries that show a check mark after their update.
 std::vector<int> checkedViews(fx_qv_window* w);
+// The cursor's row lies inside the hex view's viewport, and so does the
+// header row of its sector when the cursor is in the sector's first byte
+// row (as the view brings it into sight).
+bool cursorShown(fx_qv_hex* hex, const disk_position& cursor);
 // The dispatcher's search settings look for these bytes, as the search
 // dialog leaves them (ignoring case or not).
 void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase);

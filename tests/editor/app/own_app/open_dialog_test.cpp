@@ -2,8 +2,9 @@
 // follows the selection, a disk gives the whole disk and marks every region,
 // a logical partition gives its own sectors, OK opens the main window on the
 // chosen range and hides the dialog, Cancel ends the program only when
-// nothing else is open, and its close box while a search runs beside it is
-// the search's Cancel.
+// nothing else is open, its close box while a search runs beside it is the
+// search's Cancel, and a partition that claims sectors past the disk's end
+// opens only those the disk has.
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
@@ -13,14 +14,20 @@
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
+#include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_progress.h"
+#include "editor/support/modal_user.h"
 #include "editor/support/progress_user.h"
 #include "editor/support/screenshot.h"
+#include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
 #include "editor_program.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
+#include "platform/dialogs/FXZMessageBox.h"
 #include "platform/look/FXButton.h"
+#include "platform/look/FXLabel.h"
+#include "platform/textview/FXZTextView.h"
 
 #include <cstring>
 #include <filesystem>
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include <fx.h>
+#include <fxkeys.h>
 #include <gtest/gtest.h>
 
 using namespace qvtest;
@@ -278,4 +286,145 @@ TEST(OpenDialog, ItsCloseBoxDuringASearchCountsAsTheSearchsCancel) {
   testgui::settle(app);
   EXPECT_EQ(qv_openDialogCount(), 0);
   delete window;
+}
+
+namespace {
+
+std::string u8(const FXString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+// The disk items of the map, in the computer's order.
+std::vector<std::unique_ptr<FXZBrowserItem>> diskItems(qv_open_dlg* dialog) {
+  std::vector<std::unique_ptr<FXZBrowserItem>> disks;
+  std::unique_ptr<FXZBrowserEnumerator> children(dialog->browser()->createEnumerator(nullptr));
+  for (children->next(); children->hasCurrent(); children->next())
+    if (children->current()->getKind() == FXZDaItem::KIND_DISK) disks.emplace_back(children->current()->clone());
+  return disks;
+}
+
+// The text of the first label under `window` that starts with `start`.
+std::string labelStarting(FX::FXWindow* window, const std::string& start) {
+  for (FX::FXWindow* w = window->getFirst(); w; w = w->getNext()) {
+    if (auto* label = dynamic_cast<FXLabel*>(w)) {
+      const std::string text = u8(label->getText());
+      if (text.rfind(start, 0) == 0) return text;
+    }
+    const std::string inner = labelStarting(w, start);
+    if (!inner.empty()) return inner;
+  }
+  return {};
+}
+
+}  // namespace
+
+// Partition entries that claim sectors the disk lacks (made over a 1 MiB
+// image of 2048 sectors and a one-sector image): one whose count wraps past
+// 2^32 sectors or runs past the disk's end opens from its start to the
+// disk's last sector, where Ctrl+End and Go to stay; one that starts past
+// the last sector is not opened, and the dialog says why.
+TEST(OpenDialog, APartitionPastTheDisksEndOpensOnlyTheSectorsTheDiskHas) {
+  QV_APP(app);
+  struct entry_case {
+    const char* name;
+    uint64_t imageBytes;
+    uint32_t start, count;
+    // The window's title and the go-to dialog's range, or what the dialog
+    // says when it opens none.
+    const char* title;
+    const char* gotoRange;
+    const char* refusal;
+  };
+  const entry_case cases[] = {
+      {"CountWrappingPast2To32", 1 << 20, 100, 0xFFFFFFFF, ": (disk 1, sectors 100 - 2,047)",
+       "Absolute sector (100 - 2,047):", nullptr},
+      {"CountRunningPastTheEnd", 1 << 20, 2000, 65536, ": (disk 2, sectors 2,000 - 2,047)",
+       "Absolute sector (2,000 - 2,047):", nullptr},
+      {"StartNearTheTopOf32Bits", 1 << 20, 0xFFFFFF00, 0x200, nullptr, nullptr,
+       "This partition starts at sector 4,294,967,040, past the last sector of the disk (2,047), and cannot be "
+       "opened."},
+      {"StartPastAOneSectorDisk", 512, 1, 100, nullptr, nullptr,
+       "This partition starts at sector 1, past the last sector of the disk (0), and cannot be opened."},
+  };
+  const uint32_t last = 2047;
+  tool_temp_dir images;
+  std::string drives;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string image = images.file("disk" + std::to_string(i) + ".img");
+    ASSERT_EQ(run_tool({"truncate", "-s", std::to_string(cases[i].imageBytes), image}).exit_code, 0);
+    write_bytes(image, 0, table_sector_bytes({entry_bytes(0, 0x07, cases[i].start, cases[i].count)}));
+    drives += (drives.empty() ? "" : ":") + image;
+  }
+  engine_over_drives engine(drives);
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const entry_case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    const std::vector<std::unique_ptr<FXZBrowserItem>> disks = diskItems(dialog);
+    ASSERT_EQ(disks.size(), std::size(cases));
+    std::unique_ptr<FXZBrowserItem> partition(findItem(dialog->browser(), disks[i].get(), FXZDaItem::KIND_PRIMARY));
+    ASSERT_TRUE(partition) << "the map shows the entry";
+    ASSERT_TRUE(dialog->browser()->select(partition.get(), FALSE, 0, TRUE));
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+
+    std::vector<std::string> said;
+    modal_user box(
+        app, [](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; },
+        [&](FX::FXWindow* w) {
+          auto* message = static_cast<FXZMessageBox*>(w);
+          said.push_back(u8(message->getTextView()->getText()));
+          message->handle(message, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_OK)), nullptr);
+        });
+    press(dialog, FX::FXDialogBox::ID_ACCEPT);
+    testgui::settle(app);
+    const std::vector<fx_qv_window*> windows = mainWindows(app);
+    if (c.refusal) {
+      EXPECT_TRUE(windows.empty());
+      EXPECT_EQ(said, std::vector<std::string>{c.refusal});
+      EXPECT_EQ(dialog->chosenSectorCount(), 0u);
+      EXPECT_TRUE(dialog->shown()) << "the user may choose something else";
+      press(dialog, FX::FXDialogBox::ID_CANCEL);
+      testgui::settle(app);
+      continue;
+    }
+    EXPECT_TRUE(said.empty());
+    ASSERT_EQ(windows.size(), 1u);
+    fx_qv_window* window = windows[0];
+    qv_switcher* s = window->switcher();
+    EXPECT_EQ(title(window), product() + c.title);
+    EXPECT_EQ(s->firstSector(), c.start);
+    EXPECT_EQ(s->lastSector(), last);
+
+    EXPECT_EQ(window_probes::key(window, FX::KEY_End, FX::CONTROLMASK), 1);
+    EXPECT_EQ(s->cursor().sector, last);
+    EXPECT_EQ(s->cursor().offset, 511u);
+
+    std::string offered;
+    bool lastOffered = false, pastOffered = true, startOffered = false;
+    modal_user gotoUser(
+        app, [](FX::FXWindow* w) { return dynamic_cast<qv_goto_dlg*>(w) != nullptr; },
+        [&](FX::FXWindow* w) {
+          auto* go = static_cast<qv_goto_dlg*>(w);
+          offered = labelStarting(go, "Absolute sector");
+          lastOffered = go->okButton()->isEnabled();  // the cursor's sector
+          typeInto(go->absoluteField(), std::to_string(last + 1).c_str());
+          pastOffered = go->okButton()->isEnabled();
+          typeInto(go->absoluteField(), std::to_string(c.start).c_str());
+          startOffered = go->okButton()->isEnabled();
+          go->handle(go, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+        });
+    window_probes::command(s, qv_switcher::ID_GOTO);
+    ASSERT_EQ(gotoUser.seen, 1);
+    EXPECT_EQ(offered, c.gotoRange);
+    EXPECT_TRUE(lastOffered);
+    EXPECT_FALSE(pastOffered);
+    EXPECT_TRUE(startOffered);
+    EXPECT_EQ(s->cursor().sector, c.start);
+    delete window;
+    testgui::settle(app);
+  }
 }
