@@ -8,6 +8,7 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
+#include "browser/framework/FXZBrowserViewItem.h"
 #include "browser/framework/FXZContainer.h"
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
@@ -37,6 +38,12 @@ namespace {
 
 // Presses a button of the dialog as a click does.
 void press(qv_open_dlg* dialog, FXuint id) { dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, id), nullptr); }
+
+// Deletes the open dialogs a failed check left behind, while the engine
+// and the application they read are still there.
+struct leftover_dialogs_deleted {
+  ~leftover_dialogs_deleted() { qv_deleteOpenDialogs(FX::FXApp::instance()); }
+};
 
 std::unique_ptr<FXZBrowserItem> diskItem(qv_open_dlg* dialog) {
   return std::unique_ptr<FXZBrowserItem>(findItem(dialog->browser(), nullptr, FXZDaItem::KIND_DISK));
@@ -161,6 +168,54 @@ TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
     delete windows[0];
     testgui::settle(app);
   }
+}
+
+// A disk whose second EBR cannot be read: the map shows the rest of its
+// extended partition as an unreadable table, which opens on just those
+// sectors, and the free space past the extended partition as free.
+void showsTheChainBehindAnUnreadableTable(FX::FXApp* app, const char* picture) {
+  tool_temp_dir images;
+  const std::string image = images.file("chain.img");
+  // The EBRs stand where sfdisk puts them, 2048 sectors before their
+  // logical partitions.
+  sfdisk_make(image, 64,
+              "start=2048, size=16384, type=83\nstart=18432, size=16384, type=c\n"
+              "start=34816, size=40960, type=5\nstart=36864, size=8192, type=83\n"
+              "start=47104, size=28672, type=7\n");
+  engine_over_drives drives(image + "?bad=45056");
+  const leftover_dialogs_deleted leftovers;
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  testgui::settle(app);
+  const std::vector<FXZContainer*> lines = mapLines(dialog);
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<FXint> kinds;
+  std::vector<FXZBrowserViewItem*> blocks;
+  for (FXZTerminal* element : lines[0]->getChildren())
+    if (auto* block = dynamic_cast<FXZBrowserViewItem*>(element); block && block->getItem())
+      if (FXZDaItem::isRegionKind(block->getItem()->getKind())) {
+        kinds.push_back(block->getItem()->getKind());
+        blocks.push_back(block);
+      }
+  EXPECT_EQ(kinds, (std::vector<FXint>{FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_LOGICAL,
+                                       FXZDaItem::KIND_UNSUPPORTED, FXZDaItem::KIND_UNALLOCATED}));
+  screenshot(app, picture);
+  ASSERT_EQ(blocks.size(), 5u);
+  if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
+  EXPECT_EQ(dialog->chosenFirstSector(), 45057u);
+  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45057u);
+  press(dialog, FX::FXDialogBox::ID_CANCEL);
+  testgui::settle(app);
+}
+
+TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
+  QV_APP(app);
+  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-24");
+}
+
+TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuchOnAPaletteDisplay) {
+  QV_APP_ON(app, testgui::Screen::Depth8);
+  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-8");
 }
 
 // A disk with more partitions than fit across the dialog beside the test
