@@ -15,6 +15,7 @@
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
 #include "editor/dialogs/qv_progress.h"
+#include "editor/support/modal_user.h"
 #include "editor/support/progress_user.h"
 #include "editor/support/screenshot.h"
 #include "editor/support/window_probes.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include <fx.h>
+#include <fxkeys.h>
 #include <gtest/gtest.h>
 
 using namespace qvtest;
@@ -165,6 +167,49 @@ TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
     const std::vector<fx_qv_window*> windows = mainWindows(app);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(title(windows[0]), product() + disks[i].second);
+    delete windows[0];
+    testgui::settle(app);
+  }
+}
+
+// The line of a floppy image holds only its head, which the keyboard
+// chooses as a click does: Tab into the map, any arrow key, then Return
+// opens the whole disk.
+TEST(OpenDialog, ADiskWithoutRegionsIsOpenedFromTheKeyboard) {
+  QV_APP(app);
+  tool_temp_dir images;
+  const std::string floppy = images.file("floppy.img");
+  ASSERT_EQ(run_tool({"mkfs.fat", "-C", floppy, "1440"}).exit_code, 0);
+  engine_over_drives drives(floppy);
+
+  const std::pair<FXuint, const char*> keys[] = {
+      {FX::KEY_Right, "Right"}, {FX::KEY_Left, "Left"}, {FX::KEY_Down, "Down"}, {FX::KEY_Up, "Up"}};
+  for (const auto& [key, name] : keys) {
+    SCOPED_TRACE(name);
+    const leftover_dialogs_deleted leftovers;
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    const std::vector<FXZContainer*> lines = mapLines(dialog);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0]->getChildCount(), 1) << "its head alone";
+    if (!activateWindow(dialog)) GUI_SKIP_OR_FAIL("the dialog did not get the keyboard");
+    auto press = [&](FXuint keysym) {
+      const bool pressed = testgui::pressKey(app, keysym);
+      testgui::settle(app);
+      return pressed;
+    };
+    if (!press(FX::KEY_Tab)) GUI_SKIP_OR_FAIL("no test input extension");
+    EXPECT_TRUE(dialog->view()->hasFocus());
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    press(key);
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    EXPECT_EQ(dialog->chosenFirstSector(), 0u);
+    EXPECT_EQ(uint64_t(dialog->chosenSectorCount()) * 512, std::filesystem::file_size(floppy));
+    press(FX::KEY_Return);
+    const std::vector<fx_qv_window*> windows = mainWindows(app);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(title(windows[0]), product() + ": (disk 1, sectors 0 - 2,879)");
+    EXPECT_EQ(qv_openDialogCount(), 0);
     delete windows[0];
     testgui::settle(app);
   }
