@@ -540,20 +540,18 @@ std::vector<uint32_t> chainTables(const std::string& image) {
     file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
     return load_table_sector(bytes);
   };
-  auto linkOf = [](const table_sector& table) -> const partition_entry* {
+  // The start its extended entry gives, 0 without one.
+  auto linkOf = [](const table_sector& table) -> uint32_t {
     for (const partition_entry& e : table.entries)
-      if (is_extended_type(e.type)) return &e;
-    return nullptr;
+      if (is_extended_type(e.type)) return e.relative_start();
+    return 0;
   };
   std::vector<uint32_t> chain;
-  const partition_entry* extended = linkOf(tableAt(0));
-  if (!extended) return chain;
-  const uint32_t base = extended->relative_start();
-  for (uint32_t at = base; chain.size() < 16;) {
+  const uint32_t base = linkOf(tableAt(0));
+  for (uint32_t at = base; at != 0 && chain.size() < 16;) {
     chain.push_back(at);
-    const partition_entry* link = linkOf(tableAt(at));
-    if (!link) break;
-    at = base + link->relative_start();
+    const uint32_t link = linkOf(tableAt(at));
+    at = link ? base + link : 0;
   }
   return chain;
 }
