@@ -9,9 +9,6 @@
 namespace {
 
 constexpr FXuint letterCount = 26;
-// The walk over a disk's holders ends after this many, whatever the engine
-// answers.
-constexpr FXuint maxHoldersPerDisk = 1u << 16;
 
 FXuint queried(uint32_t id) { return static_cast<FXuint>(engine_link::query(id)); }
 
@@ -64,7 +61,7 @@ void FXZDaDiskItem::loadDetails() {
 
     FXuint letterSet = 0;
     engine_link::command(CMD_SELECT_HOLDER, 0);
-    for (FXuint n = 0; n < maxHoldersPerDisk; ++n) {
+    for (FXuint n = 0; n < MaxHoldersPerDisk; ++n) {
       engine_link::command(CMD_NEXT_HOLDER, 0);
       if (engine_link::query(QUERY_HOLDER) == 0) break;
       const FXuint letter = queried(QUERY_LETTER);

@@ -303,8 +303,22 @@ FXZBrowserViewItem* FXZDaGraphView::findEnabledNeighbour(FXZBrowserViewItem* fro
   return nullptr;
 }
 
+bool FXZDaGraphView::isAloneOnItsLine(FXZBrowserViewItem* item) {
+  const FXZContainer* line = item->getParent();
+  if (!line || !isItemEnabled(item)) return false;
+  for (FXZTerminal* element : line->getChildren()) {
+    auto* other = dynamic_cast<FXZBrowserViewItem*>(element);
+    if (other && other != item && isItemEnabled(other)) return false;
+  }
+  return true;
+}
+
 bool FXZDaGraphView::moveFocus(FXint direction, FXuint keyState) {
-  FXZBrowserViewItem* found = findEnabledNeighbour(getNavigationStart(), direction);
+  FXZBrowserViewItem* start = getNavigationStart();
+  FXZBrowserViewItem* found = findEnabledNeighbour(start, direction);
+  // The head of a disk without regions (a floppy image, a blank disk) has
+  // no block to move to: the keys choose the head itself, as a click does.
+  if (!found && start && isAloneOnItsLine(start)) found = start;
   if (!found || !found->getItem()) return false;
   // The chosen item outlives whatever the choice sets off.
   const std::unique_ptr<FXZBrowserItem> chosen(found->getItem()->clone());

@@ -110,6 +110,8 @@ class FXZDaGraphView : public FXZBrowserView, public FXZDaGraphItemFactory {
   void releaseSkin();
   // One page of a scroll bar towards its start (negative) or end.
   void scrollPage(FX::FXScrollBar* bar, FXint direction);
+  // Whether the item is enabled and no other item of its line is.
+  bool isAloneOnItsLine(FXZBrowserViewItem* item);
   bool moveFocus(FXint direction, FXuint keyState);
 
   FX::FXFont* font = nullptr;

@@ -35,6 +35,9 @@ class FXZDaItem : public FXZBrowserItem {
   // Answer of equals beside FXZBrowserItem's: the other item lies inside
   // this one.
   static constexpr FXint LiesInside = 2;
+  // A walk over one disk's holders gives up after this many, whatever the
+  // engine answers.
+  static constexpr FXuint MaxHoldersPerDisk = 1u << 16;
 
   // Flag bits.  Loading keeps DETAILS_KEPT and sets the others afresh.
   enum : FXuint {
@@ -50,7 +53,7 @@ class FXZDaItem : public FXZBrowserItem {
     FLAG_EXCLUSIVE = 0x8000,          // the disk was opened with exclusive access
     FLAG_NORMAL_MODE = 0x10000,       // the computer's access mode is the disk library's normal one
     FLAG_NO_FS_DETAILS = 0x20000,     // no file-system detail record
-    FLAG_TABLE_UNREADABLE = 0x40000,  // the disk's partition table could not be read
+    FLAG_TABLE_UNREADABLE = 0x40000,  // the partition table the region lies behind could not be read
     FLAG_ARCHIVE = 0x10000000,        // a disk of an archive computer
   };
 

@@ -7,14 +7,6 @@
 
 #include <memory>
 
-namespace {
-
-// A walk over one disk's holders gives up after this many, whatever the
-// engine answers.
-constexpr int maxHoldersPerDisk = 1 << 16;
-
-}  // namespace
-
 FXZDaItemEnumerator::FXZDaItemEnumerator(FXZDaBrowser* owner, const FXZDaItem* parentItem)
     : browser(owner), parent(parentItem ? static_cast<FXZDaItem*>(parentItem->clone()) : nullptr) {}
 
@@ -64,13 +56,25 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
       return nullptr;
     }
     engine_link::command(CMD_LIST_DISK_FILTER, engine_link::query(QUERY_DISK_ID));
+    // A region that ends before its holder does is the first of the two a
+    // free holder is shown as: the second comes before the next holder.
+    const auto* region = dynamic_cast<const FXZDaPartitionItem*>(previous);
+    const FXulong holderEnd = static_cast<FXulong>(engine_link::query(QUERY_HOLDER_START)) +
+                              static_cast<FXuint>(engine_link::query(QUERY_HOLDER_SECTORS));
+    if (region && !FXZDaItem::isPartitionKind(region->getKind())) {
+      const FXulong regionEnd = static_cast<FXulong>(region->getFirstSector()) + region->getSectorCount();
+      if (regionEnd < holderEnd) {
+        cursor = engine_link::query(QUERY_HOLDER);
+        return new FXZDaPartitionItem(parent, static_cast<FXuint>(regionEnd));
+      }
+    }
   } else {
     engine_link::command(CMD_SELECT_DISK, parent->getDiskId());
     engine_link::command(CMD_LIST_DISK_FILTER, parent->getDiskId());
     engine_link::command(CMD_SELECT_HOLDER, 0);
   }
   FXZDaItem* found = nullptr;
-  for (int n = 0; n < maxHoldersPerDisk && !found; ++n) {
+  for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk && !found; ++n) {
     engine_link::command(CMD_NEXT_HOLDER, 0);
     if (engine_link::query(QUERY_HOLDER) == 0) break;
     if (engine_link::query(QUERY_IS_TABLE)) continue;

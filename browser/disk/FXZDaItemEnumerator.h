@@ -1,7 +1,9 @@
 // Walks the children of a disk browser's item through the engine: the
 // disks of a computer, or the regions of a disk in the disk's order (its
 // partition tables, the MBR and the extended partitions' tables, never
-// become items).  It stands before the first child until next is called.
+// become items; a free holder inside which the space behind an unreadable
+// table ends gives two regions).  It stands before the first child until
+// next is called.
 // Each step moves the engine's cursor only inside a state frame, so the
 // current computer, disk and holder are the same after every call as
 // before it.

@@ -59,6 +59,28 @@ bool diskTableUnreadable() {
   return engine_link::query(QUERY_IS_ROOT_TABLE) && (engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError);
 }
 
+// Where the space ends (the sector after it) that lies behind a table of an
+// extended partition's chain which could not be read and holds `sector` of
+// the current disk; 0 when no such table lies before the sector.  The
+// engine knows nothing of the logical partitions behind such a table and
+// takes their space for free; the extended partition's end bounds them.
+// The cursor's holder stays.
+FXulong unreadableChainEnd(FXuint sector) {
+  engine_link::state_frame frame({QUERY_HOLDER});
+  engine_link::command(CMD_SELECT_HOLDER, 0);
+  FXulong end = 0;
+  for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk; ++n) {
+    engine_link::command(CMD_NEXT_HOLDER, 0);
+    // The disk's holders come in the order of their first sectors.
+    if (engine_link::query(QUERY_HOLDER) == 0 || queried(QUERY_HOLDER_START) >= sector) break;
+    if (!engine_link::query(QUERY_IS_TABLE) || !(engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError)) continue;
+    // 0 for the MBR, which is no table of a chain.
+    const FXulong extendedEnd = static_cast<FXulong>(queried(QUERY_EXTENDED_LAST_SECTOR)) + 1;
+    if (extendedEnd > sector) end = std::max(end, extendedEnd);
+  }
+  return end;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,19 +119,32 @@ FXString fxFileSystemLabelText(const unsigned char* bytes, FXint fsKind) {
 // ---------------------------------------------------------------------------
 // Construction, equality, selection
 
-FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem) : FXZDaItem(KIND_REGION, parentItem) {
+FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem)
+    : FXZDaPartitionItem(parentItem, queried(QUERY_HOLDER_START)) {}
+
+FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem, FXuint from) : FXZDaItem(KIND_REGION, parentItem) {
+  firstSector = queried(QUERY_HOLDER_START);
+  FXulong end = static_cast<FXulong>(firstSector) + queried(QUERY_HOLDER_SECTORS);
   if (engine_link::query(QUERY_IS_PARTITION)) {
     partitionId = queried(QUERY_HOLDER_ID);
     kind = engine_link::query(QUERY_IS_PRIMARY) ? KIND_PRIMARY : KIND_LOGICAL;
+  } else if (!engine_link::query(QUERY_IS_FREE)) {
+    kind = KIND_UNSUPPORTED;
   } else {
+    if (from > firstSector && from < end) firstSector = from;
     // Space the engine takes for free behind a table it could not read may
-    // hold anything: it is no unallocated space.
-    const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
-    kind =
-        engine_link::query(QUERY_IS_FREE) && plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
+    // hold anything: it is no unallocated space.  Behind a table of an
+    // extended partition's chain that is the rest of the extended
+    // partition; what lies past it is as free as the engine says.
+    if (const FXulong unknownEnd = unreadableChainEnd(firstSector)) {
+      kind = KIND_UNSUPPORTED;
+      end = std::min(end, unknownEnd);
+    } else {
+      const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
+      kind = plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
+    }
   }
-  firstSector = queried(QUERY_HOLDER_START);
-  sectorCount = queried(QUERY_HOLDER_SECTORS);
+  sectorCount = static_cast<FXuint>(end - firstSector);
 }
 
 FXZDaPartitionItem::~FXZDaPartitionItem() = default;
@@ -208,7 +243,8 @@ void FXZDaPartitionItem::loadDetails() {
     if (engine_link::query(QUERY_HOLDER_MARKED) || engine_link::query(QUERY_HOLDER_TAG)) loaded |= FLAG_MARKED;
     if (!holderPresent) loaded |= FLAG_NO_HOLDER;
     if (engine_link::query(QUERY_DISK_EXCLUSIVE)) loaded |= FLAG_EXCLUSIVE;
-    if (holderPresent && !isPartitionKind(kind) && diskTableUnreadable()) loaded |= FLAG_TABLE_UNREADABLE;
+    if (holderPresent && !isPartitionKind(kind) && (diskTableUnreadable() || unreadableChainEnd(firstSector) != 0))
+      loaded |= FLAG_TABLE_UNREADABLE;
     flags = loaded;
 
     if (kind > KIND_UNALLOCATED || preparing) {

@@ -13,6 +13,10 @@ class FXZDaPartitionItem : public FXZDaItem {
   // space (unallocated on a normal disk, unsupported on a disk with an
   // overlay), or another region (unsupported).
   explicit FXZDaPartitionItem(const FXZDaItem* parent);
+  // The same from sector `from` of a free holder on: the map shows a free
+  // holder as two regions where the space behind an unreadable partition
+  // table ends inside it.  A region made at the holder's start ends there.
+  FXZDaPartitionItem(const FXZDaItem* parent, FXuint from);
   ~FXZDaPartitionItem() override;
 
   // 1 for the same region (isSameRegion), else 0.

@@ -23,6 +23,18 @@ FXString decimal(uint64_t value) {
 
 uint32_t query(uint32_t id) { return uint32_t(engine_link::query(id)); }
 
+// The current disk's cylinders, up to the one that holds its last sector.
+// The engine's geometry ends where its 32-bit sector numbers do; a disk
+// past them counts its cylinders from the device's own sector count, so
+// that they tell the same size as the total.
+uint64_t cylinderCount() {
+  const uint64_t model = uint64_t(query(QUERY_DISK_MAX_CYLINDER)) + 1;
+  const uint64_t sectors = engine_link::device_sectors();
+  const uint64_t perCylinder = (uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1) * query(QUERY_DISK_SECTORS_PER_TRACK);
+  if (perCylinder == 0 || sectors <= uint64_t(query(QUERY_DISK_LAST_SECTOR)) + 1) return model;
+  return (sectors - 1) / perCylinder + 1;
+}
+
 }  // namespace
 
 qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
@@ -41,7 +53,7 @@ qv_properties_dlg::qv_properties_dlg(FX::FXWindow* owner, uint32_t diskId)
     addRow(MSG_MODEL, model);
   addRow(MSG_SECTORS_PER_TRACK, decimal(query(QUERY_DISK_SECTORS_PER_TRACK)));
   addRow(MSG_HEADS, decimal(uint64_t(query(QUERY_DISK_MAX_HEAD)) + 1));
-  addRow(MSG_CYLINDERS, decimal(uint64_t(query(QUERY_DISK_MAX_CYLINDER)) + 1));
+  addRow(MSG_CYLINDERS, decimal(cylinderCount()));
   // The device's own count: a disk may have more sectors than the engine's
   // 32-bit sector numbers reach, and it is never shown smaller than it is.
   const double bytes = double(engine_link::device_sectors()) * double(query(QUERY_SECTOR_SIZE));

@@ -218,11 +218,16 @@ enum : uint32_t {
   // reaches (QUERY_DISK_LAST_SECTOR + 1 is never more than 2^32).
   QUERY_DISK_DEVICE_SECTORS_HIGH = 236,
   QUERY_DISK_DEVICE_SECTORS_LOW = 237,
+  // For a partition table inside an extended partition (an EBR), the last
+  // sector of that extended partition as the MBR's entry gives it: the
+  // space its chain may use, known even where a table of the chain could
+  // not be read. 0 for every other holder.
+  QUERY_EXTENDED_LAST_SECTOR = 238,
 };
 
 // Valid query ids lie in this range; not every number in it is defined.
 inline constexpr uint32_t first_query_id = 2;
-inline constexpr uint32_t last_query_id = 237;
+inline constexpr uint32_t last_query_id = 238;
 
 // ------------------------------------------------------------------ commands
 

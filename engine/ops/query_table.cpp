@@ -22,8 +22,10 @@
 #include "engine/ptable/chs_entry.h"
 #include "engine/ptable/ordered_list.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_walk.h"
 #include "engine/resizer/error.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -74,6 +76,18 @@ engine_word entry_is_own_region(holder* h) {
   if (!rec || !h->parent || rec->entry.type == 0) return 0;
   return entry_start_lba(rec->entry, h->disk, h->parent->first_sector) == h->first_sector &&
          rec->entry.sector_count() == h->sector_count;
+}
+
+// The last sector of the extended partition an EBR lies in, by the entry of
+// the chain's first table in the MBR; 0 for other holders.
+engine_word extended_last_sector(const holder* h) {
+  if (!h->is_table() || h->is_root_table()) return 0;
+  const holder* first = h;
+  for (uint32_t depth = 0; first->parent && !first->parent->is_root_table() && depth < max_table_depth; ++depth)
+    first = first->parent;
+  const slot_record* rec = first->own_record();
+  if (!first->parent || !first->parent->is_root_table() || !rec || rec->entry.sector_count() == 0) return 0;
+  return word(std::min<uint64_t>(uint64_t(first->first_sector) + rec->entry.sector_count() - 1, UINT32_MAX));
 }
 
 engine_word disk_analysed(stddisk* d) {
@@ -403,6 +417,8 @@ const query_row rows[] = {
      [](C c) { return word(uint32_t(c.disk->device_sector_count() >> 32)); }},
     {QUERY_DISK_DEVICE_SECTORS_LOW, "QUERY_DISK_DEVICE_SECTORS_LOW", A::disk, 0,
      [](C c) { return word(uint32_t(c.disk->device_sector_count())); }},
+    {QUERY_EXTENDED_LAST_SECTOR, "QUERY_EXTENDED_LAST_SECTOR", A::holder, 0,
+     [](C c) { return extended_last_sector(c.h); }},
 };
 
 using row_index = std::array<const query_row*, last_query_id + 1>;

@@ -14,6 +14,8 @@
 #include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/disk/disk_map_images.h"
 #include "disk_model.h"
+#include "engine/ptable/mbr.h"
+#include "engine/ptable/partition_types.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -525,6 +528,133 @@ TEST(DiskMap, AnUnreadablePartitionTableIsShownAsSuchAndNotAsFreeSpace) {
   EXPECT_EQ(dominant(mark), 0) << std::hex << mark;
   EXPECT_GT(FXREDVAL(mark) - FXGREENVAL(mark), 100) << std::hex << mark;
   keepScreenshot(map.top.get(), "disk_map_unreadable_table_24.png");
+}
+
+// The EBRs of the image's chain in the order the chain links them, read
+// from the image as the sectors hold them.
+std::vector<uint32_t> chainTables(const std::string& image) {
+  std::ifstream file(image, std::ios::binary);
+  auto tableAt = [&file](uint64_t sector) {
+    uint8_t bytes[table_sector_size] = {};
+    file.seekg(std::streamoff(sector * table_sector_size));
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return load_table_sector(bytes);
+  };
+  // The start its extended entry gives, 0 without one.
+  auto linkOf = [](const table_sector& table) -> uint32_t {
+    for (const partition_entry& e : table.entries)
+      if (is_extended_type(e.type)) return e.relative_start();
+    return 0;
+  };
+  std::vector<uint32_t> chain;
+  const uint32_t base = linkOf(tableAt(0));
+  for (uint32_t at = base; at != 0 && chain.size() < 16;) {
+    chain.push_back(at);
+    const uint32_t link = linkOf(tableAt(at));
+    at = link ? base + link : 0;
+  }
+  return chain;
+}
+
+// The standard layout with one table of its chain unreadable (the first or
+// the second): the partitions before it stay as they are, the rest of the
+// extended partition is an unreadable table with its error mark, never
+// free space over the logical partitions behind it, and the free space
+// past the extended partition stays free.
+void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool exactColours, const char* picture) {
+  std::string intact;
+  uint32_t table = 0;
+  MapOverImage map(app, [&](const std::string& folder) {
+    intact = standardDisk(folder);
+    const std::vector<uint32_t> chain = chainTables(intact);
+    if (chain.size() > unreadable) table = chain[unreadable];
+    return intact + "?bad=" + std::to_string(table);
+  });
+  ASSERT_NE(table, 0u) << "sfdisk made a chain of two tables";
+  const dump_table dump = sfdisk_dump(intact);
+  ASSERT_TRUE(dump.ok);
+  const auto extended = std::find_if(dump.partitions.begin(), dump.partitions.end(),
+                                     [](const dump_partition& p) { return p.type == 0x05; });
+  ASSERT_NE(extended, dump.partitions.end());
+  const uint64_t extendedLast = extended->start + extended->size - 1;
+  std::vector<dump_partition> before, behind;
+  for (const dump_partition& p : dump.partitions)
+    if (p.type != 0x05) (p.start < table ? before : behind).push_back(p);
+  ASSERT_FALSE(behind.empty());
+
+  const std::vector<FXZDaGraphPartitionItem*> blocks = map.blocks();
+  ASSERT_EQ(blocks.size(), before.size() + 2);
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FXZDaPartitionItem* partition = MapOverImage::region(blocks[i]);
+    ASSERT_NE(partition, nullptr);
+    EXPECT_TRUE(FXZDaItem::isPartitionKind(partition->getKind()));
+    EXPECT_EQ(partition->getFirstSector(), before[i].start);
+    EXPECT_EQ(partition->getSectorCount(), before[i].size);
+  }
+  FXZDaGraphPartitionItem* unknownBlock = blocks[before.size()];
+  const FXZDaPartitionItem* unknown = MapOverImage::region(unknownBlock);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->getKind(), FXZDaItem::KIND_UNSUPPORTED);
+  EXPECT_TRUE(unknown->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+  FXString text;
+  ASSERT_TRUE(unknown->getColumnText(0, &text));
+  EXPECT_EQ(utf8(text), "Unreadable partition table");
+  map.browser->getItemText(text, unknownBlock->getItem());
+  EXPECT_EQ(utf8(text), "Unreadable partition table");
+  EXPECT_EQ(unknown->getFirstSector(), table + 1u);
+  EXPECT_EQ(unknown->getFirstSector() + uint64_t(unknown->getSectorCount()) - 1, extendedLast);
+  for (const dump_partition& p : behind) {
+    EXPECT_GE(p.start, unknown->getFirstSector());
+    EXPECT_LE(p.start + p.size - 1, extendedLast);
+  }
+
+  // Past the extended partition: the free space sfdisk finds on the intact
+  // image, free still.
+  const FXZDaPartitionItem* past = MapOverImage::region(blocks.back());
+  ASSERT_NE(past, nullptr);
+  EXPECT_EQ(past->getKind(), FXZDaItem::KIND_UNALLOCATED);
+  EXPECT_FALSE(past->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+  EXPECT_EQ(past->getFirstSector(), extendedLast + 1);
+  const std::vector<free_area> free = sfdisk_free_areas(intact);
+  ASSERT_FALSE(free.empty());
+  EXPECT_GE(past->getFirstSector(), free.back().start);
+  EXPECT_LE(past->getFirstSector() + uint64_t(past->getSectorCount()) - 1, free.back().end);
+  for (FXZDaGraphPartitionItem* block : blocks) {
+    const FXZDaPartitionItem* region = MapOverImage::region(block);
+    if (region->getKind() == FXZDaItem::KIND_UNALLOCATED) {
+      EXPECT_GT(region->getFirstSector(), extendedLast);
+    }
+  }
+
+  // Drawn as the unreadable MBR is: the colour of what cannot be used, the
+  // error mark at the band's left end.
+  const FX::FXColor band = map.pixel(unknownBlock, unknownBlock->getWidth() / 2, 14);
+  if (exactColours)
+    EXPECT_LE(channelDistance(band, testUnsupported), 24) << std::hex << band;
+  else
+    EXPECT_EQ(dominant(band), dominant(testUnsupported)) << std::hex << band;
+  const FX::FXColor mark = map.pixel(unknownBlock, 5, 8);
+  EXPECT_EQ(dominant(mark), 0) << std::hex << mark;
+  EXPECT_GT(FXREDVAL(mark) - FXGREENVAL(mark), 100) << std::hex << mark;
+  keepScreenshot(map.top.get(), picture);
+}
+
+TEST(DiskMap, TheChainBehindAnUnreadableTableIsNoFreeSpace) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  struct Case {
+    size_t unreadable;
+    const char* picture;
+  };
+  for (const Case& c : {Case{0, "disk_map_unreadable_first_ebr_24.png"}, Case{1, "disk_map_unreadable_ebr_24.png"}}) {
+    SCOPED_TRACE(c.unreadable);
+    showsTheChainBehindAnUnreadableTable(app, c.unreadable, true, c.picture);
+  }
+}
+
+TEST(DiskMap, TheChainBehindAnUnreadableTableOnAPaletteDisplay) {
+  GUI_APP(app, testgui::Screen::Depth8);
+  showsTheChainBehindAnUnreadableTable(app, 1, false, "disk_map_unreadable_ebr_8.png");
 }
 
 }  // namespace

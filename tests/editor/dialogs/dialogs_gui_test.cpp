@@ -28,6 +28,7 @@
 #include "platform/textview/FXZTextView.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,9 +310,10 @@ TEST(PropertiesDialog, DecodesTheModelAsTheDiskMapDoes) {
 }
 
 // A disk with more sectors than the engine's 32-bit sector numbers reach
-// (a sparse 8 TiB image) is never shown smaller than it is.
-TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
-  GUI_APP(app, Screen::Depth24);
+// (a sparse 8 TiB image) is never shown smaller than it is, and its
+// cylinders tell the same size as its total: they hold the image's last
+// sector, and one fewer would not.
+void givesTheWholeSizeOfADiskPastTheEngineSectors(FX::FXApp* app, const std::string& picture) {
   initLocaleServices(nullptr, nullptr);
   {
     tool_temp_dir dir;
@@ -324,12 +326,29 @@ TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
     const std::vector<std::string> labels = labelsIn(dialog->labelColumn());
     const std::vector<std::string> values = labelsIn(dialog->valueColumn());
     ASSERT_EQ(labels.size(), values.size());
-    const auto row = std::find(labels.begin(), labels.end(), "Total size:");
-    ASSERT_NE(row, labels.end());
-    EXPECT_EQ(values[size_t(row - labels.begin())], "8 TB");
-    screenshot(app, "properties-8T");
+    auto value = [&](const char* label) {
+      const auto row = std::find(labels.begin(), labels.end(), label);
+      return row == labels.end() ? std::string() : values[size_t(row - labels.begin())];
+    };
+    EXPECT_EQ(value("Total size:"), "8 TB");
+    const uint64_t sectors = std::filesystem::file_size(image) / 512;
+    const uint64_t perCylinder = std::stoull(value("Heads:")) * std::stoull(value("Sectors per track:"));
+    const uint64_t cylinders = std::stoull(value("Cylinders:"));
+    EXPECT_GE(cylinders * perCylinder, sectors) << cylinders;
+    EXPECT_LT((cylinders - 1) * perCylinder, sectors) << cylinders;
+    screenshot(app, picture);
   }
   releaseLocaleServices();
+}
+
+TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
+  GUI_APP(app, Screen::Depth24);
+  givesTheWholeSizeOfADiskPastTheEngineSectors(app, "properties-8T");
+}
+
+TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectorsOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  givesTheWholeSizeOfADiskPastTheEngineSectors(app, "properties-8T-depth8");
 }
 
 // The editor's About box names the product with the registered sign and its

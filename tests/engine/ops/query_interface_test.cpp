@@ -15,6 +15,7 @@
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,6 +261,26 @@ TEST_F(query_interface, SelectionsByNumberIdSlotAndSector) {
   engine_command(CMD_SELECT_SLOT, 2);  // the extended partition's table
   EXPECT_EQ(engine_query(QUERY_HOLDER_IS_EXTENDED), 1u);
   EXPECT_EQ(engine_query(QUERY_HOLDER_START), 51200u);
+}
+
+// Every table of the chain knows where its extended partition ends, as
+// sfdisk made it, however deep it lies; other holders answer 0.
+TEST_F(query_interface, EveryTableOfTheChainKnowsTheEndOfItsExtendedPartition) {
+  const dump_table dump = sfdisk_dump(first_);
+  ASSERT_TRUE(dump.ok);
+  const auto extended = std::find_if(dump.partitions.begin(), dump.partitions.end(),
+                                     [](const dump_partition& p) { return p.type == 0x05; });
+  ASSERT_NE(extended, dump.partitions.end());
+  const uint64_t last = extended->start + extended->size - 1;
+  int tables = 0;
+  for (const queried_holder& h : walk_disk_holders(uint32_t(disk1_))) {
+    SCOPED_TRACE(h.start);
+    engine_command(CMD_SELECT_HOLDER, h.address);
+    const bool ebr = h.table && !h.root_table;
+    EXPECT_EQ(engine_query(QUERY_EXTENDED_LAST_SECTOR), ebr ? last : 0u);
+    tables += ebr;
+  }
+  EXPECT_EQ(tables, 3) << "one table for each logical partition";
 }
 
 TEST_F(query_interface, NextDiskWalksEveryDiskThenNone) {

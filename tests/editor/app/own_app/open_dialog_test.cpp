@@ -9,6 +9,7 @@
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
+#include "browser/framework/FXZBrowserViewItem.h"
 #include "browser/framework/FXZContainer.h"
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
@@ -45,6 +46,12 @@ namespace {
 
 // Presses a button of the dialog as a click does.
 void press(qv_open_dlg* dialog, FXuint id) { dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, id), nullptr); }
+
+// Deletes the open dialogs a failed check left behind, while the engine
+// and the application they read are still there.
+struct leftover_dialogs_deleted {
+  ~leftover_dialogs_deleted() { qv_deleteOpenDialogs(FX::FXApp::instance()); }
+};
 
 std::unique_ptr<FXZBrowserItem> diskItem(qv_open_dlg* dialog) {
   return std::unique_ptr<FXZBrowserItem>(findItem(dialog->browser(), nullptr, FXZDaItem::KIND_DISK));
@@ -169,6 +176,97 @@ TEST(OpenDialog, ADiskSmallerThanACylinderIsChosenByItsHeadAndOpensWhole) {
     delete windows[0];
     testgui::settle(app);
   }
+}
+
+// The line of a floppy image holds only its head, which the keyboard
+// chooses as a click does: Tab into the map, any arrow key, then Return
+// opens the whole disk.
+TEST(OpenDialog, ADiskWithoutRegionsIsOpenedFromTheKeyboard) {
+  QV_APP(app);
+  tool_temp_dir images;
+  const std::string floppy = images.file("floppy.img");
+  ASSERT_EQ(run_tool({"mkfs.fat", "-C", floppy, "1440"}).exit_code, 0);
+  engine_over_drives drives(floppy);
+
+  const std::pair<FXuint, const char*> keys[] = {
+      {FX::KEY_Right, "Right"}, {FX::KEY_Left, "Left"}, {FX::KEY_Down, "Down"}, {FX::KEY_Up, "Up"}};
+  for (const auto& [key, name] : keys) {
+    SCOPED_TRACE(name);
+    const leftover_dialogs_deleted leftovers;
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    const std::vector<FXZContainer*> lines = mapLines(dialog);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0]->getChildCount(), 1) << "its head alone";
+    if (!activateWindow(dialog)) GUI_SKIP_OR_FAIL("the dialog did not get the keyboard");
+    auto press = [&](FXuint keysym) {
+      const bool pressed = testgui::pressKey(app, keysym);
+      testgui::settle(app);
+      return pressed;
+    };
+    if (!press(FX::KEY_Tab)) GUI_SKIP_OR_FAIL("no test input extension");
+    EXPECT_TRUE(dialog->view()->hasFocus());
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+    press(key);
+    EXPECT_TRUE(dialog->okButton()->isEnabled());
+    EXPECT_EQ(dialog->chosenFirstSector(), 0u);
+    EXPECT_EQ(uint64_t(dialog->chosenSectorCount()) * 512, std::filesystem::file_size(floppy));
+    press(FX::KEY_Return);
+    const std::vector<fx_qv_window*> windows = mainWindows(app);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(title(windows[0]), product() + ": (disk 1, sectors 0 - 2,879)");
+    EXPECT_EQ(qv_openDialogCount(), 0);
+    delete windows[0];
+    testgui::settle(app);
+  }
+}
+
+// A disk whose second EBR cannot be read: the map shows the rest of its
+// extended partition as an unreadable table, which opens on just those
+// sectors, and the free space past the extended partition as free.
+void showsTheChainBehindAnUnreadableTable(FX::FXApp* app, const char* picture) {
+  tool_temp_dir images;
+  const std::string image = images.file("chain.img");
+  // The EBRs stand where sfdisk puts them, 2048 sectors before their
+  // logical partitions.
+  sfdisk_make(image, 64,
+              "start=2048, size=16384, type=83\nstart=18432, size=16384, type=c\n"
+              "start=34816, size=40960, type=5\nstart=36864, size=8192, type=83\n"
+              "start=47104, size=28672, type=7\n");
+  engine_over_drives drives(image + "?bad=45056");
+  const leftover_dialogs_deleted leftovers;
+  qv_open_dlg* dialog = qv_showOpenDialog();
+  testgui::settle(app);
+  const std::vector<FXZContainer*> lines = mapLines(dialog);
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<FXint> kinds;
+  std::vector<FXZBrowserViewItem*> blocks;
+  for (FXZTerminal* element : lines[0]->getChildren())
+    if (auto* block = dynamic_cast<FXZBrowserViewItem*>(element); block && block->getItem())
+      if (FXZDaItem::isRegionKind(block->getItem()->getKind())) {
+        kinds.push_back(block->getItem()->getKind());
+        blocks.push_back(block);
+      }
+  EXPECT_EQ(kinds, (std::vector<FXint>{FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_LOGICAL,
+                                       FXZDaItem::KIND_UNSUPPORTED, FXZDaItem::KIND_UNALLOCATED}));
+  screenshot(app, picture);
+  ASSERT_EQ(blocks.size(), 5u);
+  if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
+  testgui::settle(app);
+  EXPECT_EQ(dialog->chosenFirstSector(), 45057u);
+  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45057u);
+  press(dialog, FX::FXDialogBox::ID_CANCEL);
+  testgui::settle(app);
+}
+
+TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
+  QV_APP(app);
+  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-24");
+}
+
+TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuchOnAPaletteDisplay) {
+  QV_APP_ON(app, testgui::Screen::Depth8);
+  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-8");
 }
 
 // A disk with more partitions than fit across the dialog beside the test
