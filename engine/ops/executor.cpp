@@ -236,6 +236,9 @@ void execute_for_real() {
     repoint_boot_manager(disk, made->info.boot_locations[0]);
   end_operation(true);
   if (!s.for_real) adopt_disks_as_saved();
+  // The model holds the new partition; a table the disk failed stays changed
+  // for the next write, and the operation says that it failed.
+  if (!disk_tables_written(disk)) fail(API_ERR_EXEC_FAILED);
 }
 
 }  // namespace
