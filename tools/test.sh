@@ -49,22 +49,24 @@ configure build -DQV_WERROR=ON "${LINES_ONLY[@]}"
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT")
 
-# The platform, browser and editor tests once more under AddressSanitizer
-# and UndefinedBehaviorSanitizer, built with clang: AddressSanitizer catches
-# any read outside its buffer and any leak while the archive, catalog, image
-# and markup readers take crafted input, any item a browser list kept
-# instead of cloning, and any window, dialog, field or buffer of the editor
-# used after it was deleted (the program its tests start included);
-# UndefinedBehaviorSanitizer any signed overflow, bad shift or pointer
-# outside its array in their arithmetic; and the second compiler sees every
-# platform and editor file.  A report of either fails the test.  Only
-# platform_tests, browser_tests, editor_tests and editor_app_tests are built
-# there; ctest leaves out the placeholders of the test programs not built.
-# Allocations that system libraries keep until exit are not counted as
-# leaks (tools/lsan.supp).
+# The platform, engine, browser and editor tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, built with clang:
+# AddressSanitizer catches any read outside its buffer and any leak while
+# the archive, catalog, image and markup readers and the partition-table
+# walker take crafted input, any record of the engine's model written or
+# read after it was freed, any item a browser list kept instead of cloning,
+# and any window, dialog, field or buffer of the editor used after it was
+# deleted (the program its tests start included); UndefinedBehaviorSanitizer
+# any signed overflow, bad shift or pointer outside its array in their
+# arithmetic (sector numbers and table entries included); and the second
+# compiler sees every platform, engine and editor file.  A report of either
+# fails the test.  Only platform_tests, engine_tests, browser_tests,
+# editor_tests and editor_app_tests are built there; ctest leaves out the
+# placeholders of the test programs not built.  Allocations that system
+# libraries keep until exit are not counted as leaks (tools/lsan.supp).
 configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LINES_ONLY[@]}"
-cmake --build build-asan-ubsan --target platform_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
+cmake --build build-asan-ubsan --target platform_tests engine_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 

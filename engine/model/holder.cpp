@@ -587,6 +587,12 @@ table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uin
 
 }  // namespace
 
+bool disk_tables_written(const stddisk* disk) {
+  std::vector<table_holder*> tables;
+  collect_tables(disk ? disk->root_table() : nullptr, tables, 0);
+  return std::none_of(tables.begin(), tables.end(), [](const table_holder* t) { return t->unwritten != 0; });
+}
+
 partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t count, bool primary, stddisk* disk,
                                    uint8_t type, partition_request* request, bool write_now, uint8_t slot) {
   table_holder* root = disk ? disk->root_table() : nullptr;

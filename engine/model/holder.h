@@ -260,6 +260,14 @@ class table_holder : public holder {
   // the disk while they reach at least as far; see the table walker.
   uint8_t logical_end_taken = 0;
   uint32_t logical_end_on_disk = 0;
+  // The entries as the disk holds them: as read, then as last written (none
+  // for a table the engine made and has not written yet).
+  partition_entry disk_entries[table_slot_count]{};
+  // What the model holds in this table has not reached the disk: its write
+  // failed, or waited behind one that failed. It counts as changed until a
+  // write goes through, in the baselines taken after a commit too, so that
+  // the next commit writes it.
+  uint8_t unwritten = 0;
   slot_record slots[table_slot_count];
 };
 
@@ -300,6 +308,10 @@ bool make_room(table_holder* table, uint8_t slot);
 // True when the disk's MBR, as read from the disk, holds a GPT protective
 // entry (guards_gpt): no table operation may change such a disk.
 bool disk_guards_gpt(const stddisk* disk);
+
+// True when every table of the disk's tree holds on the disk what the model
+// holds, as far as writes go: none waits for a write the disk failed.
+bool disk_tables_written(const stddisk* disk);
 
 // True when the boot manager's start sector, as recorded on the BIOS boot
 // disk (or on the partition's own disk), lies in the partition.

@@ -42,10 +42,11 @@ void for_each_table(stddisk* disk, Fn fn) {
 // copies, brings their entries into the engine's form (an extended entry's
 // CHS fields, an empty EBR taken out of the chain), which marks them
 // changed. That is the model's reading of the disk, not a change anyone
-// asked for: such a table is written only once a command changes it.
+// asked for: such a table is written only once a command changes it. A
+// table whose write failed is still changed: the disk never got it.
 void take_tables_as_on_disk(da_computer* computer) {
   for (stddisk* d = computer->first_disk; d; d = d->next_disk)
-    if (d->present) for_each_table(d, [](table_holder* t) { t->set_dirty(false); });
+    if (d->present) for_each_table(d, [](table_holder* t) { t->set_dirty(t->unwritten != 0); });
 }
 
 // The tables are on the disk as they are now: how far each chain's logical

@@ -236,6 +236,9 @@ void execute_for_real() {
     repoint_boot_manager(disk, made->info.boot_locations[0]);
   end_operation(true);
   if (!s.for_real) adopt_disks_as_saved();
+  // The model holds the new partition; a table the disk failed stays changed
+  // for the next write, and the operation says that it failed.
+  if (!disk_tables_written(disk)) fail(API_ERR_EXEC_FAILED);
 }
 
 }  // namespace
@@ -483,16 +486,11 @@ void set_replaced_holder(prepared_operation& op, engine_word id) {
 // CMD_OP_RESET_TYPE: the target's file system is made anew; what was known
 // of the old one no longer counts.
 void reset_target_kind(prepared_operation& op, engine_word kind) {
-  // Replaying the journal for real, the in-place change's record goes now.
-  // Otherwise it is only marked discarded: the partition keeps it until the
-  // change is carried out, and has it back when the change is dropped.
+  // The in-place change's record is only marked discarded, for real too: the
+  // partition keeps it until the change is carried out (which frees it), and
+  // still has it when the change is refused or dropped.
   const bool in_place = op.code == OP_MODIFY || op.code == OP_RESET_KIND;
-  fs_detail* detail = in_place ? listed_detail(op.source_detail) : nullptr;
-  if (detail && engine_record().for_real) {
-    remove_detail(detail);
-    detail = nullptr;
-  }
-  op.source_detail = detail;
+  op.source_detail = in_place ? listed_detail(op.source_detail) : nullptr;
   op.detail_discarded = 1;
   if (op.record) op.record->detail = nullptr;
   if (op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA) {

@@ -96,6 +96,7 @@ bool read_table(table_walker& w, table_holder* t) {
     t->flags |= TABLE_NO_SIGNATURE;
     return true;
   }
+  std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
   const pathvane_fields record = read_pathvane_record(sector);
   const bool is_mbr = t->is_root_table();
   if (is_mbr) take_pathvane_info(disk, record);
@@ -149,21 +150,81 @@ bool mark_overlaps(table_walker& w, holder* h) {
   return over_table;
 }
 
+// The table a link of t names, made and read when the walk has not been
+// there yet; null when the link names no sector the walk would read as the
+// next table of the chain.
+table_holder* read_linked_table(table_walker& w, table_holder* t, int link) {
+  slot_record& rec = t->slots[link];
+  const uint64_t first = entry_start(w, t, rec);
+  if (first <= t->first_sector || first > w.disk->last_sector || visited(w, uint32_t(first))) return nullptr;
+  for (const holder* r = w.disk->first_holder; r; r = r->next)
+    if (ranges_overlap(r->first_sector, r->sector_count, uint32_t(first), 1)) return nullptr;
+  auto* next = new table_holder(w.disk, uint32_t(first), uint8_t(link), t);
+  rec.region = next;
+  read_table(w, next);
+  return next;
+}
+
+// The first EBR of a chain, left with nothing but its link, takes over the
+// entries of the EBR it links, which leaves the chain. So the extended
+// partition keeps its first sector, from which every link of the chain
+// counts, and one write of the first EBR takes out what it held. Were the
+// MBR's entry moved on to the linked EBR instead, every deeper link would
+// have to count from there, and while they change no order of writes keeps
+// the chain sound. False when the linked table is not one the model holds
+// as the disk has it (not read, or with entries the first EBR cannot hold).
+bool take_over_linked_table(table_walker& w, table_holder* t, int link) {
+  holder* region = t->slots[link].region;
+  table_holder* next = region ? as_table(region) : read_linked_table(w, t, link);
+  if (!next || !next->was_read() || next->holds_unmodelled || (next->flags & (TABLE_READ_ERROR | TABLE_NO_SIGNATURE)) ||
+      next->first_sector <= t->first_sector)
+    return false;
+  // A partition's entry counts from its own EBR's sector; a link's from the
+  // extended base, which stays.
+  const uint32_t shift = next->first_sector - t->first_sector;
+  auto is_partition_entry = [](const slot_record& rec) {
+    return rec.entry.type != 0 && !is_extended_type(rec.entry.type);
+  };
+  for (const slot_record& rec : next->slots)
+    if (is_partition_entry(rec) && uint64_t(rec.entry.relative_start()) + shift > UINT32_MAX) return false;
+  for (int i = 0; i < int(table_slot_count); ++i) {
+    slot_record moved = next->slots[i];
+    next->slots[i].region = nullptr;
+    if (is_partition_entry(moved)) moved.entry.set_relative_start(moved.entry.relative_start() + shift);
+    if (moved.region) {
+      moved.region->parent = t;
+      moved.region->slot = uint8_t(i);
+    }
+    t->slots[i] = moved;
+  }
+  if (in_region_list(w.disk, next)) unlink_region(w.disk->first_holder, w.disk->last_holder, next);
+  delete next;
+  t->set_dirty(true);
+  return true;
+}
+
 // An EBR that holds no partition: either nothing at all or just the link to
-// the next EBR. It is taken out of the chain; true when it was.
+// the next EBR. It is taken out of the chain (the first EBR of a chain takes
+// over the next one instead, see above); true when it was.
 bool collapse_table(table_walker& w, table_holder* t) {
   int nonzero = 0, link = -1;
-  for (int i = 0; i < int(table_slot_count); ++i) {
-    const uint8_t type = t->slots[i].entry.type;
-    if (type == 0) continue;
-    if (!is_extended_type(type)) return false;
-    ++nonzero;
-    link = i;
+  for (uint32_t round = 0;; ++round) {
+    nonzero = 0;
+    link = -1;
+    for (int i = 0; i < int(table_slot_count); ++i) {
+      const uint8_t type = t->slots[i].entry.type;
+      if (type == 0) continue;
+      if (!is_extended_type(type)) return false;
+      ++nonzero;
+      link = i;
+    }
+    if (nonzero > 1) return false;
+    // A link past the 32-bit sector numbers has no place in the model: the
+    // EBR that holds it stays in the chain as it is on the disk.
+    if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX) return false;
+    if (nonzero == 0 || !w.table->is_root_table() || round >= max_table_depth || !take_over_linked_table(w, t, link))
+      break;
   }
-  if (nonzero > 1) return false;
-  // A link past the 32-bit sector numbers has no place in the model: the EBR
-  // that holds it stays in the chain as it is on the disk.
-  if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX) return false;
   table_holder* parent = w.table;
   slot_record& into = parent->slots[w.slot];
   if (nonzero == 1) {
@@ -297,13 +358,15 @@ void settle_boot_flags(table_holder* t) {
   for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
 }
 
+enum class table_write { written, refused, failed };
+
 // Writes a dirty table in the engine's own form. A table whose sector was
 // never read is not written: whatever the disk holds there is unknown, and
 // an empty table written over it would destroy it. Nor is a table holding an
 // entry the model leaves out: the engine could not write it back as it is.
 // Nor is an MBR that guards a GPT: the engine's form of it (a boot flag made
 // up for it above all) would damage a table the engine does not model.
-void write_table(table_walker& w, table_holder* t) {
+table_write write_table(table_walker& w, table_holder* t) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
   auto fail = [&](uint32_t flag) {
@@ -313,17 +376,21 @@ void write_table(table_walker& w, table_holder* t) {
   };
   if (!t->was_read() || t->holds_unmodelled || t->guards_gpt) {
     fail(TABLE_WRITE_ERROR);
-    return;
+    return table_write::refused;
   }
+  // The table keeps its dirty mark when the disk fails it, so that a later
+  // walk tries again.
+  auto disk_failed = [&](uint32_t flag) {
+    fail(flag);
+    t->unwritten = 1;
+    return table_write::failed;
+  };
   uint8_t* buffer = shared_sector_buffer();
   const uint32_t size = sector_size_of(disk);
   const bool pathvane = is_mbr && disk->has_pathvane();
   const pathvane_info* info = is_mbr ? disk->pathvane_info() : nullptr;
   if (is_mbr) {
-    if (!read_sector(disk, t->first_sector, buffer)) {
-      fail(TABLE_READ_ERROR);
-      return;
-    }
+    if (!read_sector(disk, t->first_sector, buffer)) return disk_failed(TABLE_READ_ERROR);
   } else {
     std::memset(buffer, 0, size);
   }
@@ -360,13 +427,46 @@ void write_table(table_walker& w, table_holder* t) {
       write_pathvane_record(sector, 0, 0, no_patch, saved_types);
   }
   store_table_sector(buffer, sector);
-  if (!write_sector(disk, t->first_sector, buffer)) {
-    // The table keeps its dirty mark, so that a later walk tries again.
-    fail(TABLE_WRITE_ERROR);
-    return;
-  }
+  if (!write_sector(disk, t->first_sector, buffer)) return disk_failed(TABLE_WRITE_ERROR);
   t->flags &= ~(TABLE_NO_SIGNATURE | TABLE_WRITE_ERROR);
   t->set_dirty(false);
+  t->unwritten = 0;
+  std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
+  return table_write::written;
+}
+
+// The MBR's extended partition grows: it keeps the first sector the disk
+// has for it, from which the links of its chain count, and ends later.
+bool extended_grows(const table_holder* mbr) {
+  const partition_entry* now = nullptr;
+  const partition_entry* was = nullptr;
+  for (const slot_record& rec : mbr->slots)
+    if (!now && rec.region && is_extended_type(rec.entry.type)) now = &rec.entry;
+  for (const partition_entry& e : mbr->disk_entries)
+    if (!was && is_extended_type(e.type)) was = &e;
+  return now && was && now->relative_start() == was->relative_start() && now->sector_count() > was->sector_count();
+}
+
+// Writes the dirty tables the walk met, in an order that keeps what is on
+// the disk a chain of sound tables whichever write fails: each EBR after the
+// EBRs it links, as the walk left them (a new EBR is written before the link
+// to it), and the MBR after them all (a link goes before the extended
+// partition shrinks), unless the MBR grows the extended partition: then
+// before them, so that what the chain newly holds lies inside it before
+// anything links it. After a write the disk fails, no other table is
+// written: those after it may rest on it. They stay changed for a later walk.
+void write_dirty_tables(table_walker& w) {
+  std::vector<table_holder*> order;
+  order.swap(w.dirty_tables);
+  auto mbr = std::find_if(order.begin(), order.end(), [](const table_holder* t) { return t->is_root_table(); });
+  if (mbr != order.end() && extended_grows(*mbr)) std::rotate(order.begin(), mbr, mbr + 1);
+  bool disk_failed = false;
+  for (table_holder* t : order) {
+    if (disk_failed)
+      t->unwritten = 1;
+    else
+      disk_failed = write_table(w, t) == table_write::failed;
+  }
 }
 
 bool entry_in_pass(const slot_record& rec, int pass) { return (pass == 1) == is_extended_type(rec.entry.type); }
@@ -559,9 +659,10 @@ bool table_walker_advance(table_walker& w, table_walker_ascent_fn on_ascent, voi
       continue;
     }
     table_holder* done = w.table;
-    if ((w.mode & WALK_REWRITE) && done->is_dirty()) write_table(w, done);
+    if ((w.mode & WALK_REWRITE) && done->is_dirty()) w.dirty_tables.push_back(done);
     if (done->is_root_table() || !done->parent) {
       w.finished = true;
+      if (w.mode & WALK_REWRITE) write_dirty_tables(w);
       return false;
     }
     ascend(w, done);
@@ -620,6 +721,12 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
                          uint32_t depth) {
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
+  if (target == source) {
+    // What the disk holds, and whether the model's contents reached it, are
+    // facts of the disk the copy stands for; another disk holds other ones.
+    std::copy(std::begin(from->disk_entries), std::end(from->disk_entries), std::begin(copy->disk_entries));
+    copy->unwritten = from->unwritten;
+  }
   copy->holds_unmodelled = from->holds_unmodelled;
   copy->guards_gpt = from->guards_gpt;
   for (int i = 0; i < int(table_slot_count); ++i) {

@@ -5,8 +5,11 @@
 // Each table is visited in two passes over its slots 0..3: first the entries
 // that are not extended, then the extended ones, each of which is descended
 // into. The walk starts at the root (the MBR, sector 0) and ends after the
-// root's second pass. Changed (dirty) tables are written on the way up, so
-// each EBR is written after the EBRs below it and the MBR last.
+// root's second pass. Changed (dirty) tables are written when the walk has
+// brought every entry up to date, in an order that keeps the chain on the
+// disk sound whichever write fails: each EBR after the EBRs below it, and the
+// MBR last, or first when it grows the extended partition. A write the disk
+// fails ends the writing: the tables not written stay changed.
 //
 // An entry of no sectors describes no partition: the walk passes it by as it
 // does an empty one (its type is 0 then), and its table keeps it as it is.
@@ -37,7 +40,7 @@ class table_holder;
 // Walk modes.
 enum : uint32_t {
   WALK_COLLAPSE = 1,    // collapse EBRs that hold no partition
-  WALK_REWRITE = 2,     // write dirty tables on the way up
+  WALK_REWRITE = 2,     // write dirty tables at the end of the walk
   WALK_INSERT_ALL = 4,  // insert every holder into the region list
   WALK_READ_ONLY = 8,   // no overlap marks, no insertion, no entry updates
   WALK_NO_UNIQUE_ID = 0x10,
@@ -84,8 +87,9 @@ struct table_walker {
   struct level {
     uint8_t raised_a, raised_b, raised_c;
   };
-  std::vector<level> levels;             // one per table below the root
-  std::vector<uint32_t> visited_tables;  // sectors of the tables walked
+  std::vector<level> levels;                // one per table below the root
+  std::vector<uint32_t> visited_tables;     // sectors of the tables walked
+  std::vector<table_holder*> dirty_tables;  // to write, as the walk left them
 };
 
 using table_walker_ascent_fn = void (*)(table_walker& walker, void* argument);
@@ -96,8 +100,8 @@ void table_walker_init(table_walker& walker, stddisk* disk, uint32_t mode, table
 // Makes and reads the current holder. True means stop: the disk is not
 // present or there is no root slot.
 bool table_walker_step(table_walker& walker);
-// Moves to the next entry, ascending (and rewriting) through finished
-// tables; false at the end of the walk.
+// Moves to the next entry, ascending through finished tables; false at the
+// end of the walk, after the changed tables were written (mode 2).
 bool table_walker_advance(table_walker& walker, table_walker_ascent_fn on_ascent, void* argument);
 // The holder pointer of the current entry (the root slot before the first
 // descent).

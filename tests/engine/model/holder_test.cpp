@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                       erase(t, 7);
                       insert_sorted(t, part(6, seventh.start, seventh.size, seventh.type));
                     }},
-        // The first EBR is left with its link only: the extended partition
-        // then starts at the second.
+        // The first EBR is left with its link only: it takes over the
+        // second's entries, and the extended partition keeps its place.
         change_case{"DeleteFirstLogical",
                     [](walked_image& im) { return im.partition(5)->delete_partition(true, false, nullptr); },
                     [](sfdisk_table& t) {
@@ -131,8 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                       erase(t, 5);
                       erase(t, 6);
                       erase(t, 7);
-                      at(t, 3).start = 69632;
-                      at(t, 3).size = 90112 - 69632;
                       insert_sorted(t, part(5, sixth.start, sixth.size, sixth.type));
                       insert_sorted(t, part(6, seventh.start, seventh.size, seventh.type));
                     }},

@@ -623,21 +623,49 @@ TEST_F(copies, AResetFileSystemLeavesNoPartitionNamingAFreedRecord) {
   EXPECT_TRUE(untouched());
 }
 
-TEST_F(copies, AResetFileSystemThatFailsInTheCommitLeavesNoPartitionNamingAFreedRecord) {
+// A reset that is refused leaves the detail records as they were, in the
+// planned state and through the commit, which answers the same refusal: the
+// partition keeps its record, and a re-probe finds it there.
+class refused_resets : public copies, public testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    copies::SetUp();
+    // Partition 1 keeps its place and its FAT32; two logicals follow.
+    sfdisk_make(path_, 200,
+                std::string(two_primaries) +
+                    "start=122880, size=100000, type=5\n"
+                    "start=124928, size=40000, type=83\n"
+                    "start=167936, size=40000, type=7\n");
+  }
+};
+
+TEST_P(refused_resets, KeepTheRecordsThroughTheCommit) {
   start();
-  select_partition(2);
-  // FAT16 is a kind the raw-sector file system cannot lay out: the commit
-  // frees the record, then the operation fails and the partition stays.
+  const engine_word details = engine_query(QUERY_FS_DETAIL_COUNT);
+  ASSERT_EQ(details, 4u);
+  select_partition(GetParam());
+  ASSERT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
+  EXPECT_NE(engine_command(CMD_PREPARE_MODIFY, 0), 0u);
+  // FAT16 is a kind the raw-sector file system cannot lay out, where the
+  // partition finds room at all.
   engine_command(CMD_OP_RESET_TYPE, 5);
-  EXPECT_EQ(api_error(), API_ERR_NO_PLACE);
+  const uint32_t refusal = api_error();
+  EXPECT_TRUE(refusal == API_ERR_NO_PLACE || refusal == API_ERR_NO_REGION) << refusal;
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), details);
   engine_commit();
-  EXPECT_EQ(api_error(), API_ERR_NO_PLACE);
-  select_partition(2);
-  EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 1u);
+  EXPECT_EQ(api_error(), refusal);
+  EXPECT_TRUE(untouched());
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), details);
+  select_partition(GetParam());
+  EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
   engine_command(CMD_OPEN_PARTITION, 0);
   EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
+  EXPECT_EQ(engine_query(QUERY_FS_DETAIL_COUNT), details);
   EXPECT_TRUE(untouched());
 }
+
+INSTANTIATE_TEST_SUITE_P(Partitions, refused_resets, testing::Values(1u, 2u, 5u, 6u));
 
 // ------------------------------------------------------------------ the journal view
 

@@ -6,6 +6,7 @@
 #include "engine/model/holder.h"
 #include "engine/ptable/relayout.h"
 #include "engine/support/image_files.h"
+#include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
@@ -310,24 +311,31 @@ TEST_F(table_walk, ReadOnlyWalkKeepsTheEmptyExtendedPartition) {
   EXPECT_FALSE(root->is_dirty());
 }
 
-TEST_F(table_walk, FirstEbrWithOnlyItsLinkCollapsesIntoTheMbrAsItIsRead) {
-  // The deeper links still count from the first EBR as they were written:
-  // the walk must find them there although the MBR's entry moves on.
+TEST_F(table_walk, FirstEbrWithOnlyItsLinkTakesOverTheNextEbrAsItIsRead) {
+  // The links count from the first EBR, which stays where the MBR's entry
+  // names it: it takes over the second EBR's partition and link, and the
+  // second EBR leaves the chain; written, it is the one table that changes.
   const std::string path = make(standard_layout);
   write_bytes(path, 51200 * 512ull + 0x1BE, std::string(16, '\0'));
-  sfdisk_table expected = sfdisk_read(path);
+  const sfdisk_table expected = sfdisk_read(path);
   ASSERT_EQ(expected.partitions.size(), 5u);  // 1, 2, 3 and the two logicals left
-  expected.partitions[2].start = 69632;
-  expected.partitions[2].size = 90112 - 69632;
+  const std::string mbr = read_bytes(path, 0, 512);
+  const std::string third_ebr = read_bytes(path, 79872 * 512ull, 512);
   {
     walked_image image(path);
     EXPECT_EQ(engine_view(image.disk), expected) << describe(engine_view(image.disk));
-    EXPECT_TRUE(image.disk->root_table()->is_dirty());
+    const table_holder* first = static_cast<const table_holder*>(image.disk->root_table()->slots[2].region);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->first_sector, 51200u);
+    EXPECT_TRUE(first->is_dirty());
     ASSERT_TRUE(image.layout(RELAYOUT_WRITE));
   }
   EXPECT_EQ(sfdisk_read(path), expected) << describe(sfdisk_read(path));
   std::string verify;
   EXPECT_TRUE(sfdisk_verify(path, &verify)) << verify;
+  EXPECT_EQ(ebr_chain(path), (std::vector<uint64_t>{51200, 79872}));
+  EXPECT_EQ(read_bytes(path, 0, 512), mbr);
+  EXPECT_EQ(read_bytes(path, 79872 * 512ull, 512), third_ebr);
 }
 
 // ------------------------------------------------------------------ entries the model cannot hold
