@@ -12,6 +12,7 @@
 #include "editor/views/editor_font.h"
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
+#include "platform/dialogs/FXZMessageBox.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXComboBox.h"
@@ -21,6 +22,9 @@
 #include "platform/look/FXStatusbar.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
+
+#include <set>
+#include <string>
 
 #include <fx.h>
 
@@ -37,6 +41,7 @@ FXDEFMAP(fx_qv_window) fx_qv_windowMap[] = {
     FXMAPFUNCS(FX::SEL_UPDATE, fx_qv_window::ID_TOGGLE_TOOLBAR, fx_qv_window::ID_TOGGLE_STATUS_LINE,
                fx_qv_window::onUpdToggle),
     FXMAPFUNC(FX::SEL_CHORE, fx_qv_window::ID_REAP, fx_qv_window::onReap),
+    FXMAPFUNC(FX::SEL_CHORE, fx_qv_window::ID_TELL_HELD_ELSEWHERE, fx_qv_window::onTellHeldElsewhere),
 };
 
 FXIMPLEMENT(fx_qv_window, FXZMainWindow, fx_qv_windowMap, ARRAYNUMBER(fx_qv_windowMap))
@@ -68,6 +73,15 @@ void menuCommand(FX::FXComposite* pane, FXuint message, FX::FXIcon* image, FX::F
 
 void separator(FX::FXComposite* pane) { new FX::FXMenuSeparator(pane); }
 
+// Whether the user is yet to hear that another program holds this disk for
+// writing; the first window on it in this run tells, the others show only
+// their title. Drives are told apart by their device, as disk ids are
+// given again when the engine starts afresh.
+bool firstWindowOnDiskHeldElsewhere(const stddisk* disk) {
+  static std::set<std::u16string> told;
+  return disk && disk->held_elsewhere && told.insert(disk->system_name).second;
+}
+
 }  // namespace
 
 void qv_windowTitle(FXString& out, bool readOnly) {
@@ -94,6 +108,7 @@ fx_qv_window::fx_qv_window(FX::FXApp* app, uint32_t diskId, uint32_t firstSector
       offset_(offset) {}
 
 fx_qv_window::~fx_qv_window() {
+  if (getApp()) getApp()->removeChore(this, ID_TELL_HELD_ELSEWHERE);
   countOut();
   for (FX::FXMenuPane*& pane : panes) {
     delete pane;
@@ -282,13 +297,13 @@ void fx_qv_window::setWindowTitle(bool readOnly) {
   FXString product;
   qv_windowTitle(product, readOnly);
   engine_link::command(CMD_SELECT_DISK, diskId_);
-  const auto position = static_cast<uint32_t>(engine_link::query(QUERY_DISK_POSITION));
+  diskPosition_ = static_cast<uint32_t>(engine_link::query(QUERY_DISK_POSITION));
   FXString title;
   if (sectorCount_ == 1) {
-    qv_formatMessage(title, MSG_TITLE_ONE_SECTOR, product, position, firstSector_);
+    qv_formatMessage(title, MSG_TITLE_ONE_SECTOR, product, diskPosition_, firstSector_);
   } else {
     const auto last = static_cast<uint32_t>(uint64_t(firstSector_) + sectorCount_ - 1);
-    qv_formatMessage(title, MSG_TITLE_SECTORS, product, position, firstSector_, last);
+    qv_formatMessage(title, MSG_TITLE_SECTORS, product, diskPosition_, firstSector_, last);
   }
   setTitle(toFox(title));
 }
@@ -304,12 +319,15 @@ void fx_qv_window::create() {
   setFocus();
   if (restored) {
     show(FX::PLACEMENT_DEFAULT);
-    return;
+  } else {
+    const qv_editor_font* font = qv_editorFont();
+    const FXint cell = font && font->cellWidth > 0 ? font->cellWidth : 8;
+    resize(DefaultCells * cell + switcher_->viewScrollbarWidth() + 2 * switcher_->getBorderWidth(), getHeight());
+    show(FX::PLACEMENT_SCREEN);
   }
-  const qv_editor_font* font = qv_editorFont();
-  const FXint cell = font && font->cellWidth > 0 ? font->cellWidth : 8;
-  resize(DefaultCells * cell + switcher_->viewScrollbarWidth() + 2 * switcher_->getBorderWidth(), getHeight());
-  show(FX::PLACEMENT_SCREEN);
+  // The box waits for the event loop, so that it comes over the window
+  // drawn, whoever created the window and from where.
+  if (firstWindowOnDiskHeldElsewhere(find_disk_by_id(diskId_))) getApp()->addChore(this, ID_TELL_HELD_ELSEWHERE);
 }
 
 void fx_qv_window::destroy() {
@@ -423,5 +441,12 @@ long fx_qv_window::onClose(FX::FXObject*, FX::FXSelector, void*) {
 
 long fx_qv_window::onReap(FX::FXObject*, FX::FXSelector, void*) {
   delete this;
+  return 1;
+}
+
+long fx_qv_window::onTellHeldElsewhere(FX::FXObject*, FX::FXSelector, void*) {
+  FXString text;
+  qv_formatMessage(text, MSG_DISK_HELD_ELSEWHERE, diskPosition_);
+  showMessageBox(this, MSGBOX_TYPE_WARNING, text);
   return 1;
 }

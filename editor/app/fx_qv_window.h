@@ -9,7 +9,9 @@
 // A disk without the access flag gets no editing entries or buttons (Undo,
 // Paste, Fill, Save, Read from file, Recalculate partition) and a title
 // that says "- read-only mode"; writing a block to a file changes no sector
-// and stays offered there.
+// and stays offered there. When the disk lacks the flag because another
+// program holds it for writing, the first window opened on it in this run
+// says so in a box, once the window is shown.
 //
 // The window keeps its placement in the settings section "MAIN", so that
 // every new main window opens where and as large as the last one closed.
@@ -35,7 +37,8 @@ class fx_qv_window : public FXZMainWindow {
     ID_TOGGLE_TOOLBAR,
     ID_TOGGLE_ENCODING_BAR,
     ID_TOGGLE_STATUS_LINE,
-    ID_REAP,  // the closed window deletes itself when the event loop is idle
+    ID_REAP,                 // the closed window deletes itself when the event loop is idle
+    ID_TELL_HELD_ELSEWHERE,  // why the disk is read-only, once the window is shown
     ID_LAST
   };
 
@@ -61,6 +64,7 @@ class fx_qv_window : public FXZMainWindow {
   long onCmdToggle(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUpdToggle(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onReap(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onTellHeldElsewhere(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
   qv_switcher* switcher() const { return switcher_; }
   FX::FXMenuBar* menuBar() const { return menuBar_; }
@@ -108,6 +112,7 @@ class fx_qv_window : public FXZMainWindow {
   uint32_t sectorCount_ = 1;
   uint32_t sector_ = 0;
   uint32_t offset_ = 0;
+  uint32_t diskPosition_ = 0;  // as the title shows it
   qv_switcher* switcher_ = nullptr;
   FX::FXIcon* windowIcon = nullptr;
   FX::FXCursor* handCursor = nullptr;

@@ -96,6 +96,7 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   // The access flag opens the editing paths: a drive the layer could open
   // only for reading must not offer them, or every save would fail.
   exclusive = exclusive_access && info.writable;
+  held_elsewhere = info.held_elsewhere;
   drive_text = info.drive_text;
   system_name = info.system_name;
   present = 1;

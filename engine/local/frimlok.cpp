@@ -26,6 +26,7 @@ std::atomic<uint64_t> calls{0};
 
 drive_entry::~drive_entry() {
   if (fd >= 0) ::close(fd);
+  if (write_lock) release_write_lock(*write_lock);
 }
 
 handle_entry::~handle_entry() {
@@ -241,6 +242,7 @@ fk_status fkGetDriveInfo(fk_handle handle, fk_drive_info* info) {
     info->bios_geometry = bios_geometry_of(*d);
   }
   info->writable = d->writable;
+  info->held_elsewhere = d->held_elsewhere;
   drive_info_reshaper hook;
   {
     library_state& s = state();

@@ -21,6 +21,16 @@
 // A drive that cannot be opened for writing is opened read-only: its
 // fk_drive_info::writable is false and fkWriteDrive fails on it.
 //
+// A drive opened for writing holds an advisory write lock, flock(2) with
+// LOCK_EX on the image file or the device node, while any handle or entry
+// of this process keeps it open; partitioning tools take the same lock on a
+// whole disk's node. A drive whose lock another process holds (another copy
+// of the program, `flock`, a tool at work) is opened read-only instead, with
+// fk_drive_info::held_elsewhere set: what this process keeps of the drive
+// would go stale under the other's writes. Within the process every entry
+// of one file (listed twice, or found again by a rescan while the old
+// entries live) shares the one lock. Entries opened read-only take none.
+//
 // Volumes are the kernel's partitions of the drives that are block devices
 // (/sys/dev/block/M:m/<partition>/start, size, partition), in drive order and
 // then by partition number; image files have none. Each volume is one extent
@@ -144,8 +154,9 @@ struct fk_drive_info {
   // 3 bytes, then the BIOS extended drive parameters (u64 sector count at 19,
   // u16 bytes per sector at 27); valid with FK_DRIVE_BIOS_EXTENSIONS.
   uint8_t extra[fk_drive_extra_size] = {};
-  std::u16string drive_text;  // a short name of the drive
-  bool writable = false;      // opened for writing
+  std::u16string drive_text;    // a short name of the drive
+  bool writable = false;        // opened for writing
+  bool held_elsewhere = false;  // read-only: another process holds the write lock
 };
 
 // One partition of a drive layout handed to fkInvalidateDrive.

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,22 +104,89 @@ bool file_without_write_permission(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The write locks this process holds, one for each file it has open for
+// writing, however many drive entries name that file: flock(2) sets two
+// open file descriptions of one file against each other even inside one
+// process, so a second entry (the same file listed twice, a rescan made
+// while the old entries still live) shares the lock instead of meeting it.
+// Each lock is kept through a duplicate of the descriptor that took it, so
+// that it outlasts the entry that took it.
+struct held_lock {
+  int fd = -1;
+  uint32_t users = 0;
+};
+
+std::mutex write_locks_guard;
+std::map<file_identity, held_lock>& write_locks() {
+  static std::map<file_identity, held_lock> locks;
+  return locks;
+}
+
+enum class write_lock_outcome { held, held_elsewhere, failed };
+
+// Takes the write lock of the file open as fd for the drive, or shares the
+// one this process holds on it already. A lock that cannot be had for any
+// other reason than another holder fails: such a drive is not written
+// either, as nothing would keep another copy from writing it too.
+write_lock_outcome take_write_lock(int fd, drive_entry& drive) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return write_lock_outcome::failed;
+  const file_identity file{st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> guard(write_locks_guard);
+  auto& locks = write_locks();
+  if (const auto it = locks.find(file); it != locks.end()) {
+    ++it->second.users;
+    drive.write_lock = file;
+    return write_lock_outcome::held;
+  }
+  const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock_fd < 0) return write_lock_outcome::failed;
+  if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool conflict = errno == EWOULDBLOCK;
+    ::close(lock_fd);
+    return conflict ? write_lock_outcome::held_elsewhere : write_lock_outcome::failed;
+  }
+  locks.emplace(file, held_lock{lock_fd, 1});
+  drive.write_lock = file;
+  return write_lock_outcome::held;
+}
+
 // Opens path for reading and writing, or only for reading when that fails,
-// read_only is asked or the file's mode forbids writing. Returns the
-// descriptor or -1 with errno set.
-int open_drive(const std::string& path, bool read_only, bool& writable) {
-  writable = false;
+// read_only is asked, the file's mode forbids writing or its write lock
+// cannot be had: another process that holds the lock (another copy of the
+// program, a partitioning tool, `flock`) may write the disk at any time, and
+// sectors kept here from before would then overwrite what it wrote. Returns
+// the descriptor or -1 with errno set.
+int open_drive(const std::string& path, bool read_only, drive_entry& drive) {
+  drive.writable = false;
   if (!read_only && !file_without_write_permission(path)) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
-      writable = true;
-      return fd;
+      const write_lock_outcome lock = take_write_lock(fd, drive);
+      if (lock == write_lock_outcome::held) {
+        drive.writable = true;
+        return fd;
+      }
+      drive.held_elsewhere = lock == write_lock_outcome::held_elsewhere;
+      ::close(fd);
     }
   }
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 }  // namespace
+
+void release_write_lock(const file_identity& file) {
+  std::lock_guard<std::mutex> guard(write_locks_guard);
+  auto& locks = write_locks();
+  const auto it = locks.find(file);
+  if (it == locks.end() || --it->second.users > 0) return;
+  // The lock's descriptor shares its open file with the entry that took
+  // it, which may stay open (read-only) after this.
+  ::flock(it->second.fd, LOCK_UN);
+  ::close(it->second.fd);
+  locks.erase(it);
+}
 
 std::optional<uint64_t> parse_number(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -146,7 +216,7 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
   auto drive = std::make_shared<drive_entry>();
   drive->path = path;
   drive->name = last_component(path);
-  drive->fd = open_drive(path, options.read_only, drive->writable);
+  drive->fd = open_drive(path, options.read_only, *drive);
   if (drive->fd < 0) {
     reason = std::strerror(errno);
     return nullptr;
@@ -168,7 +238,12 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
     // device set up read-only) be opened for writing and fails each write:
     // such a drive is read-only all the same.
     int read_only_device = 0;
-    if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device) drive->writable = false;
+    if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device) {
+      drive->writable = false;
+      // Nobody writes it: its lock would only turn other readers away.
+      if (drive->write_lock) release_write_lock(*drive->write_lock);
+      drive->write_lock.reset();
+    }
     int logical = 0;
     if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0) drive->sector_size = uint32_t(logical);
     drive->model = read_first_line(std::string(sys_block_dir) + "/" + drive->name + "/device/model");

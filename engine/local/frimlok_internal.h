@@ -16,6 +16,7 @@
 #include "engine/local/frimlok.h"
 
 #include <atomic>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,13 +53,24 @@ struct entry_options {
   bool read_only = false;
 };
 
-// An open drive. Handles share it; the descriptor closes with the last one.
+// A file as flock(2) knows it.
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const file_identity&) const = default;
+};
+
+// An open drive. Handles share it; the descriptor closes with the last one,
+// and the write lock goes with it.
 struct drive_entry {
   std::string path;
   std::string name;    // last path component
   uint32_t index = 0;  // 1-based, as fkOpenDrive takes it
   int fd = -1;
   bool writable = false;
+  // Opened read-only because another process holds the drive's write lock.
+  bool held_elsewhere = false;
+  std::optional<file_identity> write_lock;  // this process's, while writable
   bool block_device = false;
   dev_t device = 0;  // a block device's own number
   uint32_t sector_size = default_sector_size;
@@ -207,6 +219,9 @@ fk_status open_entry(Table library_state::*table, uint32_t index, fk_handle* han
 // --- frimlok_drive_list.cpp ---
 // Decimal, or hexadecimal after "0x"; nothing on anything else or overflow.
 std::optional<uint64_t> parse_number(std::string_view text);
+// Gives up this entry's share of the write lock of a file; the lock goes
+// with the last share.
+void release_write_lock(const file_identity& file);
 // Opens one drive; on failure reason says why and null is returned.
 std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options, std::string& reason);
 // The drives of a FRIMLOK_DISKS list, in its order; an entry that cannot be

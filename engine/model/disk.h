@@ -179,6 +179,9 @@ class stddisk : public simpledisk {
   // The sectors the device reports, which may be more than the 32-bit
   // sector numbers reach; 0 when only the model's count is known.
   uint64_t device_sectors = 0;
+  // Without the access flag because another program holds the drive for
+  // writing: the user is told why it is read-only.
+  uint8_t held_elsewhere = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {

@@ -32,6 +32,7 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZAboutBox.h"
+#include "platform/dialogs/FXZMessageBox.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/look/FXComboBox.h"
@@ -42,6 +43,7 @@
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 #include "platform/support/launcher_stub.h"
+#include "platform/textview/FXZTextView.h"
 
 #include <algorithm>
 #include <array>
@@ -88,15 +90,14 @@ std::string product() { return "Zarvold\u00A0Kelvandrix"; }
 class editor_session {
  public:
   explicit editor_session(FX::FXApp* app, int drives = 1) : app_(app) {
-    std::string disks;
     for (int i = 1; i <= drives; ++i) {
       const std::string path = dir_.file("disk" + std::to_string(i) + ".img");
       sfdisk_make(path, disk_sectors / 2048, layout);
       mkfs_fat_at(path, fat16_start, fat16_count, 16);
-      if (!disks.empty()) disks += ":";
-      disks += path + (i == 2 ? "?ro" : "");
+      if (!disks_.empty()) disks_ += ":";
+      disks_ += path + (i == 2 ? "?ro" : "");
     }
-    engine_ = std::make_unique<engine_over_images>(disks);
+    startEngine();
     qv_startEncodings();
     // Each test starts from settings of its own.
     settings().deleteSection("MAIN");
@@ -109,6 +110,11 @@ class editor_session {
     qv_editorDialogs() = qv_editor_dialogs{};
     qv_stopEncodings();
   }
+
+  // The engine stopped and started again over the drives, as the
+  // program's next start finds them.
+  void stopEngine() { engine_.reset(); }
+  void startEngine() { engine_ = std::make_unique<engine_over_images>(disks_); }
 
   FX::FXSettings& settings() { return FXZApp::of(app_)->settings(); }
   std::string path(int drive) const { return dir_.file("disk" + std::to_string(drive) + ".img"); }
@@ -143,6 +149,7 @@ class editor_session {
  private:
   FX::FXApp* app_;
   tool_temp_dir dir_;
+  std::string disks_;
   std::unique_ptr<engine_over_images> engine_;
   std::set<fx_qv_window*> windows_;
 };
@@ -235,6 +242,44 @@ TEST(MainWindow, AReadOnlyDriveHasNoEditingEntriesButWriteToFile) {
   ASSERT_NE(write, nullptr);
   update(write);
   EXPECT_TRUE(write->isEnabled());
+}
+
+// A disk another program holds for writing (here `flock -x`) opens
+// read-only, and the first window on it in this run says why once it is
+// shown; more windows on it, and a drive read-only for another reason, say
+// nothing.
+TEST(MainWindow, ADiskAnotherProgramHoldsIsReadOnlyAndTheFirstWindowOnItSaysWhy) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app, 2);
+  session.stopEngine();
+  flock_holder other(session.path(1));
+  ASSERT_TRUE(other.held());
+  session.startEngine();
+
+  std::vector<std::string> said;
+  const auto isBox = [](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; };
+  const auto answer = [&](FX::FXWindow* w) {
+    auto* box = static_cast<FXZMessageBox*>(w);
+    said.push_back(std::string(box->getTitle().text()) + ": " + utf8(box->getTextView()->getText()));
+    box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_OK)), nullptr);
+  };
+  {
+    modal_user user(app, isBox, answer);
+    fx_qv_window* held = session.open(1, 0, disk_sectors, 0);
+    EXPECT_EQ(held->getTitle().text(), product() + " - read-only mode: (disk 1, sectors 0 - 163,839)");
+    EXPECT_EQ(entriesOf(held->editMenu()), (std::vector<FXuint>{S::ID_MARK_BLOCK, S::ID_COPY, 0, S::ID_WRITE_TO_FILE}));
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !said.empty(); }));
+  }
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "Warning!: Disk 1 is opened in read-only mode: another program has it open for writing "
+                      "(another copy of this program, perhaps on another display or of another user, or a disk "
+                      "tool), and saves from the two would overwrite each other.\nTo change the disk, end the other "
+                      "program and start this one again."});
+  modal_user more(app, isBox, answer);
+  session.open(1, fat16_start, fat16_count, fat16_start);
+  session.open(2, 0, disk_sectors, 0);
+  EXPECT_EQ(more.seen, 0);
+  EXPECT_EQ(said.size(), 1u);
 }
 
 TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {

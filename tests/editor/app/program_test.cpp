@@ -5,8 +5,9 @@
 // Cancel at the start ending it, the range the last
 // window left reopened from the settings file on the same disk only (and
 // the window's placement written there when it closed), a second start
-// ending with code 1 while the first brings a new open dialog forward, and
-// starts on two displays each showing an open dialog of their own.
+// ending with code 1 while the first brings a new open dialog forward,
+// starts on two displays each showing an open dialog of their own, and two
+// such copies over one image, of which only the first may write it.
 #include "engine/support/tool_run.h"
 #include "platform/app/registry_files.h"
 #include "platform/support/gui_harness.h"
@@ -108,20 +109,21 @@ class ProgramTest : public ::testing::Test {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   }
 
-  // What a window closed on the logical partition leaves, for a disk of
-  // this signature.
-  void writeSession(uint32_t signature) {
+  // What a window closed on the range (by default the logical partition,
+  // at its fourth sector) leaves, for a disk of this signature.
+  void writeSession(uint32_t signature, uint32_t first = logical_start, uint32_t count = logical_count,
+                    uint32_t sector = logical_start + 3) {
     settings_roots::write_file(settingsFile,
                                "[SWITCHER]\n"
                                "DiskNum=1\n"
                                "FirstSector=" +
-                                   std::to_string(logical_start) +
+                                   std::to_string(first) +
                                    "\n"
                                    "SectorsCnt=" +
-                                   std::to_string(logical_count) +
+                                   std::to_string(count) +
                                    "\n"
                                    "Sector=" +
-                                   std::to_string(logical_start + 3) +
+                                   std::to_string(sector) +
                                    "\n"
                                    "Pos=0\n"
                                    "DiskLastSector=" +
@@ -131,8 +133,17 @@ class ProgramTest : public ::testing::Test {
                                    std::to_string(signature) + "\n");
   }
 
-  testgui::top_window windowWithId(unsigned long id) {
-    for (const testgui::top_window& w : testgui::topWindows(display))
+  // The first bytes of a sector of the image.
+  std::string imageBytes(uint32_t sector, size_t count) const {
+    std::ifstream f(image(), std::ios::binary);
+    f.seekg(std::streamoff(sector) * 512);
+    std::string bytes(count, '\0');
+    f.read(bytes.data(), std::streamsize(count));
+    return bytes;
+  }
+
+  static testgui::top_window windowWithId(Display* on, unsigned long id) {
+    for (const testgui::top_window& w : testgui::topWindows(on))
       if (w.id == id) return w;
     return {};
   }
@@ -266,6 +277,89 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
   EXPECT_EQ(first->waitForExit(0ms), -1) << "the first dialog is still shown";
   testgui::closeWindow(display, dialog);
   EXPECT_EQ(first->waitForExit(10s), 0) << log();
+}
+
+// xdotool on the display: the keyboard given to the window, then the keys.
+bool typeOn(const std::string& display, unsigned long window, const std::vector<std::string>& keys) {
+  std::vector<std::string> command = {
+      "env", "DISPLAY=" + display, "xdotool", "windowfocus", "--sync", std::to_string(window), "key", "--delay", "20"};
+  command.insert(command.end(), keys.begin(), keys.end());
+  return run_tool(command).exit_code == 0;
+}
+
+// Waits until no mapped window of the display has the title.
+bool waitUntilGone(Display* display, const std::string& title, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto shown = testgui::topWindows(display);
+    if (std::none_of(shown.begin(), shown.end(),
+                     [&](const testgui::top_window& w) { return w.mapped && w.title == title; }))
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// Two copies over one image, on two displays, each reopening the free
+// space at the disk's end: the second finds the disk held by the first,
+// opens it in read-only mode and says why in a box; the first goes on
+// saving, and the image keeps what it saved whatever the second typed.
+TEST_F(ProgramTest, ACopyOnAnotherDisplayFindsTheDiskHeldAndOpensItReadOnly) {
+  testgui::OtherServer other;
+  if (other.display().empty()) GUI_SKIP_OR_FAIL(other.why());
+  Display* there = XOpenDisplay(other.display().c_str());
+  ASSERT_NE(there, nullptr) << other.display();
+  constexpr uint32_t free_sector = 520000;
+  writeSession(diskSignature(), 0, sample_last_sector + 1, free_sector);
+  const std::string range = ": (disk 1, sectors 0 - 524287)";
+  const auto titled = [&](const std::string& title) {
+    return [title](const testgui::top_window& w) { return withoutGrouping(w.title) == title; };
+  };
+  const std::string product = "Zarvold\u00A0Kelvandrix";
+
+  auto first = start();
+  const unsigned long writer = testgui::waitForWindow(display, titled(product + range), 20s);
+  ASSERT_NE(writer, 0u) << log();
+
+  child_program::environment onOther = environment(image());
+  onOther["DISPLAY"] = other.display();
+  child_program second({QV_PROGRAM}, onOther, home.file("qv-other.log"));
+  const std::string otherLog = home.file("qv-other.log");
+  const unsigned long reader = testgui::waitForWindow(
+      there,
+      [&](const testgui::top_window& w) {
+        const std::string title = withoutGrouping(w.title);
+        return title.size() > range.size() && title.compare(title.size() - range.size(), range.size(), range) == 0;
+      },
+      20s);
+  ASSERT_NE(reader, 0u) << settings_roots::read_file(otherLog).value_or("");
+  XSync(there, False);
+  EXPECT_EQ(withoutGrouping(windowWithId(there, reader).title), product + " - read-only mode" + range);
+  const std::string boxTitle = "Warning!";
+  const unsigned long why = testgui::waitForWindow(there, titled(boxTitle), 10s);
+  EXPECT_NE(why, 0u) << "the second copy says why";
+
+  // The first copy types 11 at byte 0 and saves.
+  ASSERT_EQ(imageBytes(free_sector, 2), std::string("\0\0", 2));
+  ASSERT_TRUE(typeOn(DisplayString(display), writer, {"1", "1", "ctrl+s"}));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (imageBytes(free_sector, 2) != "\x11" + std::string(1, '\0') && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0')) << log();
+
+  // The second, still showing 00 there, types 22 at byte 1 and saves; it
+  // handles those keys before the close request that comes after them.
+  if (why) testgui::closeWindow(there, why);
+  EXPECT_TRUE(waitUntilGone(there, boxTitle, 10s));
+  EXPECT_TRUE(typeOn(other.display(), reader, {"Right", "Right", "2", "2", "ctrl+s"}));
+  testgui::closeWindow(there, reader);
+  EXPECT_EQ(second.waitForExit(10s), 0) << settings_roots::read_file(otherLog).value_or("");
+  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0')) << "the first copy's save stays";
+
+  testgui::closeWindow(display, writer);
+  EXPECT_EQ(first->waitForExit(10s), 0) << log();
+  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0'));
+  XCloseDisplay(there);
 }
 
 // A start on another display shows its own open dialog there and stays;

@@ -100,6 +100,8 @@ TEST(disk_w, IdentityAndAccessComeFromTheDrive) {
   EXPECT_EQ(b->drive_index, 2u);
   EXPECT_EQ(a->exclusive, 1);
   EXPECT_EQ(b->exclusive, 0);
+  EXPECT_EQ(a->held_elsewhere, 0);
+  EXPECT_EQ(b->held_elsewhere, 0) << "read-only as asked, not for another program";
   EXPECT_EQ(utf8(a->system_name), rw);
   EXPECT_EQ(utf8(a->drive_text), "rw.img");
   EXPECT_EQ(a->model(), nullptr);
@@ -107,6 +109,31 @@ TEST(disk_w, IdentityAndAccessComeFromTheDrive) {
   EXPECT_TRUE(a->is_live());
   EXPECT_EQ(a->computer, &drives.computer());
   EXPECT_EQ(b->position_in_computer(), 2u);
+}
+
+// A drive another program holds for writing gets no access flag, and the
+// disk says why; sectors are read all the same and none is written.
+TEST(disk_w, ADriveAnotherProgramHoldsHasNoAccessFlag) {
+  tool_temp_dir dir;
+  const std::string held = dir.file("held.img"), free = dir.file("free.img");
+  make_image(held, 1 << 20);
+  make_image(free, 1 << 20);
+  flock_holder other(held);
+  ASSERT_TRUE(other.held());
+  local_drives drives(held + ":" + free);
+  ASSERT_EQ(drives.count(), 2u);
+  disk_w* d = drives.disk(1);
+  EXPECT_EQ(d->exclusive, 0);
+  EXPECT_EQ(d->held_elsewhere, 1);
+  EXPECT_EQ(drives.disk(2)->exclusive, 1);
+  EXPECT_EQ(drives.disk(2)->held_elsewhere, 0);
+  const std::string before = dd_read(held, 512, 0, 1);
+  std::string sector(512, '\0');
+  EXPECT_TRUE(d->transfer(IO_READ, 0, sector.data(), 1, nullptr));
+  EXPECT_EQ(sector, before);
+  std::string data(512, '\x42');
+  EXPECT_FALSE(d->transfer(IO_WRITE, 0, data.data(), 1, nullptr));
+  EXPECT_EQ(dd_read(held, 512, 0, 1), before);
 }
 
 TEST(disk_w, UnusableSectorSizeLeavesTheDriveOut) {
@@ -375,6 +402,8 @@ TEST_P(disk_w_loop, SizeAndAccessAreTheKernels) {
   EXPECT_EQ((uint64_t(d->last_sector) + 1) * d->sector_size, std::stoull(bytes.out));
   EXPECT_EQ(utf8(d->system_name), loop.path());
   EXPECT_EQ(d->exclusive, c.read_only ? 0 : 1);
+  // The whole disk's node carries the lock while it may be written.
+  EXPECT_EQ(file_lock_free(loop.path()), c.read_only);
   std::string sector(d->sector_size, '\0');
   ASSERT_TRUE(d->transfer(IO_READ, 1, sector.data(), 1, nullptr));
   EXPECT_EQ(sector, dd_read(image, d->sector_size, 1, 1));
@@ -382,6 +411,22 @@ TEST_P(disk_w_loop, SizeAndAccessAreTheKernels) {
   EXPECT_EQ(d->transfer(IO_WRITE, 1, data.data(), 1, nullptr), !c.read_only);
   ASSERT_TRUE(d->transfer(IO_SYNC, 0, nullptr, 1, nullptr) || c.read_only);
   EXPECT_EQ(dd_read(image, d->sector_size, 1, 1), c.read_only ? sector : data);
+}
+
+// A block device whose node another program has locked (as partitioning
+// tools do) is read-only here.
+TEST(disk_w, ADeviceAnotherProgramHoldsHasNoAccessFlag) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("loop.img");
+  make_image(image, 3 << 20);
+  loop_device loop(image);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+  flock_holder other(loop.path());
+  ASSERT_TRUE(other.held());
+  local_drives drives(loop.path());
+  ASSERT_EQ(drives.count(), 1u) << drives.scan_messages();
+  EXPECT_EQ(drives.disk(1)->exclusive, 0);
+  EXPECT_EQ(drives.disk(1)->held_elsewhere, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, disk_w_loop,

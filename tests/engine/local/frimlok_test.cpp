@@ -396,6 +396,65 @@ TEST_F(frimlok_images, FileWithoutWritePermissionIsReadOnlyEvenForRoot) {
   }
 }
 
+// ------------------------------------------------------------ the write lock
+
+// Another program that holds the image's lock (here `flock -x`) may write it
+// at any time: the drive is opened read-only and says why. Once that
+// program has gone, the next scan opens it for writing.
+TEST_F(frimlok_images, ImageAnotherProgramHoldsOpensReadOnly) {
+  const std::string before = dd_read(one_mib, 512, 0, 1);
+  {
+    flock_holder other(one_mib);
+    ASSERT_TRUE(other.held());
+    layer_session s(one_mib);
+    ASSERT_EQ(s.drive_count(), 1u);
+    const fk_drive_info info = s.info_of(1);
+    EXPECT_FALSE(info.writable);
+    EXPECT_TRUE(info.held_elsewhere);
+    fk_handle h = s.open(1);
+    std::string buf(512, 'z');
+    EXPECT_EQ(fkWriteDrive(h, 0, 0, 1, buf.data()), FK_ERR_READ_ONLY);
+    EXPECT_EQ(fkReadDrive(h, 0, 0, 1, buf.data()), FK_OK);
+    EXPECT_EQ(buf, before);
+    fkClose(h);
+  }
+  EXPECT_EQ(dd_read(one_mib, 512, 0, 1), before);
+  layer_session s(one_mib);
+  const fk_drive_info info = s.info_of(1);
+  EXPECT_TRUE(info.writable);
+  EXPECT_FALSE(info.held_elsewhere);
+}
+
+// The lock is held from the scan to the layer's stop, whatever handles come
+// and go, and every entry of the file in this process shares it: the file
+// listed twice, and found again by a rescan while the first entries live.
+// An entry opened read-only takes none.
+TEST_F(frimlok_images, AWritableDriveHoldsTheLockAndSharesItWithinTheProcess) {
+  {
+    layer_session s(one_mib + ":" + one_mib);
+    ASSERT_EQ(s.drive_count(), 2u);
+    EXPECT_TRUE(s.info_of(1).writable);
+    EXPECT_TRUE(s.info_of(2).writable);
+    EXPECT_FALSE(file_lock_free(one_mib));
+    fk_handle kept = s.open(1);
+    fk_lib_info rescan;
+    ASSERT_EQ(fkInitLib(&rescan), FK_OK);
+    fk_drive_info stale;
+    EXPECT_EQ(fkGetDriveInfo(kept, &stale), FK_ERR_BAD_HANDLE) << "the rescan let the first entries go";
+    for (uint32_t index : {1u, 2u}) {
+      const fk_drive_info info = s.info_of(index);
+      EXPECT_TRUE(info.writable) << index;
+      EXPECT_FALSE(info.held_elsewhere) << index;
+    }
+    EXPECT_FALSE(file_lock_free(one_mib)) << "the first entries' going left the lock to the new ones";
+  }
+  EXPECT_TRUE(file_lock_free(one_mib)) << "the lock goes with the drives";
+  layer_session s(one_mib + "?ro");
+  EXPECT_FALSE(s.info_of(1).writable);
+  EXPECT_FALSE(s.info_of(1).held_elsewhere);
+  EXPECT_TRUE(file_lock_free(one_mib));
+}
+
 TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {
   layer_session s(one_mib);
   fk_handle h = s.open(1);

@@ -37,6 +37,24 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// Starts argv[0] (looked up in PATH) with the descriptors as its standard
+// input and output, and error unless it is -1 (then it keeps ours); -1 when
+// it could not be started.
+pid_t spawn(const std::vector<std::string>& argv, int input, int output, int error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
+  if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 }  // namespace
 
 tool_result run_tool(const std::vector<std::string>& argv, const std::string& input) {
@@ -50,23 +68,11 @@ tool_result run_tool(const std::vector<std::string>& argv, const std::string& in
     return result;
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read_end, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write_end, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write_end, 2);
-
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn(argv, in.read_end, out.write_end, err.write_end);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
-  if (spawned != 0) {
+  if (pid < 0) {
     in.close_all();
     out.close_all();
     err.close_all();
@@ -124,6 +130,50 @@ tool_result run_tool(const std::vector<std::string>& argv, const std::string& in
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+flock_holder::flock_holder(const std::string& path) {
+  pipe_pair in, out;
+  if (!in.open() || !out.open()) {
+    in.close_all();
+    out.close_all();
+    return;
+  }
+  // The command says so once flock has the lock, then waits for its input
+  // to close.
+  pid_ = spawn({"flock", "-x", "-n", path, "sh", "-c", "echo held && exec cat"}, in.read_end, out.write_end, -1);
+  close_fd(in.read_end);
+  close_fd(out.write_end);
+  input_ = in.write_end;
+  if (pid_ < 0) {
+    out.close_all();
+    close_fd(input_);
+    return;
+  }
+  std::string said;
+  char c = 0;
+  while (said.find('\n') == std::string::npos) {
+    const ssize_t got = ::read(out.read_end, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    said.push_back(c);
+  }
+  out.close_all();
+  held_ = said == "held\n";
+}
+
+flock_holder::~flock_holder() { release(); }
+
+void flock_holder::release() {
+  close_fd(input_);
+  held_ = false;
+  if (pid_ < 0) return;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+bool file_lock_free(const std::string& path) { return run_tool({"flock", "-x", "-n", path, "true"}).exit_code == 0; }
 
 tool_temp_dir::tool_temp_dir() {
   const char* base = std::getenv("TMPDIR");

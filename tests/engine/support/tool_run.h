@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct tool_result {
@@ -13,6 +14,30 @@ struct tool_result {
 
 // Runs argv[0] (looked up in PATH) with argv, feeding input on standard input.
 tool_result run_tool(const std::vector<std::string>& argv, const std::string& input = {});
+
+// `flock -x path` holding the file's lock, as another program holding a
+// disk for writing does, from construction until release() or the object
+// goes. held(): flock has the lock (false when it could not be had: it does
+// not wait for a lock held already).
+class flock_holder {
+ public:
+  explicit flock_holder(const std::string& path);
+  ~flock_holder();
+  flock_holder(const flock_holder&) = delete;
+  flock_holder& operator=(const flock_holder&) = delete;
+
+  bool held() const { return held_; }
+  // Ends flock and waits for it: the lock is gone when this returns.
+  void release();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;  // its command reads this until it closes
+  bool held_ = false;
+};
+
+// Whether another program could take the file's write lock now (`flock -xn`).
+bool file_lock_free(const std::string& path);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its files when the
 // object goes; unique per object, so tests may run in parallel.
