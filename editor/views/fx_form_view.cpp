@@ -386,7 +386,7 @@ bool fx_form_view::isBlockUnusable() {
 }
 
 // Without a block of fields the pair is the cursor's own byte: a reversed
-// pair would be a block of about 2^64 bytes to whoever reads its size.
+// pair holds no bytes, and the block commands refuse it.
 void fx_form_view::getBlock(disk_position* out) {
   uint32_t low = cursor->offset, high = cursor->offset;
   field_link* first = nullptr;
