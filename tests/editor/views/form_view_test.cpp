@@ -8,11 +8,13 @@
 // at 8 bits per pixel.
 #include "common/little_endian.h"
 #include "editor/core/block_clipboard.h"
+#include "editor/core/fat_entry_fields.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/form_host.h"
 #include "editor/support/sample_form.h"
+#include "editor/support/screenshot.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
@@ -22,6 +24,7 @@
 #include "editor/views/qv_field_group.h"
 #include "editor/views/qv_jump_button.h"
 #include "editor/views/qv_number.h"
+#include "editor/views/qv_number_fat.h"
 #include "engine/ptable/partition_types.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
@@ -366,6 +369,74 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   while (b->undoLast(w.host.cursor)) {
   }
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
+}
+
+// A date the word cannot hold (before 1980, after 2107) or no date at all
+// writes nothing: the field keeps the typed text in red, and its tip, which
+// the pointer over it shows, says why. A date it holds is then written and
+// the field is itself again.
+void refusedDatesSayWhy(FXZApp* app, const char* depth) {
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 88, 0, 640, 600);
+  sample_form* f = w.form;
+  auto* date = dynamic_cast<qv_number_fat_stamp*>(f->date);
+  ASSERT_NE(date, nullptr);
+  sector_buffer* b = w.buffer();
+  const std::string stored = bytes_of(b->data(), S);
+  const FX::FXColor normal = date->getTextColor();
+  auto* tip = new FX::FXToolTip(app);
+  tip->create();
+  struct Case {
+    const char* typed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"3/3/1900", "A FAT date holds the years 1980 to 2107 only."},
+      {"12/31/1979", "A FAT date holds the years 1980 to 2107 only."},
+      {"1/1/2108", "A FAT date holds the years 1980 to 2107 only."},
+      {"2/30/2020", "Invalid format"},
+      {"6/15/1975", "A FAT date holds the years 1980 to 2107 only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w.type(date, c.typed);
+    date->handle(date, FXSEL(FX::SEL_FOCUSOUT, 0), nullptr);
+    f->commitEdits();
+    EXPECT_EQ(b->undoCount(), 0u);
+    EXPECT_EQ(bytes_of(b->data(), S), stored);
+    EXPECT_EQ(textOf(date), c.typed);
+    EXPECT_TRUE(date->isRefused());
+    EXPECT_EQ(date->getTextColor(), FXRGB(255, 0, 0));
+    EXPECT_EQ(std::string(date->getTipText().text()), c.why);
+  }
+  // The block's colours come and go; the refusal stays red.
+  date->unhighlight();
+  EXPECT_EQ(date->getTextColor(), FXRGB(255, 0, 0));
+
+  testgui::warpPointer(date, date->getWidth() / 2, date->getHeight() / 2);
+  ASSERT_TRUE(testgui::pumpUntil(app, [&] { return tip->shown(); })) << "the pointer over the field shows its tip";
+  EXPECT_EQ(std::string(tip->getText().text()), "A FAT date holds the years 1980 to 2107 only.");
+  screenshot(app, std::string("fat-date-refused-") + depth);
+  testgui::warpPointer(w.shell, 4, 4);
+
+  w.type(date, "6/15/1985");
+  f->commitEdits();
+  EXPECT_EQ(read_le16(b->data() + 88), qv_fatDatePack(15, 5, 1985));
+  EXPECT_EQ(b->undoCount(), 1u);
+  EXPECT_FALSE(date->isRefused());
+  EXPECT_EQ(date->getTextColor(), normal);
+  EXPECT_EQ(std::string(date->getTipText().text()), "");
+  delete tip;
+}
+
+TEST(FormView, RefusedDatesStayAsTypedAndSayWhy) {
+  GUI_APP(app, Screen::Depth24);
+  refusedDatesSayWhy(app, "24");
+}
+
+TEST(FormView, RefusedDatesStayAsTypedAndSayWhyOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  refusedDatesSayWhy(app, "8");
 }
 
 // A refused type number ("0C" wants its "h", 300 is no byte) leaves the
