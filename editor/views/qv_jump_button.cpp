@@ -42,6 +42,7 @@ FX::FXColor qv_jump_button::normalTextColour() { return getApp()->getForeColor()
 
 long qv_jump_button::onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
   const long handled = FXButton::handle(sender, sel, ptr);
+  form->keyboardTaken(this);
   form->makeVisible(this);
   return handled;
 }
