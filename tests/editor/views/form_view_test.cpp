@@ -31,6 +31,9 @@
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -704,6 +707,73 @@ TEST(FormView, ADragOverTheStripBesideAJumpButtonMarksNoBlock) {
   EXPECT_NE(f->bootSector->getBackColor(), field_link::HighlightColor);
   FX::FXEvent release = form_window::mouse(FX::SEL_LEFTBUTTONRELEASE, 0, 0);
   f->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), &release);
+}
+
+namespace {
+
+// The relative luminance of a colour and the contrast of two, as the web's
+// accessibility guidelines define them (at least 4.5 for text to read).
+double luminance(FX::FXColor c) {
+  auto channel = [](unsigned v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(FXREDVAL(c)) + 0.7152 * channel(FXGREENVAL(c)) + 0.0722 * channel(FXBLUEVAL(c));
+}
+
+double contrast(FX::FXColor a, FX::FXColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A jump button inside a block: its "Enter" stays readable. Inside the
+// button's padding only its face and its text are drawn: the face (the
+// commonest colour there) contrasts with the text's colour, and pixels of
+// that colour are there.
+void aJumpButtonInABlockStaysReadable(FXZApp* app, const char* depth) {
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
+  sample_form* f = w.form;
+  // From the status line to the boot disk: the boot sector's row with its
+  // button.
+  w.drag(f->statusLabel(), labelBefore(f->bootDisk));
+  ASSERT_TRUE(f->blockMarked);
+  qv_jump_button* button = f->bootJump;
+  ASSERT_EQ(button->getBackColor(), field_link::HighlightColor) << "inside the block";
+  testgui::pump(app);
+  const FXint x = button->getPadLeft(), y = button->getBorderWidth() + 1;
+  const FXint cw = button->getWidth() - button->getPadLeft() - button->getPadRight();
+  const FXint ch = button->getHeight() - 2 * y;
+  const std::vector<FX::FXColor> inside = testgui::pixels(button, x, y, cw, ch);
+  ASSERT_FALSE(inside.empty());
+  std::map<FX::FXColor, int> counts;
+  for (FX::FXColor c : inside) ++counts[c];
+  const FX::FXColor face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                           })->first;
+  const FX::FXColor text = button->getTextColor();
+  EXPECT_GE(contrast(face, text), 4.5) << std::hex << "face " << face << ", text " << text;
+  int textPixels = 0;
+  for (FX::FXColor c : inside) textPixels += contrast(c, text) < 1.5 ? 1 : 0;
+  EXPECT_GT(textPixels, 10) << "the text is drawn";
+  screenshot(app, std::string("form-block-with-jump-button-") + depth);
+
+  // Out of the block it is the skin's or the plain look's button again.
+  w.drag(labelBefore(f->serial), labelBefore(f->serial));
+  EXPECT_NE(button->getBackColor(), field_link::HighlightColor);
+  EXPECT_EQ(button->getTextColor(), app->getForeColor());
+}
+
+}  // namespace
+
+TEST(FormView, AJumpButtonInABlockStaysReadable) {
+  GUI_APP(app, Screen::Depth24);
+  aJumpButtonInABlockStaysReadable(app, "24");
+}
+
+TEST(FormView, AJumpButtonInABlockStaysReadableOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  aJumpButtonInABlockStaysReadable(app, "8");
 }
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
