@@ -897,33 +897,6 @@ struct close_case {
 
 class CloseWhileAnOperationRuns : public ::testing::TestWithParam<close_case> {};
 
-// The progress dialog as the application installs it, doing something at
-// one of its steps: while the operation runs, however fast the machine is.
-class acting_progress : public qv_dialog_progress {
- public:
-  acting_progress(unsigned atStep, std::function<void()> action)
-      : at_(atStep), action_(std::move(action)), previous_(qv_setBlockProgress(this)) {}
-  ~acting_progress() override { qv_setBlockProgress(previous_); }
-  acting_progress(const acting_progress&) = delete;
-  acting_progress& operator=(const acting_progress&) = delete;
-
-  void step() override {
-    if (++steps_ == at_) {
-      action_();
-      ++acted;
-    }
-    qv_dialog_progress::step();
-  }
-
-  int acted = 0;
-
- private:
-  unsigned at_;
-  unsigned steps_ = 0;
-  std::function<void()> action_;
-  qv_block_progress* previous_;
-};
-
 }  // namespace
 
 // The close box of the window the operation runs for, and the progress
