@@ -121,10 +121,10 @@ long qv_switcher::onCmdCopy(FX::FXObject*, FX::FXSelector, void*) {
     if (view_->canCopyBlock()) {
       disk_position block;
       view_->getBlock(&block);
-      qv_blockClipboard().copyFrom(block, viewIndex_);
+      const bool copied = qv_blockClipboard().copyFrom(block, viewIndex_);
       view_->finishMark();
       const FX::FXDragType types[] = {textDragType(), blockDragType()};
-      if (blockDragType()) acquireClipboard(types, 2);
+      if (copied && blockDragType()) acquireClipboard(types, 2);
     } else if (view_->canCopyText()) {
       // The text selected in a field editor goes to the system clipboard.
       if (FX::FXWindow* owner = qv_selectionOwner(getApp()))

@@ -180,7 +180,8 @@ block_clipboard& qv_blockClipboard() {
   return clipboard;
 }
 
-void block_clipboard::copyFrom(const disk_position& block, int view) {
+bool block_clipboard::copyFrom(const disk_position& block, int view) {
+  if (block.byteCount() == 0) return false;
   disk = block.disk;
   firstSector = block.previousSector;
   firstOffset = block.previousOffset;
@@ -190,13 +191,14 @@ void block_clipboard::copyFrom(const disk_position& block, int view) {
   viewIndex = view;
   // Bytes kept from an earlier block must never stand in for this one.
   bytes.reset();
-  if (firstSector != lastSector || !disk) return;
+  if (firstSector != lastSector || !disk) return true;
   sector_buffer* buffer = qv_bufferAt(disk, firstSector);
-  if (!buffer) return;
+  if (!buffer) return true;
   const uint8_t* data = buffer->data();
-  if (!buffer->readable() || uint64_t(firstOffset) + size > buffer->size()) return;
+  if (!buffer->readable() || uint64_t(firstOffset) + size > buffer->size()) return true;
   bytes.reset(new uint8_t[std::size_t(size)]);
   std::memcpy(bytes.get(), data + firstOffset, std::size_t(size));
+  return true;
 }
 
 void block_clipboard::clear() {

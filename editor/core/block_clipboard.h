@@ -27,8 +27,10 @@ class block_clipboard {
   // Records the block (previous values: its first byte; current: its last)
   // and the view it was copied in. A block inside one cached sector keeps a
   // copy of its bytes (with the sector's unsaved edits); any other block
-  // keeps none and is read at paste time.
-  void copyFrom(const disk_position& block, int viewIndex);
+  // keeps none and is read at paste time. A block of no bytes (its last
+  // byte before its first) is refused: false, and the clipboard keeps what
+  // it held.
+  bool copyFrom(const disk_position& block, int viewIndex);
   void clear();
   bool empty() const { return size == 0; }
 

@@ -53,7 +53,8 @@ uint32_t disk_position::sectorSize() const { return disk ? disk->sector_size : 5
 
 uint64_t disk_position::byteCount() const {
   const int64_t sectors = int64_t(sector) - int64_t(previousSector);
-  return uint64_t(int64_t(sectorSize()) * sectors + int64_t(offset) - int64_t(previousOffset) + 1);
+  const int64_t bytes = int64_t(sectorSize()) * sectors + int64_t(offset) - int64_t(previousOffset) + 1;
+  return bytes > 0 ? uint64_t(bytes) : 0;
 }
 
 uint64_t disk_position::sectorAfter(uint64_t n) const {

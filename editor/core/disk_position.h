@@ -46,7 +46,8 @@ struct disk_position {
   // Exchanges current and previous values.
   void swap();
 
-  // Bytes of the block from previous to current, both included.
+  // Bytes of the block from previous to current, both included; 0 when
+  // previous lies after current.
   uint64_t byteCount() const;
   // The sector that holds the last of n bytes (n >= 1) starting here.
   uint64_t sectorAfter(uint64_t n) const;

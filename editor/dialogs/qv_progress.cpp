@@ -128,8 +128,8 @@ void qv_endProgress() {
   state.dialog = nullptr;
   // The windows repaint where the dialog was while it still keeps them from
   // input: the operation's command is still running, and a click or a close
-  // that came meanwhile must not start another one inside it (a close still
-  // counts as the Cancel of what has ended).
+  // that came meanwhile must not start another one inside it (the running
+  // window's close still counts as the Cancel of what has ended).
   dialog->hide();
   runPendingEvents();
   if (FXZApp* own = FXZApp::of(dialog->getApp())) {

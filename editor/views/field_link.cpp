@@ -8,6 +8,10 @@
 
 field_link::field_link(fx_form_view* f, uint32_t o) : form(f), offset(o) {}
 
+field_link::~field_link() {
+  if (form) form->fieldGone(this);
+}
+
 void field_link::unhighlight() {
   setBackground(normalBackground());
   markUnreadable();

@@ -31,6 +31,7 @@ class field_link : public qv_object {
   static constexpr FX::FXColor UnreadableColor = FXRGB(255, 0, 0);
 
   field_link(fx_form_view* form, uint32_t offset);
+  ~field_link() override;
 
   // The field's widget, and the one that takes the keyboard focus.
   virtual FX::FXWindow* getWidget() = 0;

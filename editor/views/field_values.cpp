@@ -204,8 +204,8 @@ FXString qv_fatTimeText(uint16_t time) {
 namespace {
 
 // Two-digit years typed by the user are read in the hundred years from 1980
-// on, the first that FAT dates hold: 70 is 2070, not 1970 (which would
-// store 1980). Shown dates carry the whole year.
+// on, the first that FAT dates hold: 70 is 2070, not 1970 (which the field
+// cannot hold). Shown dates carry the whole year.
 void readTwoDigitYearsFrom1980(icu::DateFormat* format, icu::Calendar* calendar) {
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format);
   if (!simple || !calendar) return;
@@ -218,7 +218,8 @@ void readTwoDigitYearsFrom1980(icu::DateFormat* format, icu::Calendar* calendar)
 
 }  // namespace
 
-bool qv_parseFatDate(const FXString& text, uint16_t* date) {
+bool qv_parseFatDate(const FXString& text, uint16_t* date, bool* outsideYears) {
+  if (outsideYears) *outsideYears = false;
   icu::Calendar* calendar = qv_calendar();
   readTwoDigitYearsFrom1980(qv_dateFormat(), calendar);
   if (!parseWhole(text, qv_dateFormat(), calendar)) return false;
@@ -226,7 +227,11 @@ bool qv_parseFatDate(const FXString& text, uint16_t* date) {
   const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
   const int month = calendar->get(UCAL_MONTH, status);
   const int day = calendar->get(UCAL_DATE, status);
-  if (U_FAILURE(status) || year > fat_last_year) return false;
+  if (U_FAILURE(status)) return false;
+  if (year < fat_first_year || year > fat_last_year) {
+    if (outsideYears) *outsideYears = true;
+    return false;
+  }
   *date = qv_fatDatePack(day, month, year);
   return true;
 }

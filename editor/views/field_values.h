@@ -78,10 +78,11 @@ FXString qv_fatDateText(uint16_t date);
 FXString qv_fatTimeText(uint16_t time);
 // A typed date or time in those formats: the whole text (blanks after it
 // aside) must be one, a real one (no 30 February, no minute 61), and a date
-// not after 2107, the last year the field holds. Years before 1980 give the
-// year field 0; a year of two digits is one of 1980 to 2079. Every shown
-// date reads back as itself.
-bool qv_parseFatDate(const FXString& text, uint16_t* date);
+// in the years the field holds, 1980 to 2107: any other would be stored as
+// another date. A year of two digits is one of 1980 to 2079. Every shown
+// date reads back as itself. When a date is refused, *outsideYears (when
+// given) tells whether it was a real date of another year.
+bool qv_parseFatDate(const FXString& text, uint16_t* date, bool* outsideYears = nullptr);
 bool qv_parseFatTime(const FXString& text, uint16_t* time);
 
 // The characters of the long-name entry at `entry` up to the first zero.

@@ -29,6 +29,7 @@ FXDEFMAP(fx_form_view) fx_form_viewMap[] = {
     FXMAPFUNC(FX::SEL_MOTION, 0, fx_form_view::onContentMotion),
     FXMAPFUNC(FX::SEL_MOTION, fx_form_view::ID_CONTENT, fx_form_view::onContentMotion),
     FXMAPFUNC(FX::SEL_FOCUSOUT, 0, fx_form_view::onFocusOut),
+    FXMAPFUNC(FX::SEL_FOCUS_SELF, 0, fx_form_view::onFocusSelf),
     FXMAPFUNC(FX::SEL_UNGRABBED, 0, fx_form_view::onUngrabbed),
     FXMAPFUNC(FX::SEL_FOCUS_UP, 0, fx_form_view::onFocusUpDown),
     FXMAPFUNC(FX::SEL_FOCUS_DOWN, 0, fx_form_view::onFocusUpDown),
@@ -253,6 +254,7 @@ void fx_form_view::appendField(field_link* field, field_link** linked) {
 // --- focus and the cursor ---
 
 void fx_form_view::fieldFocused(field_link* field) {
+  keyboardTaken(field);
   if (!focusFollowsCursor || !cursor) return;
   // A group's field compares by the widget the program focused.
   const bool quiet = quietFocus && field->getFocusWidget() == quietFocus;
@@ -264,8 +266,13 @@ void fx_form_view::fieldFocused(field_link* field) {
   cursorMoved(field);
 }
 
+void fx_form_view::fieldGone(field_link* field) {
+  if (keyboardField == field) keyboardField = nullptr;
+}
+
 void fx_form_view::focusField(field_link* field) {
   if (!field) return;
+  keyboardTaken(field);
   const bool follows = focusFollowsCursor;
   focusFollowsCursor = false;
   if (FX::FXWindow* widget = field->getFocusWidget()) {
@@ -386,7 +393,7 @@ bool fx_form_view::isBlockUnusable() {
 }
 
 // Without a block of fields the pair is the cursor's own byte: a reversed
-// pair would be a block of about 2^64 bytes to whoever reads its size.
+// pair holds no bytes, and the block commands refuse it.
 void fx_form_view::getBlock(disk_position* out) {
   uint32_t low = cursor->offset, high = cursor->offset;
   field_link* first = nullptr;
@@ -550,6 +557,7 @@ long fx_form_view::onContentPress(FX::FXObject* sender, FX::FXSelector, void* pt
   // The field that had the focus writes its text as it loses it.
   if (getFocus()) getFocus()->killFocus();
   setFocus();
+  keyboardTaken(nullptr);
   grab();
   mouseDown = true;
   clearBlock();
@@ -607,6 +615,20 @@ long fx_form_view::onContentRelease(FX::FXObject*, FX::FXSelector, void*) {
 long fx_form_view::onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
   endDrag();
   return form_base::handle(sender, sel, ptr);
+}
+
+// The window's commands give the view the focus again when they are done.
+// A widget outside the form (the tool bar's encodings) that took the
+// keyboard has taken it from the form's fields, which the toolkit then
+// forgets: the field that had it takes it back, so that the next keys go
+// to it, as they go to the hex view.
+long fx_form_view::onFocusSelf(FX::FXObject*, FX::FXSelector, void*) {
+  if (!isEnabled()) return 0;
+  if (getFocus() || !keyboardField)
+    setFocus();
+  else
+    focusField(keyboardField);
+  return 1;
 }
 
 long fx_form_view::onUngrabbed(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {

@@ -102,6 +102,12 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   static bool focusFollowsCursor;
   // A field took the focus.
   void fieldFocused(field_link* field);
+  // A field's widget took the keyboard: it gets it back when the form is
+  // asked to take the focus after another window of the main window (the
+  // tool bar's encodings) had it.
+  void keyboardTaken(field_link* field) { keyboardField = field; }
+  // A field goes: the form keeps no pointer to it.
+  void fieldGone(field_link* field);
   // Gives the field the focus without moving the cursor, and scrolls it in.
   void focusField(field_link* field);
   // The first field that covers that byte of the sector, or null.
@@ -147,6 +153,7 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   long onContentRelease(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onContentMotion(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onFocusSelf(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUngrabbed(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onFocusUpDown(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onAutoScrollChore(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
@@ -187,4 +194,7 @@ class fx_form_view : public FXZComposite<FX::FXScrollWindow>, public sector_view
   // focus-in, which the toolkit delivers when the window gets the focus,
   // moves nothing.
   FX::FXWindow* quietFocus = nullptr;
+  // The field that had the keyboard last, null while the form itself has
+  // it (after a press on its labels).
+  field_link* keyboardField = nullptr;
 };

@@ -40,8 +40,27 @@ FX::FXColor qv_jump_button::normalBackground() { return getApp()->getBaseColor()
 
 FX::FXColor qv_jump_button::normalTextColour() { return getApp()->getForeColor(); }
 
+// The change of background that comes with the block repaints the button.
+void qv_jump_button::highlight() {
+  inBlock = true;
+  field_link::highlight();
+}
+
+void qv_jump_button::unhighlight() {
+  inBlock = false;
+  field_link::unhighlight();
+}
+
+void qv_jump_button::paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) {
+  if (inBlock)
+    paint(dc, rect);
+  else
+    FXButton::paintThemed(dc, rect);
+}
+
 long qv_jump_button::onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
   const long handled = FXButton::handle(sender, sel, ptr);
+  form->keyboardTaken(this);
   form->makeVisible(this);
   return handled;
 }

@@ -19,6 +19,13 @@ class qv_jump_button : public FXButton, public field_link {
   uint32_t getSize() override { return 0; }
   // The button shows no bytes of the sector: its text keeps its colour.
   void markUnreadable() override { setTextColour(normalTextColour()); }
+  void highlight() override;
+  void unhighlight() override;
+
+  // Inside the marked block the button is drawn in the block's colours as
+  // the plain look draws it: the skin's face is pale, and the block's white
+  // text would hardly show on it.
+  void paintThemed(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 
   long onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
@@ -31,4 +38,7 @@ class qv_jump_button : public FXButton, public field_link {
   FX::FXColor normalBackground() override;
   void setTextColour(FX::FXColor colour) override { setTextColor(colour); }
   FX::FXColor normalTextColour() override;
+
+ private:
+  bool inBlock = false;
 };

@@ -3,6 +3,8 @@
 #include "editor/core/fat_entry_fields.h"
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
+#include "platform/resources/message_catalog.h"
+#include "resources/message_ids.h"
 
 #include <algorithm>
 
@@ -12,6 +14,8 @@ namespace {
 
 // The columns of a date or time field.
 constexpr FXint stamp_columns = 10;
+// A typed date or time the field refused.
+constexpr FX::FXColor refused_text_colour = FXRGB(255, 0, 0);
 
 }  // namespace
 
@@ -42,14 +46,44 @@ uint64_t qv_number_fat_stamp::read() { return qv_readValue(buffer(), offset, 2);
 
 bool qv_number_fat_stamp::write(uint64_t value) { return qv_writeValue(buffer(), editCursor(), offset, 2, value); }
 
+void qv_number_fat_stamp::showValue() {
+  clearRefusal();
+  qv_number::showValue();
+}
+
 void qv_number_fat_stamp::applyText() {
   if (!edited) return;
   uint16_t word = 0;
-  if (!parse(typedText(), &word)) return;
+  FXuint why = 0;
+  if (!parse(typedText(), &word, &why)) {
+    refuse(why);
+    return;
+  }
+  clearRefusal();
   if (write(word))
     written();
   else
     showValue();
+}
+
+void qv_number_fat_stamp::markUnreadable() {
+  if (refused)
+    setTextColour(refused_text_colour);
+  else
+    qv_number::markUnreadable();
+}
+
+void qv_number_fat_stamp::refuse(FXuint why) {
+  refused = true;
+  setTextColour(refused_text_colour);
+  setTipText(toFox(catalogString(why)));
+}
+
+void qv_number_fat_stamp::clearRefusal() {
+  if (!refused) return;
+  refused = false;
+  setTipText(FX::FXString());
+  markUnreadable();
 }
 
 FXint qv_number_fat_stamp::getDefaultWidth() {
@@ -68,7 +102,12 @@ qv_number_fat_date::qv_number_fat_date(fx_form_view* f, uint32_t o, FX::FXCompos
 
 void qv_number_fat_date::format(FXString& out, uint64_t value) { out = qv_fatDateText(uint16_t(value)); }
 
-bool qv_number_fat_date::parse(const FXString& text, uint16_t* word) { return qv_parseFatDate(text, word); }
+bool qv_number_fat_date::parse(const FXString& text, uint16_t* word, FXuint* why) {
+  bool outsideYears = false;
+  if (qv_parseFatDate(text, word, &outsideYears)) return true;
+  *why = outsideYears ? MSG_FAT_DATE_YEARS : MSG_INVALID_FORMAT;
+  return false;
+}
 
 // Two-digit months and days: 28 December 2088.
 uint16_t qv_number_fat_date::widestValue() const { return qv_fatDatePack(28, 11, 2088); }
@@ -78,7 +117,11 @@ qv_number_fat_time::qv_number_fat_time(fx_form_view* f, uint32_t o, FX::FXCompos
 
 void qv_number_fat_time::format(FXString& out, uint64_t value) { out = qv_fatTimeText(uint16_t(value)); }
 
-bool qv_number_fat_time::parse(const FXString& text, uint16_t* word) { return qv_parseFatTime(text, word); }
+bool qv_number_fat_time::parse(const FXString& text, uint16_t* word, FXuint* why) {
+  if (qv_parseFatTime(text, word)) return true;
+  *why = MSG_INVALID_FORMAT;
+  return false;
+}
 
 // Two-digit hours on a 12-hour and on a 24-hour clock, before noon (AM is
 // the wider): 10:58:58.

@@ -23,9 +23,10 @@ class qv_number_fat_cluster : public qv_number {
 };
 
 // A FAT date or time word. Typed text is parsed with the locale's short
-// date (medium time) format when the user changed it; a text that is no
-// date (time), or a year after 2107, writes nothing and stays as typed
-// until the next redraw.
+// date (medium time) format when the user changed it. A text that is no
+// date (time), or a date in a year the word cannot hold (before 1980,
+// after 2107), writes nothing: it stays as typed, in red, with a tip that
+// says why, until the field shows a value again.
 class qv_number_fat_stamp : public qv_number {
  public:
   // Ten times the width of "0", or the widest text of the locale's format
@@ -35,15 +36,27 @@ class qv_number_fat_stamp : public qv_number {
   uint64_t read() override;
   bool write(uint64_t value) override;
   uint32_t getSize() override { return 2; }
+  void showValue() override;
   void applyText() override;
+  void markUnreadable() override;
+
+  // The typed text was refused and is still shown.
+  bool isRefused() const { return refused; }
 
  protected:
   qv_number_fat_stamp(fx_form_view* form, uint32_t offset, FX::FXComposite* parent, FXuint opts);
-  // The word of a typed text; false when it is none.
-  virtual bool parse(const FXString& text, uint16_t* word) = 0;
+  // The word of a typed text; false when it is none, with the catalog
+  // message that says why.
+  virtual bool parse(const FXString& text, uint16_t* word, FXuint* why) = 0;
   const char* widthCharacters() const override { return "0"; }
   // A value whose text is among the widest.
   virtual uint16_t widestValue() const = 0;
+
+ private:
+  void refuse(FXuint why);
+  void clearRefusal();
+
+  bool refused = false;
 };
 
 class qv_number_fat_date : public qv_number_fat_stamp {
@@ -52,7 +65,7 @@ class qv_number_fat_date : public qv_number_fat_stamp {
   void format(FXString& out, uint64_t value) override;
 
  protected:
-  bool parse(const FXString& text, uint16_t* word) override;
+  bool parse(const FXString& text, uint16_t* word, FXuint* why) override;
   uint16_t widestValue() const override;
 };
 
@@ -62,7 +75,7 @@ class qv_number_fat_time : public qv_number_fat_stamp {
   void format(FXString& out, uint64_t value) override;
 
  protected:
-  bool parse(const FXString& text, uint16_t* word) override;
+  bool parse(const FXString& text, uint16_t* word, FXuint* why) override;
   uint16_t widestValue() const override;
 };
 

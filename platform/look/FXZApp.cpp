@@ -290,11 +290,17 @@ bool FXZApp::isCloseRequest(const FX::FXRawEvent& ev) {
 
 // The toolkit passes a close request on to any window while no modal loop
 // runs, which is the case under a modal window without a loop of its own:
-// the window would go from under the work that keeps it from input.
+// the window would go from under the work that keeps it from input. The
+// window the work runs for (the modal window's owner) asks the modal
+// window to end it, as the modal window's own close box does; any other
+// window waits, so that closing a window the work does not belong to never
+// cuts it short.
 void FXZApp::holdBackClose(FX::FXWindow* topLevel) {
   FX::FXWindow* modal = getModalWindow();
   const ModalRecord* record = recordOf(modal);
-  if (record && !record->ownLoop && modal != topLevel && modal->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr)) return;
+  FX::FXWindow* owner = modal ? modal->getOwner() : nullptr;
+  const bool workOwner = owner && modal != topLevel && FXZWindowHooks::topLevelOf(owner) == topLevel;
+  if (record && !record->ownLoop && workOwner && modal->handle(this, FXSEL(FX::SEL_CLOSE, 0), nullptr)) return;
   beep();
 }
 

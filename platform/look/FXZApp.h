@@ -100,9 +100,11 @@ class FXZApp : public FX::FXApp {
   // A top-level window that takes no mouse or keyboard input (its owned
   // modal dialog runs), and no close request from the window manager
   // either: under a modal window without a loop of its own (the busy and
-  // progress dialogs) the request goes to that window as its own close
-  // request, so that the progress dialog counts it as its Cancel; under a
-  // modal loop it is refused, as the toolkit refuses it.
+  // progress dialogs) the request of the window it belongs to (its owner's
+  // top-level window) goes to that modal window as its own close request,
+  // so that the progress dialog counts it as its Cancel; any other
+  // window's request is refused with a beep, as it is under a modal loop,
+  // where the toolkit refuses it.
   void setInputBlocked(FX::FXWindow* topLevel, bool blocked);
   bool isInputBlocked(FX::FXWindow* topLevel) const;
 

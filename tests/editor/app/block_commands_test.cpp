@@ -4,7 +4,8 @@
 // from and written to files (a file too large, a sector that cannot be
 // read), Save sector by its key and its menu entry (and a sector that cannot
 // be written), Search and Search again, Exit over two windows, and the close
-// box of the program's windows while a search or a fill runs.
+// box of the program's windows while a search or a fill runs (only the
+// running window's and the progress dialog's end it).
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
 #include "editor/app/fx_qv_window.h"
@@ -886,7 +887,7 @@ TEST(BlockCommands, SearchProgressOnAPaletteDisplay) {
 namespace {
 
 enum class running_operation { search, fill };
-enum class closed_window { main, progress, other_main };
+enum class closed_window { main, progress, other_main, dialog_of_main };
 
 struct close_case {
   const char* name;
@@ -898,61 +899,98 @@ class CloseWhileAnOperationRuns : public ::testing::TestWithParam<close_case> {}
 
 }  // namespace
 
-// The close box of any of the program's windows counts as the running
-// operation's Cancel: the operation stops where it was, nothing after that
-// is written, and every window is still there afterwards, its close box
-// working again.
-TEST_P(CloseWhileAnOperationRuns, CountsAsItsCancelAndNoWindowGoes) {
+// The close box of the window the operation runs for, and the progress
+// dialog's, count as the operation's Cancel: it stops where it was, and
+// nothing after that is written. The close box of any other window of the
+// program (another main window, a dialog of the running window) waits: the
+// operation runs to its end, a fill writes every sector of its block. Every
+// window is still there afterwards, its close box working again.
+TEST_P(CloseWhileAnOperationRuns, OnlyTheRunningWindowOrItsProgressEndsIt) {
   GUI_APP(app, Screen::Depth24);
   const close_case& c = GetParam();
-  constexpr uint32_t sectors = 2097152;  // 1 GiB
-  block_session session(app, 1024);
-  fx_qv_window* w = session.open(1, 0, sectors, 1);
-  fx_qv_window* other = c.closed == closed_window::other_main ? session.open(1, 0, sectors, 7) : nullptr;
+  constexpr uint32_t mib = 16;
+  constexpr uint32_t sectors = mib * 2048;
+  block_session session(app, mib);
+  fx_qv_window* w = nullptr;
+  fx_qv_window* other = nullptr;
+  std::unique_ptr<FXZDialog> dialog;
+  // The close request comes at the first step and is handled by the events
+  // that step lets run.
+  acting_progress progress(1, [&] {
+    switch (c.closed) {
+      case closed_window::main: testgui::requestClose(w); break;
+      case closed_window::progress: testgui::requestClose(qv_currentProgress()); break;
+      case closed_window::other_main: testgui::requestClose(other); break;
+      case closed_window::dialog_of_main: testgui::requestClose(dialog.get()); break;
+    }
+  });
+  w = session.open(1, 0, sectors, 1);
+  if (c.closed == closed_window::other_main) other = session.open(1, 0, sectors, 7);
+  if (c.closed == closed_window::dialog_of_main) {
+    dialog = std::make_unique<FXZDialog>(w, "dialog", FX::DECOR_ALL, 40, 40, 160, 80);
+    dialog->create();
+    dialog->show(FX::PLACEMENT_OWNER);
+    testgui::pump(app);
+  }
   activateWindow(w);
   qv_switcher* s = w->switcher();
   const int windows = qv_mainWindowCount();
-  progress_user user(app, [&](qv_progress* progress) {
-    switch (c.closed) {
-      case closed_window::main: testgui::requestClose(w); break;
-      case closed_window::progress: testgui::requestClose(progress); break;
-      case closed_window::other_main: testgui::requestClose(other); break;
-    }
-    return true;
-  });
   if (c.operation == running_operation::search) {
     window_probes::searchFor(s, "absent pattern", false);
     command(s, S::ID_SEARCH_AGAIN);
   } else {
     markBlock(s, 1, 0, sectors - 1, SS - 1);
     modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
-      auto* dialog = static_cast<qv_fill_dlg*>(d);
-      typeInto(dialog->valueField(), "0xAB");
-      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+      auto* fill = static_cast<qv_fill_dlg*>(d);
+      typeInto(fill->valueField(), "0xAB");
+      fill->handle(fill, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
     });
     box_answers boxes(app, {MSGBOX_YES});
     command(s, S::ID_FILL);
     EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
   }
   testgui::pump(app);
-  ASSERT_EQ(user.seen, 1);
+  ASSERT_EQ(progress.acted, 1);
   EXPECT_EQ(qv_currentProgress(), nullptr);
   EXPECT_EQ(qv_mainWindowCount(), windows);
   EXPECT_TRUE(w->shown());
   if (other) {
     EXPECT_TRUE(other->shown());
   }
+  if (dialog) {
+    EXPECT_TRUE(dialog->shown());
+  }
   EXPECT_FALSE(FXZApp::of(app)->isInputBlocked(w));
+  const bool cancels = c.closed == closed_window::main || c.closed == closed_window::progress;
   if (c.operation == running_operation::search) {
-    EXPECT_LT(s->cursor().sector, sectors - 1) << "stopped before the end";
-  } else {
+    if (cancels) {
+      EXPECT_LT(s->cursor().sector, sectors - 1) << "stopped before the end";
+    } else {
+      EXPECT_EQ(s->cursor().sector, sectors - 1) << "searched to the end";
+      EXPECT_EQ(s->cursor().offset, SS - 1);
+    }
+  } else if (cancels) {
     EXPECT_EQ(session.sector(1), std::string(SS, '\xAB')) << "filled from the block's start";
     EXPECT_EQ(session.sector(sectors - 1), std::string(SS, '\0')) << "and stopped before its end";
+  } else {
+    EXPECT_TRUE(dd_read(session.path(1), SS, 1, sectors - 1) == std::string(uint64_t(sectors - 1) * SS, '\xAB'))
+        << "every sector of the block filled";
   }
 
+  if (dialog) {
+    testgui::requestClose(dialog.get());
+    testgui::pump(app);
+    EXPECT_FALSE(dialog->shown()) << "closed once nothing runs";
+  }
+  if (other) {
+    testgui::requestClose(other);
+    testgui::pump(app);
+    EXPECT_EQ(qv_mainWindowCount(), windows - 1) << "closed once nothing runs";
+    session.forget(other);
+  }
   testgui::requestClose(w);
   testgui::pump(app);
-  EXPECT_EQ(qv_mainWindowCount(), windows - 1) << "closed once nothing runs";
+  EXPECT_EQ(qv_mainWindowCount(), windows - (other ? 2 : 1)) << "closed once nothing runs";
   session.forget(w);
 }
 
@@ -963,5 +1001,6 @@ INSTANTIATE_TEST_SUITE_P(
                       close_case{"SearchOtherMainWindow", running_operation::search, closed_window::other_main},
                       close_case{"FillMainWindow", running_operation::fill, closed_window::main},
                       close_case{"FillProgressDialog", running_operation::fill, closed_window::progress},
-                      close_case{"FillOtherMainWindow", running_operation::fill, closed_window::other_main}),
+                      close_case{"FillOtherMainWindow", running_operation::fill, closed_window::other_main},
+                      close_case{"FillDialogOfTheMainWindow", running_operation::fill, closed_window::dialog_of_main}),
     [](const ::testing::TestParamInfo<close_case>& info) { return info.param.name; });

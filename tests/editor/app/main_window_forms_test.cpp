@@ -26,6 +26,7 @@
 #include "editor/support/screenshot.h"
 #include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
+#include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
 #include "editor/views/fx_qv_dir.h"
 #include "editor/views/fx_qv_hex.h"
@@ -678,6 +679,50 @@ TEST(MainWindowForms, TheFolderViewShowsTheRootFolderTheToolsWrote) {
   EXPECT_EQ(form_host::textOf(folder->cell(1, 2)), "TXT");
   // The long name's last piece comes first.
   EXPECT_EQ(form_host::textOf(folder->cell(3, 1)), std::string(long_file_name).substr(0, 13));
+}
+
+// Choosing an encoding in the tool bar takes the keyboard from the folder
+// view's field that had it; once chosen, that field has it again, so that
+// the keys typed next go into it (here after the short name NOTE of the
+// entry mkfs_fat_at wrote, stored in the chosen code page when the field is
+// left), as they go to the hex view.
+TEST(MainWindowForms, KeysTypedAfterChoosingAnEncodingGoToTheFieldThatHadThem) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  forms_session session(app);
+  const uint32_t root = rootFolderOf(session.sector(fat16_start));
+  fx_qv_window* w = session.open(root);
+  qv_switcher* s = w->switcher();
+  command(s, S::ID_VIEW_FAT_FOLDER);
+  testgui::settle(app);
+  auto* folder = dynamic_cast<fx_qv_dir*>(s->view());
+  ASSERT_NE(folder, nullptr);
+  auto* name = dynamic_cast<FX::FXTextField*>(folder->cell(1, 1)->getWidget());
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(form_host::textOf(folder->cell(1, 1)), "NOTE");
+  if (!testgui::click(app, name, 2, name->getHeight() / 2)) GUI_SKIP_OR_FAIL("the server cannot click");
+  ASSERT_EQ(app->getFocusWindow(), name);
+
+  UConverter* before = s->converter();
+  FX::FXWindow* combo = w->encodingCombo();
+  ASSERT_TRUE(testgui::click(app, combo, combo->getWidth() / 2, combo->getHeight() / 2));
+  ASSERT_NE(app->getFocusWindow(), name) << "the encodings have the keyboard while the user chooses";
+  ASSERT_TRUE(testgui::pressKey(app, FX::KEY_Down));
+  ASSERT_TRUE(testgui::pressKey(app, FX::KEY_Return));
+  testgui::settle(app);
+  ASSERT_NE(s->converter(), before) << "another encoding chosen";
+  EXPECT_EQ(app->getFocusWindow(), name) << "the field has the keyboard again";
+  EXPECT_EQ(s->cursor().offset, 32u) << "the cursor stays on its entry";
+
+  ASSERT_TRUE(testgui::pressKey(app, FX::KEY_End));
+  ASSERT_TRUE(testgui::pressKey(app, FX::KEY_x));
+  EXPECT_EQ(std::string(name->getText().text()), "NOTEx");
+  ASSERT_TRUE(testgui::pressKey(app, FX::KEY_Tab));
+  uint8_t stored[8];
+  ASSERT_TRUE(qv_codePageBytes(FXString(u"NOTEx"), s->converter(), ' ', stored, sizeof stored));
+  const uint8_t* entry = s->view()->bufferOfCursor()->data() + 32;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), 8),
+            std::string(reinterpret_cast<const char*>(stored), sizeof stored));
+  command(s, S::ID_UNDO_ALL);
 }
 
 // Every view in the main window at both depths, its fields and status line

@@ -72,6 +72,38 @@ TEST_F(block_paste, CopyKeepsTheBytesOfACachedOneSectorBlockOnly) {
   EXPECT_TRUE(clipboard.empty());
 }
 
+// A pair of positions whose last byte comes before its first holds no
+// bytes, whoever makes it: the copy refuses it and keeps the block it held,
+// its size and its bytes (a reversed pair once asked for about 2^64 bytes).
+TEST_F(block_paste, ABlockOfNoBytesIsRefused) {
+  image_drives drives({"disk.img"}, uint64_t(sectors) * S);
+  disk_w* d = drives.disk(1);
+  qv_bufferForPosition(at(d, 7, 0));
+  ASSERT_TRUE(clipboard.copyFrom(block(d, 7, 39, 7, 43), 0));
+  const std::string kept = bytes_of(clipboard.bytes.get(), 5);
+  struct Case {
+    const char* name;
+    uint32_t s1, o1, s2, o2;
+  };
+  const Case cases[] = {
+      {"reversed in a cached sector", 7, 43, 7, 39},
+      {"empty: the last byte just before the first", 7, 40, 7, 39},
+      {"the sector's last byte to its first", 7, S - 1, 7, 0},
+      {"reversed across sectors", 10, 3, 9, 500},
+      {"reversed in a sector not cached", 12, 9, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(clipboard.copyFrom(block(d, c.s1, c.o1, c.s2, c.o2), 3));
+    EXPECT_EQ(clipboard.size, 5u);
+    EXPECT_EQ(clipboard.viewIndex, 0);
+    EXPECT_EQ(clipboard.firstSector, 7u);
+    EXPECT_EQ(clipboard.firstOffset, 39u);
+    ASSERT_NE(clipboard.bytes, nullptr);
+    EXPECT_EQ(bytes_of(clipboard.bytes.get(), 5), kept);
+  }
+}
+
 TEST_F(block_paste, WhereABlockMayGo) {
   struct Case {
     int fromView;

@@ -141,8 +141,15 @@ TEST_P(disk_position_steps, BlockSizesAndTheSectorAfter) {
     uint64_t bytes;
   };
   const block_case blocks[] = {
-      {{3, 5}, {3, 5}, 1},      {{3, 0}, {3, -1}, S},     {{2, -1}, {3, 0}, 2},
-      {{2, 0}, {4, -1}, 3 * S}, {{2, 10}, {4, 9}, 2 * S},
+      {{3, 5}, {3, 5}, 1},
+      {{3, 0}, {3, -1}, S},
+      {{2, -1}, {3, 0}, 2},
+      {{2, 0}, {4, -1}, 3 * S},
+      {{2, 10}, {4, 9}, 2 * S},
+      // Previous after current: no bytes, never a wrapped count.
+      {{3, 6}, {3, 5}, 0},
+      {{3, -1}, {3, 0}, 0},
+      {{4, 0}, {2, -1}, 0},
   };
   for (const block_case& b : blocks) {
     disk_position block = make(b.from);

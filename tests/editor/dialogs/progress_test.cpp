@@ -1,8 +1,8 @@
 // The block operations' progress dialog: no dialog below 100 units, one bar
 // step per hundredth of the work with the sectors left, Cancel (the button,
 // Escape, the close box) setting the caller's flag while the dialog stays,
-// other windows kept from input meanwhile (their close boxes counting as
-// Cancel), and the owner it belongs to.
+// other windows kept from input meanwhile (the close box of the window it
+// belongs to counting as Cancel, the others' waiting), and that owner.
 #include "editor/dialogs/qv_progress.h"
 #include "platform/look/FXButton.h"
 #include "platform/support/gui_harness.h"
@@ -166,35 +166,51 @@ TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
   delete main;
 }
 
-// The close box of a window kept from input counts as the operation's
-// Cancel and never reaches the window: not while the operation runs, and
-// not from the events still waiting when the dialog goes, while the
-// operation's command still runs.  Afterwards the window takes it again.
-TEST(Progress, CloseRequestsOfOtherWindowsCountAsItsCancel) {
+// The close box of the window the operation runs for counts as its Cancel
+// and never reaches the window; another window's close box waits until the
+// operation ends and reaches no window meanwhile, so that closing a window
+// that has nothing to do with it never cuts it short.  Neither reaches its
+// window from the events still waiting when the dialog goes, while the
+// operation's command still runs.  Afterwards both windows take them again.
+TEST(Progress, OnlyTheRunningWindowsCloseRequestCountsAsItsCancel) {
   GUI_APP(app, Screen::Depth24);
   auto* main = new counting_window(app);
+  auto* other = new counting_window(app);
   main->create();
+  other->create();
   main->show();
+  other->show();
   testgui::pump(app);
   qv_setProgressOwner(main);
   bool cancel = false;
   qv_beginProgress(FXString(u"Filling"), &cancel);
   ASSERT_NE(qv_currentProgress(), nullptr);
-  testgui::requestClose(main);
+  ASSERT_TRUE(app->isInputBlocked(other));
+  testgui::requestClose(other);
   // The events as the operation's steps let them run.
+  testgui::pump(app);
+  EXPECT_FALSE(cancel) << "another window's close is not the operation's Cancel";
+  EXPECT_EQ(other->closes, 0);
+  testgui::requestClose(main);
   testgui::pump(app);
   EXPECT_TRUE(cancel);
   EXPECT_EQ(main->closes, 0);
   EXPECT_NE(qv_currentProgress(), nullptr) << "the dialog stays until the operation ends it";
 
   testgui::requestClose(main);
+  testgui::requestClose(other);
   qv_endProgress();
   EXPECT_EQ(main->closes, 0);
+  EXPECT_EQ(other->closes, 0);
   EXPECT_FALSE(app->isInputBlocked(main));
+  EXPECT_FALSE(app->isInputBlocked(other));
 
   testgui::requestClose(main);
+  testgui::requestClose(other);
   testgui::pump(app);
   EXPECT_EQ(main->closes, 1);
+  EXPECT_EQ(other->closes, 1);
   qv_setProgressOwner(nullptr);
+  delete other;
   delete main;
 }

@@ -11,3 +11,16 @@ bool progress_user::look() {
   ++seen;
   return action_(shown);
 }
+
+acting_progress::acting_progress(unsigned atStep, std::function<void()> action)
+    : at_(atStep), action_(std::move(action)), previous_(qv_setBlockProgress(this)) {}
+
+acting_progress::~acting_progress() { qv_setBlockProgress(previous_); }
+
+void acting_progress::step() {
+  if (++steps_ == at_) {
+    action_();
+    ++acted;
+  }
+  qv_dialog_progress::step();
+}

@@ -335,7 +335,7 @@ TEST_F(FatStamps, DatesShowAndParseInTheLocalesShortFormat) {
       {u"12/31/79", true, uint16_t(99 * 512 + 12 * 32 + 31)},
       {u"1/1/80", true, uint16_t(32 + 1)},
       {u"1/1/2017", true, uint16_t(37 * 512 + 32 + 1)},
-      {u"12/31/1979", true, 0x019F},  // before 1980: year field 0
+      {u"12/31/1979", false, 0},  // before 1980: the word holds no such year
       {u"2/29/2020", true, uint16_t(40 * 512 + 2 * 32 + 29)},
       {u"1/1/2080", true, uint16_t(100 * 512 + 32 + 1)},
       {u"12/31/2099", true, uint16_t(119 * 512 + 12 * 32 + 31)},
@@ -376,6 +376,51 @@ TEST(FatStampLocales, EveryShownDateReadsBackUnchanged) {
         EXPECT_EQ(back, word) << 1980 + year << " " << u8(shown);
       }
     }
+    qv_stopEncodings();
+  }
+}
+
+// A real date before 1980 is refused in the locale's own format, as one
+// after 2107 is, and said to be outside the years rather than no date: the
+// word would store another year. The first and last days the word holds
+// are taken; a day that does not exist is no date at all.
+TEST(FatStampLocales, DatesOutsideTheYearsAFatDateHoldsAreRefused) {
+  struct Case {
+    const char* locale;
+    const char16_t* text;
+    bool outsideYears;  // refused for its year (else taken, or no date)
+    int taken;          // the word when taken, else -1
+  };
+  const Case cases[] = {
+      {"en_US", u"3/3/1900", true, -1},
+      {"en_US", u"6/15/1975", true, -1},
+      {"en_US", u"12/31/1979", true, -1},
+      {"en_US", u"1/1/2108", true, -1},
+      {"en_US", u"1/1/1980", false, 1 * 32 + 1},
+      {"en_US", u"12/31/2107", false, 127 * 512 + 12 * 32 + 31},
+      {"en_US", u"2/30/1975", false, -1},
+      {"de_DE", u"03.03.1900", true, -1},
+      {"de_DE", u"15.06.1975", true, -1},
+      {"de_DE", u"31.12.1979", true, -1},
+      {"de_DE", u"01.01.2108", true, -1},
+      {"de_DE", u"01.01.1980", false, 1 * 32 + 1},
+      {"de_DE", u"31.12.2107", false, 127 * 512 + 12 * 32 + 31},
+      {"th_TH", u"3/3/1900", true, -1},
+      {"th_TH", u"15/6/1975", true, -1},
+      {"th_TH", u"31/12/1979", true, -1},
+      {"th_TH", u"1/1/2108", true, -1},
+      {"th_TH", u"1/1/1980", false, 1 * 32 + 1},
+      {"th_TH", u"31/12/2107", false, 127 * 512 + 12 * 32 + 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + u8(FXString(c.text)));
+    ScopedIcuLocale pinned(c.locale);
+    qv_startEncodings();
+    uint16_t word = 0xBEEF;
+    bool outsideYears = !c.outsideYears;
+    EXPECT_EQ(qv_parseFatDate(FXString(c.text), &word, &outsideYears), c.taken >= 0);
+    EXPECT_EQ(outsideYears, c.outsideYears);
+    EXPECT_EQ(word, c.taken >= 0 ? uint16_t(c.taken) : uint16_t(0xBEEF)) << "a refused date leaves the word";
     qv_stopEncodings();
   }
 }

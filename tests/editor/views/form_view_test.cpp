@@ -8,11 +8,13 @@
 // at 8 bits per pixel.
 #include "common/little_endian.h"
 #include "editor/core/block_clipboard.h"
+#include "editor/core/fat_entry_fields.h"
 #include "editor/dialogs/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/form_host.h"
 #include "editor/support/sample_form.h"
+#include "editor/support/screenshot.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/field_values.h"
 #include "editor/views/fx_form_view.h"
@@ -22,12 +24,16 @@
 #include "editor/views/qv_field_group.h"
 #include "editor/views/qv_jump_button.h"
 #include "editor/views/qv_number.h"
+#include "editor/views/qv_number_fat.h"
 #include "engine/ptable/partition_types.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXLabel.h"
 #include "platform/support/gui_harness.h"
 #include "platform/support/idle_cpu.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,6 +374,74 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
 }
 
+// A date the word cannot hold (before 1980, after 2107) or no date at all
+// writes nothing: the field keeps the typed text in red, and its tip, which
+// the pointer over it shows, says why. A date it holds is then written and
+// the field is itself again.
+void refusedDatesSayWhy(FXZApp* app, const char* depth) {
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 88, 0, 640, 600);
+  sample_form* f = w.form;
+  auto* date = dynamic_cast<qv_number_fat_stamp*>(f->date);
+  ASSERT_NE(date, nullptr);
+  sector_buffer* b = w.buffer();
+  const std::string stored = bytes_of(b->data(), S);
+  const FX::FXColor normal = date->getTextColor();
+  auto* tip = new FX::FXToolTip(app);
+  tip->create();
+  struct Case {
+    const char* typed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"3/3/1900", "A FAT date holds the years 1980 to 2107 only."},
+      {"12/31/1979", "A FAT date holds the years 1980 to 2107 only."},
+      {"1/1/2108", "A FAT date holds the years 1980 to 2107 only."},
+      {"2/30/2020", "Invalid format"},
+      {"6/15/1975", "A FAT date holds the years 1980 to 2107 only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w.type(date, c.typed);
+    date->handle(date, FXSEL(FX::SEL_FOCUSOUT, 0), nullptr);
+    f->commitEdits();
+    EXPECT_EQ(b->undoCount(), 0u);
+    EXPECT_EQ(bytes_of(b->data(), S), stored);
+    EXPECT_EQ(textOf(date), c.typed);
+    EXPECT_TRUE(date->isRefused());
+    EXPECT_EQ(date->getTextColor(), FXRGB(255, 0, 0));
+    EXPECT_EQ(std::string(date->getTipText().text()), c.why);
+  }
+  // The block's colours come and go; the refusal stays red.
+  date->unhighlight();
+  EXPECT_EQ(date->getTextColor(), FXRGB(255, 0, 0));
+
+  testgui::warpPointer(date, date->getWidth() / 2, date->getHeight() / 2);
+  ASSERT_TRUE(testgui::pumpUntil(app, [&] { return tip->shown(); })) << "the pointer over the field shows its tip";
+  EXPECT_EQ(std::string(tip->getText().text()), "A FAT date holds the years 1980 to 2107 only.");
+  screenshot(app, std::string("fat-date-refused-") + depth);
+  testgui::warpPointer(w.shell, 4, 4);
+
+  w.type(date, "6/15/1985");
+  f->commitEdits();
+  EXPECT_EQ(read_le16(b->data() + 88), qv_fatDatePack(15, 5, 1985));
+  EXPECT_EQ(b->undoCount(), 1u);
+  EXPECT_FALSE(date->isRefused());
+  EXPECT_EQ(date->getTextColor(), normal);
+  EXPECT_EQ(std::string(date->getTipText().text()), "");
+  delete tip;
+}
+
+TEST(FormView, RefusedDatesStayAsTypedAndSayWhy) {
+  GUI_APP(app, Screen::Depth24);
+  refusedDatesSayWhy(app, "24");
+}
+
+TEST(FormView, RefusedDatesStayAsTypedAndSayWhyOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  refusedDatesSayWhy(app, "8");
+}
+
 // A refused type number ("0C" wants its "h", 300 is no byte) leaves the
 // number and the name beside it on the stored type, whether the keyboard
 // leaves the field or a command applies it; the names typed on the way
@@ -633,6 +707,73 @@ TEST(FormView, ADragOverTheStripBesideAJumpButtonMarksNoBlock) {
   EXPECT_NE(f->bootSector->getBackColor(), field_link::HighlightColor);
   FX::FXEvent release = form_window::mouse(FX::SEL_LEFTBUTTONRELEASE, 0, 0);
   f->handle(app, FXSEL(FX::SEL_LEFTBUTTONRELEASE, 0), &release);
+}
+
+namespace {
+
+// The relative luminance of a colour and the contrast of two, as the web's
+// accessibility guidelines define them (at least 4.5 for text to read).
+double luminance(FX::FXColor c) {
+  auto channel = [](unsigned v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(FXREDVAL(c)) + 0.7152 * channel(FXGREENVAL(c)) + 0.0722 * channel(FXBLUEVAL(c));
+}
+
+double contrast(FX::FXColor a, FX::FXColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A jump button inside a block: its "Enter" stays readable. Inside the
+// button's padding only its face and its text are drawn: the face (the
+// commonest colour there) contrasts with the text's colour, and pixels of
+// that colour are there.
+void aJumpButtonInABlockStaysReadable(FXZApp* app, const char* depth) {
+  auto drives = drive(4);
+  form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
+  sample_form* f = w.form;
+  // From the status line to the boot disk: the boot sector's row with its
+  // button.
+  w.drag(f->statusLabel(), labelBefore(f->bootDisk));
+  ASSERT_TRUE(f->blockMarked);
+  qv_jump_button* button = f->bootJump;
+  ASSERT_EQ(button->getBackColor(), field_link::HighlightColor) << "inside the block";
+  testgui::pump(app);
+  const FXint x = button->getPadLeft(), y = button->getBorderWidth() + 1;
+  const FXint cw = button->getWidth() - button->getPadLeft() - button->getPadRight();
+  const FXint ch = button->getHeight() - 2 * y;
+  const std::vector<FX::FXColor> inside = testgui::pixels(button, x, y, cw, ch);
+  ASSERT_FALSE(inside.empty());
+  std::map<FX::FXColor, int> counts;
+  for (FX::FXColor c : inside) ++counts[c];
+  const FX::FXColor face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                           })->first;
+  const FX::FXColor text = button->getTextColor();
+  EXPECT_GE(contrast(face, text), 4.5) << std::hex << "face " << face << ", text " << text;
+  int textPixels = 0;
+  for (FX::FXColor c : inside) textPixels += contrast(c, text) < 1.5 ? 1 : 0;
+  EXPECT_GT(textPixels, 10) << "the text is drawn";
+  screenshot(app, std::string("form-block-with-jump-button-") + depth);
+
+  // Out of the block it is the skin's or the plain look's button again.
+  w.drag(labelBefore(f->serial), labelBefore(f->serial));
+  EXPECT_NE(button->getBackColor(), field_link::HighlightColor);
+  EXPECT_EQ(button->getTextColor(), app->getForeColor());
+}
+
+}  // namespace
+
+TEST(FormView, AJumpButtonInABlockStaysReadable) {
+  GUI_APP(app, Screen::Depth24);
+  aJumpButtonInABlockStaysReadable(app, "24");
+}
+
+TEST(FormView, AJumpButtonInABlockStaysReadableOnAPaletteDisplay) {
+  GUI_APP(app, Screen::Depth8);
+  aJumpButtonInABlockStaysReadable(app, "8");
 }
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and

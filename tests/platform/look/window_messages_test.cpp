@@ -395,26 +395,52 @@ class Closing : public Window {
 
 // The toolkit hands a close request to any window while no modal loop
 // runs: a window kept from input by a modal window without a loop of its
-// own would go from under the work that runs.  The request goes to that
-// modal window instead; under a modal loop it is refused.
+// own would go from under the work that runs.  The request of the window
+// the modal window belongs to goes to that modal window instead; any other
+// window's (another main window, a dialog of the same owner) waits and
+// reaches no window.  Under a modal loop every one is refused.
 TEST(ModalDialogs, ACloseRequestOfAWindowKeptFromInputGoesToTheModalWindowWithoutALoop) {
   GUI_APP(app, Screen::Depth24);
   auto owner = std::make_unique<Closing<FXZMainWindow>>(app, "owner", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
+  auto other =
+      std::make_unique<Closing<FXZMainWindow>>(app, "other", nullptr, nullptr, FX::DECOR_ALL, 220, 0, 200, 150);
   Closing<FXZDialog> busy(owner.get(), "busy", FX::DECOR_ALL, 100, 60, 120, 80);
+  Closing<FXZDialog> beside(owner.get(), "beside", FX::DECOR_ALL, 100, 160, 120, 80);
   owner->create();
+  other->create();
   busy.create();
+  beside.create();
   owner->show(FX::PLACEMENT_DEFAULT);
+  other->show(FX::PLACEMENT_DEFAULT);
   busy.show(FX::PLACEMENT_DEFAULT);
+  beside.show(FX::PLACEMENT_DEFAULT);
   pump(app);
 
   app->pushModal(&busy);
   ASSERT_TRUE(app->isInputBlocked(owner.get()));
+  app->setInputBlocked(other.get(), true);
+  app->setInputBlocked(&beside, true);
+  testgui::requestClose(other.get());
+  testgui::requestClose(&beside);
+  pump(app);
+  EXPECT_EQ(other->closes, 0);
+  EXPECT_EQ(beside.closes, 0);
+  EXPECT_EQ(busy.closes, 0) << "another window's close is not the work's";
   testgui::requestClose(owner.get());
   pump(app);
   EXPECT_EQ(owner->closes, 0);
   EXPECT_EQ(busy.closes, 1);
   app->popModal(&busy);
+  app->setInputBlocked(other.get(), false);
+  app->setInputBlocked(&beside, false);
   busy.hide();
+  // Taking input again, they take their close boxes again.
+  testgui::requestClose(other.get());
+  testgui::requestClose(&beside);
+  pump(app);
+  EXPECT_EQ(other->closes, 1);
+  EXPECT_EQ(beside.closes, 1);
+  beside.hide();
 
   Closing<FXZDialog> dialog(owner.get(), "modal", FX::DECOR_ALL, 100, 60, 120, 80);
   int closesInLoop = -1;

@@ -357,25 +357,21 @@ TEST(OpenDialog, CancelEndsTheProgramOnlyWhenNothingElseIsOpen) {
 }
 
 // While a search runs in a main window, the open dialog beside it takes no
-// input: its close box counts as the search's Cancel, and the dialog stays.
-TEST(OpenDialog, ItsCloseBoxDuringASearchCountsAsTheSearchsCancel) {
+// input: its close box is not the search's, which runs to its end, and
+// the dialog stays.  Once nothing runs its close box closes it.
+TEST(OpenDialog, ItsCloseBoxDuringASearchWaitsForTheSearchToEnd) {
   QV_APP(app);
   qv_open_dlg* dialog = qv_showOpenDialog();
+  acting_progress progress(1, [&] { testgui::requestClose(dialog); });
   fx_qv_window* window = qv_openMainWindow(diskId(), 0, disk_sectors, 0, 0);
   window->create();
   testgui::settle(app);
   qv_switcher* s = window->switcher();
-  // Ignoring case, the search compares through the collator: it takes its
-  // time over the whole disk.
   window_probes::searchFor(s, "absent pattern", true);
-  progress_user user(app, [&](qv_progress*) {
-    testgui::requestClose(dialog);
-    return true;
-  });
   s->handle(window, FXSEL(FX::SEL_COMMAND, qv_switcher::ID_SEARCH_AGAIN), nullptr);
   testgui::settle(app);
-  EXPECT_EQ(user.seen, 1);
-  EXPECT_LT(s->cursor().sector, disk_sectors - 1) << "cancelled";
+  EXPECT_EQ(progress.acted, 1);
+  EXPECT_EQ(s->cursor().sector, disk_sectors - 1) << "searched to the end";
   EXPECT_EQ(qv_currentProgress(), nullptr);
   ASSERT_EQ(qv_openDialogCount(), 1) << "the dialog was not closed";
   EXPECT_TRUE(dialog->shown());
