@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <unicode/coll.h>
@@ -116,17 +118,25 @@ void search_params::buildSkipTable(bool sixteenBit, UConverter* converter, icu::
   const unit_keys all(entries, sixteenBit, sixteenBit ? nullptr : converter, *collator);
   collator->setStrength(strength);
 
+  // A unit with a key stands for every unit of the same key, whose class
+  // is set by the last occurrence of any of them: the pattern's keys are
+  // gathered first, and one pass over the table gives each unit its key's.
+  std::unordered_map<std::string_view, uint8_t> keyDistance;
   for (uint32_t i = units; i-- > 0;) {
     const uint32_t c = unitOf(i);
-    if (table[c] != none) continue;
     const uint8_t distance = uint8_t(units - i - 1);
     const std::string& key = all.keys[c];
     if (!all.converts[c] || key.empty()) {
-      table[c] = distance;
+      if (table[c] == none) table[c] = distance;
       continue;
     }
-    for (uint32_t u = 0; u < entries; ++u)
-      if (all.converts[u] && all.keys[u] == key) table[u] = distance;
+    keyDistance.emplace(key, distance);
+  }
+  if (keyDistance.empty()) return;
+  for (uint32_t u = 0; u < entries; ++u) {
+    if (!all.converts[u] || all.keys[u].empty()) continue;
+    const auto found = keyDistance.find(all.keys[u]);
+    if (found != keyDistance.end()) table[u] = found->second;
   }
 }
 
