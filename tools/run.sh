@@ -6,12 +6,12 @@
 #
 # The image (an MBR with FAT16, FAT32 and NTFS partitions and an extended
 # partition with a logical drive, made by sfdisk, mkfs.fat and mkntfs) is
-# build/sample/sample-disk.img, made once. The editor reaches it through
-# FRIMLOK_DISKS, after the machine's own whole disks that this user can read
-# (as root; none for other users); QV_SAMPLE_DISKS names a ':'-separated
-# list of images to open instead of both, and a FRIMLOK_DISKS already set is
-# kept as it is. Without a display (DISPLAY unset) the program has nowhere to
-# show its windows.
+# build/sample/sample-disk.img, made once, when it is to be opened. The
+# editor reaches it through FRIMLOK_DISKS, after the machine's own whole
+# disks that this user can read (as root; none for other users);
+# QV_SAMPLE_DISKS names a ':'-separated list of images to open instead of
+# both, and a FRIMLOK_DISKS already set is kept as it is. Without a
+# display (DISPLAY unset) the program has nowhere to show its windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,15 +24,22 @@ qv_install_packages $PKGS
 JOBS="${QV_JOBS:-$(nproc)}"
 generator=()
 [ -f build/CMakeCache.txt ] || generator=(-G Ninja)
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The program's own settings, whatever a build folder made before holds: a
+# warning a newer compiler gives never stops it, and it keeps its whole
+# debug information.
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" >/dev/null
 cmake --build build -j"$JOBS" --target qv
 
+# The sample image is made only when the program is to open it.
 sample=build/sample/sample-disk.img
-if [ ! -f "$sample" ]; then
-  mkdir -p build/sample
-  bash tools/make_sample_disk.sh "$sample.new" >/dev/null
-  mv "$sample.new" "$sample"
-fi
+make_sample() {
+  if [ ! -f "$sample" ]; then
+    mkdir -p build/sample
+    bash tools/make_sample_disk.sh "$sample.new" >/dev/null
+    mv "$sample.new" "$sample"
+  fi
+}
 
 # The machine's whole disks this user can read: no loop, RAM or
 # compressed-RAM devices, none empty.
@@ -51,6 +58,7 @@ if [ -z "${FRIMLOK_DISKS:-}" ]; then
   if [ -n "${QV_SAMPLE_DISKS:-}" ]; then
     FRIMLOK_DISKS=$QV_SAMPLE_DISKS
   else
+    make_sample
     FRIMLOK_DISKS="$(machine_disks)$PWD/$sample"
   fi
 fi

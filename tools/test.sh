@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # libxtst6 lets them click and type there, and so does xdotool from
 # outside the test process.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
-      clang clang-format libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
+      clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 xdotool fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 . tools/install_packages.sh
 # shellcheck disable=SC2086
@@ -44,10 +44,12 @@ bash tools/format.sh --check
 LINES_ONLY=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 TEST_JOBS=$((JOBS * 2))
 
-# The build is free of warnings: any warning fails it.
-configure build -DQV_WERROR=ON "${LINES_ONLY[@]}"
-cmake --build build -j"$JOBS"
-(cd build && ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT")
+# The build is free of warnings: any warning fails it.  The test command's
+# trees are folders of its own (build-test, build-asan-ubsan, build-tsan),
+# so that its settings never reach the program tools/run.sh builds in build.
+configure build-test -DQV_WERROR=ON "${LINES_ONLY[@]}"
+cmake --build build-test -j"$JOBS"
+(cd build-test && ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT")
 
 # The platform, engine, browser and editor tests once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, built with clang:
@@ -76,7 +78,7 @@ cmake --build build-asan-ubsan --target platform_tests engine_tests browser_test
 # built there, and only their suites run; a suite with no test left, or a
 # reported race, fails the run.
 TSAN_SUITES="WorkPipeline CopyWriter"
-configure build-tsan -DQV_SANITIZE=thread \
+configure build-tsan -DQV_SANITIZE=thread "${LINES_ONLY[@]}" \
   -DQV_TEST_SOURCES='/engine/resizer/(work_pipeline|copy_writer)_test\.cpp$'
 cmake --build build-tsan --target engine_tests -j"$JOBS"
 for suite in $TSAN_SUITES; do

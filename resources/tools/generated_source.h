@@ -1,10 +1,12 @@
 // What the build tools that compile data into the program share: bytes as
-// a C++ array definition, and a source file written whole or not at all.
+// a C++ array definition, and a source file written whole or not at all,
+// and only when its content changes.
 #pragma once
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,21 @@ inline std::string colourArraySource(const std::string& name, const std::vector<
   return source + "\n};\n";
 }
 
+// Whether the file at `path` holds exactly `content`.
+inline bool fileHolds(const std::string& path, const std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad() && present == content;
+}
+
 // Writes `source` to `path` through a temporary file beside it, so that an
 // interrupted build leaves no half file behind; false, with a message
-// naming `tool`, when it cannot.
+// naming `tool`, when it cannot.  A file that already holds `source` is
+// left alone: its time stays, so that what depends on it is not built
+// again (the build's generated sources are restat).
 inline bool writeSourceFile(const char* tool, const std::string& path, const std::string& source) {
+  if (fileHolds(path, source)) return true;
   const std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary);

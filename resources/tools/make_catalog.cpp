@@ -237,14 +237,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::string catalog = build_catalog(read_table(argv[1]));
-    std::string temp = std::string(argv[2]) + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(catalog.data(), static_cast<std::streamsize>(catalog.size()));
-      if (!out.flush()) throw table_error{temp + ": cannot write"};
-    }
-    if (std::rename(temp.c_str(), argv[2]) != 0) throw table_error{std::string(argv[2]) + ": cannot write"};
+    if (!writeSourceFile("qv_make_catalog", argv[2], build_catalog(read_table(argv[1])))) return 1;
   } catch (const table_error& e) {
     std::cerr << "qv_make_catalog: " << e.text << "\n";
     return 1;

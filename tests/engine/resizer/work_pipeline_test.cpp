@@ -2,6 +2,7 @@
 
 #include "engine/resizer/error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -328,32 +329,59 @@ TEST(WorkPipeline, AnAbortingFinishThrowsNothingEvenAfterAnError) {
   EXPECT_EQ(thrown_text([&] { p.finish(false); }), "nothing thrown");
 }
 
+// Item 1 fails with a read error, in two orders that each test forces:
+// either both items are being processed before item 1 fails (item 2 then
+// fails too, once item 1's error is stored, and its error is dropped), or
+// item 1's error is stored before item 2 is put, and the put meets it.
+// Either way the first error is what the producer gets, and every item is
+// discarded once.
 TEST(WorkPipeline, TheFirstWorkerErrorIsKeptAndLaterOnesAreDropped) {
-  processors two(2);
-  journal j;
-  work_pipeline* pipeline = nullptr;
-  // Both items are being processed, one by each worker, before either fails:
-  // item 1 fails only once item 2 has been taken, so the second put never
-  // meets a stored error, and item 2 fails only once item 1's error is stored.
-  gate item_two_taken;
-  j.action = [&](pipeline_item item) {
-    if (item == 1) {
-      item_two_taken.pass();
-      throw resizer::Error(text_read);
-    }
-    item_two_taken.open();
-    ASSERT_TRUE(wait_until([&] { return pipeline->first_error() != nullptr; }));
-    throw resizer::Error(text_write);
+  struct order {
+    const char* name;
+    bool second_put_after_the_error;
+    const char* second_put_throws;
+    std::vector<pipeline_item> processed;
   };
-  work_pipeline p(clonable(j), 2);
-  pipeline = &p;
-  ASSERT_EQ(p.worker_count(), 2u);
-  p.put(1);
-  p.put(2);
-  EXPECT_EQ(thrown_text([&] { p.finish(true); }), text_read);
-  EXPECT_EQ(p.first_error(), text_read);
-  EXPECT_EQ(j.processed_count(), 2u);
-  EXPECT_EQ(j.discarded, (std::map<pipeline_item, int>{{1, 1}, {2, 1}}));
+  const order orders[] = {
+      {"both items taken before item 1 fails", false, "nothing thrown", {1, 2}},
+      {"item 2 put once item 1's error is stored", true, text_read, {1}},
+  };
+  for (const order& o : orders) {
+    SCOPED_TRACE(o.name);
+    processors two(2);
+    journal j;
+    work_pipeline* pipeline = nullptr;
+    gate item_two_taken;
+    std::atomic<bool> item_two_saw_the_first_error{false};
+    j.action = [&](pipeline_item item) {
+      if (item == 1) {
+        if (!o.second_put_after_the_error) item_two_taken.pass();
+        throw resizer::Error(text_read);
+      }
+      item_two_taken.open();
+      // The worker only records what it saw: the test's own thread checks.
+      item_two_saw_the_first_error = wait_until([&] { return pipeline->first_error() != nullptr; });
+      throw resizer::Error(text_write);
+    };
+    work_pipeline p(clonable(j), 2);
+    pipeline = &p;
+    ASSERT_EQ(p.worker_count(), 2u);
+    p.put(1);
+    if (o.second_put_after_the_error) {
+      ASSERT_TRUE(wait_until([&] { return p.first_error() != nullptr; }));
+    }
+    EXPECT_EQ(thrown_text([&] { p.put(2); }), o.second_put_throws);
+    EXPECT_EQ(thrown_text([&] { p.finish(true); }), text_read);
+    EXPECT_EQ(p.first_error(), text_read);
+    {
+      std::lock_guard<std::mutex> hold(j.m);
+      std::vector<pipeline_item> processed = j.processed;
+      std::sort(processed.begin(), processed.end());
+      EXPECT_EQ(processed, o.processed);
+    }
+    EXPECT_EQ(item_two_saw_the_first_error.load(), !o.second_put_after_the_error);
+    EXPECT_EQ(j.discarded, (std::map<pipeline_item, int>{{1, 1}, {2, 1}}));
+  }
 }
 
 TEST(WorkPipeline, WhatAWorkerThrowsBecomesAnErrorText) {
