@@ -6,7 +6,7 @@
 #include "editor/app/switcher_settings.h"
 #include "editor/app/toolbar_icons.h"
 #include "editor/app/view_kinds.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/dialogs/qv_messages.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/editor_font.h"

@@ -4,7 +4,7 @@
 #include "editor/app/fx_qv_window.h"
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/switcher_settings.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "engine/model/callbacks.h"
 #include "engine/ops/engine_ids.h"
 #include "platform/dialogs/FXZMessageBox.h"

@@ -2,7 +2,7 @@
 
 #include "editor/app/range_on_disk.h"
 #include "editor/app/view_kinds.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "editor/dialogs/fx_file_dlg.h"
 
 #include "editor/core/block_files.h"
+#include "editor/core/field_numbers.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_widgets.h"
-#include "editor/views/field_values.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"

@@ -1,8 +1,8 @@
 #include "editor/dialogs/qv_fill_dlg.h"
 
+#include "editor/core/field_numbers.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_widgets.h"
-#include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
 #include "platform/look/FXButton.h"
 #include "platform/resources/message_catalog.h"

@@ -1,14 +1,14 @@
 #include "editor/views/field_values.h"
 
 #include "common/little_endian.h"
+#include "editor/core/code_page_text.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_fields.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/core/sector_buffer.h"
-#include "editor/dialogs/qv_encodings.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
-#include "platform/number_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint64_t max32 = 0xFFFFFFFFu;
 constexpr uint8_t chs_sector_mask = 0x3F;
 constexpr uint32_t chs_small_head_max = 0x3F;
 constexpr uint32_t chs_small_cylinder_max = 4095;
@@ -82,26 +81,6 @@ FXString formatted(icu::DateFormat* format, icu::Calendar* calendar, int year, i
 }  // namespace
 
 // --- numbers ---
-
-FXString qv_decimalText(uint64_t value) {
-  FXString out;
-  out.format(u"%I64u", value);
-  return out;
-}
-
-FXString qv_hexText(uint64_t value) {
-  FXString out;
-  out.format(u"0%I64Xh", value);
-  return out;
-}
-
-bool qv_acceptNumber(const FXString& text, uint64_t maximum, uint64_t* value) {
-  FXulong parsed = 0;
-  if (!parseNumber(parsed, text, 10)) return false;
-  if (maximum != 0 && (parsed > maximum || parsed > max32)) return false;
-  *value = parsed;
-  return true;
-}
 
 uint64_t qv_readValue(sector_buffer* buffer, uint32_t offset, unsigned bytes) {
   if (!fits(buffer, offset, bytes)) return 0;
@@ -280,72 +259,6 @@ bool qv_writeLongName(sector_buffer* buffer, const disk_position& cursor, uint32
 }
 
 // --- texts in a code page ---
-
-FXString qv_codePageText(const uint8_t* bytes, uint32_t n, UConverter* converter) {
-  FXString out;
-  if (!converter) {
-    for (uint32_t i = 0; i < n; ++i) out.append(char16_t(bytes[i]));
-    return out;
-  }
-  std::vector<UChar> units(std::size_t(n) * 2 + 2);
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, units.data(), int32_t(units.size()),
-                                       reinterpret_cast<const char*>(bytes), int32_t(n), &status);
-  if (U_SUCCESS(status)) out.setTo(units.data(), length);
-  return out;
-}
-
-namespace {
-
-// The code page's bytes of the first `units` units of the text; false when
-// a character has no form there. The converter stops at such a character
-// instead of putting a substitute in its place.
-bool convertPrefix(UConverter* converter, const FXString& text, int32_t units, std::vector<char>& out) {
-  out.assign(std::size_t(units) * 8 + 8, 0);
-  UConverterFromUCallback oldAction = nullptr;
-  const void* oldContext = nullptr;
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, &oldAction, &oldContext, &status);
-  status = U_ZERO_ERROR;
-  const int32_t length = ucnv_fromUChars(converter, out.data(), int32_t(out.size()), text.getBuffer(), units, &status);
-  UErrorCode restored = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(converter, oldAction, oldContext, nullptr, nullptr, &restored);
-  if (U_FAILURE(status)) return false;
-  out.resize(std::size_t(length));
-  return true;
-}
-
-}  // namespace
-
-bool qv_codePageBytes(const FXString& text, UConverter* converter, uint8_t fill, uint8_t* out, uint32_t n) {
-  std::memset(out, fill, n);
-  if (!converter) {
-    for (int32_t i = 0; i < text.length(); ++i) {
-      const char16_t c = text.charAt(i);
-      if (c > 0xFF) return false;
-      if (uint32_t(i) < n) out[i] = uint8_t(c);
-    }
-    return true;
-  }
-  // The longest run of whole characters whose bytes fit; every character
-  // of the text must have a form in the code page.
-  std::vector<char> bytes, kept;
-  int32_t at = 0;
-  bool full = false;
-  while (at < text.length()) {
-    const int32_t next = text.moveIndex32(at, 1);
-    if (!convertPrefix(converter, text, next, bytes)) return false;
-    if (!full && bytes.size() <= n)
-      kept = bytes;
-    else
-      full = true;
-    at = next;
-  }
-  // An emptied field keeps no byte: its vector may then have no storage,
-  // whose null pointer memcpy must not be given.
-  std::copy(kept.begin(), kept.end(), out);
-  return true;
-}
 
 bool qv_writeCodePageText(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, uint32_t n,
                           const FXString& text, UConverter* converter, uint8_t fill) {

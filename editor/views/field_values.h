@@ -1,8 +1,10 @@
 // What the field editors of the structure forms read, show and store, apart
-// from their widgets: numbers as typed and shown, the components of a packed
+// from their widgets: numbers in the sector, the components of a packed
 // cylinder/head/sector address, the FAT cluster split over two words, FAT
 // dates and times in the locale's formats, texts in a code page, the
 // long-name characters, the two checksums and the partition type names.
+// How numbers and code-page texts are shown and typed is the editor core's
+// (field_numbers.h, code_page_text.h), which the dialogs share.
 //
 // Every store goes through the sector buffer as one undoable edit and only
 // when the bytes change: a value stored in two places is still one edit,
@@ -20,15 +22,6 @@ class sector_buffer;
 struct disk_position;
 
 // --- numbers ---
-
-// "%I64u" and "0%I64Xh".
-FXString qv_decimalText(uint64_t value);
-FXString qv_hexText(uint64_t value);
-// The value of a typed number (decimal, or hexadecimal with a trailing "h"
-// or a leading "0x") when a field with that maximum may take it: with a
-// maximum (not 0) a value above it or above 32 bits is refused; without
-// one, any 64-bit value is taken.
-bool qv_acceptNumber(const FXString& text, uint64_t maximum, uint64_t* value);
 
 // The little-endian value of 1 to 8 bytes at offset (0 beyond the sector).
 uint64_t qv_readValue(sector_buffer* buffer, uint32_t offset, unsigned bytes);
@@ -94,13 +87,6 @@ bool qv_writeLongName(sector_buffer* buffer, const disk_position& cursor, uint32
 
 // --- texts in a code page ---
 
-// n bytes in the converter's code page (without one, each byte is the
-// character of its value).
-FXString qv_codePageText(const uint8_t* bytes, uint32_t n, UConverter* converter);
-// The text in the code page in n bytes filled with `fill` after it; a text
-// that takes more is cut after its last whole character that fits. false
-// (out undefined) when a character has no form in the code page.
-bool qv_codePageBytes(const FXString& text, UConverter* converter, uint8_t fill, uint8_t* out, uint32_t n);
 // Stores such n bytes at offset as one edit.
 bool qv_writeCodePageText(sector_buffer* buffer, const disk_position& cursor, uint32_t offset, uint32_t n,
                           const FXString& text, UConverter* converter, uint8_t fill);

@@ -1,5 +1,6 @@
 #include "editor/views/fx_text.h"
 
+#include "editor/core/code_page_text.h"
 #include "editor/core/fat_entry_fields.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/views/field_values.h"

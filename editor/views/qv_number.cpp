@@ -1,5 +1,6 @@
 #include "editor/views/qv_number.h"
 
+#include "editor/core/field_numbers.h"
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
 

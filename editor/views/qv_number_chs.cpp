@@ -1,5 +1,6 @@
 #include "editor/views/qv_number_chs.h"
 
+#include "editor/core/field_numbers.h"
 #include "engine/ptable/chs.h"
 
 qv_number_chs::qv_number_chs(fx_form_view* f, uint32_t o, FX::FXComposite* parent, FXuint opts, FXint width, chs_part p)

@@ -1,6 +1,6 @@
 #include "editor/views/qv_number_computed.h"
 
-#include "editor/views/field_values.h"
+#include "editor/core/field_numbers.h"
 
 qv_number_computed::qv_number_computed(fx_form_view* f, FX::FXComposite* parent, byte_function b, FXuint opts,
                                        FXint width)

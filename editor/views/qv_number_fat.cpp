@@ -1,6 +1,7 @@
 #include "editor/views/qv_number_fat.h"
 
 #include "editor/core/fat_entry_fields.h"
+#include "editor/core/field_numbers.h"
 #include "editor/views/field_values.h"
 #include "platform/fxstring_convert.h"
 #include "platform/resources/message_catalog.h"

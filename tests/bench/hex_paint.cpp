@@ -4,8 +4,8 @@
 // makes (every visible sector that is not cached, once).
 #include "bench_tools.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/core/sector_view.h"
-#include "editor/dialogs/qv_encodings.h"
 #include "editor/views/fx_qv_hex.h"
 #include "platform/resources/message_catalog.h"
 #include "platform/support/gui_harness.h"

@@ -6,8 +6,8 @@
 #include "editor/core/block_search.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/core/search_params.h"
-#include "editor/dialogs/qv_encodings.h"
 #include "platform/resources/message_catalog.h"
 #include "tests/bench/bench_tools.h"
 

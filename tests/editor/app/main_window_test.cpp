@@ -15,7 +15,7 @@
 #include "editor/core/block_clipboard.h"
 #include "editor/core/buffer_list.h"
 #include "editor/core/history_entry.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_properties_dlg.h"

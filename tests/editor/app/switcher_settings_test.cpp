@@ -4,7 +4,7 @@
 #include "editor/app/switcher_settings.h"
 
 #include "editor/app/view_kinds.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 
 #include <functional>
 #include <string>

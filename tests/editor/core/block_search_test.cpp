@@ -6,8 +6,8 @@
 // that ends the search.
 #include "editor/core/block_search.h"
 
+#include "editor/core/qv_encodings.h"
 #include "editor/core/search_params.h"
-#include "editor/dialogs/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/recorded_report.h"
 #include "platform/look/FXZApp.h"

@@ -4,7 +4,7 @@
 // the plain comparison at every byte offset on texts full of near misses.
 #include "editor/core/search_params.h"
 
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "editor/support/form_host.h"
 
 #include "editor/core/block_clipboard.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/field_link.h"
 #include "editor/views/form_views.h"

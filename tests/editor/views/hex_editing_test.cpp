@@ -4,7 +4,7 @@
 // one and of several bytes in a code page, and BackSpace.
 #include "editor/views/hex_editing.h"
 
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
 
 #include <memory>

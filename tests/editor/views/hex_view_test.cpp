@@ -4,7 +4,7 @@
 // 24 and at 8 bits per pixel; a 2 TiB image drive scrolled to its last
 // sector; what a paint reads from the disk; the mouse marking a block with
 // autoscroll; typed keys; and glyphs kept inside their rows.
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"

@@ -1,4 +1,4 @@
-#include "editor/views/qv_hex_field.h"
+#include "editor/dialogs/qv_hex_field.h"
 
 #include "platform/look/FXDCWindow.h"
 

@@ -3,9 +3,9 @@
 // each change, keys it leaves alone, clicks, and what it draws at both
 // depths (the digits, and the cursor's digit in exchanged colours only
 // while it has the focus).
+#include "editor/dialogs/qv_hex_field.h"
 #include "editor/support/modal_user.h"
 #include "editor/views/editor_font.h"
-#include "editor/views/qv_hex_field.h"
 #include "platform/support/gui_harness.h"
 
 #include <memory>

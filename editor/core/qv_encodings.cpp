@@ -1,6 +1,6 @@
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/qv_encodings.h"
 
-#include "editor/dialogs/comma_list.h"
+#include "editor/core/comma_list.h"
 #include "platform/oslayer/codepages.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"

@@ -10,7 +10,7 @@
 // 47 cells (sixteen bytes of three cells but the last blank) by its rows.
 #pragma once
 
-#include "editor/views/hex_field_model.h"
+#include "editor/dialogs/hex_field_model.h"
 #include "platform/look/FXZWindow.h"
 
 #include <cstdint>

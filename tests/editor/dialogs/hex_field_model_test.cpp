@@ -3,7 +3,7 @@
 // and then deletes the byte, Delete, the moves with their limits, clicks
 // and focus, the bytes replaced by fewer under the cursor, and the byte
 // under a point.
-#include "editor/views/hex_field_model.h"
+#include "editor/dialogs/hex_field_model.h"
 
 #include <string>
 #include <vector>

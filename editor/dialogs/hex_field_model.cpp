@@ -1,4 +1,4 @@
-#include "editor/views/hex_field_model.h"
+#include "editor/dialogs/hex_field_model.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // mark), the look-ups by name, the place of an entry among those with a
 // converter, the default by the OEM code page, and the calendar and
 // formats.
-#include "editor/dialogs/comma_list.h"
-#include "editor/dialogs/qv_encodings.h"
+#include "editor/core/comma_list.h"
+#include "editor/core/qv_encodings.h"
 #include "engine/support/image_files.h"
 
 #include <string>
