@@ -154,7 +154,13 @@ struct MapOverImage {
   FXZDaGraphView* view = nullptr;
 };
 
-void showsTheDiskAsOneLine(FXZApp* app, bool exactColours, const char* screenshot) {
+// The map as each screen shows it. A palette display shows the nearest
+// colour it has: there a colour is checked by its strongest channel alone.
+class DiskMap : public testgui::OnEachScreen {};
+
+TEST_P(DiskMap, ShowsTheDiskAsOneLineOfBlocks) {
+  GUI_APP(app, GetParam());
+  const bool exactColours = GetParam() == testgui::Screen::Depth24;
   MapOverImage map(app);
   FXZDaGraphView* view = map.view;
   ASSERT_EQ(view->getRootContainer()->getChildCount(), 1) << "one line per disk";
@@ -235,17 +241,7 @@ void showsTheDiskAsOneLine(FXZApp* app, bool exactColours, const char* screensho
   EXPECT_EQ(x, view->getWidth());
   EXPECT_EQ(line->getWidth(), view->getWidth());
   EXPECT_NE(map.pixel(blocks.back(), blocks.back()->getWidth() - 2, line->getHeight() / 2), view->getBackColor());
-  keepScreenshot(map.top.get(), screenshot);
-}
-
-TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocks) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  showsTheDiskAsOneLine(app, true, "disk_map_24.png");
-}
-
-TEST(DiskMap, ShowsTheDiskAsOneLineOfBlocksOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  showsTheDiskAsOneLine(app, false, "disk_map_8.png");
+  keepScreenshot(map.top.get(), std::string("disk_map_") + testgui::depthBits(GetParam()) + ".png");
 }
 
 TEST(DiskMap, AClickDrawsTheSelectionStripUnderTheBlock) {
@@ -434,7 +430,9 @@ std::string diskPastTheEngineSectors(const std::string& folder) {
   return image;
 }
 
-void showsTheWholeDiskAndThePartPastTheEngineSectors(FXZApp* app, bool exactColours, const char* screenshot) {
+TEST_P(DiskMap, ADiskPastTheEngineSectorsShowsItsWholeSizeAndThePartNotReachable) {
+  GUI_APP(app, GetParam());
+  const bool exactColours = GetParam() == testgui::Screen::Depth24;
   MapOverImage map(app, diskPastTheEngineSectors);
   ASSERT_EQ(map.view->getRootContainer()->getChildCount(), 1);
   FXZContainer* line = map.line(0);
@@ -481,7 +479,7 @@ void showsTheWholeDiskAndThePartPastTheEngineSectors(FXZApp* app, bool exactColo
     const FXint bottom = line->getHeight() - 4;
     EXPECT_NE(map.pixel(past, 3, bottom), map.pixel(blocks[0], 3, bottom)) << "the disabled frame";
   }
-  keepScreenshot(map.top.get(), screenshot);
+  keepScreenshot(map.top.get(), std::string("disk_map_past_sectors_") + testgui::depthBits(GetParam()) + ".png");
 
   // It cannot be chosen: a click there chooses nothing, and the arrows
   // pass it by.
@@ -489,16 +487,6 @@ void showsTheWholeDiskAndThePartPastTheEngineSectors(FXZApp* app, bool exactColo
   testgui::settle(app);
   EXPECT_EQ(map.browser->getCurrentItem(), nullptr);
   EXPECT_EQ(view->findEnabledNeighbour(blocks[0], FXZTerminal::DIRECTION_RIGHT), nullptr);
-}
-
-TEST(DiskMap, ADiskPastTheEngineSectorsShowsItsWholeSizeAndThePartNotReachable) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  showsTheWholeDiskAndThePartPastTheEngineSectors(app, true, "disk_map_past_sectors_24.png");
-}
-
-TEST(DiskMap, ADiskPastTheEngineSectorsOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  showsTheWholeDiskAndThePartPastTheEngineSectors(app, false, "disk_map_past_sectors_8.png");
 }
 
 // The standard layout on an image whose sector 0 cannot be read.
@@ -561,7 +549,8 @@ std::vector<uint32_t> chainTables(const std::string& image) {
 // extended partition is an unreadable table with its error mark, never
 // free space over the logical partitions behind it, and the free space
 // past the extended partition stays free.
-void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool exactColours, const char* picture) {
+void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool exactColours,
+                                          const std::string& picture) {
   std::string intact;
   uint32_t table = 0;
   MapOverImage map(app, [&](const std::string& folder) {
@@ -640,21 +629,20 @@ void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool e
   keepScreenshot(map.top.get(), picture);
 }
 
-TEST(DiskMap, TheChainBehindAnUnreadableTableIsNoFreeSpace) {
-  GUI_APP(app, testgui::Screen::Depth24);
+TEST_P(DiskMap, TheChainBehindAnUnreadableTableIsNoFreeSpace) {
+  GUI_APP(app, GetParam());
+  const std::string depth = testgui::depthBits(GetParam());
   struct Case {
     size_t unreadable;
-    const char* picture;
+    std::string picture;
   };
-  for (const Case& c : {Case{0, "disk_map_unreadable_first_ebr_24.png"}, Case{1, "disk_map_unreadable_ebr_24.png"}}) {
+  for (const Case& c : {Case{0, "disk_map_unreadable_first_ebr_" + depth + ".png"},
+                        Case{1, "disk_map_unreadable_ebr_" + depth + ".png"}}) {
     SCOPED_TRACE(c.unreadable);
-    showsTheChainBehindAnUnreadableTable(app, c.unreadable, true, c.picture);
+    showsTheChainBehindAnUnreadableTable(app, c.unreadable, GetParam() == testgui::Screen::Depth24, c.picture);
   }
 }
 
-TEST(DiskMap, TheChainBehindAnUnreadableTableOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  showsTheChainBehindAnUnreadableTable(app, 1, false, "disk_map_unreadable_ebr_8.png");
-}
+GUI_ON_EACH_SCREEN(DiskMap);
 
 }  // namespace

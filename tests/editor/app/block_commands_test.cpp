@@ -479,9 +479,15 @@ TEST(BlockCommands, ExportingOverAnExistingFileAsks) {
 
 namespace {
 
+// The commands' dialogs and errors as each screen shows them.
+class BlockCommands : public testgui::OnEachScreen {};
+
 // A file of 4 GiB and 1000 bytes: the dialog shows its whole length, and
 // the command refuses it at once, before any question, writing nothing.
-void aHugeFileIsRefusedAtOnce(FX::FXApp* app, const char* dialogShot, const char* errorShot) {
+TEST_P(BlockCommands, AFileOfFourGibibytesIsRefusedWithoutAQuestion) {
+  GUI_APP(app, GetParam());
+  const std::string depth = testgui::depthBits(GetParam());
+  const std::string dialogShot = "file-dialog-huge-file-" + depth, errorShot = "huge-file-refused-" + depth;
   block_session session(app);
   const std::string huge = session.file("huge.bin");
   ASSERT_EQ(run_tool({"truncate", "-s", "4294968296", huge}).exit_code, 0);
@@ -489,8 +495,8 @@ void aHugeFileIsRefusedAtOnce(FX::FXApp* app, const char* dialogShot, const char
   qv_switcher* s = w->switcher();
   const std::string before = dd_read(session.path(1), SS, 0, 16384);
   {
-    file_answer answer(app, huge, "0", dialogShot);
-    box_answers boxes(app, {MSGBOX_YES, MSGBOX_YES}, errorShot);
+    file_answer answer(app, huge, "0", dialogShot.c_str());
+    box_answers boxes(app, {MSGBOX_YES, MSGBOX_YES}, errorShot.c_str());
     command(s, S::ID_READ_FROM_FILE);
     EXPECT_EQ(answer.user.seen, 1);
     EXPECT_EQ(answer.size, "4294968296") << "not its low 32 bits";
@@ -502,21 +508,13 @@ void aHugeFileIsRefusedAtOnce(FX::FXApp* app, const char* dialogShot, const char
 
 }  // namespace
 
-TEST(BlockCommands, AFileOfFourGibibytesIsRefusedWithoutAQuestion) {
-  GUI_APP(app, Screen::Depth24);
-  aHugeFileIsRefusedAtOnce(app, "file-dialog-huge-file-24", "huge-file-refused-24");
-}
-
-TEST(BlockCommands, AFileOfFourGibibytesIsRefusedOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  aHugeFileIsRefusedAtOnce(app, "file-dialog-huge-file-8", "huge-file-refused-8");
-}
-
 namespace {
 
 // A block over a sector that cannot be read goes to the file up to that
 // sector, and the error names it.
-void anExportStopsAtAnUnreadableSector(FX::FXApp* app, const char* errorShot) {
+TEST_P(BlockCommands, AnExportOverAnUnreadableSectorKeepsEverySectorBeforeIt) {
+  GUI_APP(app, GetParam());
+  const std::string errorShot = std::string("export-read-error-") + testgui::depthBits(GetParam());
   block_session session(app, 8, "bad=2340");
   fx_qv_window* w = session.open(1, 0, 16384, 2000);
   qv_switcher* s = w->switcher();
@@ -524,7 +522,7 @@ void anExportStopsAtAnUnreadableSector(FX::FXApp* app, const char* errorShot) {
   const std::string out = session.file("out.bin");
   {
     file_answer answer(app, out);
-    box_answers boxes(app, {}, errorShot);
+    box_answers boxes(app, {}, errorShot.c_str());
     command(s, S::ID_WRITE_TO_FILE);
     EXPECT_EQ(answer.size, "204800");
     EXPECT_EQ(boxes.said, std::vector<std::string>{"Sector 2,340 read error"});
@@ -535,16 +533,6 @@ void anExportStopsAtAnUnreadableSector(FX::FXApp* app, const char* errorShot) {
 }
 
 }  // namespace
-
-TEST(BlockCommands, AnExportOverAnUnreadableSectorKeepsEverySectorBeforeIt) {
-  GUI_APP(app, Screen::Depth24);
-  anExportStopsAtAnUnreadableSector(app, "export-read-error-24");
-}
-
-TEST(BlockCommands, AnExportReadErrorOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  anExportStopsAtAnUnreadableSector(app, "export-read-error-8");
-}
 
 // A block of 4 GiB does not go to a file: "Block is too large", and no
 // dialog.
@@ -845,7 +833,8 @@ namespace {
 
 // A search through 1 GiB of sectors without a hit: the progress dialog
 // shows the sectors left, and Cancel stops the search where it was.
-void searchIsCancelled(FX::FXApp* app, const char* shot) {
+TEST_P(BlockCommands, ASearchOfManySectorsShowsItsProgressAndCancelStopsIt) {
+  GUI_APP(app, GetParam());
   block_session session(app, 1024);
   fx_qv_window* w = session.open(1, 0, 2097152, 0);
   qv_switcher* s = w->switcher();
@@ -855,7 +844,7 @@ void searchIsCancelled(FX::FXApp* app, const char* shot) {
   progress_user user(app, [&](qv_progress* progress) {
     text = u8(progress->getText());
     blocking = FXZApp::of(app)->isInputBlocked(w);
-    screenshot(app, shot);
+    screenshot(app, std::string("search-progress-") + testgui::depthBits(GetParam()));
     progress->handle(progress->getCancelButton(), FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
     return true;
   });
@@ -870,17 +859,9 @@ void searchIsCancelled(FX::FXApp* app, const char* shot) {
   EXPECT_EQ(qv_currentProgress(), nullptr);
 }
 
+GUI_ON_EACH_SCREEN(BlockCommands);
+
 }  // namespace
-
-TEST(BlockCommands, ASearchOfManySectorsShowsItsProgressAndCancelStopsIt) {
-  GUI_APP(app, Screen::Depth24);
-  searchIsCancelled(app, "search-progress-24");
-}
-
-TEST(BlockCommands, SearchProgressOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  searchIsCancelled(app, "search-progress-8");
-}
 
 // --- a window closed by the window manager while an operation runs ---
 

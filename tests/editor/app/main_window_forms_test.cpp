@@ -536,12 +536,16 @@ bool dragOverLabels(FX::FXApp* app, sector_view* view, uint32_t from, uint32_t t
   return testgui::drag(app, a, 4, a->getHeight() / 2, b, 4, b->getHeight() / 2);
 }
 
+// The window's forms as each screen shows them.
+class MainWindowForms : public testgui::OnEachScreen {};
+
 // The strip under the boot sector's number, beside its "Enter" button,
 // dragged over with the pointer: the band meets the button alone, which
 // covers no bytes, so it is no block; Copy and Fill are not offered and
 // Ctrl-C copies nothing. A drag over three rows of the record marks their
 // bytes, 434 to 436, and Copy takes those three.
-void dragBesideAJumpButton(FX::FXApp* app, const char* depth) {
+TEST_P(MainWindowForms, ADragBesideAJumpButtonMarksNoBlock) {
+  GUI_APP(app, GetParam());
   forms_session session(app);
   fx_qv_window* w = session.open(0, 426);
   qv_switcher* s = w->switcher();
@@ -585,7 +589,7 @@ void dragBesideAJumpButton(FX::FXApp* app, const char* depth) {
   update(fill);
   EXPECT_TRUE(copy->isEnabled());
   EXPECT_TRUE(fill->isEnabled());
-  screenshot(app, std::string("form-block-after-drag-") + depth);
+  screenshot(app, std::string("form-block-after-drag-") + testgui::depthBits(GetParam()));
   EXPECT_EQ(key(w, FX::KEY_c, FX::CONTROLMASK), 1);
   testgui::pump(app);
   EXPECT_EQ(qv_blockClipboard().size, 3u);
@@ -595,7 +599,8 @@ void dragBesideAJumpButton(FX::FXApp* app, const char* depth) {
 // dialog's field takes the selection, which leaves the block to the form;
 // the block's bytes (19 to 23, the total sectors to the FAT size) are
 // filled, the bytes around them kept, in one edit to undo.
-void fillAfterSelectingItsValue(FX::FXApp* app, const char* depth) {
+TEST_P(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlock) {
+  GUI_APP(app, GetParam());
   forms_session session(app);
   fx_qv_window* w = session.open(fat16_start, boot_total_sectors);
   qv_switcher* s = w->switcher();
@@ -616,7 +621,7 @@ void fillAfterSelectingItsValue(FX::FXApp* app, const char* depth) {
         if (testgui::click(app, value, x, y) && testgui::click(app, value, x, y)) {
           selected = value->hasSelection();
           kept = s->view()->hasBlock();
-          screenshot(app, std::string("fill-value-selected-over-form-") + depth);
+          screenshot(app, std::string("fill-value-selected-over-form-") + testgui::depthBits(GetParam()));
         }
         typeInto(value, "0xAB");
         dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
@@ -636,26 +641,6 @@ void fillAfterSelectingItsValue(FX::FXApp* app, const char* depth) {
 }
 
 }  // namespace
-
-TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlock) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  dragBesideAJumpButton(app, "24");
-}
-
-TEST(MainWindowForms, ADragBesideAJumpButtonMarksNoBlockOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  dragBesideAJumpButton(app, "8");
-}
-
-TEST(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlock) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  fillAfterSelectingItsValue(app, "24");
-}
-
-TEST(MainWindowForms, FillAfterSelectingItsValueFillsTheFormsBlockOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  fillAfterSelectingItsValue(app, "8");
-}
 
 // The folder view chosen on the FAT16's root folder lays its rows out by
 // the entries mkfs.fat and mcopy wrote: the volume label, NOTE.TXT, the
@@ -728,7 +713,8 @@ TEST(MainWindowForms, KeysTypedAfterChoosingAnEncodingGoToTheFieldThatHadThem) {
 
 // Every view in the main window at both depths, its fields and status line
 // laid out whole; pictured when QV_SCREENSHOTS names a folder.
-void showEveryView(FX::FXApp* app, const char* depth) {
+TEST_P(MainWindowForms, EveryViewInTheWindowPictured) {
+  GUI_APP(app, GetParam());
   forms_session session(app);
   // The windows close one by one with the program going on.
   qv_openDialogCount() = 1;
@@ -754,17 +740,9 @@ void showEveryView(FX::FXApp* app, const char* depth) {
     testgui::settle(app);
     expectShowing(w, sh.view);
     if (auto* form = dynamic_cast<fx_form_view*>(w->switcher()->view())) qv_expectFieldsWhole(form);
-    screenshot(app, std::string("main-window-") + sh.name + "-" + depth);
+    screenshot(app, std::string("main-window-") + sh.name + "-" + testgui::depthBits(GetParam()));
     session.close(w);
   }
 }
 
-TEST(MainWindowForms, EveryViewInTheWindowPictured) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  showEveryView(app, "24");
-}
-
-TEST(MainWindowForms, EveryViewInTheWindowPicturedOnAPaletteDisplay) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  showEveryView(app, "8");
-}
+GUI_ON_EACH_SCREEN(MainWindowForms);

@@ -94,8 +94,6 @@ qv_search_dlg* searchDialog(const search_setting& setting, search_params& params
   return new qv_search_dlg(nullptr, setting.font.font, setting.font.cellWidth, &params, 512);
 }
 
-const char* depthName(Screen screen) { return screen == Screen::Depth24 ? "24" : "8"; }
-
 }  // namespace
 
 // A block of 1,536 bytes is proposed as the size; an offset beyond 32 bits,
@@ -219,14 +217,18 @@ TEST(FileBlockDialog, BrowseCancelledKeepsTheTypedName) {
   }
 }
 
-TEST(FillDialog, AcceptsTheValuesOfAByte) {
-  GUI_APP(app, Screen::Depth24);
+// The fill dialog on a screen of 24 and of 8 bits.
+class FillDialog : public testgui::OnEachScreen {};
+
+TEST_P(FillDialog, AcceptsTheValuesOfAByte) {
+  GUI_APP(app, GetParam());
   shown<qv_fill_dlg> dialog(new qv_fill_dlg(nullptr));
   EXPECT_EQ(std::string(dialog->getTitle().text()), "Fill");
   EXPECT_EQ(textOf(dialog->valueField()), "0");
   EXPECT_EQ(dialog->valueField()->getParent()->getFocus(), dialog->valueField());
   EXPECT_TRUE(dialog->okButton()->isEnabled());
-  screenshot(app, "fill-dialog-24");
+  EXPECT_TRUE(dialog->okButton()->isDefault());
+  screenshot(app, std::string("fill-dialog-") + testgui::depthBits(GetParam()));
 
   struct value {
     const char* typed;
@@ -256,12 +258,7 @@ TEST(FillDialog, AcceptsTheValuesOfAByte) {
   EXPECT_FALSE(dialog->shown()) << "accepted";
 }
 
-TEST(FillDialog, OnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  shown<qv_fill_dlg> dialog(new qv_fill_dlg(nullptr));
-  EXPECT_TRUE(dialog->okButton()->isDefault());
-  screenshot(app, "fill-dialog-8");
-}
+GUI_ON_EACH_SCREEN(FillDialog);
 
 // Text typed in a code page shows as its bytes; a new code page converts
 // the side last typed in; bytes typed show as text.
@@ -338,7 +335,7 @@ TEST(SearchDialog, APatternShrunkByTheCodePageUnderTheHexCursor) {
 
 // The search dialog's refused texts and offsets, on a screen of 24 and of 8
 // bits.
-class SearchDialogRefusal : public testing::TestWithParam<Screen> {};
+class SearchDialogRefusal : public testgui::OnEachScreen {};
 
 // A character the code page has no byte for ("\u20AC" in code page 437) is
 // not searched as a substitute byte: the text is refused, shown in red, OK
@@ -365,7 +362,7 @@ TEST_P(SearchDialogRefusal, OfATextTheCodePageCannotHold) {
   EXPECT_NE(text->getTextColor(), normal);
   text->killFocus();
   testgui::pump(app);
-  screenshot(app, std::string("search-dialog-refused-text-") + depthName(GetParam()));
+  screenshot(app, std::string("search-dialog-refused-text-") + testgui::depthBits(GetParam()));
 
   typeInto(text, "ab");
   EXPECT_EQ(dialog->textRefusal(), qv_search_dlg::refusal::none);
@@ -441,7 +438,7 @@ TEST_P(SearchDialogRefusal, OfOffsetsBeyond32BitsAndOfTextsThatAreNoNumber) {
   }
   typeInto(offset, "4294967296");
   testgui::pump(app);
-  screenshot(app, std::string("search-dialog-refused-offset-") + depthName(GetParam()));
+  screenshot(app, std::string("search-dialog-refused-offset-") + testgui::depthBits(GetParam()));
   // Without the fixed offset nothing is refused.
   dialog->offsetCheck()->setCheck(FALSE);
   dialog->handle(dialog->offsetCheck(), FXSEL(FX::SEL_COMMAND, qv_search_dlg::ID_AT_OFFSET), nullptr);
@@ -449,8 +446,7 @@ TEST_P(SearchDialogRefusal, OfOffsetsBeyond32BitsAndOfTextsThatAreNoNumber) {
   EXPECT_TRUE(okOffered(dialog->okButton()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SearchDialogRefusal, testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) { return std::string("Depth") + depthName(info.param); });
+GUI_ON_EACH_SCREEN(SearchDialogRefusal);
 
 // OK is refused for an empty pattern, a one-byte case-insensitive search
 // in "utf-16" and a fixed offset beyond the sector.

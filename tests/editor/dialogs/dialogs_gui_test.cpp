@@ -309,11 +309,19 @@ TEST(PropertiesDialog, DecodesTheModelAsTheDiskMapDoes) {
   releaseLocaleServices();
 }
 
+namespace {
+
+// The dialog as each screen shows it.
+class PropertiesDialog : public testgui::OnEachScreen {};
+
+}  // namespace
+
 // A disk with more sectors than the engine's 32-bit sector numbers reach
 // (a sparse 8 TiB image) is never shown smaller than it is, and its
 // cylinders tell the same size as its total: they hold the image's last
 // sector, and one fewer would not.
-void givesTheWholeSizeOfADiskPastTheEngineSectors(FX::FXApp* app, const std::string& picture) {
+TEST_P(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
+  GUI_APP(app, GetParam());
   initLocaleServices(nullptr, nullptr);
   {
     tool_temp_dir dir;
@@ -336,20 +344,12 @@ void givesTheWholeSizeOfADiskPastTheEngineSectors(FX::FXApp* app, const std::str
     const uint64_t cylinders = std::stoull(value("Cylinders:"));
     EXPECT_GE(cylinders * perCylinder, sectors) << cylinders;
     EXPECT_LT((cylinders - 1) * perCylinder, sectors) << cylinders;
-    screenshot(app, picture);
+    screenshot(app, std::string("properties-8T-") + testgui::depthBits(GetParam()));
   }
   releaseLocaleServices();
 }
 
-TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectors) {
-  GUI_APP(app, Screen::Depth24);
-  givesTheWholeSizeOfADiskPastTheEngineSectors(app, "properties-8T");
-}
-
-TEST(PropertiesDialog, GivesTheWholeSizeOfADiskPastTheEngineSectorsOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  givesTheWholeSizeOfADiskPastTheEngineSectors(app, "properties-8T-depth8");
-}
+GUI_ON_EACH_SCREEN(PropertiesDialog);
 
 // The editor's About box names the product with the registered sign and its
 // version, and links the maker's web address.

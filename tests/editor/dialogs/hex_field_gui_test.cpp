@@ -135,7 +135,7 @@ TEST(HexField, AClickMovesTheCursorOntoABytesDigit) {
   EXPECT_FALSE(w.field->model().onLowNibble());
 }
 
-class HexFieldLook : public testing::TestWithParam<Screen> {};
+class HexFieldLook : public testgui::OnEachScreen {};
 
 // The digits in the foreground colour; with the focus the cursor's digit
 // in exchanged colours, and a filled cell at the append position.
@@ -169,6 +169,4 @@ TEST_P(HexFieldLook, DrawsTheDigitsAndTheCursorWithTheFocus) {
   EXPECT_EQ(cellHas(3, fore), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, HexFieldLook, testing::Values(Screen::Depth24, Screen::Depth8), [](const auto& info) {
-  return std::string(info.param == Screen::Depth24 ? "Depth24" : "Depth8");
-});
+GUI_ON_EACH_SCREEN(HexFieldLook);

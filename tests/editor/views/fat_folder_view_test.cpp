@@ -232,16 +232,23 @@ TEST_F(FatFolderView, RowsShowWhatMdirMshowfatAndMattribPrint) {
   view.keepScreenshot("fat_folder_24.png");
 }
 
+// The fixture's image on each screen: a suite of the same name, in a
+// namespace of its own.
+namespace each_screen {
+
+class FatFolderView : public ::FatFolderView, public testing::WithParamInterface<Screen> {};
+
 // Under a Thai locale, whose own calendar is the Buddhist one, the date
 // fields show the Gregorian days mdir prints, day first as the locale
 // orders them, and the times on its 24-hour clock; a date typed in that
 // order is stored as that Gregorian day.
-void expectGregorianDatesUnderThai(FX::FXApp* app, image_drives& drives, uint32_t root, const std::string& shot) {
+TEST_P(FatFolderView, DatesAreGregorianUnderAThaiLocale) {
+  GUI_APP(app, GetParam());
   ScopedIcuLocale thai("th_TH");
   std::string volume;
-  const std::vector<listed> listing = mdirListing(mtool({"mdir", "-i", drives.path("fat.img"), "::"}).out, &volume);
+  const std::vector<listed> listing = mdirListing(mtool({"mdir", "-i", drives->path("fat.img"), "::"}).out, &volume);
   ASSERT_EQ(listing.size(), std::size(files));
-  form_host view(app, QV_FORM_FAT_FOLDER, drives.disk(1), 0, 8 << 11, root, 0, 1000, 600);
+  form_host view(app, QV_FORM_FAT_FOLDER, drives->disk(1), 0, 8 << 11, root, 0, 1000, 600);
   auto* dir = static_cast<fx_qv_dir*>(view.form);
   auto text = [dir](int row, int column) { return form_host::textOf(dir->cell(row, column)); };
   std::vector<int> shortRows;
@@ -260,7 +267,7 @@ void expectGregorianDatesUnderThai(FX::FXApp* app, image_drives& drives, uint32_
     EXPECT_EQ(text(shortRows[i], 7).substr(0, std::strlen(clock)), clock);
   }
   view.expectFieldsWhole();
-  view.keepScreenshot(shot);
+  view.keepScreenshot(std::string("fat_folder_thai_") + testgui::depthBits(GetParam()) + ".png");
 
   const int row = shortRows[0];
   view.type(dir->cell(row, 6), "15/7/2090");
@@ -269,15 +276,9 @@ void expectGregorianDatesUnderThai(FX::FXApp* app, image_drives& drives, uint32_
   EXPECT_EQ(text(row, 6), "15/7/2090");
 }
 
-TEST_F(FatFolderView, DatesAreGregorianUnderAThaiLocale) {
-  GUI_APP(app, Screen::Depth24);
-  expectGregorianDatesUnderThai(app, *drives, root, "fat_folder_thai_24.png");
-}
+GUI_ON_EACH_SCREEN(FatFolderView);
 
-TEST_F(FatFolderView, DatesAreGregorianUnderAThaiLocaleOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  expectGregorianDatesUnderThai(app, *drives, root, "fat_folder_thai_8.png");
-}
+}  // namespace each_screen
 
 // A kind chosen by hand: between a short name and a label only the name
 // cells are new; a long name rebuilds the whole row, with six empty cells.

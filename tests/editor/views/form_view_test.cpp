@@ -375,11 +375,15 @@ TEST(FormView, TypedValuesAreWrittenOnceAndRefusedOnesShowTheStoredValue) {
   EXPECT_EQ(bytes_of(b->data(), S), drives->sector("disk.img", S, 1));
 }
 
+// The form's tests that look at what each screen shows.
+class FormView : public testgui::OnEachScreen {};
+
 // A date the word cannot hold (before 1980, after 2107) or no date at all
 // writes nothing: the field keeps the typed text in red, and its tip, which
 // the pointer over it shows, says why. A date it holds is then written and
 // the field is itself again.
-void refusedDatesSayWhy(FXZApp* app, const char* depth) {
+TEST_P(FormView, RefusedDatesStayAsTypedAndSayWhy) {
+  GUI_APP(app, GetParam());
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 88, 0, 640, 600);
   sample_form* f = w.form;
@@ -420,7 +424,7 @@ void refusedDatesSayWhy(FXZApp* app, const char* depth) {
   testgui::warpPointer(date, date->getWidth() / 2, date->getHeight() / 2);
   ASSERT_TRUE(testgui::pumpUntil(app, [&] { return tip->shown(); })) << "the pointer over the field shows its tip";
   EXPECT_EQ(std::string(tip->getText().text()), "A FAT date holds the years 1980 to 2107 only.");
-  screenshot(app, std::string("fat-date-refused-") + depth);
+  screenshot(app, std::string("fat-date-refused-") + testgui::depthBits(GetParam()));
   testgui::warpPointer(w.shell, 4, 4);
 
   w.type(date, "6/15/1985");
@@ -431,16 +435,6 @@ void refusedDatesSayWhy(FXZApp* app, const char* depth) {
   EXPECT_EQ(date->getTextColor(), normal);
   EXPECT_EQ(std::string(date->getTipText().text()), "");
   delete tip;
-}
-
-TEST(FormView, RefusedDatesStayAsTypedAndSayWhy) {
-  GUI_APP(app, Screen::Depth24);
-  refusedDatesSayWhy(app, "24");
-}
-
-TEST(FormView, RefusedDatesStayAsTypedAndSayWhyOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  refusedDatesSayWhy(app, "8");
 }
 
 // A refused type number ("0C" wants its "h", 300 is no byte) leaves the
@@ -731,7 +725,8 @@ double contrast(FX::FXColor a, FX::FXColor b) {
 // button's padding only its face and its text are drawn: the face (the
 // commonest colour there) contrasts with the text's colour, and pixels of
 // that colour are there.
-void aJumpButtonInABlockStaysReadable(FXZApp* app, const char* depth) {
+TEST_P(FormView, AJumpButtonInABlockStaysReadable) {
+  GUI_APP(app, GetParam());
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 435, 0, 640, 600);
   sample_form* f = w.form;
@@ -757,7 +752,7 @@ void aJumpButtonInABlockStaysReadable(FXZApp* app, const char* depth) {
   int textPixels = 0;
   for (FX::FXColor c : inside) textPixels += contrast(c, text) < 1.5 ? 1 : 0;
   EXPECT_GT(textPixels, 10) << "the text is drawn";
-  screenshot(app, std::string("form-block-with-jump-button-") + depth);
+  screenshot(app, std::string("form-block-with-jump-button-") + testgui::depthBits(GetParam()));
 
   // Out of the block it is the skin's or the plain look's button again.
   w.drag(labelBefore(f->serial), labelBefore(f->serial));
@@ -766,16 +761,6 @@ void aJumpButtonInABlockStaysReadable(FXZApp* app, const char* depth) {
 }
 
 }  // namespace
-
-TEST(FormView, AJumpButtonInABlockStaysReadable) {
-  GUI_APP(app, Screen::Depth24);
-  aJumpButtonInABlockStaysReadable(app, "24");
-}
-
-TEST(FormView, AJumpButtonInABlockStaysReadableOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  aJumpButtonInABlockStaysReadable(app, "8");
-}
 
 // Dragging below the viewport scrolls the form by 20 pixels a step, and
 // the block grows with it.
@@ -855,7 +840,8 @@ TEST(FormView, PageDownAndUpMoveBetweenSectorsAndStopAtTheRangesEnds) {
 
 bool isRed(FX::FXColor c) { return FXREDVAL(c) >= 180 && FXGREENVAL(c) <= 90 && FXBLUEVAL(c) <= 90; }
 
-void unreadableSectorShowsRed(FXZApp* app) {
+TEST_P(FormView, AnUnreadableSectorShowsQuestionMarksInRed) {
+  GUI_APP(app, GetParam());
   auto drives = drive(4, "?bad=1");
   // The form is made on the unreadable sector: its type lists stay empty
   // until a readable sector shows.
@@ -912,15 +898,7 @@ void unreadableSectorShowsRed(FXZApp* app) {
   EXPECT_EQ(textOf(f->bootDisk), FXNarrowBuffer(qv_hexText(uint8_t(sector0[434]))).text());
 }
 
-TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRed) {
-  GUI_APP(app, Screen::Depth24);
-  unreadableSectorShowsRed(app);
-}
-
-TEST(FormView, AnUnreadableSectorShowsQuestionMarksInRedOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  unreadableSectorShowsRed(app);
-}
+GUI_ON_EACH_SCREEN(FormView);
 
 // A form waiting for input, over a readable and over an unreadable sector
 // (whose type lists are empty), leaves the processor alone.

@@ -165,7 +165,11 @@ std::unique_ptr<image_drives> drive(uint32_t sectors, const std::string& options
       [](const tool_temp_dir& dir) { dd_write(dir.file("disk.img"), 1, 0, std::string(64, '.')); });
 }
 
-void paintsTheStatesAtTheFontsCells(FXZApp* app) {
+// The view's painting on each screen.
+class HexView : public testgui::OnEachScreen {};
+
+TEST_P(HexView, PaintsModifiedCursorAndBlockAtTheFontsCells) {
+  GUI_APP(app, GetParam());
   auto drives = drive(8, "?bad=1");
   hex_window w(app, drives->disk(1), 0, 8);
   fx_qv_hex* view = w.view;
@@ -248,15 +252,7 @@ void paintsTheStatesAtTheFontsCells(FXZApp* app) {
 
 }  // namespace
 
-TEST(HexView, PaintsModifiedCursorAndBlockAtTheFontsCells) {
-  GUI_APP(app, testgui::Screen::Depth24);
-  paintsTheStatesAtTheFontsCells(app);
-}
-
-TEST(HexView, PaintsModifiedCursorAndBlockOnAPaletteScreen) {
-  GUI_APP(app, testgui::Screen::Depth8);
-  paintsTheStatesAtTheFontsCells(app);
-}
+GUI_ON_EACH_SCREEN(HexView);
 
 TEST(HexView, A2TiBDriveScrollsToItsLastSectorAndPaintsIt) {
   GUI_APP(app, testgui::Screen::Depth24);

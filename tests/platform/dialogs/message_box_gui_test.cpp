@@ -532,8 +532,6 @@ TEST(MessageBoxDontShow, WorkerRequestReadsTheAnswerOnTheGuiThread) {
   GUI_APP(appVar, screen);             \
   useBuiltCatalog()
 
-const char* depthName(Screen s) { return s == Screen::Depth24 ? "24" : "8"; }
-
 // A box made for the fields and shown (not modally), drawn.
 class ShownBox {
  public:
@@ -695,7 +693,7 @@ const DefaultCase defaultCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxDefault, ::testing::ValuesIn(defaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class MessageBoxScreen : public ::testing::TestWithParam<Screen> {};
+class MessageBoxScreen : public testgui::OnEachScreen {};
 
 TEST_P(MessageBoxScreen, WaitingBoxUsesNoProcessorTime) {
   SCREEN_BOX_APP(app, GetParam());
@@ -776,7 +774,6 @@ TEST_P(MessageBoxScreen, WideTextKeepsItsLastLineAboveTheScrollBar) {
   EXPECT_GT(dark, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, MessageBoxScreen, ::testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) { return std::string("Depth") + depthName(info.param); });
+GUI_ON_EACH_SCREEN(MessageBoxScreen);
 
 }  // namespace

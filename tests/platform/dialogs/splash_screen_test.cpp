@@ -70,12 +70,10 @@ std::vector<FXColor> shownPixels(FX::FXWindow* w, FXint x, FXint y, FXint width,
   return w ? testgui::pixels(w, x, y, width, height) : std::vector<FXColor>{};
 }
 
-const char* depthName(Screen s) { return s == Screen::Depth24 ? "Depth24" : "Depth8"; }
-
 const char16_t* const twoLineStatus =
     u"Reading the partition tables of every disk of this computer, one after the other";
 
-class SplashScreen : public ::testing::TestWithParam<Screen> {};
+class SplashScreen : public testgui::OnEachScreen {};
 
 TEST_P(SplashScreen, IsAsLargeAsItsImageAndShowsAllOfIt) {
   GUI_APP(app, GetParam());
@@ -153,7 +151,6 @@ TEST_P(SplashScreen, WaitingBusyDialogsUseNoProcessorTime) {
   EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit) << "progress dialog";
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SplashScreen, ::testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) { return std::string(depthName(info.param)); });
+GUI_ON_EACH_SCREEN(SplashScreen);
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(DrawingContext, OriginMovesWhereDrawingLands) {
 // A rectangle read in one go gives what reading its pixels one by one
 // gives, at the moved origin, with 0 for the part off the surface, on a
 // true-colour and on a palette display.
-class DrawingContextRead : public ::testing::TestWithParam<Screen> {};
+class DrawingContextRead : public testgui::OnEachScreen {};
 
 TEST_P(DrawingContextRead, RectangleReadsAsItsPixelsOneByOne) {
   GUI_APP(app, GetParam());
@@ -122,7 +122,7 @@ TEST_P(DrawingContextRead, RectangleReadsAsItsPixelsOneByOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DrawingContextRead, ::testing::Values(Screen::Depth24, Screen::Depth8));
+GUI_ON_EACH_SCREEN(DrawingContextRead);
 
 // Each toolkit operation drawn in a moved context equals the same operation
 // drawn without one at the moved coordinates: none is moved twice or not

@@ -98,29 +98,24 @@ bool sameRect(const FX::FXRectangle& a, FXint x, FXint y, FXint w, FXint h) {
   return a.x == x && a.y == y && a.w == w && a.h == h;
 }
 
-TEST(PaintDispatch, SkinnedLookPaintsThemedOnATrueColourDisplay) {
-  GUI_APP(app, Screen::Depth24);
-  EXPECT_NE(dynamic_cast<FXZSkinPainter*>(app->getPainter()), nullptr);
-  EXPECT_TRUE(fxSkinnedLook());
+class PaintDispatch : public testgui::OnEachScreen {};
+
+// The skinned look paints themed on a true-colour display, the plain look
+// classic on a palette display.
+TEST_P(PaintDispatch, TheDisplaysDepthChoosesTheLook) {
+  GUI_APP(app, GetParam());
+  const bool skinned = GetParam() == Screen::Depth24;
+  EXPECT_EQ(dynamic_cast<FXZSkinPainter*>(app->getPainter()) != nullptr, skinned);
+  EXPECT_EQ(fxSkinnedLook(), skinned);
   auto top = mainWindow(app);
   auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 50, 40);
   showAndPaint(app, top.get());
-  EXPECT_FALSE(probe->themed.empty());
-  EXPECT_TRUE(probe->classic.empty());
-  EXPECT_EQ(testgui::pixel(probe, 5, 5), Blue);
+  EXPECT_EQ(!probe->themed.empty(), skinned);
+  EXPECT_EQ(probe->classic.empty(), skinned);
+  EXPECT_EQ(testgui::pixel(probe, 5, 5), skinned ? Blue : Red);
 }
 
-TEST(PaintDispatchPalette, PlainLookPaintsClassicOnAPaletteDisplay) {
-  GUI_APP(app, Screen::Depth8);
-  EXPECT_EQ(dynamic_cast<FXZSkinPainter*>(app->getPainter()), nullptr);
-  EXPECT_FALSE(fxSkinnedLook());
-  auto top = mainWindow(app);
-  auto* probe = new ProbeWindow(top.get(), FX::FRAME_NONE | Fixed, 10, 10, 50, 40);
-  showAndPaint(app, top.get());
-  EXPECT_FALSE(probe->classic.empty());
-  EXPECT_TRUE(probe->themed.empty());
-  EXPECT_EQ(testgui::pixel(probe, 5, 5), Red);
-}
+GUI_ON_EACH_SCREEN(PaintDispatch);
 
 TEST(PaintDispatch, StockWindowsKeepTheirToolkitDrawing) {
   GUI_APP(app, Screen::Depth24);

@@ -30,8 +30,6 @@ bool near(FXColor a, FXColor b, FXint tolerance) {
          std::abs(FXint(FXBLUEVAL(a)) - FXint(FXBLUEVAL(b))) < tolerance;
 }
 
-const char* depthName(Screen s) { return s == Screen::Depth24 ? "Depth24" : "Depth8"; }
-
 // A window whose drawing is the test's.
 class Canvas : public FXZPlainWindow {
  public:
@@ -44,7 +42,7 @@ class Canvas : public FXZPlainWindow {
   Drawing drawing;
 };
 
-class PaletteLook : public ::testing::TestWithParam<Screen> {};
+class PaletteLook : public testgui::OnEachScreen {};
 
 // ---------------------------------------------------------------------------
 // Text
@@ -200,7 +198,6 @@ TEST_P(PaletteLook, ADisabledIconShowsItsShadowAndItsHighlight) {
   EXPECT_GT(highlight, 4) << "the white half";
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PaletteLook, ::testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) { return std::string(depthName(info.param)); });
+GUI_ON_EACH_SCREEN(PaletteLook);
 
 }  // namespace

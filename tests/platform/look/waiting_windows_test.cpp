@@ -63,7 +63,7 @@ TEST(DefaultButton, WithoutTheFocusItShowsWhenItsWindowBecomesActive) {
   EXPECT_EQ(look(button), inactive);
 }
 
-class WaitingWindow : public ::testing::TestWithParam<Screen> {};
+class WaitingWindow : public testgui::OnEachScreen {};
 
 TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
   GUI_APP(app, GetParam());
@@ -82,9 +82,6 @@ TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
   EXPECT_LT(testgui::idleCpuShare(app), testgui::idleCpuLimit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, WaitingWindow, ::testing::Values(Screen::Depth24, Screen::Depth8),
-                         [](const auto& info) {
-                           return std::string(info.param == Screen::Depth24 ? "Depth24" : "Depth8");
-                         });
+GUI_ON_EACH_SCREEN(WaitingWindow);
 
 }  // namespace

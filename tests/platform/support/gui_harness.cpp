@@ -272,6 +272,12 @@ void usePrivateHome() {
 
 }  // namespace
 
+const char* depthBits(Screen screen) { return screen == Screen::Depth24 ? "24" : "8"; }
+
+std::string depthTestName(const ::testing::TestParamInfo<Screen>& info) {
+  return std::string("Depth") + depthBits(info.param);
+}
+
 bool mustRun() {
   const char* ci = std::getenv("CI");
   return ci && (std::strcmp(ci, "true") == 0 || std::strcmp(ci, "1") == 0);

@@ -26,6 +26,19 @@
 //
 //   void SetUp() override { GUI_SETUP_APP(app, Screen::Depth24, testgui::toolkitApplication); }
 //
+// A test of what each screen shows is a TEST_P of a suite whose fixture is
+// testgui::OnEachScreen, on the screen GetParam() gives: GUI_ON_EACH_SCREEN
+// runs it on both, as Depths/Button.ShowsItsText/Depth24 and .../Depth8,
+// and testgui::depthBits names the depth in the files it writes:
+//
+//   class Button : public testgui::OnEachScreen {};
+//   TEST_P(Button, ShowsItsText) {
+//     GUI_APP(app, GetParam());
+//     ...
+//     testgui::savePng(win.top(), std::string("button-") + testgui::depthBits(GetParam()) + ".png");
+//   }
+//   GUI_ON_EACH_SCREEN(Button);
+//
 // A test that only needs the server (it starts programs that open DISPLAY)
 // says GUI_SERVER(testgui::Screen::Depth24) first.  A benchmark, which runs
 // no test, takes its application from testgui::startApplication.
@@ -60,6 +73,14 @@
 namespace testgui {
 
 enum class Screen { Depth24, Depth8 };
+
+// "24" or "8", for the names of the pictures a test writes.
+const char* depthBits(Screen screen);
+
+// The fixture of a test run on each screen (GUI_ON_EACH_SCREEN), and the
+// name of its instance on one: Depth24 or Depth8.
+using OnEachScreen = ::testing::TestWithParam<Screen>;
+std::string depthTestName(const ::testing::TestParamInfo<Screen>& info);
 
 // Makes the application of a test process: new, not initialised.
 using ApplicationMaker = FX::FXApp* (*)();
@@ -206,6 +227,11 @@ class TestWindow {
 // In a fixture's SetUp: the member `var` is the application `make` makes.
 #define GUI_SETUP_APP(var, screen, make) \
   GUI_TAKE_APP_(var, screen, make, GTEST_SKIP() << "passed in a process of its own")
+
+// The TEST_Ps of `suite` on the 24-bit screen and on the 8-bit one.
+#define GUI_ON_EACH_SCREEN(suite)                                                                                   \
+  INSTANTIATE_TEST_SUITE_P(Depths, suite, ::testing::Values(::testgui::Screen::Depth24, ::testgui::Screen::Depth8), \
+                           ::testgui::depthTestName)
 
 // The server started and DISPLAY naming `screen`, or the test ends.
 #define GUI_SERVER(screen)                                           \

@@ -221,10 +221,18 @@ TEST(OpenDialog, ADiskWithoutRegionsIsOpenedFromTheKeyboard) {
   }
 }
 
+namespace {
+
+// The dialog's map as each screen shows it.
+class OpenDialog : public testgui::OnEachScreen {};
+
+}  // namespace
+
 // A disk whose second EBR cannot be read: the map shows the rest of its
 // extended partition as an unreadable table, which opens on just those
 // sectors, and the free space past the extended partition as free.
-void showsTheChainBehindAnUnreadableTable(FX::FXApp* app, const char* picture) {
+TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
+  QV_APP_ON(app, GetParam());
   tool_temp_dir images;
   const std::string image = images.file("chain.img");
   // The EBRs stand where sfdisk puts them, 2048 sectors before their
@@ -249,7 +257,7 @@ void showsTheChainBehindAnUnreadableTable(FX::FXApp* app, const char* picture) {
       }
   EXPECT_EQ(kinds, (std::vector<FXint>{FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_PRIMARY, FXZDaItem::KIND_LOGICAL,
                                        FXZDaItem::KIND_UNSUPPORTED, FXZDaItem::KIND_UNALLOCATED}));
-  screenshot(app, picture);
+  screenshot(app, std::string("open-dialog-unreadable-ebr-") + testgui::depthBits(GetParam()));
   ASSERT_EQ(blocks.size(), 5u);
   if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
   testgui::settle(app);
@@ -259,20 +267,11 @@ void showsTheChainBehindAnUnreadableTable(FX::FXApp* app, const char* picture) {
   testgui::settle(app);
 }
 
-TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
-  QV_APP(app);
-  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-24");
-}
-
-TEST(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuchOnAPaletteDisplay) {
-  QV_APP_ON(app, testgui::Screen::Depth8);
-  showsTheChainBehindAnUnreadableTable(app, "open-dialog-unreadable-ebr-8");
-}
-
 // A disk with more partitions than fit across the dialog beside the test
 // drive: the map is as tall as both lines and its horizontal scroll bar,
 // so that neither line is cut and no vertical bar shows.
-void showsEveryLineWholeBesideAWideOne(FX::FXApp* app, const char* picture) {
+TEST_P(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOne) {
+  QV_APP_ON(app, GetParam());
   tool_temp_dir images;
   const std::string wide = images.file("wide.img");
   std::string layout =
@@ -295,20 +294,12 @@ void showsEveryLineWholeBesideAWideOne(FX::FXApp* app, const char* picture) {
   const FXint viewport = view->getHeight() - view->horizontalScrollBar()->getHeight();
   for (FXZContainer* line : lines) EXPECT_LE(line->getWindowRect().y + line->getHeight(), viewport);
   EXPECT_LE(dialog->getHeight(), qv_open_dlg::MaxHeight);
-  screenshot(app, picture);
+  screenshot(app, std::string("open-dialog-wide-") + testgui::depthBits(GetParam()));
   press(dialog, FX::FXDialogBox::ID_CANCEL);
   testgui::settle(app);
 }
 
-TEST(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOne) {
-  QV_APP(app);
-  showsEveryLineWholeBesideAWideOne(app, "open-dialog-wide-24");
-}
-
-TEST(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOneOnAPaletteDisplay) {
-  QV_APP_ON(app, testgui::Screen::Depth8);
-  showsEveryLineWholeBesideAWideOne(app, "open-dialog-wide-8");
-}
+GUI_ON_EACH_SCREEN(OpenDialog);
 
 // Cancel (or the close box) at the program's start ends the event loop;
 // with a main window open the program goes on.
