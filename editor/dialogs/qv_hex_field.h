@@ -1,5 +1,5 @@
-// A small field for typing bytes as hexadecimal digits: the fill value of
-// the fill dialog and the byte pattern of the search dialog. It shows the
+// A small field for typing bytes as hexadecimal digits: the byte pattern
+// of the search dialog. It shows the
 // bytes as pairs of digits, sixteen to a row, with a cursor on one digit,
 // inserts and deletes bytes as the user types (hex_field_model.h), and
 // tells the dialog that holds it of every change (SEL_CHANGED with its

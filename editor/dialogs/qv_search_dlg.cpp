@@ -1,5 +1,6 @@
 #include "editor/dialogs/qv_search_dlg.h"
 
+#include "editor/core/code_page_text.h"
 #include "editor/core/field_numbers.h"
 #include "editor/core/key_char.h"
 #include "editor/core/qv_encodings.h"
@@ -74,14 +75,7 @@ qv_search_dlg::refusal qv_patternFromText(const search_params& params, const FXS
 FXString qv_patternText(const search_params& params) {
   UConverter* converter = converterOf(params);
   if (!converter || !params.pattern || params.patternLength == 0) return FXString();
-  // No code page makes more UTF-16 units than bytes but for surrogate pairs.
-  std::vector<UChar> out(std::size_t(params.patternLength) * 2 + 2);
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t n =
-      ucnv_toUChars(converter, out.data(), int32_t(out.size()), reinterpret_cast<const char*>(params.pattern.get()),
-                    int32_t(params.patternLength), &status);
-  if (U_FAILURE(status) || n <= 0) return FXString();
-  return FXString(reinterpret_cast<const char16_t*>(out.data()), n);
+  return qv_codePageText(params.pattern.get(), params.patternLength, converter);
 }
 
 qv_search_dlg::qv_search_dlg(FX::FXWindow* owner, FX::FXFont* font, FXint cellWidth, search_params* p, uint32_t size)
