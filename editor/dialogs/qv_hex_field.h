@@ -1,9 +1,8 @@
 // A small field for typing bytes as hexadecimal digits: the byte pattern
-// of the search dialog. It shows the
-// bytes as pairs of digits, sixteen to a row, with a cursor on one digit,
-// inserts and deletes bytes as the user types (hex_field_model.h), and
-// tells the dialog that holds it of every change (SEL_CHANGED with its
-// message id and no data, sent to its shell).
+// of the search dialog. It shows the bytes as pairs of digits, sixteen to
+// a row, with a cursor on one digit, inserts and deletes bytes as the user
+// types (hex_field_model.h), and tells the dialog that holds it of every
+// change (SEL_CHANGED with its message id and no data, sent to its shell).
 //
 // The bytes are the dialog's: the field is given the array and the byte
 // count and edits both in place. Its size is fixed by the editor's font:
