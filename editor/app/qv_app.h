@@ -12,6 +12,8 @@
 #pragma once
 
 #include "browser/app/FXZDaApp.h"
+#include "editor/core/core_user.h"
+#include "editor/dialogs/qv_dialog_user.h"
 
 class qv_app : public FXZDaApp {
  public:
@@ -30,6 +32,12 @@ class qv_app : public FXZDaApp {
   // Journal off and the local computer's disks opened: every command acts
   // at once.
   FXuint getEngineStartFlags() override;
+
+ private:
+  // The editor's core asks its user through the program's dialogs for as
+  // long as the application lives.
+  qv_dialog_user user_;
+  qv_core_user_install userInstalled_{&user_};
 };
 
 // Keeps the application for the editor, opens the editor's encodings and

@@ -9,13 +9,12 @@
 #include "editor/app/view_detection.h"
 #include "editor/app/view_kinds.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/qv_encodings.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/qv_help.h"
 #include "editor/dialogs/qv_messages.h"
-#include "editor/dialogs/qv_progress.h"
-#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/FXScrollAreaLong.h"
 #include "editor/views/editor_font.h"
@@ -96,9 +95,6 @@ constexpr FXint show_normally = 5;
 // The shared state of all switchers.
 int live_switchers = 0;
 FX::FXDragType block_drag_type = 0;
-qv_dialog_save_prompt window_prompt;
-qv_dialog_progress window_progress;
-qv_dialog_block_report window_report;
 // The status-bar labels keep the width of their widest text, measured once.
 FXint position_label_width = 0;
 FXint view_label_width = 0;
@@ -143,11 +139,6 @@ qv_switcher::qv_switcher(int initialView, FX::FXComposite* parent, uint32_t disk
   counted = true;
   if (live_switchers++ == 0) {
     qv_acquireEditorFont(getApp());
-    // A prompt, progress display or report installed before (a test's)
-    // stays.
-    if (!qv_getSavePrompt()) qv_setSavePrompt(&window_prompt);
-    if (!qv_blockProgress()) qv_setBlockProgress(&window_progress);
-    if (!qv_installedBlockReport()) qv_setBlockReport(&window_report);
   }
   setView(initialView);
 }
@@ -167,9 +158,6 @@ qv_switcher::~qv_switcher() {
   if (!counted) return;
   if (--live_switchers == 0) {
     qv_releaseEditorFont();
-    if (qv_getSavePrompt() == &window_prompt) qv_setSavePrompt(nullptr);
-    if (qv_blockProgress() == &window_progress) qv_setBlockProgress(nullptr);
-    if (qv_installedBlockReport() == &window_report) qv_setBlockReport(nullptr);
     // The windows asked about their modified sectors before they closed.
     qv_closeEditorLists();
   }
@@ -554,9 +542,7 @@ long qv_switcher::onCmdSaveSector(FX::FXObject*, FX::FXSelector, void*) {
   view_->commitEdits();
   sector_buffer* buffer = view_->bufferOfCursor();
   // A sector that could not be written keeps its edits.
-  if (buffer->isModified() && !buffer->commit()) {
-    if (qv_save_prompt* prompt = qv_getSavePrompt()) prompt->showWriteError(view_->getWindow(), buffer);
-  }
+  if (buffer->isModified() && !buffer->commit()) qv_coreUser().saveError(view_->getWindow(), buffer);
   qv_redrawAllViews();
   return 1;
 }

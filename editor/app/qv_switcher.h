@@ -12,8 +12,10 @@
 // the last range.
 //
 // The first switcher of the process makes the editor's shared state: the
-// fixed font, the clipboard types, the save prompt of the sector views; the
-// last one to go deletes it, with the sector cache and the view list. The
+// fixed font and the clipboard types; the last one to go deletes it, with
+// the sector cache and the view list. The questions and boxes of the
+// sector views and the block operations go to the user of the editor's
+// core that the application installed (core_user.h). The
 // block, search and exit commands are in qv_switcher_blocks.cpp.
 #pragma once
 

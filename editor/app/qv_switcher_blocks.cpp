@@ -16,13 +16,13 @@
 #include "editor/core/block_fill.h"
 #include "editor/core/block_search.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/qv_encodings.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/fx_file_dlg.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_messages.h"
-#include "editor/dialogs/qv_progress.h"
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/dialogs/qv_widgets.h"
 #include "editor/views/editor_font.h"
@@ -56,10 +56,13 @@ bool confirm(FX::FXWindow* owner, FXuint message) {
 // operation run while this lives.
 class progress_owner {
  public:
-  explicit progress_owner(FX::FXWindow* window) { qv_setProgressOwner(window); }
-  ~progress_owner() { qv_setProgressOwner(nullptr); }
+  explicit progress_owner(FX::FXWindow* window) : user_(qv_coreUser()) { user_.setOwner(window); }
+  ~progress_owner() { user_.setOwner(nullptr); }
   progress_owner(const progress_owner&) = delete;
   progress_owner& operator=(const progress_owner&) = delete;
+
+ private:
+  qv_core_user& user_;
 };
 
 // Runs the dialog modally, centred on the screen; true when accepted.
@@ -352,8 +355,8 @@ long qv_switcher::onCmdExit(FX::FXObject*, FX::FXSelector, void*) {
   const std::vector<sector_buffer*> modified = modifiedBuffers();
   if (!modified.empty()) {
     FX::FXWindow* owner = view_ ? view_->getWindow() : this;
-    qv_save_prompt* prompt = qv_getSavePrompt();
-    const int answer = prompt ? prompt->askSaveSectors(owner, modified) : SAVE_ANSWER_CANCEL;
+    qv_core_user& user = qv_coreUser();
+    const int answer = user.askSaveSectors(owner, modified);
     bool settled = answer != SAVE_ANSWER_CANCEL;
     for (sector_buffer* buffer : modified) {
       if (!settled) break;
@@ -361,7 +364,7 @@ long qv_switcher::onCmdExit(FX::FXObject*, FX::FXSelector, void*) {
         buffer->revertAll();
       } else if (!buffer->commit()) {
         // The edits stay, and so does every window.
-        prompt->showWriteError(owner, buffer);
+        user.saveError(owner, buffer);
         settled = false;
       }
     }

@@ -1,8 +1,8 @@
 #include "editor/core/block_files.h"
 
 #include "editor/core/block_progress.h"
-#include "editor/core/block_report.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_runs.h"
@@ -67,18 +67,18 @@ bool qv_blockFileLength(const FXString& fileName, uint64_t* length) {
 bool qv_writeBlockToFile(const FXString& fileName, const disk_position& start, uint64_t offset, uint64_t size) {
   stddisk* disk = start.disk;
   if (!disk || size == 0) return false;
-  qv_block_report& report = qv_blockReport();
+  qv_core_user& user = qv_coreUser();
   fs_posix_directory* root = fs_root();
   // An existing file keeps what lies outside the written bytes.
   fs_ptr<fs_writer> file(root->open_write(fileName));
   if (!file) file.reset(root->create(fileName));
   if (!file || file->failed()) {
-    report.fileError(MSG_UNABLE_TO_CREATE_FILE);
+    user.fileError(MSG_UNABLE_TO_CREATE_FILE);
     return false;
   }
   fs_seekable* seekable = fs_as<fs_seekable>(file.get());
   if (!seekable || (seekable->seek_set(offset), file->failed())) {
-    report.fileError(MSG_WRITE_TO_FILE_ERROR);
+    user.fileError(MSG_WRITE_TO_FILE_ERROR);
     return false;
   }
 
@@ -91,10 +91,10 @@ bool qv_writeBlockToFile(const FXString& fileName, const disk_position& start, u
     const uint32_t put = readable > skip ? uint32_t(std::min<uint64_t>(bytes, readable - skip)) : 0;
     if (put && file->write(sectors + skip, put) != put) file->record_error(FE_DISK_FULL);
     if (file->failed()) {
-      report.fileError(MSG_WRITE_TO_FILE_ERROR);
+      user.fileError(MSG_WRITE_TO_FILE_ERROR);
       return false;
     }
-    if (!read) report.readError(failing);
+    if (!read) user.readError(failing);
     return read;
   };
   return eachBatch(MSG_WRITING_TO_FILE, S, start.sector, start.offset, size, batch);
@@ -103,28 +103,28 @@ bool qv_writeBlockToFile(const FXString& fileName, const disk_position& start, u
 bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target, uint64_t offset, uint64_t size) {
   stddisk* disk = target.disk;
   if (!disk || !disk->exclusive || size == 0) return false;
-  qv_block_report& report = qv_blockReport();
+  qv_core_user& user = qv_coreUser();
   fs_ptr<fs_reader> file(fs_root()->open_path(fileName));
   if (!file || file->failed()) return false;
   fs_seekable* seekable = fs_as<fs_seekable>(file.get());
   const uint64_t length = seekable ? seekable->size() : 0;
   if (!seekable || file->failed()) {
-    report.fileError(MSG_READ_FROM_FILE_ERROR);
+    user.fileError(MSG_READ_FROM_FILE_ERROR);
     return false;
   }
   // Sizes are 32-bit: a longer file would come in modulo 2^32.
   if (length >= qv_block_file_limit) {
-    report.fileError(MSG_BLOCK_TOO_LARGE);
+    user.fileError(MSG_BLOCK_TOO_LARGE);
     return false;
   }
   // Never past the file's end.
   if (offset >= length) {
-    report.fileError(MSG_READ_FROM_FILE_ERROR);
+    user.fileError(MSG_READ_FROM_FILE_ERROR);
     return false;
   }
   size = std::min(size, length - offset);
   if (seekable->seek_set(offset), file->failed()) {
-    report.fileError(MSG_READ_FROM_FILE_ERROR);
+    user.fileError(MSG_READ_FROM_FILE_ERROR);
     return false;
   }
 
@@ -134,7 +134,7 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
     std::vector<uint8_t> data(static_cast<std::size_t>(size));
     fs_read_exact(file.get(), data.data(), uint32_t(size));
     if (file->failed()) {
-      report.fileError(MSG_READ_FROM_FILE_ERROR);
+      user.fileError(MSG_READ_FROM_FILE_ERROR);
       return false;
     }
     sector_buffer* buffer = qv_bufferAt(target);
@@ -153,7 +153,7 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
                        return false;
                      fs_read_exact(file.get(), sectors + skip, bytes);
                      if (file->failed()) {
-                       report.fileError(MSG_READ_FROM_FILE_ERROR);
+                       user.fileError(MSG_READ_FROM_FILE_ERROR);
                        return false;
                      }
                      return qv_writeSectors(disk, uint32_t(sector), sectors, count);

@@ -1,11 +1,9 @@
 #include "editor/core/sector_runs.h"
 
-#include "editor/core/block_progress.h"
-#include "editor/core/block_report.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/ptr_list.h"
 #include "editor/core/sector_buffer.h"
-#include "editor/core/sector_view.h"
 #include "engine/model/disk.h"
 
 #include <cstring>
@@ -67,7 +65,7 @@ bool qv_readSectors(stddisk* disk, uint32_t first, uint8_t* destination, uint32_
   if (!disk || (count && !destination)) return false;
   uint32_t failing = 0;
   if (qv_readSectorsUntilError(disk, first, destination, count, &failing)) return true;
-  qv_blockReport().readError(failing);
+  qv_coreUser().readError(failing);
   return false;
 }
 
@@ -93,7 +91,7 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
   }
   if (written) return true;
   if (done >= count) done = 0;
-  qv_blockReport().writeError(disk, uint32_t(fromEnd ? end - 1 - done : uint64_t(first) + done));
+  qv_coreUser().writeError(disk, uint32_t(fromEnd ? end - 1 - done : uint64_t(first) + done));
   return false;
 }
 
@@ -105,13 +103,13 @@ bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
       modified.push_back(buffer);
   }
   if (modified.empty()) return true;
-  FX::FXWindow* owner = qv_blockProgressOwner();
-  qv_save_prompt* prompt = qv_getSavePrompt();
-  const int answer = prompt ? prompt->askSaveSectors(owner, modified) : SAVE_ANSWER_CANCEL;
+  qv_core_user& user = qv_coreUser();
+  FX::FXWindow* owner = user.owner();
+  const int answer = user.askSaveSectors(owner, modified);
   if (answer == SAVE_ANSWER_SAVE) {
     for (sector_buffer* buffer : modified) {
       if (buffer->commit()) continue;
-      prompt->showWriteError(owner, buffer);
+      user.saveError(owner, buffer);
       return false;
     }
     return true;

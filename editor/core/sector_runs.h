@@ -3,8 +3,8 @@
 // writing a run straight to the disk with its result examined, and settling
 // the unsaved edits of the sectors a direct write is about to overwrite.
 //
-// Failures are told through the block report (block_report.h); the
-// questions go through the save prompt (sector_view.h). GUI thread only.
+// Failures are told to the user of the core, and the questions asked of it
+// (core_user.h). GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -9,20 +9,6 @@
 
 #include <fx.h>
 
-namespace {
-
-qv_save_prompt* save_prompt = nullptr;
-
-}  // namespace
-
-qv_save_prompt* qv_setSavePrompt(qv_save_prompt* prompt) {
-  qv_save_prompt* old = save_prompt;
-  save_prompt = prompt;
-  return old;
-}
-
-qv_save_prompt* qv_getSavePrompt() { return save_prompt; }
-
 sector_view::sector_view(sector_view_host* host, stddisk* d, uint32_t first, uint32_t count, disk_position* c)
     : disk(d),
       firstSector(first),
@@ -134,11 +120,12 @@ int sector_view::askSaveSector(sector_buffer* buffer) {
   releaseGrab();
   stopAutoScroll();
   mouseDown = false;
-  int answer = save_prompt ? save_prompt->askSaveSector(getWindow(), buffer) : SAVE_ANSWER_CANCEL;
+  qv_core_user& user = qv_coreUser();
+  int answer = user.askSaveSector(getWindow(), buffer);
   if (answer == SAVE_ANSWER_SAVE) {
     if (!buffer->commit()) {
       // The edits stay, and so does the cursor: the user may retry or undo.
-      if (save_prompt) save_prompt->showWriteError(getWindow(), buffer);
+      user.saveError(getWindow(), buffer);
       answer = SAVE_ANSWER_CANCEL;
     }
   } else if (answer == SAVE_ANSWER_DISCARD) {

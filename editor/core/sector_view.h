@@ -6,16 +6,16 @@
 // change of the cursor.
 //
 // A view reaches its window's command dispatcher only through
-// sector_view_host, and the user only through the installed qv_save_prompt,
+// sector_view_host, and the user only through the installed qv_core_user,
 // so that the editing rules work (and are tested) without a display.
 #pragma once
 
+#include "editor/core/core_user.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/qv_object.h"
 #include "platform/fxtypes.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace FX {
 class FXObject;
@@ -69,32 +69,6 @@ class sector_view_host {
   virtual FX::FXObject* commandTarget() { return nullptr; }
   virtual FXuint jumpMessage(int jump) const { return 0; }
 };
-
-// Answers of the save prompt.
-enum : int {
-  SAVE_ANSWER_SAVE = 0,
-  SAVE_ANSWER_DISCARD = 1,
-  SAVE_ANSWER_CANCEL = 2,
-};
-
-// The user's side of saving a sector.
-class qv_save_prompt {
- public:
-  virtual ~qv_save_prompt() = default;
-  // Asks whether the modified sector is to be saved: SAVE_ANSWER_*.
-  virtual int askSaveSector(FX::FXWindow* owner, sector_buffer* buffer) = 0;
-  // Asks once whether the modified sectors that a direct write is about to
-  // overwrite are to be saved first: SAVE_ANSWER_*.
-  virtual int askSaveSectors(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers) = 0;
-  // Tells that the sector could not be written; its edits are kept.
-  virtual void showWriteError(FX::FXWindow* owner, sector_buffer* buffer) = 0;
-};
-
-// The process-wide prompt (none at start: every question then answers
-// cancel, so nothing is saved or dropped without the user). Returns the
-// previous one.
-qv_save_prompt* qv_setSavePrompt(qv_save_prompt* prompt);
-qv_save_prompt* qv_getSavePrompt();
 
 class sector_view : public qv_object {
  public:

@@ -1,7 +1,6 @@
 #include "editor/dialogs/qv_messages.h"
 
 #include "editor/core/disk_position.h"
-#include "editor/dialogs/qv_progress.h"
 #include "engine/model/disk.h"
 #include "engine/ptable/chs.h"
 #include "platform/dialogs/FXZMessageBox.h"
@@ -10,8 +9,6 @@
 void qv_showError(FX::FXWindow* owner, const FXString& text) {
   showMessageBox(owner, MSGBOX_TYPE_ERROR, text, FXString(), MSGBOX_OK);
 }
-
-void qv_showBlockError(const FXString& text) { qv_showError(qv_getProgressOwner(), text); }
 
 void qv_showReadError(FX::FXWindow* owner, uint32_t sector) {
   FXString text;
@@ -34,11 +31,3 @@ void qv_absoluteSectorText(FXString& out, const disk_position& position) {
   if (position.disk) lba_to_chs(at, position.sector, position.disk->geometry);
   qv_formatMessage(out, MSG_ABSOLUTE_SECTOR, position.sector, at.cylinder, at.head, at.sector);
 }
-
-void qv_dialog_block_report::readError(uint32_t sector) { qv_showReadError(qv_getProgressOwner(), sector); }
-
-void qv_dialog_block_report::writeError(stddisk* disk, uint32_t sector) {
-  qv_showWriteError(qv_getProgressOwner(), disk, sector);
-}
-
-void qv_dialog_block_report::fileError(FXuint message) { qv_showBlockError(catalogString(message)); }

@@ -3,7 +3,6 @@
 // few arguments (texts as they are, numbers as unsigned 32-bit decimals).
 #pragma once
 
-#include "editor/core/block_report.h"
 #include "platform/FXString.h"
 #include "platform/resources/message_catalog.h"
 
@@ -33,8 +32,6 @@ FXString& qv_formatMessage(FXString& out, FXuint id, const Args&... args) {
 // An error box with an OK button and the type's title. `text` is markup:
 // texts from outside go through escapeMarkupText first.
 void qv_showError(FX::FXWindow* owner, const FXString& text);
-// The same, owned by the progress owner (qv_progress.h).
-void qv_showBlockError(const FXString& text);
 // "Sector {0} read error".
 void qv_showReadError(FX::FXWindow* owner, uint32_t sector);
 // "Write error" and the sector's line ("Absolute sector ..."): the catalog's
@@ -44,12 +41,3 @@ void qv_showWriteError(FX::FXWindow* owner, stddisk* disk, uint32_t sector);
 // "Absolute sector {0} (cylinder {1}, head {2}, sector {3})" for the
 // position's sector under its disk's geometry.
 void qv_absoluteSectorText(FXString& out, const disk_position& position);
-
-// The block operations' report (editor/core/block_report.h) as error boxes
-// owned by the progress owner; the application installs it.
-class qv_dialog_block_report : public qv_block_report {
- public:
-  void readError(uint32_t sector) override;
-  void writeError(stddisk* disk, uint32_t sector) override;
-  void fileError(FXuint message) override;
-};

@@ -21,7 +21,6 @@ constexpr FXuint progress_decorations = FX::DECOR_TITLE | FX::DECOR_CLOSE | FX::
 struct progress_state {
   qv_progress* dialog = nullptr;
   FXuint steps = 0;
-  FX::FXWindow* owner = nullptr;
   // The top-level windows kept from input while the dialog is shown.
   std::vector<FX::FXWindow*> blocked;
 };
@@ -86,17 +85,13 @@ long qv_progress::onCmdCancel(FX::FXObject*, FX::FXSelector, void*) {
   return 1;
 }
 
-void qv_setProgressOwner(FX::FXWindow* window) { state.owner = window; }
-
-FX::FXWindow* qv_getProgressOwner() { return state.owner; }
-
 qv_progress* qv_currentProgress() { return state.dialog; }
 
-void qv_beginProgress(const FXString& title, bool* cancel) {
+void qv_beginProgress(FX::FXWindow* owner, const FXString& title, bool* cancel) {
   FX::FXApp* app = application();
   if (!app) return;
   qv_endProgress();
-  state.dialog = state.owner ? new qv_progress(state.owner, title, cancel) : new qv_progress(app, title, cancel);
+  state.dialog = owner ? new qv_progress(owner, title, cancel) : new qv_progress(app, title, cancel);
   state.dialog->create();
   state.dialog->show(FX::PLACEMENT_SCREEN);
   if (FXZApp* own = FXZApp::of(app)) {
@@ -140,13 +135,3 @@ void qv_endProgress() {
   dialog->destroy();
   delete dialog;
 }
-
-void qv_dialog_progress::begin(const FXString& title, bool* cancel) { qv_beginProgress(title, cancel); }
-
-void qv_dialog_progress::step() { qv_stepProgress(); }
-
-void qv_dialog_progress::showSectorsLeft(uint64_t sectorsLeft) { qv_setProgressText(sectorsLeft); }
-
-void qv_dialog_progress::end() { qv_endProgress(); }
-
-FX::FXWindow* qv_dialog_progress::owner() { return qv_getProgressOwner(); }

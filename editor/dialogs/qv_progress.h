@@ -4,11 +4,10 @@
 // lets pending events run, so that windows repaint and Cancel can set the
 // caller's flag. At most one exists at a time.
 //
-// The block operations reach it through the progress display they are
-// given (qv_dialog_progress, installed by the application).
+// The block operations reach it through the user of the core that the
+// application installs (qv_dialog_user).
 #pragma once
 
-#include "editor/core/block_progress.h"
 #include "platform/FXString.h"
 #include "platform/dialogs/FXZProgressDialog.h"
 
@@ -44,15 +43,10 @@ class qv_progress : public FXZProgressDialog {
   FXButton* cancelButton = nullptr;
 };
 
-// The window that owns the next progress dialog and the block operations'
-// error boxes (null: none).
-void qv_setProgressOwner(FX::FXWindow* window);
-FX::FXWindow* qv_getProgressOwner();
-
-// Shows a progress dialog centred on the screen, modal without a loop of its
-// own (no other window takes input meanwhile), and lets pending events run;
-// the step count starts at 0.
-void qv_beginProgress(const FXString& title, bool* cancel);
+// Shows a progress dialog owned by owner (null: none) centred on the screen,
+// modal without a loop of its own (no other window takes input meanwhile),
+// and lets pending events run; the step count starts at 0.
+void qv_beginProgress(FX::FXWindow* owner, const FXString& title, bool* cancel);
 // One more step on the bar (full after 100), then pending events run.
 void qv_stepProgress();
 // "{n} sectors left", then pending events run.
@@ -62,14 +56,3 @@ void qv_setProgressText(uint64_t sectorsLeft);
 void qv_endProgress();
 // The dialog shown now, or null.
 qv_progress* qv_currentProgress();
-
-// The block operations' progress display (editor/core/block_progress.h)
-// as this dialog, which the application installs.
-class qv_dialog_progress : public qv_block_progress {
- public:
-  void begin(const FXString& title, bool* cancel) override;
-  void step() override;
-  void showSectorsLeft(uint64_t sectorsLeft) override;
-  void end() override;
-  FX::FXWindow* owner() override;
-};

@@ -94,15 +94,3 @@ int qv_askSaveAll(FX::FXWindow* owner) {
   }
   return qv_askSaveSectors(owner, modified);
 }
-
-int qv_dialog_save_prompt::askSaveSector(FX::FXWindow* owner, sector_buffer* buffer) {
-  return qv_askSaveSector(owner, buffer);
-}
-
-int qv_dialog_save_prompt::askSaveSectors(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers) {
-  return qv_askSaveSectors(owner, buffers);
-}
-
-void qv_dialog_save_prompt::showWriteError(FX::FXWindow* owner, sector_buffer* buffer) {
-  qv_showWriteError(owner, buffer->disk(), buffer->sector());
-}

@@ -5,7 +5,7 @@
 // says.
 #pragma once
 
-#include "editor/core/sector_view.h"
+#include "editor/core/core_user.h"
 #include "platform/look/FXZWindow.h"
 
 #include <vector>
@@ -44,12 +44,3 @@ class qv_save_dlg : public FXZDialog {
 int qv_askSaveSector(FX::FXWindow* owner, sector_buffer* buffer);
 int qv_askSaveAll(FX::FXWindow* owner);
 int qv_askSaveSectors(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers);
-
-// The save prompt of the program: the questions above, and an error box
-// for a sector that could not be written.
-class qv_dialog_save_prompt : public qv_save_prompt {
- public:
-  int askSaveSector(FX::FXWindow* owner, sector_buffer* buffer) override;
-  int askSaveSectors(FX::FXWindow* owner, const std::vector<sector_buffer*>& buffers) override;
-  void showWriteError(FX::FXWindow* owner, sector_buffer* buffer) override;
-};

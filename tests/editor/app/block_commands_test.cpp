@@ -14,10 +14,12 @@
 #include "editor/app/view_kinds.h"
 #include "editor/core/block_clipboard.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/qv_encodings.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/dialogs/fx_file_dlg.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_progress.h"
 #include "editor/dialogs/qv_search_dlg.h"
@@ -118,6 +120,9 @@ class block_session {
   tool_temp_dir dir_;
   std::unique_ptr<engine_over_images> engine_;
   std::set<fx_qv_window*> windows_;
+  // The program's dialogs, installed as the application installs them.
+  qv_dialog_user user_;
+  qv_core_user_install userInstalled_{&user_};
 };
 
 long command(qv_switcher* s, FXuint id) { return s->handle(s, FXSEL(FX::SEL_COMMAND, id), nullptr); }

@@ -16,10 +16,12 @@
 #include "editor/core/block_clipboard.h"
 #include "editor/core/boot_sector_layout.h"
 #include "editor/core/code_page_text.h"
+#include "editor/core/core_user.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/qv_encodings.h"
 #include "editor/core/sector_buffer.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/form_host.h"
@@ -165,6 +167,9 @@ class forms_session {
   tool_temp_dir dir_;
   std::unique_ptr<engine_over_images> engine_;
   std::set<fx_qv_window*> windows_;
+  // The program's dialogs, installed as the application installs them.
+  qv_dialog_user user_;
+  qv_core_user_install userInstalled_{&user_};
 };
 
 // The first sector of the FAT16's root folder, from its boot sector.

@@ -14,8 +14,10 @@
 #include "editor/app/view_kinds.h"
 #include "editor/core/block_clipboard.h"
 #include "editor/core/buffer_list.h"
+#include "editor/core/core_user.h"
 #include "editor/core/history_entry.h"
 #include "editor/core/qv_encodings.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_properties_dlg.h"
@@ -152,6 +154,9 @@ class editor_session {
   std::string disks_;
   std::unique_ptr<engine_over_images> engine_;
   std::set<fx_qv_window*> windows_;
+  // The program's dialogs, installed as the application installs them.
+  qv_dialog_user user_;
+  qv_core_user_install userInstalled_{&user_};
 };
 
 // The entries of a menu pane: the ids of its commands, 0 for a separator.

@@ -6,6 +6,7 @@
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/support/fake_engine.h"
 #include "editor/dialogs/qv_about.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_properties_dlg.h"
 #include "editor/dialogs/qv_save_dlg.h"
@@ -219,8 +220,8 @@ TEST(SavePrompt, OneSectorAndTheCloseBox) {
   modal_user yes(
       app, [](FX::FXWindow* w) { return dynamic_cast<qv_save_dlg*>(w) != nullptr; },
       [&](FX::FXWindow* w) { w->handle(w, FXSEL(FX::SEL_COMMAND, qv_save_dlg::ID_YES), nullptr); });
-  qv_dialog_save_prompt prompt;
-  EXPECT_EQ(prompt.askSaveSectors(nullptr, {buffer}), SAVE_ANSWER_SAVE);
+  qv_dialog_user dialogs;
+  EXPECT_EQ(dialogs.askSaveSectors(nullptr, {buffer}), SAVE_ANSWER_SAVE);
 }
 
 // What the engine says of the disk, a label and a value a row; rows without

@@ -3,6 +3,9 @@
 // Escape, the close box) setting the caller's flag while the dialog stays,
 // other windows kept from input meanwhile (the close box of the window it
 // belongs to counting as Cancel, the others' waiting), and that owner.
+#include "editor/core/block_progress.h"
+#include "editor/core/core_user.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_progress.h"
 #include "platform/look/FXButton.h"
 #include "platform/support/gui_harness.h"
@@ -46,16 +49,12 @@ std::string textOf(qv_progress* dialog) {
   return out;
 }
 
-// The dialog installed as the block operations' progress display while a
-// test runs, as the application installs it.
+// The program's dialogs installed as the user of the editor's core while a
+// test runs, as the application installs them.
 class installed_dialog {
- public:
-  installed_dialog() : previous_(qv_setBlockProgress(&display_)) {}
-  ~installed_dialog() { qv_setBlockProgress(previous_); }
-
  private:
-  qv_dialog_progress display_;
-  qv_block_progress* previous_;
+  qv_dialog_user user_;
+  qv_core_user_install installed_{&user_};
 };
 
 }  // namespace
@@ -112,7 +111,7 @@ TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
 TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {
   GUI_APP(app, Screen::Depth24);
   bool cancel = false;
-  qv_beginProgress(FXString(u"Copying"), &cancel);
+  qv_beginProgress(nullptr, FXString(u"Copying"), &cancel);
   qv_progress* dialog = qv_currentProgress();
   ASSERT_NE(dialog, nullptr);
   FXButton* button = dialog->getCancelButton();
@@ -144,9 +143,8 @@ TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
   main->create();
   main->show();
   testgui::pump(app);
-  qv_setProgressOwner(main);
   bool cancel = false;
-  qv_beginProgress(FXString(u"Reading"), &cancel);
+  qv_beginProgress(main, FXString(u"Reading"), &cancel);
   qv_progress* dialog = qv_currentProgress();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->getOwner(), main);
@@ -162,7 +160,6 @@ TEST(Progress, OtherWindowsTakeNoInputWhileItIsShown) {
   qv_stepProgress();
   qv_setProgressText(5);
   qv_endProgress();
-  qv_setProgressOwner(nullptr);
   delete main;
 }
 
@@ -181,9 +178,8 @@ TEST(Progress, OnlyTheRunningWindowsCloseRequestCountsAsItsCancel) {
   main->show();
   other->show();
   testgui::pump(app);
-  qv_setProgressOwner(main);
   bool cancel = false;
-  qv_beginProgress(FXString(u"Filling"), &cancel);
+  qv_beginProgress(main, FXString(u"Filling"), &cancel);
   ASSERT_NE(qv_currentProgress(), nullptr);
   ASSERT_TRUE(app->isInputBlocked(other));
   testgui::requestClose(other);
@@ -210,7 +206,6 @@ TEST(Progress, OnlyTheRunningWindowsCloseRequestCountsAsItsCancel) {
   testgui::pump(app);
   EXPECT_EQ(main->closes, 1);
   EXPECT_EQ(other->closes, 1);
-  qv_setProgressOwner(nullptr);
   delete other;
   delete main;
 }

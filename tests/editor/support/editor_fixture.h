@@ -10,6 +10,7 @@
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_view.h"
+#include "editor/support/stand_in_user.h"
 #include "engine/local/disk_w.h"
 #include "engine/support/image_files.h"
 #include "engine/support/tool_run.h"
@@ -117,25 +118,19 @@ class fake_view : public sector_view {
 };
 
 // Answers the save prompt from a script; an empty script answers cancel.
-class scripted_prompt : public qv_save_prompt {
+class scripted_prompt : public stand_in_user {
  public:
-  scripted_prompt() : previous_(qv_setSavePrompt(this)) {}
-  ~scripted_prompt() override { qv_setSavePrompt(previous_); }
-
   int askSaveSector(FX::FXWindow*, sector_buffer* buffer) override;
   // Takes its answer from the same script; the sectors asked about go to
   // asked_together, one list per question.
   int askSaveSectors(FX::FXWindow*, const std::vector<sector_buffer*>& buffers) override;
-  void showWriteError(FX::FXWindow*, sector_buffer* buffer) override { write_errors.push_back(buffer->sector()); }
+  void saveError(FX::FXWindow*, sector_buffer* buffer) override { write_errors.push_back(buffer->sector()); }
 
   std::deque<int> answers;
   std::vector<uint32_t> asked;  // sectors, in order
   std::vector<std::vector<uint32_t>> asked_together;
   std::vector<uint32_t> write_errors;
   std::function<void()> on_ask;
-
- private:
-  qv_save_prompt* previous_;
 };
 
 // Empties the editor's process-wide lists after each test.

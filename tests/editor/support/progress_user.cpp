@@ -13,14 +13,12 @@ bool progress_user::look() {
 }
 
 acting_progress::acting_progress(unsigned atStep, std::function<void()> action)
-    : at_(atStep), action_(std::move(action)), previous_(qv_setBlockProgress(this)) {}
+    : at_(atStep), action_(std::move(action)), installed_(this) {}
 
-acting_progress::~acting_progress() { qv_setBlockProgress(previous_); }
-
-void acting_progress::step() {
+void acting_progress::stepProgress() {
   if (++steps_ == at_) {
     action_();
     ++acted;
   }
-  qv_dialog_progress::step();
+  qv_dialog_user::stepProgress();
 }

@@ -4,6 +4,8 @@
 // for as long as it answers false.  Gives up after some seconds.
 #pragma once
 
+#include "editor/core/core_user.h"
+#include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_progress.h"
 #include "editor/support/modal_user.h"
 
@@ -26,19 +28,17 @@ class progress_user : public timed_look {
   action_fn action_;
 };
 
-// The progress dialog installed as the application installs it, doing
-// something at one of its steps: while the operation runs, however fast
-// the machine is.  A close request made there, for one, is handled by the
-// events that step lets run.  Installed while it lives; made before the
-// main windows, it is the one they use.
-class acting_progress : public qv_dialog_progress {
+// The program's dialogs installed as the application installs them, the
+// progress doing something at one of its steps: while the operation runs,
+// however fast the machine is.  A close request made there, for one, is
+// handled by the events that step lets run.  Installed while it lives.
+class acting_progress : public qv_dialog_user {
  public:
   acting_progress(unsigned atStep, std::function<void()> action);
-  ~acting_progress() override;
   acting_progress(const acting_progress&) = delete;
   acting_progress& operator=(const acting_progress&) = delete;
 
-  void step() override;
+  void stepProgress() override;
 
   // How many times the action ran.
   int acted = 0;
@@ -47,5 +47,5 @@ class acting_progress : public qv_dialog_progress {
   unsigned at_;
   unsigned steps_ = 0;
   std::function<void()> action_;
-  qv_block_progress* previous_;
+  qv_core_user_install installed_;
 };

@@ -2,24 +2,16 @@
 // test: what each error named, in order.
 #pragma once
 
-#include "editor/core/block_report.h"
+#include "editor/support/stand_in_user.h"
 
 #include <string>
 #include <vector>
 
-class recorded_report : public qv_block_report {
+class recorded_report : public stand_in_user {
  public:
-  recorded_report() : previous_(qv_setBlockReport(this)) {}
-  ~recorded_report() override { qv_setBlockReport(previous_); }
-  recorded_report(const recorded_report&) = delete;
-  recorded_report& operator=(const recorded_report&) = delete;
-
   void readError(uint32_t sector) override { said.push_back("read " + std::to_string(sector)); }
   void writeError(stddisk*, uint32_t sector) override { said.push_back("write " + std::to_string(sector)); }
   void fileError(FXuint message) override { said.push_back("file " + std::to_string(message)); }
 
   std::vector<std::string> said;
-
- private:
-  qv_block_report* previous_;
 };
