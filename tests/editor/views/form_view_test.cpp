@@ -919,7 +919,8 @@ TEST(FormView, AnUnnamedTypeShowsUnknown) {
   auto drives = drive(4);
   form_window w(app, drives->disk(1), 0, 4, 1, 450);
   sector_buffer* b = w.buffer();
-  ASSERT_TRUE(b->setByte(w.host.cursor, 450, 0x0D, false));
+  // The image's bytes are random: the type may be 0Dh already.
+  ASSERT_TRUE(b->setByte(w.host.cursor, 450, 0x0D, true));
   w.form->redraw();
   fx_partition_type* names = w.form->entries[0].type->nameField();
   EXPECT_EQ(std::string(names->getText().text()), "Unknown");
