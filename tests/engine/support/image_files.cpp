@@ -5,23 +5,34 @@
 #include "engine/model/computer.h"
 #include "engine/support/tool_run.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 void make_image(const std::string& path, uint64_t bytes) {
-  // Whole MiB blocks plus a tail, so that sizes that are not MiB multiples work too.
-  const uint64_t mib = 1 << 20;
-  tool_result r = run_tool(
-      {"dd", "if=/dev/urandom", "of=" + path, "bs=1048576", "count=" + std::to_string(bytes / mib), "status=none"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  if (bytes % mib != 0) {
-    r = run_tool({"dd", "if=/dev/urandom", "of=" + path, "bs=" + std::to_string(bytes % mib), "count=1",
-                  "seek=" + std::to_string(bytes / mib), "oflag=seek_bytes", "conv=notrunc", "status=none"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The bytes follow from the file's name and size alone: a test sees the
+  // same bytes on every run, so that none passes or fails by what a draw
+  // happened to put at the byte it changes, and two images of one test
+  // (named apart) still differ.
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  uint64_t seed = 1469598103934665603ull;  // FNV-1a over the name, then the size
+  for (unsigned char c : name) seed = (seed ^ c) * 1099511628211ull;
+  seed = (seed ^ bytes) * 1099511628211ull;
+  std::mt19937_64 draw(seed);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<uint64_t> block(1 << 17);  // 1 MiB
+  for (uint64_t left = bytes; left > 0;) {
+    for (uint64_t& word : block) word = draw();
+    const uint64_t n = std::min<uint64_t>(left, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n));
+    left -= n;
   }
-  r = run_tool({"truncate", "-s", std::to_string(bytes), path});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  out.close();
+  ASSERT_TRUE(out) << "cannot write " << path;
 }
 
 std::string dd_read(const std::string& path, uint32_t bs, uint64_t skip, uint64_t count) {

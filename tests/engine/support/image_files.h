@@ -11,7 +11,8 @@
 class da_computer;
 class disk_w;
 
-// A file of the given size filled from /dev/urandom by dd.
+// A file of the given size, of bytes drawn from a generator seeded by the
+// file's name and size: random-looking, and the same on every run.
 void make_image(const std::string& path, uint64_t bytes);
 
 // Count blocks of bs bytes from block skip, as dd reads them from path.
