@@ -51,7 +51,7 @@ class fx_file_dlg : public FXZDialog {
   long onUpdSize(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUpdOk(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdEnter(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
-  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
  protected:
   fx_file_dlg() = default;

@@ -27,7 +27,7 @@ class qv_fill_dlg : public FXZDialog {
 
   long onChangedValue(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdEnter(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
-  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
  protected:
   qv_fill_dlg() = default;

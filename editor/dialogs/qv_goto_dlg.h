@@ -35,7 +35,7 @@ class qv_goto_dlg : public FXZDialog {
   long onChangedAbsolute(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onChangedChs(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdEnter(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
-  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
  protected:
   qv_goto_dlg() = default;

@@ -75,7 +75,7 @@ class qv_search_dlg : public FXZDialog {
   long onChangedOffset(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUpdOk(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onCmdEnter(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
-  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onCmdHelp(FX::FXObject* sender, FX::FXSelector sel, void* ptr) override;
 
  protected:
   qv_search_dlg() = default;
