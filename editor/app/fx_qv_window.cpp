@@ -353,11 +353,9 @@ void fx_qv_window::layout() {
 long fx_qv_window::onConfigure(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
   const FXint oldWidth = getWidth(), oldHeight = getHeight();
   const long handled = FXZMainWindow::handle(sender, sel, ptr);
-  if ((getWidth() != oldWidth || getHeight() != oldHeight) && switcher_ && switcher_->view()) {
-    // The view has its new size before the cursor is brought into it.
-    layout();
-    showCursor();
-  }
+  // The view takes its new size at once, and the layout brings the cursor
+  // back into it.
+  if ((getWidth() != oldWidth || getHeight() != oldHeight) && switcher_ && switcher_->view()) layout();
   return handled;
 }
 
@@ -372,11 +370,7 @@ void fx_qv_window::keepCursorShown() {
   if (window->getWidth() == shownViewWidth && window->getHeight() == shownViewHeight) return;
   shownViewWidth = window->getWidth();
   shownViewHeight = window->getHeight();
-  showCursor();
-}
-
-void fx_qv_window::showCursor() {
-  sector_view* view = switcher_->view();
+  // No change of sector starts here.
   const bool outer = view->cursorUpdating;
   view->cursorUpdating = true;
   view->makeVisible(nullptr);

@@ -104,8 +104,6 @@ class fx_qv_window : public FXZMainWindow {
   void countOut();
   // The view scrolls to the cursor after a layout that changed its size.
   void keepCursorShown();
-  // The view scrolls to the cursor; no change of sector starts.
-  void showCursor();
 
   uint32_t diskId_ = 0;
   uint32_t firstSector_ = 0;
