@@ -25,6 +25,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include <fx.h>
 
@@ -41,7 +42,7 @@ FXDEFMAP(fx_qv_window) fx_qv_windowMap[] = {
     FXMAPFUNCS(FX::SEL_UPDATE, fx_qv_window::ID_TOGGLE_TOOLBAR, fx_qv_window::ID_TOGGLE_STATUS_LINE,
                fx_qv_window::onUpdToggle),
     FXMAPFUNC(FX::SEL_CHORE, fx_qv_window::ID_REAP, fx_qv_window::onReap),
-    FXMAPFUNC(FX::SEL_CHORE, fx_qv_window::ID_TELL_HELD_ELSEWHERE, fx_qv_window::onTellHeldElsewhere),
+    FXMAPFUNC(FX::SEL_CHORE, fx_qv_window::ID_TELL_WHY_READ_ONLY, fx_qv_window::onTellWhyReadOnly),
 };
 
 FXIMPLEMENT(fx_qv_window, FXZMainWindow, fx_qv_windowMap, ARRAYNUMBER(fx_qv_windowMap))
@@ -73,13 +74,16 @@ void menuCommand(FX::FXComposite* pane, FXuint message, FX::FXIcon* image, FX::F
 
 void separator(FX::FXComposite* pane) { new FX::FXMenuSeparator(pane); }
 
-// Whether the user is yet to hear that another program holds this disk for
-// writing; the first window on it in this run tells, the others show only
-// their title. Drives are told apart by their device, as disk ids are
-// given again when the engine starts afresh.
-bool firstWindowOnDiskHeldElsewhere(const stddisk* disk) {
-  static std::set<std::u16string> told;
-  return disk && disk->held_elsewhere && told.insert(disk->system_name).second;
+// Whether the user is yet to hear why this disk is read-only: another
+// program holds it for writing, or this one writes its sectors under
+// another name. The first window on it in this run tells, the others show
+// only their title. Drives are told apart by their device and place in the
+// list (one file may be listed twice), as disk ids are given again when the
+// engine starts afresh.
+bool firstWindowToTellWhyReadOnly(const stddisk* disk) {
+  static std::set<std::pair<std::u16string, uint32_t>> told;
+  return disk && (disk->held_elsewhere || disk->same_as_disk) &&
+         told.emplace(disk->system_name, disk->position_in_computer()).second;
 }
 
 }  // namespace
@@ -108,7 +112,7 @@ fx_qv_window::fx_qv_window(FX::FXApp* app, uint32_t diskId, uint32_t firstSector
       offset_(offset) {}
 
 fx_qv_window::~fx_qv_window() {
-  if (getApp()) getApp()->removeChore(this, ID_TELL_HELD_ELSEWHERE);
+  if (getApp()) getApp()->removeChore(this, ID_TELL_WHY_READ_ONLY);
   countOut();
   for (FX::FXMenuPane*& pane : panes) {
     delete pane;
@@ -327,7 +331,7 @@ void fx_qv_window::create() {
   }
   // The box waits for the event loop, so that it comes over the window
   // drawn, whoever created the window and from where.
-  if (firstWindowOnDiskHeldElsewhere(find_disk_by_id(diskId_))) getApp()->addChore(this, ID_TELL_HELD_ELSEWHERE);
+  if (firstWindowToTellWhyReadOnly(find_disk_by_id(diskId_))) getApp()->addChore(this, ID_TELL_WHY_READ_ONLY);
 }
 
 void fx_qv_window::destroy() {
@@ -438,9 +442,14 @@ long fx_qv_window::onReap(FX::FXObject*, FX::FXSelector, void*) {
   return 1;
 }
 
-long fx_qv_window::onTellHeldElsewhere(FX::FXObject*, FX::FXSelector, void*) {
+long fx_qv_window::onTellWhyReadOnly(FX::FXObject*, FX::FXSelector, void*) {
   FXString text;
-  qv_formatMessage(text, MSG_DISK_HELD_ELSEWHERE, diskPosition_);
+  const stddisk* disk = find_disk_by_id(diskId_);
+  const stddisk* writer = disk && !disk->held_elsewhere ? find_disk_by_id(disk->same_as_disk) : nullptr;
+  if (writer)
+    qv_formatMessage(text, MSG_DISK_SAME_AS, diskPosition_, writer->position_in_computer());
+  else
+    qv_formatMessage(text, MSG_DISK_HELD_ELSEWHERE, diskPosition_);
   showMessageBox(this, MSGBOX_TYPE_WARNING, text);
   return 1;
 }

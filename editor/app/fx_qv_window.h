@@ -37,8 +37,8 @@ class fx_qv_window : public FXZMainWindow {
     ID_TOGGLE_TOOLBAR,
     ID_TOGGLE_ENCODING_BAR,
     ID_TOGGLE_STATUS_LINE,
-    ID_REAP,                 // the closed window deletes itself when the event loop is idle
-    ID_TELL_HELD_ELSEWHERE,  // why the disk is read-only, once the window is shown
+    ID_REAP,                // the closed window deletes itself when the event loop is idle
+    ID_TELL_WHY_READ_ONLY,  // why the disk is read-only, once the window is shown
     ID_LAST
   };
 
@@ -64,7 +64,7 @@ class fx_qv_window : public FXZMainWindow {
   long onCmdToggle(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUpdToggle(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onReap(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
-  long onTellHeldElsewhere(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  long onTellWhyReadOnly(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
   qv_switcher* switcher() const { return switcher_; }
   FX::FXMenuBar* menuBar() const { return menuBar_; }

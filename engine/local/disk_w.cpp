@@ -97,6 +97,7 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   // only for reading must not offer them, or every save would fail.
   exclusive = exclusive_access && info.writable;
   held_elsewhere = info.held_elsewhere;
+  same_as_drive = info.same_as;
   drive_text = info.drive_text;
   system_name = info.system_name;
   present = 1;
@@ -131,4 +132,15 @@ bool disk_w::hide_from_os() { return fkMakeDriveInvisible(drive_handle) == FK_OK
 
 bool disk_w::set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) {
   return fkSetVolumeLetterEx(drive_handle, first, 0, count, 0, letter) == FK_OK;
+}
+
+void name_writers_of_shared_sectors(da_computer* computer) {
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
+    auto* reader = dynamic_cast<disk_w*>(d);
+    if (!reader || !reader->same_as_drive) continue;
+    for (stddisk* w = computer->first_disk; w; w = w->next_disk) {
+      const auto* writer = dynamic_cast<const disk_w*>(w);
+      if (writer && writer->present && writer->drive_index == reader->same_as_drive) reader->same_as_disk = writer->id;
+    }
+  }
 }

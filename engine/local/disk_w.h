@@ -25,6 +25,9 @@ class disk_w : public local_disk {
 
   fk_handle drive_handle = nullptr;
   uint32_t drive_index = 0;  // 1-based, as given to fkOpenDrive
+  // Without the access flag because the drive of this index keeps the same
+  // sectors writable under another name (0: none).
+  uint32_t same_as_drive = 0;
 
  private:
   bool apply_drive_info(bool exclusive, bool bios_limit_option);
@@ -32,3 +35,9 @@ class disk_w : public local_disk {
 
   bool usable = false;
 };
+
+// Gives each disk of the computer that is read-only because another of its
+// drives keeps the same sectors writable (disk_w::same_as_drive) the id of
+// that disk (stddisk::same_as_disk). Run once the computer's disks are all
+// built.
+void name_writers_of_shared_sectors(da_computer* computer);

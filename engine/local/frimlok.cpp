@@ -26,7 +26,7 @@ std::atomic<uint64_t> calls{0};
 
 drive_entry::~drive_entry() {
   if (fd >= 0) ::close(fd);
-  if (write_lock) release_write_lock(*write_lock);
+  for (const file_identity& file : write_locks) release_write_lock(file);
 }
 
 handle_entry::~handle_entry() {
@@ -243,6 +243,7 @@ fk_status fkGetDriveInfo(fk_handle handle, fk_drive_info* info) {
   }
   info->writable = d->writable;
   info->held_elsewhere = d->held_elsewhere;
+  info->same_as = d->same_as;
   drive_info_reshaper hook;
   {
     library_state& s = state();

@@ -13,23 +13,32 @@
 //   bad=A,B-C       sectors whose reads and writes fail
 //   ro              open read-only
 // Numbers are decimal or 0x-prefixed hexadecimal. An entry that cannot be
-// used (missing file, bad option) is skipped with a message on stderr naming
-// it and the reason; the other entries stay drives. Without the variable the
+// used (missing file, bad option, less than one sector) is skipped with a
+// message on stderr naming it and the reason; the other entries stay drives,
+// numbered in list order without it. A drive is its whole sectors: the bytes
+// of a partial last sector are not part of it. Without the variable the
 // drives are the whole disks under /sys/block that this process can open
-// (devices of size 0 are skipped; partitions are not drives).
+// (devices without a sector are skipped; partitions are not drives).
 //
 // A drive that cannot be opened for writing is opened read-only: its
 // fk_drive_info::writable is false and fkWriteDrive fails on it.
 //
-// A drive opened for writing holds an advisory write lock, flock(2) with
-// LOCK_EX on the image file or the device node, while any handle or entry
-// of this process keeps it open; partitioning tools take the same lock on a
-// whole disk's node. A drive whose lock another process holds (another copy
-// of the program, `flock`, a tool at work) is opened read-only instead, with
-// fk_drive_info::held_elsewhere set: what this process keeps of the drive
-// would go stale under the other's writes. Within the process every entry
-// of one file (listed twice, or found again by a rescan while the old
-// entries live) shares the one lock. Entries opened read-only take none.
+// A drive opened for writing holds advisory write locks, flock(2) with
+// LOCK_EX, while any handle or entry of this process keeps it open: on the
+// image file or the device node, and on what else holds its sectors: a
+// partition node's whole disk node (partitioning tools take that lock) and
+// a loop device's backing file (named by /sys/block/loopN/loop), so that
+// writers of one disk under any of its names meet. A drive whose lock
+// another process holds (another copy of the program, `flock`, a tool at
+// work) is opened read-only instead, with fk_drive_info::held_elsewhere
+// set: what this process keeps of the drive would go stale under the
+// other's writes. Within one scan, a drive over sectors that a writable
+// drive listed before it keeps (the same file twice, a link to it, a loop
+// device over it, a partition of it) is opened read-only with
+// fk_drive_info::same_as naming that drive. Entries of one scan that share
+// a lock without sharing sectors (two partitions of one disk), and the
+// entries of a rescan made while the old ones live, share the one lock.
+// Entries opened read-only take none.
 //
 // Volumes are the kernel's partitions of the drives that are block devices
 // (/sys/dev/block/M:m/<partition>/start, size, partition), in drive order and
@@ -157,6 +166,9 @@ struct fk_drive_info {
   std::u16string drive_text;    // a short name of the drive
   bool writable = false;        // opened for writing
   bool held_elsewhere = false;  // read-only: another process holds the write lock
+  // Read-only: the drive of this index, listed before and writable, keeps
+  // some of the same sectors under another name (0: none).
+  uint32_t same_as = 0;
 };
 
 // One partition of a drive layout handed to fkInvalidateDrive.

@@ -26,8 +26,10 @@ constexpr uint32_t highest_bios_number = 0xFF;
 constexpr uint32_t smallest_sector_size = 512;
 constexpr uint32_t largest_sector_size = 64 * 1024;
 
+// An entry that is not made a drive is named with the reason; the drives
+// after it are numbered as if it were not listed.
 void complain(const std::string& entry, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s: %s\n", disks_variable, entry.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s: %s; the entry is left out\n", disks_variable, entry.c_str(), reason.c_str());
 }
 
 std::optional<uint32_t> parse_u32(std::string_view text, uint32_t low, uint32_t high) {
@@ -105,12 +107,12 @@ bool file_without_write_permission(const std::string& path) {
 }
 
 // The write locks this process holds, one for each file it has open for
-// writing, however many drive entries name that file: flock(2) sets two
+// writing, however many drive entries lock that file: flock(2) sets two
 // open file descriptions of one file against each other even inside one
-// process, so a second entry (the same file listed twice, a rescan made
-// while the old entries still live) shares the lock instead of meeting it.
-// Each lock is kept through a duplicate of the descriptor that took it, so
-// that it outlasts the entry that took it.
+// process, so a second entry (a rescan made while the old entries still
+// live, two partitions of one disk locking its whole disk's node) shares
+// the lock instead of meeting it. Each lock is kept through a descriptor of
+// its own, so that it outlasts the entry that took it.
 struct held_lock {
   int fd = -1;
   uint32_t users = 0;
@@ -124,54 +126,104 @@ std::map<file_identity, held_lock>& write_locks() {
 
 enum class write_lock_outcome { held, held_elsewhere, failed };
 
-// Takes the write lock of the file open as fd for the drive, or shares the
-// one this process holds on it already. A lock that cannot be had for any
-// other reason than another holder fails: such a drive is not written
-// either, as nothing would keep another copy from writing it too.
+// Takes the write lock of the file open as fd (which this call owns), or
+// shares the one this process holds on it already. A lock that cannot be
+// had for any other reason than another holder fails: such a drive is not
+// written either, as nothing would keep another copy from writing it too.
 write_lock_outcome take_write_lock(int fd, drive_entry& drive) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return write_lock_outcome::failed;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return write_lock_outcome::failed;
+  }
   const file_identity file{st.st_dev, st.st_ino};
   std::lock_guard<std::mutex> guard(write_locks_guard);
   auto& locks = write_locks();
   if (const auto it = locks.find(file); it != locks.end()) {
+    ::close(fd);
     ++it->second.users;
-    drive.write_lock = file;
+    drive.write_locks.push_back(file);
     return write_lock_outcome::held;
   }
-  const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (lock_fd < 0) return write_lock_outcome::failed;
-  if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool conflict = errno == EWOULDBLOCK;
-    ::close(lock_fd);
+    ::close(fd);
     return conflict ? write_lock_outcome::held_elsewhere : write_lock_outcome::failed;
   }
-  locks.emplace(file, held_lock{lock_fd, 1});
-  drive.write_lock = file;
+  locks.emplace(file, held_lock{fd, 1});
+  drive.write_locks.push_back(file);
   return write_lock_outcome::held;
 }
 
+void release_write_locks(drive_entry& drive) {
+  for (const file_identity& file : drive.write_locks) release_write_lock(file);
+  drive.write_locks.clear();
+}
+
+// Takes every lock that stands for the drive open as fd: its own file or
+// node's, and those its store names (the whole disk of a partition, the
+// backing file of a loop device), so that a writer of any name of the disk
+// meets it. A path that no longer exists names nothing another program
+// could lock either. Either every lock is held, or none.
+write_lock_outcome take_write_locks(int fd, drive_entry& drive) {
+  write_lock_outcome outcome = take_write_lock(::fcntl(fd, F_DUPFD_CLOEXEC, 0), drive);
+  for (const std::string& path : drive.store.lock_paths) {
+    if (outcome != write_lock_outcome::held) break;
+    const int lock_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (lock_fd < 0 && errno == ENOENT) continue;
+    outcome = lock_fd < 0 ? write_lock_outcome::failed : take_write_lock(lock_fd, drive);
+  }
+  if (outcome != write_lock_outcome::held) release_write_locks(drive);
+  return outcome;
+}
+
+// The bytes an open drive holds; nothing when its size cannot be had.
+std::optional<uint64_t> drive_bytes(int fd, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return uint64_t(st.st_size);
+  uint64_t bytes = 0;
+  if (S_ISBLK(st.st_mode) && ::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
+  return std::nullopt;
+}
+
+// The writable drive among listed that keeps some of store's bytes, as its
+// index (from 1), or 0.
+uint32_t writable_drive_over(const drive_store& store, const std::vector<std::shared_ptr<drive_entry>>& listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (listed[i]->writable && listed[i]->store.overlaps(store)) return uint32_t(i + 1);
+  return 0;
+}
+
 // Opens path for reading and writing, or only for reading when that fails,
-// read_only is asked, the file's mode forbids writing or its write lock
-// cannot be had: another process that holds the lock (another copy of the
-// program, a partitioning tool, `flock`) may write the disk at any time, and
-// sectors kept here from before would then overwrite what it wrote. Returns
-// the descriptor or -1 with errno set.
-int open_drive(const std::string& path, bool read_only, drive_entry& drive) {
+// read_only is asked, the file's mode forbids writing, a drive listed
+// before keeps the same sectors writable, or the write locks cannot be had:
+// another writer (another copy of the program, a partitioning tool,
+// `flock`, or this copy through another name of the disk) may write the
+// disk at any time, and sectors kept here from before would then overwrite
+// what it wrote. Returns the descriptor or -1 with errno set; the drive's
+// store is set from what was opened.
+int open_drive(const std::string& path, bool read_only, const std::vector<std::shared_ptr<drive_entry>>& listed,
+               drive_entry& drive) {
   drive.writable = false;
   if (!read_only && !file_without_write_permission(path)) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      const write_lock_outcome lock = take_write_lock(fd, drive);
+    struct stat st {};
+    std::optional<uint64_t> bytes;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && (bytes = drive_bytes(fd, st))) {
+      drive.store = store_of(st, *bytes);
+      drive.same_as = writable_drive_over(drive.store, listed);
+      const write_lock_outcome lock = drive.same_as ? write_lock_outcome::failed : take_write_locks(fd, drive);
       if (lock == write_lock_outcome::held) {
         drive.writable = true;
         return fd;
       }
       drive.held_elsewhere = lock == write_lock_outcome::held_elsewhere;
-      ::close(fd);
     }
+    if (fd >= 0) ::close(fd);
   }
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0) drive.store = store_of(st, drive_bytes(fd, st).value_or(0));
+  return fd;
 }
 
 }  // namespace
@@ -212,11 +264,12 @@ std::optional<uint64_t> parse_number(std::string_view text) {
   return value;
 }
 
-std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options, std::string& reason) {
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
+                                        const std::vector<std::shared_ptr<drive_entry>>& listed, std::string& reason) {
   auto drive = std::make_shared<drive_entry>();
   drive->path = path;
   drive->name = last_component(path);
-  drive->fd = open_drive(path, options.read_only, *drive);
+  drive->fd = open_drive(path, options.read_only, listed, *drive);
   if (drive->fd < 0) {
     reason = std::strerror(errno);
     return nullptr;
@@ -240,9 +293,8 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
     int read_only_device = 0;
     if (::ioctl(drive->fd, BLKROGET, &read_only_device) != 0 || read_only_device) {
       drive->writable = false;
-      // Nobody writes it: its lock would only turn other readers away.
-      if (drive->write_lock) release_write_lock(*drive->write_lock);
-      drive->write_lock.reset();
+      // Nobody writes it: its locks would only turn other readers away.
+      release_write_locks(*drive);
     }
     int logical = 0;
     if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0) drive->sector_size = uint32_t(logical);
@@ -259,6 +311,12 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
   if (options.bios_number) drive->bios_number = *options.bios_number;
   drive->bad = options.bad;
   drive->sector_count = bytes / drive->sector_size;
+  // A drive is its whole sectors: a partial last one is not part of it.
+  if (drive->sector_count == 0) {
+    reason =
+        "it holds " + std::to_string(bytes) + " bytes, less than one sector of " + std::to_string(drive->sector_size);
+    return nullptr;
+  }
   return drive;
 }
 
@@ -280,7 +338,7 @@ std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& li
       complain(entry, reason);
       continue;
     }
-    if (auto drive = make_drive(path, options, reason))
+    if (auto drive = make_drive(path, options, drives, reason))
       drives.push_back(std::move(drive));
     else
       complain(path, reason);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -60,8 +61,28 @@ struct file_identity {
   auto operator<=>(const file_identity&) const = default;
 };
 
+// Where a drive's sectors are kept: an image file, or a whole disk that no
+// file stands behind, and the bytes of it the drive spans. A partition node
+// keeps its sectors in its whole disk, a loop device in its backing file; two
+// drives whose bytes of one store overlap are one disk under two names.
+struct drive_store {
+  bool whole_disk = false;  // device is the whole disk's number, not a file's
+  dev_t device = 0;         // a file's device, or the whole disk's number
+  ino_t inode = 0;          // a file's inode
+  uint64_t first_byte = 0;
+  uint64_t end_byte = 0;  // one past the last byte
+  // Besides the drive's own node or file, what a writer of the drive locks:
+  // the whole disk's node of a partition, the backing file of a loop device.
+  std::vector<std::string> lock_paths;
+
+  bool overlaps(const drive_store& other) const {
+    return whole_disk == other.whole_disk && device == other.device && inode == other.inode &&
+           first_byte < other.end_byte && other.first_byte < end_byte;
+  }
+};
+
 // An open drive. Handles share it; the descriptor closes with the last one,
-// and the write lock goes with it.
+// and the write locks go with it.
 struct drive_entry {
   std::string path;
   std::string name;    // last path component
@@ -70,7 +91,11 @@ struct drive_entry {
   bool writable = false;
   // Opened read-only because another process holds the drive's write lock.
   bool held_elsewhere = false;
-  std::optional<file_identity> write_lock;  // this process's, while writable
+  // Opened read-only because the drive of this index (from 1), listed
+  // before it and writable, keeps some of its sectors.
+  uint32_t same_as = 0;
+  drive_store store;
+  std::vector<file_identity> write_locks;  // this process's, while writable
   bool block_device = false;
   dev_t device = 0;  // a block device's own number
   uint32_t sector_size = default_sector_size;
@@ -222,8 +247,11 @@ std::optional<uint64_t> parse_number(std::string_view text);
 // Gives up this entry's share of the write lock of a file; the lock goes
 // with the last share.
 void release_write_lock(const file_identity& file);
-// Opens one drive; on failure reason says why and null is returned.
-std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options, std::string& reason);
+// Opens one drive; on failure reason says why and null is returned. listed
+// are the drives found before it, in order: a drive over sectors that a
+// writable one of them keeps is opened read-only.
+std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_options& options,
+                                        const std::vector<std::shared_ptr<drive_entry>>& listed, std::string& reason);
 // The drives of a FRIMLOK_DISKS list, in its order; an entry that cannot be
 // used is skipped with a message on stderr.
 std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& list);
@@ -234,6 +262,10 @@ std::string read_first_line(const std::string& path);
 std::optional<dev_t> parse_device(std::string_view text);
 // The whole disks under /sys/block that this process can open.
 std::vector<std::shared_ptr<drive_entry>> drives_of_machine();
+// Where the bytes of an open drive are kept (st: the drive's fstat, bytes:
+// its size): a regular file is its own store; a block device is followed
+// through /sys to its whole disk and from a loop device to its backing file.
+drive_store store_of(const struct stat& st, uint64_t bytes);
 // The kernel's partitions of a block-device drive, by partition number.
 std::vector<std::shared_ptr<volume_entry>> kernel_partitions(const drive_entry& drive);
 // The bytes the kernel has written to a partition since it started.

@@ -36,7 +36,77 @@ std::string sys_dir_of(dev_t device) {
   return resolved;
 }
 
+// How many loop devices over loop devices are followed to the file behind
+// them: a store further down is taken as the disk where the walk stops.
+constexpr int deepest_store = 8;
+
+// What the kernel calls a backing file that has been deleted since.
+constexpr std::string_view deleted_mark = " (deleted)";
+
+// The node in /dev of a whole disk's folder under /sys, when it is that disk.
+std::string node_of(const std::string& sys_dir, dev_t device) {
+  const std::string node = "/dev/" + sys_dir.substr(sys_dir.find_last_of('/') + 1);
+  struct stat st {};
+  if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) return {};
+  return node;
+}
+
+// Follows the block device through /sys: a partition to its whole disk, a
+// loop device to its backing file (and that file, when it is a device, on
+// in turn), adding each step's lock to store and the step's offset to its
+// bytes.
+void follow_block_device(dev_t device, drive_store& store, int depth) {
+  store.whole_disk = true;
+  store.device = device;
+  store.inode = 0;
+  std::string dir = sys_dir_of(device);
+  if (dir.empty() || depth >= deepest_store) return;
+  if (const auto start = read_number_file(dir + "/start"); start && read_number_file(dir + "/partition")) {
+    const std::string whole_dir = dir.substr(0, dir.find_last_of('/'));
+    const auto whole = parse_device(read_first_line(whole_dir + "/dev"));
+    if (!whole) return;
+    store.first_byte += *start * sys_sector_bytes;
+    store.end_byte += *start * sys_sector_bytes;
+    if (std::string node = node_of(whole_dir, *whole); !node.empty()) store.lock_paths.push_back(std::move(node));
+    store.device = *whole;
+    dir = whole_dir;
+  }
+  std::string backing = read_first_line(dir + "/loop/backing_file");
+  if (backing.empty()) return;
+  // A deleted file is kept by the loop device alone: nobody can open it by
+  // a name, so the loop device is the disk.
+  if (backing.size() >= deleted_mark.size() &&
+      backing.compare(backing.size() - deleted_mark.size(), deleted_mark.size(), deleted_mark) == 0)
+    return;
+  struct stat st {};
+  if (::stat(backing.c_str(), &st) != 0) return;
+  const uint64_t offset = read_number_file(dir + "/loop/offset").value_or(0);
+  store.first_byte += offset;
+  store.end_byte += offset;
+  if (S_ISREG(st.st_mode)) {
+    store.whole_disk = false;
+    store.device = st.st_dev;
+    store.inode = st.st_ino;
+    store.lock_paths.push_back(std::move(backing));
+  } else if (S_ISBLK(st.st_mode)) {
+    store.lock_paths.push_back(std::move(backing));
+    follow_block_device(st.st_rdev, store, depth + 1);
+  }
+}
+
 }  // namespace
+
+drive_store store_of(const struct stat& st, uint64_t bytes) {
+  drive_store store;
+  store.end_byte = bytes;
+  if (S_ISBLK(st.st_mode)) {
+    follow_block_device(st.st_rdev, store, 0);
+  } else {
+    store.device = st.st_dev;
+    store.inode = st.st_ino;
+  }
+  return store;
+}
 
 std::string read_first_line(const std::string& path) {
   std::ifstream in(path);
@@ -65,9 +135,9 @@ std::vector<std::shared_ptr<drive_entry>> drives_of_machine() {
   std::vector<std::shared_ptr<drive_entry>> drives;
   for (const std::string& name : names) {
     std::string reason;
-    auto drive = make_drive("/dev/" + name, entry_options{}, reason);
-    // Empty loop and RAM devices, drives without a medium: nothing to edit.
-    if (drive && drive->sector_count > 0) drives.push_back(std::move(drive));
+    // Empty loop and RAM devices, drives without a medium (no sector) and
+    // devices this process may not open are not drives.
+    if (auto drive = make_drive("/dev/" + name, entry_options{}, drives, reason)) drives.push_back(std::move(drive));
   }
   return drives;
 }

@@ -122,6 +122,7 @@ void local_computer::open_drives(uint32_t flags_a, bool bios_limit_option) {
     }
     append_disk(disk);
   }
+  name_writers_of_shared_sectors(this);
 }
 
 local_computer::~local_computer() {

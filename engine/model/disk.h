@@ -182,6 +182,10 @@ class stddisk : public simpledisk {
   // Without the access flag because another program holds the drive for
   // writing: the user is told why it is read-only.
   uint8_t held_elsewhere = 0;
+  // Without the access flag because the disk of this id keeps some of the
+  // same sectors writable under another name (the same image, a link to
+  // it, a loop device over it, a partition of it): 0 when none does.
+  uint32_t same_as_disk = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {

@@ -25,6 +25,7 @@
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
@@ -54,6 +55,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <fx.h>
@@ -117,6 +119,8 @@ class editor_session {
   // program's next start finds them.
   void stopEngine() { engine_.reset(); }
   void startEngine() { engine_ = std::make_unique<engine_over_images>(disks_); }
+  // The drives the next start lists instead (FRIMLOK_DISKS's form).
+  void list(const std::string& disks) { disks_ = disks; }
 
   FX::FXSettings& settings() { return FXZApp::of(app_)->settings(); }
   std::string path(int drive) const { return dir_.file("disk" + std::to_string(drive) + ".img"); }
@@ -186,6 +190,20 @@ bool answer_goto(FX::FXWindow*, const disk_position& cursor, uint32_t, uint32_t,
 }
 
 using S = qv_switcher;
+
+// Answers each message box the program shows with OK, keeping its title and
+// text in said.
+class told_boxes : public modal_user {
+ public:
+  told_boxes(FX::FXApp* app, std::vector<std::string>& said)
+      : modal_user(
+            app, [](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; },
+            [&said](FX::FXWindow* w) {
+              auto* box = static_cast<FXZMessageBox*>(w);
+              said.push_back(std::string(box->getTitle().text()) + ": " + utf8(box->getTextView()->getText()));
+              box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_OK)), nullptr);
+            }) {}
+};
 
 // The ends of a view's block: its first sector and offset, its last sector
 // and offset.
@@ -262,14 +280,8 @@ TEST(MainWindow, ADiskAnotherProgramHoldsIsReadOnlyAndTheFirstWindowOnItSaysWhy)
   session.startEngine();
 
   std::vector<std::string> said;
-  const auto isBox = [](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; };
-  const auto answer = [&](FX::FXWindow* w) {
-    auto* box = static_cast<FXZMessageBox*>(w);
-    said.push_back(std::string(box->getTitle().text()) + ": " + utf8(box->getTextView()->getText()));
-    box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_OK)), nullptr);
-  };
   {
-    modal_user user(app, isBox, answer);
+    told_boxes user(app, said);
     fx_qv_window* held = session.open(1, 0, disk_sectors, 0);
     EXPECT_EQ(held->getTitle().text(), product() + " - read-only mode: (disk 1, sectors 0 - 163,839)");
     EXPECT_EQ(entriesOf(held->editMenu()), (std::vector<FXuint>{S::ID_MARK_BLOCK, S::ID_COPY, 0, S::ID_WRITE_TO_FILE}));
@@ -280,11 +292,100 @@ TEST(MainWindow, ADiskAnotherProgramHoldsIsReadOnlyAndTheFirstWindowOnItSaysWhy)
                       "(another copy of this program, perhaps on another display or of another user, or a disk "
                       "tool), and saves from the two would overwrite each other.\nTo change the disk, end the other "
                       "program and start this one again."});
-  modal_user more(app, isBox, answer);
+  told_boxes more(app, said);
   session.open(1, fat16_start, fat16_count, fat16_start);
   session.open(2, 0, disk_sectors, 0);
   EXPECT_EQ(more.seen, 0);
   EXPECT_EQ(said.size(), 1u);
+}
+
+// One image under two names in one copy (the same path twice, a symbolic
+// link, a hard link): the second name is read-only and its first window says
+// which disk it is the same as. The first window's save stays on the image,
+// and the second name's window, coming back to the sector, shows it.
+TEST(MainWindow, OneImageUnderTwoNamesHasOneWritableDisk) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  const std::string image = session.path(1), link = image + ".link", hard = image + ".hard";
+  ASSERT_EQ(::symlink(image.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(image.c_str(), hard.c_str()), 0);
+  const std::string second = dd_read(image, 1, 1, 1);
+
+  std::vector<std::string> said;
+  uint8_t typed = 0x11;
+  for (const std::string& name : {image, link, hard}) {
+    SCOPED_TRACE(name);
+    session.stopEngine();
+    session.list(image + ":" + name);
+    session.startEngine();
+    said.clear();
+    told_boxes user(app, said);
+    fx_qv_window* writer = session.open(1, 0, disk_sectors, 0);
+    fx_qv_window* other = session.open(2, 0, disk_sectors, 0);
+    EXPECT_EQ(writer->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
+    EXPECT_EQ(other->getTitle().text(), product() + " - read-only mode: (disk 2, sectors 0 - 163,839)");
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !said.empty(); }));
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Warning!: Disk 2 is opened in read-only mode: it holds sectors of disk 1 under another name "
+                        "(the same image file or a link to it, a loop device over it, one of its partitions or the "
+                        "disk it is part of), and saves through the two would overwrite each other.\nTo change these "
+                        "sectors, open them on disk 1."});
+    for (fx_qv_window* w : {writer, other}) key(w, FX::KEY_F2);
+    testgui::pump(app);
+    const char digits[] = {"0123456789ABCDEF"[typed >> 4], "0123456789ABCDEF"[typed & 15], 0};
+    typeKeys(writer->switcher()->view()->getWindow(), digits);
+    typeKeys(other->switcher()->view()->getWindow(), "22");
+    testgui::settle(app);
+    EXPECT_EQ(key(writer, FX::KEY_s, FX::CONTROLMASK), 1);
+    key(other, FX::KEY_s, FX::CONTROLMASK);
+    testgui::pump(app);
+    EXPECT_EQ(dd_read(image, 1, 0, 2), std::string{char(typed)} + second);
+    qv_switcher* s = other->switcher();
+    EXPECT_FALSE(s->view()->bufferOfCursor()->isModified()) << "nothing is typed on the read-only name";
+    key(other, FX::KEY_End, FX::CONTROLMASK);
+    key(other, FX::KEY_Home, FX::CONTROLMASK);
+    testgui::pump(app);
+    ASSERT_EQ(s->cursor().sector, 0u);
+    EXPECT_EQ(s->view()->bufferOfCursor()->data()[0], typed) << "the other name reads the sector it comes back to";
+    EXPECT_TRUE(session.close(other));
+    EXPECT_TRUE(session.close(writer));
+    ++typed;
+  }
+}
+
+// On a disk another program holds for writing, a window coming to a sector
+// reads it from the disk, not another window's copy: what the other
+// program wrote since is what it shows, and the window that kept the
+// sector shows it too.
+TEST(MainWindow, AWindowOnADiskHeldElsewhereReadsTheSectorItComesTo) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  session.stopEngine();
+  dd_write(session.path(1), 512, 400, std::string(2, '\x62'));
+  flock_holder writer(session.path(1));
+  ASSERT_TRUE(writer.held());
+  session.startEngine();
+  std::vector<std::string> said;
+  told_boxes user(app, said);
+  fx_qv_window* keeper = session.open(1, 0, disk_sectors, 400);
+  qv_switcher* kept = keeper->switcher();
+  ASSERT_EQ(kept->cursor().sector, 400u);
+  EXPECT_EQ(bytes_of(kept->view()->bufferOfCursor()->data(), 2), std::string(2, '\x62'));
+
+  dd_write(session.path(1), 512, 400, std::string(2, '\x73'));
+  fx_qv_window* comer = session.open(1, 0, disk_sectors, 0);
+  qv_editorDialogs().runGoto = answer_goto;
+  goto_answer = 400;
+  command(comer->switcher(), S::ID_GOTO);
+  testgui::pump(app);
+  ASSERT_EQ(comer->switcher()->cursor().sector, 400u);
+  EXPECT_EQ(bytes_of(comer->switcher()->view()->bufferOfCursor()->data(), 2), std::string(2, '\x73'));
+  EXPECT_EQ(bytes_of(kept->view()->bufferOfCursor()->data(), 2), std::string(2, '\x73'));
+
+  // A window opened on the sector reads it too.
+  dd_write(session.path(1), 512, 400, std::string(2, '\x5A'));
+  fx_qv_window* third = session.open(1, 0, disk_sectors, 400);
+  EXPECT_EQ(bytes_of(third->switcher()->view()->bufferOfCursor()->data(), 2), std::string(2, '\x5A'));
 }
 
 TEST(MainWindow, ViewKeysSwitchViewsAndTheirMarksFollow) {

@@ -1,13 +1,21 @@
 #include "engine/local/frimlok.h"
 
 #include "engine/support/image_files.h"
+#include "engine/support/loop_device.h"
+#include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -426,15 +434,15 @@ TEST_F(frimlok_images, ImageAnotherProgramHoldsOpensReadOnly) {
 }
 
 // The lock is held from the scan to the layer's stop, whatever handles come
-// and go, and every entry of the file in this process shares it: the file
-// listed twice, and found again by a rescan while the first entries live.
-// An entry opened read-only takes none.
+// and go, and a rescan made while the first entries live shares it. Within
+// one scan the file listed again is read-only. An entry opened read-only
+// takes none.
 TEST_F(frimlok_images, AWritableDriveHoldsTheLockAndSharesItWithinTheProcess) {
   {
     layer_session s(one_mib + ":" + one_mib);
     ASSERT_EQ(s.drive_count(), 2u);
     EXPECT_TRUE(s.info_of(1).writable);
-    EXPECT_TRUE(s.info_of(2).writable);
+    EXPECT_FALSE(s.info_of(2).writable);
     EXPECT_FALSE(file_lock_free(one_mib));
     fk_handle kept = s.open(1);
     fk_lib_info rescan;
@@ -443,8 +451,9 @@ TEST_F(frimlok_images, AWritableDriveHoldsTheLockAndSharesItWithinTheProcess) {
     EXPECT_EQ(fkGetDriveInfo(kept, &stale), FK_ERR_BAD_HANDLE) << "the rescan let the first entries go";
     for (uint32_t index : {1u, 2u}) {
       const fk_drive_info info = s.info_of(index);
-      EXPECT_TRUE(info.writable) << index;
+      EXPECT_EQ(info.writable, index == 1) << index;
       EXPECT_FALSE(info.held_elsewhere) << index;
+      EXPECT_EQ(info.same_as, index == 1 ? 0u : 1u) << index;
     }
     EXPECT_FALSE(file_lock_free(one_mib)) << "the first entries' going left the lock to the new ones";
   }
@@ -453,6 +462,223 @@ TEST_F(frimlok_images, AWritableDriveHoldsTheLockAndSharesItWithinTheProcess) {
   EXPECT_FALSE(s.info_of(1).writable);
   EXPECT_FALSE(s.info_of(1).held_elsewhere);
   EXPECT_TRUE(file_lock_free(one_mib));
+}
+
+// One file under other names in one scan: the first writable entry keeps
+// it, and every other name of it opens read-only, naming that drive, so that
+// no two drives write one file with sectors of their own. What the writer
+// puts there is what the other name reads.
+TEST_F(frimlok_images, OneFileUnderTwoNamesGivesOneWritableDrive) {
+  const std::string link = dir.file("link.img"), hard = dir.file("hard.img"), other = dir.file("other.img");
+  ASSERT_EQ(::symlink(one_mib.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(one_mib.c_str(), hard.c_str()), 0);
+  make_image(other, 1 << 20);
+  struct name_case {
+    const char* name;
+    std::string first, second;
+  };
+  const name_case cases[] = {{"the same path", one_mib, one_mib},
+                             {"a symbolic link", one_mib, link},
+                             {"a hard link", one_mib, hard},
+                             {"the link first", link, one_mib},
+                             {"with options", one_mib, hard + "?heads=16&spt=32"}};
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layer_session s(c.first + ":" + other + ":" + c.second);
+    ASSERT_EQ(s.drive_count(), 3u);
+    const fk_drive_info writer = s.info_of(1), beside = s.info_of(2), again = s.info_of(3);
+    EXPECT_TRUE(writer.writable);
+    EXPECT_EQ(writer.same_as, 0u);
+    EXPECT_TRUE(beside.writable) << "another file is another disk";
+    EXPECT_FALSE(again.writable);
+    EXPECT_FALSE(again.held_elsewhere);
+    EXPECT_EQ(again.same_as, 1u);
+    fk_handle w = s.open(1), r = s.open(3);
+    const std::string data(512, char(0x11 + (&c - cases)));
+    EXPECT_EQ(fkWriteDrive(w, 0, 0, 1, data.data()), FK_OK);
+    std::string seen(512, '\0');
+    EXPECT_EQ(fkWriteDrive(r, 0, 0, 1, seen.data()), FK_ERR_READ_ONLY);
+    EXPECT_EQ(fkReadDrive(r, 0, 0, 1, seen.data()), FK_OK);
+    EXPECT_EQ(seen, data);
+    EXPECT_EQ(dd_read(one_mib, 512, 0, 1), data);
+    fkClose(w);
+    fkClose(r);
+  }
+  // A name opened read-only as asked takes nothing from a later writer.
+  layer_session s(link + "?ro:" + one_mib);
+  EXPECT_FALSE(s.info_of(1).writable);
+  EXPECT_EQ(s.info_of(1).same_as, 0u);
+  EXPECT_TRUE(s.info_of(2).writable);
+}
+
+// An entry with no whole sector is left out with a line naming it and why,
+// and the drives after it take the numbers it would have had; a partial last
+// sector is not part of a drive.
+TEST_F(frimlok_images, AnEntryWithoutAWholeSectorIsLeftOutWithAMessage) {
+  const std::string empty = dir.file("empty.img"), tiny = dir.file("tiny.img"), odd = dir.file("odd.img");
+  make_image(empty, 0);
+  make_image(tiny, 100);
+  make_image(odd, 1000);
+  layer_session s(empty + ":" + tiny + ":" + odd + "?sector=4096:" + one_mib + ":" + odd);
+  ASSERT_EQ(s.drive_count(), 2u);
+  EXPECT_EQ(utf8(s.info_of(1).system_name), one_mib);
+  EXPECT_EQ(utf8(s.info_of(2).system_name), odd);
+  EXPECT_EQ(s.info_of(2).sector_count, 1u);
+  const std::string& said = s.messages();
+  for (const std::string& line : {"FRIMLOK_DISKS: " + empty + ": it holds 0 bytes, less than one sector of 512",
+                                  "FRIMLOK_DISKS: " + tiny + ": it holds 100 bytes, less than one sector of 512",
+                                  "FRIMLOK_DISKS: " + odd + ": it holds 1000 bytes, less than one sector of 4096"})
+    EXPECT_NE(said.find(line + "; the entry is left out\n"), std::string::npos) << line << "\n" << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+}
+
+// ------------------------------------------------------------ one disk, many nodes
+
+// The layer started over disks in a process of its own, as another copy of
+// the program starts it: it holds what its scan locked until the object
+// goes.
+class layer_in_another_process {
+ public:
+  explicit layer_in_another_process(const std::string& disks) {
+    int ready[2], hold[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    if (::pipe2(hold, O_CLOEXEC) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(hold[1]);
+      ::setenv("FRIMLOK_DISKS", disks.c_str(), 1);
+      fk_lib_info info;
+      char answer = '0';
+      fk_handle h = nullptr;
+      fk_drive_info drive;
+      if (fkInitLib(&info) == FK_OK && fkOpenDrive(1, &h) == FK_OK && fkGetDriveInfo(h, &drive) == FK_OK &&
+          drive.writable)
+        answer = '1';
+      (void)!::write(ready[1], &answer, 1);
+      char c;
+      while (::read(hold[0], &c, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    hold_ = hold[1];
+    char answer = 0;
+    if (pid_ > 0 && ::read(ready[0], &answer, 1) == 1) writes_ = answer == '1';
+    ::close(ready[0]);
+  }
+  ~layer_in_another_process() {
+    if (hold_ >= 0) ::close(hold_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  layer_in_another_process(const layer_in_another_process&) = delete;
+  layer_in_another_process& operator=(const layer_in_another_process&) = delete;
+
+  // Its first drive was opened for writing: it holds that drive's locks.
+  bool writes() const { return writes_; }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  bool writes_ = false;
+};
+
+// A loop device over a partitioned image, with the kernel's partition
+// nodes when the machine makes them. Tests skip where no loop device can
+// be made (not root, no loop support).
+class frimlok_loop_devices : public testing::Test {
+ protected:
+  void SetUp() override {
+    image = dir.file("looped.img");
+    sfdisk_make(image, 16, "2048,8192,83\n10240,,c\n");
+    loop = std::make_unique<loop_device>(image);
+    if (!loop->ok()) GTEST_SKIP() << "no loop device here: " << loop->why();
+  }
+  bool has_partition_nodes() const {
+    struct stat st {};
+    return ::stat(loop->partition(2).c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+  }
+
+  tool_temp_dir dir;
+  std::string image;
+  std::unique_ptr<loop_device> loop;
+};
+
+// A copy on the image holds its file; one on the loop device over it finds
+// the backing file held and writes nothing, and so does one on a partition
+// node of that loop device.
+TEST_F(frimlok_loop_devices, ALoopDeviceOverAnImageAnotherProgramHoldsIsReadOnly) {
+  flock_holder other(image);
+  ASSERT_TRUE(other.held());
+  std::vector<std::string> nodes = {loop->path()};
+  if (has_partition_nodes()) nodes.push_back(loop->partition(1));
+  for (const std::string& node : nodes) {
+    SCOPED_TRACE(node);
+    layer_session s(node);
+    ASSERT_EQ(s.drive_count(), 1u);
+    const fk_drive_info info = s.info_of(1);
+    EXPECT_FALSE(info.writable);
+    EXPECT_TRUE(info.held_elsewhere);
+  }
+}
+
+// The other way round: a copy on the loop device holds the backing file
+// too, so a copy on the image opens it read-only; and one holding the
+// loop device's whole node (as partitioning tools lock it) keeps a copy on
+// its partition node from writing.
+TEST_F(frimlok_loop_devices, AnImageWhoseLoopDeviceAnotherCopyHoldsIsReadOnly) {
+  {
+    layer_in_another_process other(loop->path());
+    ASSERT_TRUE(other.writes());
+    layer_session s(image);
+    const fk_drive_info info = s.info_of(1);
+    EXPECT_FALSE(info.writable);
+    EXPECT_TRUE(info.held_elsewhere);
+  }
+  {
+    layer_session s(image);
+    EXPECT_TRUE(s.info_of(1).writable) << "the other copy's going let the file go";
+  }
+  if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
+  flock_holder tool(loop->path());
+  ASSERT_TRUE(tool.held());
+  layer_session s(loop->partition(2));
+  EXPECT_FALSE(s.info_of(1).writable);
+  EXPECT_TRUE(s.info_of(1).held_elsewhere);
+}
+
+// In one copy the image and its loop device, in either order, or the loop
+// device and one of its partitions, give one writable drive; two
+// partitions of one disk share no sector and are both writable.
+TEST_F(frimlok_loop_devices, AnImageAndItsLoopDeviceInOneScanGiveOneWritableDrive) {
+  struct scan_case {
+    std::string list;
+    std::vector<uint32_t> same_as;  // for each drive; 0: writable
+  };
+  std::vector<scan_case> cases = {{image + ":" + loop->path(), {0, 1}}, {loop->path() + ":" + image, {0, 1}}};
+  if (has_partition_nodes()) {
+    const std::string p1 = loop->partition(1), p2 = loop->partition(2);
+    cases.push_back({loop->path() + ":" + p1, {0, 1}});
+    cases.push_back({p2 + ":" + image + ":" + p1, {0, 1, 0}});
+    cases.push_back({p1 + ":" + p2, {0, 0}});
+  }
+  for (const scan_case& c : cases) {
+    SCOPED_TRACE(c.list);
+    layer_session s(c.list);
+    ASSERT_EQ(s.drive_count(), c.same_as.size());
+    for (uint32_t i = 0; i < c.same_as.size(); ++i) {
+      const fk_drive_info info = s.info_of(i + 1);
+      EXPECT_EQ(info.writable, c.same_as[i] == 0) << "drive " << i + 1;
+      EXPECT_EQ(info.same_as, c.same_as[i]) << "drive " << i + 1;
+      EXPECT_FALSE(info.held_elsewhere) << "drive " << i + 1;
+    }
+  }
+  if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
 }
 
 TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,29 @@ TEST_F(local_computer_images, DrivesBecomeDisksInTheLayersOrderWithTheirTablesRe
   // Only a drive opened for writing can be edited.
   EXPECT_EQ(machine.disk(1)->exclusive, 1);
   EXPECT_EQ(machine.disk(3)->exclusive, 0);
+}
+
+// A disk over sectors that a disk listed before it writes has no access
+// flag and names that disk by its id; an entry without a sector is no disk,
+// and the disks after it are numbered without it.
+TEST_F(local_computer_images, ADiskUnderAnotherNameNamesTheDiskThatWritesIt) {
+  const std::string link = dir.file("link.img"), empty = dir.file("empty.img");
+  ASSERT_EQ(::symlink(partitioned.c_str(), link.c_str()), 0);
+  make_image(empty, 0);
+  local_machine machine(empty + ":" + partitioned + ":" + blank + ":" + link + ":" + blank + "?ro");
+  ASSERT_EQ(machine->disk_count(), 4u);
+  const disk_w* writer = machine.disk(1);
+  disk_w* other = machine.disk(3);
+  EXPECT_EQ(writer->position_in_computer(), 1u);
+  EXPECT_EQ(writer->exclusive, 1);
+  EXPECT_EQ(writer->same_as_disk, 0u);
+  EXPECT_EQ(machine.disk(2)->exclusive, 1);
+  EXPECT_EQ(other->exclusive, 0);
+  EXPECT_EQ(other->held_elsewhere, 0);
+  EXPECT_EQ(other->same_as_disk, writer->id);
+  EXPECT_EQ(engine_view(other), table) << "the other name reads the same tables";
+  EXPECT_EQ(machine.disk(4)->exclusive, 0);
+  EXPECT_EQ(machine.disk(4)->same_as_disk, 0u) << "read-only as asked";
 }
 
 int drive_without_heads = 0;

@@ -43,6 +43,7 @@ image_computer::image_computer(uint32_t start_flags) {
     }
     append_disk(d);
   }
+  name_writers_of_shared_sectors(this);
   first_layout(this);
 }
 

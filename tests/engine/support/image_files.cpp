@@ -80,6 +80,7 @@ local_drives::local_drives(const std::string& disks)
     }
     computer_->append_disk(d);
   }
+  name_writers_of_shared_sectors(computer_.get());
 }
 
 local_drives::~local_drives() {
