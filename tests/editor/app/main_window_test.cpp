@@ -25,6 +25,7 @@
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
+#include "editor/support/screenshot.h"
 #include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
@@ -192,13 +193,15 @@ bool answer_goto(FX::FXWindow*, const disk_position& cursor, uint32_t, uint32_t,
 using S = qv_switcher;
 
 // Answers each message box the program shows with OK, keeping its title and
-// text in said.
+// text in said (and a picture of the screen named picture, when pictures
+// are taken).
 class told_boxes : public modal_user {
  public:
-  told_boxes(FX::FXApp* app, std::vector<std::string>& said)
+  told_boxes(FX::FXApp* app, std::vector<std::string>& said, const std::string& picture = {})
       : modal_user(
             app, [](FX::FXWindow* w) { return dynamic_cast<FXZMessageBox*>(w) != nullptr; },
-            [&said](FX::FXWindow* w) {
+            [&said, app, picture](FX::FXWindow* w) {
+              if (!picture.empty()) screenshot(app, picture);
               auto* box = static_cast<FXZMessageBox*>(w);
               said.push_back(std::string(box->getTitle().text()) + ": " + utf8(box->getTextView()->getText()));
               box->handle(box, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_OK)), nullptr);
@@ -319,7 +322,7 @@ TEST(MainWindow, OneImageUnderTwoNamesHasOneWritableDisk) {
     session.list(image + ":" + name);
     session.startEngine();
     said.clear();
-    told_boxes user(app, said);
+    told_boxes user(app, said, "same-disk-under-another-name");
     fx_qv_window* writer = session.open(1, 0, disk_sectors, 0);
     fx_qv_window* other = session.open(2, 0, disk_sectors, 0);
     EXPECT_EQ(writer->getTitle().text(), product() + ": (disk 1, sectors 0 - 163,839)");
