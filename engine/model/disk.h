@@ -182,6 +182,10 @@ class stddisk : public simpledisk {
   // Without the access flag because another program holds the drive for
   // writing: the user is told why it is read-only.
   uint8_t held_elsewhere = 0;
+  // A write from outside the engine went over one of the disk's partition
+  // tables: the model no longer holds what the disk does, and is read again
+  // when next asked for (engine/model/stale_tables.h).
+  uint8_t tables_stale = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {
