@@ -234,8 +234,9 @@ class OpenDialog : public testgui::OnEachScreen {};
 }  // namespace
 
 // A disk whose second EBR cannot be read: the map shows the rest of its
-// extended partition as an unreadable table, which opens on just those
-// sectors, and the free space past the extended partition as free.
+// extended partition, from that table's sector on, as an unreadable table,
+// which opens on just those sectors, and the free space past the extended
+// partition as free.
 TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
   QV_APP_ON(app, GetParam());
   tool_temp_dir images;
@@ -266,8 +267,8 @@ TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
   ASSERT_EQ(blocks.size(), 5u);
   if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
   testgui::settle(app);
-  EXPECT_EQ(dialog->chosenFirstSector(), 45057u);
-  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45057u);
+  EXPECT_EQ(dialog->chosenFirstSector(), 45056u) << "from the unreadable table's own sector";
+  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45056u);
   press(dialog, FX::FXDialogBox::ID_CANCEL);
   testgui::settle(app);
 }
