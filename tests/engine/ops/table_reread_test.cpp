@@ -12,6 +12,7 @@
 #include "engine/model/lookups.h"
 #include "engine/model/stale_tables.h"
 #include "engine/ops/engine.h"
+#include "engine/ops/executor_callbacks.h"
 #include "engine/ptable/mbr.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/scripted_volume.h"
@@ -260,6 +261,33 @@ TEST_F(reread_engine, NothingIsReadFromInsideAnotherEngineCall) {
   EXPECT_EQ(nested_answer, 0u) << "the wipe met its bad sector and asked";
   EXPECT_TRUE(disk->tables_stale);
   EXPECT_EQ(engine_command(CMD_REREAD_TABLES, 0), 1u);
+}
+
+// The map that asks is being built: a partition that grew, which needs a
+// probe of its own, is probed without a progress report (which would bring
+// up a busy dialog over it).
+uint32_t progress_reports = 0;
+int count_progress(uint32_t, uint8_t, uint32_t, uint32_t) {
+  ++progress_reports;
+  return 0;
+}
+
+TEST_F(reread_engine, ThePartitionsAreProbedWithoutProgressReports) {
+  start(one_partition);
+  std::string mbr = sector_of(disk, 0);
+  set_entry_count(mbr, 0, 120000);
+  write_as_editor(disk, 0, mbr);
+  const analysis_progress_callback_fn previous = set_analysis_progress_callback(count_progress);
+  progress_reports = 0;
+  const engine_word read = engine_command(CMD_REREAD_TABLES, 0);
+  EXPECT_EQ(set_analysis_progress_callback(previous), &count_progress) << "the slot is given back";
+  EXPECT_EQ(read, 1u);
+  EXPECT_EQ(progress_reports, 0u);
+  const queried_holder grown = partition_starting_at(2048);
+  ASSERT_NE(grown.address, 0u);
+  EXPECT_EQ(grown.sectors, 120000u);
+  engine_command(CMD_SELECT_HOLDER_BY_ID, grown.unique_id);
+  EXPECT_EQ(engine_query(QUERY_INFO_SIZE_SECTORS), 120000u) << "its record is the new probe's";
 }
 
 // Run under AddressSanitizer: what named holders of the old model (the
