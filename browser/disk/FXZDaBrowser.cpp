@@ -1,6 +1,7 @@
 #include "browser/disk/FXZDaBrowser.h"
 
 #include "browser/app/FXZDaApp.h"
+#include "browser/app/engine_link.h"
 #include "browser/disk/FXZDaComputerItem.h"
 #include "browser/disk/FXZDaDiskItem.h"
 #include "browser/disk/FXZDaItemEnumerator.h"
@@ -99,6 +100,12 @@ FX::FXColor FXZDaBrowser::regionColor(FXint which) { return which >= 0 && which 
 FXZBrowserEnumerator* FXZDaBrowser::createEnumerator(FXZBrowserItem* item) {
   const FXZDaItem* parentItem = item ? daItem(item) : static_cast<const FXZDaItem*>(ownRootItem);
   if (!parentItem) return nullptr;
+  // Disks whose partition tables were written since the engine read them
+  // (a sector the editor saved) are read again before a walk of the
+  // computer, where a map is built whole, so that it shows what the disks
+  // hold.  A walk of one disk alone reads nothing: the map it belongs to
+  // shows the model as it was built.
+  if (parentItem->getKind() == FXZDaItem::KIND_COMPUTER) engine_link::command(CMD_REREAD_TABLES, 0);
   return new FXZDaItemEnumerator(this, parentItem);
 }
 

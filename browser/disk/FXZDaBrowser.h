@@ -44,7 +44,9 @@ class FXZDaBrowser : public FXZBrowser {
   FXZDaBrowser(FX::FXApp* app, FX::FXObject* target, FX::FXSelector message);
   ~FXZDaBrowser() override;
 
-  // The children of `item`, or of the computer for null.
+  // The children of `item`, or of the computer for null.  The computer's
+  // children are walked after the engine has read the tables of the disks
+  // written behind its back again (CMD_REREAD_TABLES).
   FXZBrowserEnumerator* createEnumerator(FXZBrowserItem* item) override;
   // Not in the disabled list and not of a disabled kind.
   FXbool isEnabled(FXZBrowserItem* item) override;

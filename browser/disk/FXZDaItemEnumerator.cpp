@@ -47,6 +47,10 @@ FXZDaItem* FXZDaItemEnumerator::nextDisk() {
 
 FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
   engine_link::state_frame frame({QUERY_COMPUTER_ID, QUERY_DISK_ID, QUERY_LIST_DISK_FILTER, QUERY_HOLDER});
+  // The end of the region before (a sector after it): free space below it
+  // was shown with that region, which stands for the space behind an
+  // unreadable table.
+  FXulong shownEnd = 0;
   if (previous) {
     previous->selectInEngine();
     // A region that is gone ends the walk: from no holder the engine's next
@@ -67,6 +71,7 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
         cursor = engine_link::query(QUERY_HOLDER);
         return new FXZDaPartitionItem(parent, static_cast<FXuint>(regionEnd));
       }
+      shownEnd = regionEnd;
     }
   } else {
     engine_link::command(CMD_SELECT_DISK, parent->getDiskId());
@@ -77,7 +82,16 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
   for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk && !found; ++n) {
     engine_link::command(CMD_NEXT_HOLDER, 0);
     if (engine_link::query(QUERY_HOLDER) == 0) break;
-    if (engine_link::query(QUERY_IS_TABLE)) continue;
+    if (engine_link::query(QUERY_IS_TABLE) && !FXZDaPartitionItem::standsForUnreadableChain()) continue;
+    if (engine_link::query(QUERY_IS_FREE)) {
+      const FXulong start = static_cast<FXuint>(engine_link::query(QUERY_HOLDER_START));
+      const FXulong end = start + static_cast<FXuint>(engine_link::query(QUERY_HOLDER_SECTORS));
+      if (end <= shownEnd) continue;
+      if (start < shownEnd) {
+        found = new FXZDaPartitionItem(parent, static_cast<FXuint>(shownEnd));
+        break;
+      }
+    }
     found = new FXZDaPartitionItem(parent);
   }
   cursor = engine_link::query(QUERY_HOLDER);

@@ -71,8 +71,9 @@ FXulong unreadableChainEnd(FXuint sector) {
   FXulong end = 0;
   for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk; ++n) {
     engine_link::command(CMD_NEXT_HOLDER, 0);
-    // The disk's holders come in the order of their first sectors.
-    if (engine_link::query(QUERY_HOLDER) == 0 || queried(QUERY_HOLDER_START) >= sector) break;
+    // The disk's holders come in the order of their first sectors; the
+    // table at the sector itself counts (the region that stands for it).
+    if (engine_link::query(QUERY_HOLDER) == 0 || queried(QUERY_HOLDER_START) > sector) break;
     if (!engine_link::query(QUERY_IS_TABLE) || !(engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError)) continue;
     // 0 for the MBR, which is no table of a chain.
     const FXulong extendedEnd = static_cast<FXulong>(queried(QUERY_EXTENDED_LAST_SECTOR)) + 1;
@@ -81,7 +82,20 @@ FXulong unreadableChainEnd(FXuint sector) {
   return end;
 }
 
+// Where the space ends (the sector after it) that the current holder, a
+// table of an extended partition's chain which could not be read, stands
+// for: the rest of its extended partition.  0 for every other holder.
+FXulong unreadableTableEnd() {
+  if (!engine_link::query(QUERY_IS_TABLE) || engine_link::query(QUERY_IS_ROOT_TABLE) ||
+      !(engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError))
+    return 0;
+  const FXulong extendedEnd = static_cast<FXulong>(queried(QUERY_EXTENDED_LAST_SECTOR)) + 1;
+  return extendedEnd > queried(QUERY_HOLDER_START) ? extendedEnd : 0;
+}
+
 }  // namespace
+
+bool FXZDaPartitionItem::standsForUnreadableChain() { return unreadableTableEnd() != 0; }
 
 // ---------------------------------------------------------------------------
 // File-system labels
@@ -130,6 +144,10 @@ FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem, FXuint from)
     kind = engine_link::query(QUERY_IS_PRIMARY) ? KIND_PRIMARY : KIND_LOGICAL;
   } else if (!engine_link::query(QUERY_IS_FREE)) {
     kind = KIND_UNSUPPORTED;
+    // A table of a chain that could not be read: the region runs from its
+    // own sector to the end of its extended partition, none of which the
+    // engine knows anything of.
+    end = std::max(end, unreadableTableEnd());
   } else {
     if (from > firstSector && from < end) firstSector = from;
     // Space the engine takes for free behind a table it could not read may

@@ -11,7 +11,9 @@ class FXZDaPartitionItem : public FXZDaItem {
  public:
   // The engine's current holder: a partition (primary or logical), free
   // space (unallocated on a normal disk, unsupported on a disk with an
-  // overlay), or another region (unsupported).
+  // overlay), or another region (unsupported).  A table of an extended
+  // partition's chain that could not be read is the region from its own
+  // sector to the extended partition's last one (standsForUnreadableChain).
   explicit FXZDaPartitionItem(const FXZDaItem* parent);
   // The same from sector `from` of a free holder on: the map shows a free
   // holder as two regions where the space behind an unreadable partition
@@ -32,6 +34,11 @@ class FXZDaPartitionItem : public FXZDaItem {
   // The same kind, disk and tag, and the same partition (by id) or the
   // same first sector.
   virtual FXbool isSameRegion(const FXZDaPartitionItem* other) const;
+
+  // Whether the engine's current holder is a table of an extended
+  // partition's chain that could not be read, with the end of its extended
+  // partition known: the one table a region stands for.
+  static bool standsForUnreadableChain();
 
   // Device names of the engine's current holder and disk, under the
   // numbering scheme the caller set: "d(0)p(1)" (the BIOS disk less 0x80,

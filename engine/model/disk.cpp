@@ -3,6 +3,7 @@
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
 #include "engine/model/holder_fwd.h"
+#include "engine/model/stale_tables.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,11 +78,15 @@ stddisk::~stddisk() {
 }
 
 bool stddisk::transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out) {
-  return transfer_in_order(operation, first, buffer, count, done_out, false);
+  const bool ok = transfer_in_order(operation, first, buffer, count, done_out, false);
+  if (operation == IO_WRITE) note_sectors_written(this, first, count);
+  return ok;
 }
 
 bool stddisk::transfer_from_end(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out) {
-  return transfer_in_order(operation, first, buffer, count, done_out, true);
+  const bool ok = transfer_in_order(operation, first, buffer, count, done_out, true);
+  if (operation == IO_WRITE) note_sectors_written(this, first, count);
+  return ok;
 }
 
 bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done_out,

@@ -186,6 +186,10 @@ class stddisk : public simpledisk {
   // same sectors writable under another name (the same image, a link to
   // it, a loop device over it, a partition of it): 0 when none does.
   uint32_t same_as_disk = 0;
+  // A write from outside the engine went over one of the disk's partition
+  // tables: the model no longer holds what the disk does, and is read again
+  // when next asked for (engine/model/stale_tables.h).
+  uint8_t tables_stale = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {

@@ -44,9 +44,13 @@ void for_each_table(stddisk* disk, Fn fn) {
 // changed. That is the model's reading of the disk, not a change anyone
 // asked for: such a table is written only once a command changes it. A
 // table whose write failed is still changed: the disk never got it.
+void take_tables_as_on_disk(stddisk* disk) {
+  for_each_table(disk, [](table_holder* t) { t->set_dirty(t->unwritten != 0); });
+}
+
 void take_tables_as_on_disk(da_computer* computer) {
   for (stddisk* d = computer->first_disk; d; d = d->next_disk)
-    if (d->present) for_each_table(d, [](table_holder* t) { t->set_dirty(t->unwritten != 0); });
+    if (d->present) take_tables_as_on_disk(d);
 }
 
 // The tables are on the disk as they are now: how far each chain's logical
@@ -86,6 +90,15 @@ void first_layout(da_computer* computer) {
     if (d->present) take_baseline(d);
   relayout_computer(computer, true);
   take_tables_as_on_disk(computer);
+  rebuild_free_region_copies(computer);
+}
+
+void lay_out_tables_read_again(stddisk* disk) {
+  da_computer* computer = disk ? disk->computer : nullptr;
+  if (!computer) return;
+  take_baseline(disk);
+  relayout_computer(computer, true);
+  take_tables_as_on_disk(disk);
   rebuild_free_region_copies(computer);
 }
 

@@ -17,6 +17,12 @@ void first_layout(da_computer* computer);
 // baseline yet, makes the baseline a copy of the tree.
 void take_baseline(stddisk* disk);
 
+// The first layout's steps for one disk whose tables were just read again
+// into a new tree (and its partitions given their volume handlers): its
+// baseline, its computer laid out, its tables taken as the disk holds them,
+// the free-region copies.
+void lay_out_tables_read_again(stddisk* disk);
+
 // For every present disk of every computer that has both trees, the current
 // tree becomes the new baseline; then every computer is laid out again.
 void commit_baseline();

@@ -19,6 +19,7 @@
 #include "engine/ops/plan_replay.h"
 #include "engine/ops/single_operations.h"
 #include "engine/ops/state_stack.h"
+#include "engine/ops/table_reread.h"
 #include "engine/ptable/ordered_list.h"
 
 #include <array>
@@ -475,6 +476,7 @@ const command_row rows[] = {
     {CMD_REPLAY_OPTIONS, "CMD_REPLAY_OPTIONS", O::interface, N::nothing, replay_options},
     {CMD_NEXT_IN_LIST, "CMD_NEXT_IN_LIST", O::interface, N::nothing, next_in_list},
     {CMD_PUSH_LETTER_SETTINGS, "CMD_PUSH_LETTER_SETTINGS", O::interface, N::nothing, push_letter_settings},
+    {CMD_REREAD_TABLES, "CMD_REREAD_TABLES", O::interface, N::nothing, reread_tables_command},
     {CMD_INIT_DISK, "CMD_INIT_DISK", O::executor, N::disk, init_disk_command},
     {CMD_SELECT_COMPUTER, "CMD_SELECT_COMPUTER", O::interface, N::nothing, select_computer_by_id},
     {CMD_COPY_DISK, "CMD_COPY_DISK", O::executor, N::disk, copy_disk_command},

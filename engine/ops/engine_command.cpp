@@ -3,6 +3,7 @@
 #include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
 #include "engine/model/holder.h"
+#include "engine/model/stale_tables.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/command_table.h"
 #include "engine/ops/cursor.h"
@@ -37,7 +38,9 @@ void record_option(uint32_t code, engine_word argument) {
 }
 
 bool journaling(uint32_t code, engine_word argument) {
-  if (returns_at_once(code)) return false;
+  // Reading the disks' tables again changes nothing a replay could repeat:
+  // the model follows what the disks hold.
+  if (returns_at_once(code) || code == CMD_REREAD_TABLES) return false;
   const engine_state& s = engine_record();
   if (s.plan_mode || s.journal_off || s.for_real || s.journal_view || engine_batch().active) return false;
   // Saving and restoring a switch changes nothing worth replaying.
@@ -97,6 +100,7 @@ bool has_needed_object(command_needs needs, const command_context& c) {
 }  // namespace
 
 engine_word engine_command(uint32_t code, engine_word argument) {
+  const engine_call_scope call;
   engine_state& s = engine_record();
   if (code != CMD_CANCEL) s.api_error = API_ERR_NONE;
   set_cancel_requested(false);

@@ -256,6 +256,9 @@ enum : uint32_t {
   CMD_REPLAY_OPTIONS = 21,
   CMD_NEXT_IN_LIST = 22,
   CMD_PUSH_LETTER_SETTINGS = 23,
+  // Reads the tables of the disks written behind the engine's back again
+  // [disk id, 0 for all] (engine/ops/table_reread.h).
+  CMD_REREAD_TABLES = 24,
   CMD_INIT_DISK = 27,
   CMD_SELECT_COMPUTER = 28,
   CMD_COPY_DISK = 29,

@@ -3,6 +3,7 @@
 #include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/model/stale_tables.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/engine_state.h"
@@ -121,6 +122,7 @@ engine_word answer_row(const query_row& row, const query_context& c) {
 }  // namespace
 
 engine_word engine_query(uint32_t id) {
+  const engine_call_scope call;
   engine_state& s = engine_record();
   if (id != QUERY_API_ERROR) s.api_error = API_ERR_NONE;
   const query_row* row = find_query_row(id);

@@ -7,6 +7,7 @@
 #include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
 #include "engine/model/layout_steps.h"
+#include "engine/model/stale_tables.h"
 #include "engine/model/volume.h"
 #include "engine/model/volume_locks.h"
 #include "engine/ops/analysis.h"
@@ -87,6 +88,7 @@ da_computer* create_local_computer(uint32_t start_flags) {
 }
 
 void engine_start(uint32_t flags) {
+  const engine_call_scope call;
   engine_stop();
   engine_state& s = engine_record();
   engine_start_values& start = engine_start_record();
@@ -120,6 +122,7 @@ void engine_start(uint32_t flags) {
 }
 
 void engine_stop() {
+  const engine_call_scope call;
   engine_state& s = engine_record();
   engine_start_values& start = engine_start_record();
 
@@ -148,6 +151,7 @@ void engine_stop() {
 }
 
 void engine_commit() {
+  const engine_call_scope call;
   engine_state& s = engine_record();
   engine_start_values& start = engine_start_record();
 

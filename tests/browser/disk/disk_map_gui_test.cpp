@@ -544,77 +544,118 @@ std::vector<uint32_t> chainTables(const std::string& image) {
   return chain;
 }
 
-// The standard layout with one table of its chain unreadable (the first or
-// the second): the partitions before it stay as they are, the rest of the
-// extended partition is an unreadable table with its error mark, never
-// free space over the logical partitions behind it, and the free space
-// past the extended partition stays free.
-void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool exactColours,
-                                          const std::string& picture) {
+// 128 MiB: a primary partition, an extended partition with two logical
+// ones far apart (the second, NTFS, near its end), and a primary partition
+// past it; the second EBR stands 2048 sectors before its partition.
+constexpr const char* farLogicalLayout =
+    "start=2048, size=2048, type=83\n"
+    "start=4096, size=100000, type=5\n"
+    "start=6144, size=30000, type=83\n"
+    "start=97063, size=7033, type=7\n"
+    "start=106496, size=20000, type=83\n";
+
+// A layout with one table of its chain unreadable.
+struct ChainCase {
+  uint32_t sizeMib;
+  const char* script;
+  size_t unreadable;  // 0 the first table of the chain, 1 the second
+  std::string picture;
+};
+
+// The partitions before the unreadable table and those past the extended
+// partition stay as they are; the rest of the extended partition, from the
+// table's own sector to its last one, is one unreadable table with its
+// error mark, never free space over the logical partitions behind it; the
+// free space the chain's readable part leaves and the free space past the
+// extended partition stay free.  No sector is in two regions, and every
+// sector from the unreadable table to the extended partition's end is in
+// one.
+void showsTheChainBehindAnUnreadableTable(FXZApp* app, const ChainCase& c, bool exactColours) {
   std::string intact;
   uint32_t table = 0;
   MapOverImage map(app, [&](const std::string& folder) {
-    intact = standardDisk(folder);
+    intact = folder + "/disk.img";
+    sfdisk_make(intact, c.sizeMib, c.script);
     const std::vector<uint32_t> chain = chainTables(intact);
-    if (chain.size() > unreadable) table = chain[unreadable];
+    if (chain.size() > c.unreadable) table = chain[c.unreadable];
     return intact + "?bad=" + std::to_string(table);
   });
-  ASSERT_NE(table, 0u) << "sfdisk made a chain of two tables";
+  ASSERT_NE(table, 0u) << "sfdisk made the chain";
   const dump_table dump = sfdisk_dump(intact);
   ASSERT_TRUE(dump.ok);
   const auto extended = std::find_if(dump.partitions.begin(), dump.partitions.end(),
                                      [](const dump_partition& p) { return p.type == 0x05; });
   ASSERT_NE(extended, dump.partitions.end());
   const uint64_t extendedLast = extended->start + extended->size - 1;
-  std::vector<dump_partition> before, behind;
-  for (const dump_partition& p : dump.partitions)
-    if (p.type != 0x05) (p.start < table ? before : behind).push_back(p);
+  std::vector<dump_partition> shown, behind;
+  for (const dump_partition& p : dump.partitions) {
+    if (p.type == 0x05) continue;
+    (p.start > table && p.start <= extendedLast ? behind : shown).push_back(p);
+  }
+  std::sort(shown.begin(), shown.end(),
+            [](const dump_partition& a, const dump_partition& b) { return a.start < b.start; });
   ASSERT_FALSE(behind.empty());
 
   const std::vector<FXZDaGraphPartitionItem*> blocks = map.blocks();
-  ASSERT_EQ(blocks.size(), before.size() + 2);
-  for (size_t i = 0; i < before.size(); ++i) {
-    SCOPED_TRACE(i);
-    const FXZDaPartitionItem* partition = MapOverImage::region(blocks[i]);
-    ASSERT_NE(partition, nullptr);
-    EXPECT_TRUE(FXZDaItem::isPartitionKind(partition->getKind()));
-    EXPECT_EQ(partition->getFirstSector(), before[i].start);
-    EXPECT_EQ(partition->getSectorCount(), before[i].size);
+  std::vector<const FXZDaPartitionItem*> regions;
+  for (FXZDaGraphPartitionItem* block : blocks) {
+    regions.push_back(MapOverImage::region(block));
+    ASSERT_NE(regions.back(), nullptr);
   }
-  FXZDaGraphPartitionItem* unknownBlock = blocks[before.size()];
+  auto lastOf = [](const FXZDaPartitionItem* r) { return uint64_t(r->getFirstSector()) + r->getSectorCount() - 1; };
+  for (size_t i = 1; i < regions.size(); ++i)
+    EXPECT_GT(regions[i]->getFirstSector(), lastOf(regions[i - 1])) << "regions " << i - 1 << " and " << i;
+
+  std::vector<dump_partition> partitions;
+  FXZDaGraphPartitionItem* unknownBlock = nullptr;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const FXZDaPartitionItem* r = regions[i];
+    if (FXZDaItem::isPartitionKind(r->getKind()))
+      partitions.push_back(dump_partition{0, r->getFirstSector(), r->getSectorCount(), 0, false});
+    if (!r->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE)) continue;
+    EXPECT_EQ(unknownBlock, nullptr) << "one unreadable region";
+    unknownBlock = blocks[i];
+  }
+  ASSERT_EQ(partitions.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(partitions[i].start, shown[i].start);
+    EXPECT_EQ(partitions[i].size, shown[i].size);
+  }
+  ASSERT_NE(unknownBlock, nullptr);
   const FXZDaPartitionItem* unknown = MapOverImage::region(unknownBlock);
-  ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->getKind(), FXZDaItem::KIND_UNSUPPORTED);
-  EXPECT_TRUE(unknown->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
   FXString text;
   ASSERT_TRUE(unknown->getColumnText(0, &text));
   EXPECT_EQ(utf8(text), "Unreadable partition table");
   map.browser->getItemText(text, unknownBlock->getItem());
   EXPECT_EQ(utf8(text), "Unreadable partition table");
-  EXPECT_EQ(unknown->getFirstSector(), table + 1u);
-  EXPECT_EQ(unknown->getFirstSector() + uint64_t(unknown->getSectorCount()) - 1, extendedLast);
+  EXPECT_EQ(unknown->getFirstSector(), table) << "from the table's own sector";
+  EXPECT_EQ(lastOf(unknown), extendedLast);
   for (const dump_partition& p : behind) {
     EXPECT_GE(p.start, unknown->getFirstSector());
     EXPECT_LE(p.start + p.size - 1, extendedLast);
   }
 
-  // Past the extended partition: the free space sfdisk finds on the intact
-  // image, free still.
-  const FXZDaPartitionItem* past = MapOverImage::region(blocks.back());
-  ASSERT_NE(past, nullptr);
-  EXPECT_EQ(past->getKind(), FXZDaItem::KIND_UNALLOCATED);
-  EXPECT_FALSE(past->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
-  EXPECT_EQ(past->getFirstSector(), extendedLast + 1);
-  const std::vector<free_area> free = sfdisk_free_areas(intact);
-  ASSERT_FALSE(free.empty());
-  EXPECT_GE(past->getFirstSector(), free.back().start);
-  EXPECT_LE(past->getFirstSector() + uint64_t(past->getSectorCount()) - 1, free.back().end);
-  for (FXZDaGraphPartitionItem* block : blocks) {
-    const FXZDaPartitionItem* region = MapOverImage::region(block);
-    if (region->getKind() == FXZDaItem::KIND_UNALLOCATED) {
-      EXPECT_GT(region->getFirstSector(), extendedLast);
+  // Free space holds no sector of a partition sfdisk lists, nor of the
+  // space behind the table; past the extended partition it is what sfdisk
+  // finds free on the intact image.
+  for (const FXZDaPartitionItem* r : regions) {
+    if (r->getKind() != FXZDaItem::KIND_UNALLOCATED) continue;
+    EXPECT_FALSE(r->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+    EXPECT_TRUE(lastOf(r) < table || r->getFirstSector() > extendedLast) << r->getFirstSector();
+    for (const dump_partition& p : dump.partitions) {
+      if (p.type == 0x05) continue;
+      EXPECT_TRUE(lastOf(r) < p.start || r->getFirstSector() >= p.start + p.size) << p.start;
     }
   }
+  const FXZDaPartitionItem* past = regions.back();
+  EXPECT_EQ(past->getKind(), FXZDaItem::KIND_UNALLOCATED);
+  EXPECT_GT(past->getFirstSector(), extendedLast);
+  const std::vector<free_area> free = sfdisk_free_areas(intact);
+  ASSERT_FALSE(free.empty());
+  EXPECT_LT(free.back().start, lastOf(past));
+  EXPECT_LE(lastOf(past), free.back().end);
 
   // Drawn as the unreadable MBR is: the colour of what cannot be used, the
   // error mark at the band's left end.
@@ -626,20 +667,17 @@ void showsTheChainBehindAnUnreadableTable(FXZApp* app, size_t unreadable, bool e
   const FX::FXColor mark = map.pixel(unknownBlock, 5, 8);
   EXPECT_EQ(dominant(mark), 0) << std::hex << mark;
   EXPECT_GT(FXREDVAL(mark) - FXGREENVAL(mark), 100) << std::hex << mark;
-  keepScreenshot(map.top.get(), picture);
+  keepScreenshot(map.top.get(), c.picture);
 }
 
 TEST_P(DiskMap, TheChainBehindAnUnreadableTableIsNoFreeSpace) {
   GUI_APP(app, GetParam());
   const std::string depth = testgui::depthBits(GetParam());
-  struct Case {
-    size_t unreadable;
-    std::string picture;
-  };
-  for (const Case& c : {Case{0, "disk_map_unreadable_first_ebr_" + depth + ".png"},
-                        Case{1, "disk_map_unreadable_ebr_" + depth + ".png"}}) {
-    SCOPED_TRACE(c.unreadable);
-    showsTheChainBehindAnUnreadableTable(app, c.unreadable, GetParam() == testgui::Screen::Depth24, c.picture);
+  for (const ChainCase& c : {ChainCase{64, layout, 0, "disk_map_unreadable_first_ebr_" + depth + ".png"},
+                             ChainCase{64, layout, 1, "disk_map_unreadable_ebr_" + depth + ".png"},
+                             ChainCase{128, farLogicalLayout, 1, "disk_map_unreadable_far_ebr_" + depth + ".png"}}) {
+    SCOPED_TRACE(c.picture);
+    showsTheChainBehindAnUnreadableTable(app, c, GetParam() == testgui::Screen::Depth24);
   }
 }
 

@@ -137,7 +137,10 @@ std::vector<free_area> sfdisk_free_areas(const std::string& path) {
   std::string line;
   bool table = false;
   while (std::getline(lines, line)) {
-    if (line.rfind("Start", 0) == 0) {
+    // The heading is right-aligned over the columns: wider numbers put
+    // blanks before it.
+    const size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && line.compare(text, 5, "Start") == 0) {
       table = true;
       continue;
     }

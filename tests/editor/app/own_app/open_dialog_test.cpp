@@ -8,6 +8,7 @@
 #include "browser/disk/FXZDaBrowser.h"
 #include "browser/disk/FXZDaGraphView.h"
 #include "browser/disk/FXZDaItem.h"
+#include "browser/disk/FXZDaPartitionItem.h"
 #include "browser/framework/FXZBrowserEnumerator.h"
 #include "browser/framework/FXZBrowserViewItem.h"
 #include "browser/framework/FXZContainer.h"
@@ -15,6 +16,9 @@
 #include "editor/app/qv_open_dlg.h"
 #include "editor/app/qv_program.h"
 #include "editor/app/qv_switcher.h"
+#include "editor/core/sector_buffer.h"
+#include "editor/core/sector_runs.h"
+#include "editor/core/sector_view.h"
 #include "editor/dialogs/qv_goto_dlg.h"
 #include "editor/dialogs/qv_progress.h"
 #include "editor/support/modal_user.h"
@@ -23,6 +27,7 @@
 #include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
 #include "editor_program.h"
+#include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZMessageBox.h"
@@ -229,8 +234,9 @@ class OpenDialog : public testgui::OnEachScreen {};
 }  // namespace
 
 // A disk whose second EBR cannot be read: the map shows the rest of its
-// extended partition as an unreadable table, which opens on just those
-// sectors, and the free space past the extended partition as free.
+// extended partition, from that table's sector on, as an unreadable table,
+// which opens on just those sectors, and the free space past the extended
+// partition as free.
 TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
   QV_APP_ON(app, GetParam());
   tool_temp_dir images;
@@ -261,8 +267,8 @@ TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
   ASSERT_EQ(blocks.size(), 5u);
   if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
   testgui::settle(app);
-  EXPECT_EQ(dialog->chosenFirstSector(), 45057u);
-  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45057u);
+  EXPECT_EQ(dialog->chosenFirstSector(), 45056u) << "from the unreadable table's own sector";
+  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45056u);
   press(dialog, FX::FXDialogBox::ID_CANCEL);
   testgui::settle(app);
 }
@@ -297,6 +303,120 @@ TEST_P(OpenDialog, TheMapHoldsEveryLineAndTheScrollBarOfAWideOne) {
   screenshot(app, std::string("open-dialog-wide-") + testgui::depthBits(GetParam()));
   press(dialog, FX::FXDialogBox::ID_CANCEL);
   testgui::settle(app);
+}
+
+namespace {
+
+// How a table sector reaches the disk from the editor: Edit > Save sector
+// after an edit in the window, or a run of sectors written straight to
+// the disk as a paste, fill or read from a file writes it.
+enum class table_write { save_sector, sector_run };
+
+struct saved_table_case {
+  const char* name;
+  const char* layout;  // of a 64 MiB image
+  uint32_t table;      // the table sector
+  uint32_t count;      // entry 1's new sector count
+  table_write how;
+  FXint kind;  // what the map then shows at the entry's partition
+  uint32_t first;
+  const char* title;  // the window opened on it
+};
+
+constexpr uint32_t entry1_count_offset = 446 + 12;
+
+// The region of that kind the map of the dialog shows first, as a clone.
+std::unique_ptr<FXZBrowserItem> regionOf(qv_open_dlg* dialog, FXint kind) {
+  std::unique_ptr<FXZBrowserItem> disk = diskItem(dialog);
+  if (!disk) return nullptr;
+  return std::unique_ptr<FXZBrowserItem>(findItem(dialog->browser(), disk.get(), kind));
+}
+
+fx_qv_window* windowTitled(FX::FXApp* app, const std::string& text) {
+  for (fx_qv_window* w : mainWindows(app))
+    if (title(w) == text) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+// The whole disk opened, entry 1 of its MBR or of an EBR given another
+// sector count and written: the next Disk > Open shows the partition as
+// sfdisk now finds it and opens its new range, while the window open
+// before keeps its own.
+TEST_P(OpenDialog, TheMapFollowsAPartitionTableTheEditorWrote) {
+  QV_APP_ON(app, GetParam());
+  const char* oneLogical = "start=2048, size=100000, type=5\nstart=4096, size=50000, type=83\n";
+  const saved_table_case cases[] = {
+      {"mbr", "start=2048, size=100000, type=83\n", 0, 65536, table_write::save_sector, FXZDaItem::KIND_PRIMARY, 2048,
+       ": (disk 1, sectors 2,048 - 67,583)"},
+      {"ebr", oneLogical, 2048, 30000, table_write::save_sector, FXZDaItem::KIND_LOGICAL, 4096,
+       ": (disk 1, sectors 4,096 - 34,095)"},
+      {"ebr-run", oneLogical, 2048, 40000, table_write::sector_run, FXZDaItem::KIND_LOGICAL, 4096,
+       ": (disk 1, sectors 4,096 - 44,095)"},
+  };
+  for (const saved_table_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool_temp_dir images;
+    const std::string image = images.file("disk.img");
+    sfdisk_make(image, 64, c.layout);
+    engine_over_drives drives(image);
+    const leftover_dialogs_deleted leftovers;
+
+    qv_open_dlg* dialog = qv_showOpenDialog();
+    testgui::settle(app);
+    std::unique_ptr<FXZBrowserItem> disk = diskItem(dialog);
+    ASSERT_TRUE(disk);
+    ASSERT_TRUE(dialog->browser()->select(disk.get(), FALSE, 0, TRUE));
+    press(dialog, FX::FXDialogBox::ID_ACCEPT);
+    testgui::settle(app);
+    const std::string wholeDisk = product() + ": (disk 1, sectors 0 - 131,071)";
+    fx_qv_window* w = windowTitled(app, wholeDisk);
+    ASSERT_NE(w, nullptr);
+    qv_switcher* s = w->switcher();
+    if (c.table != 0) s->gotoSector(c.table);
+    ASSERT_EQ(s->cursor().sector, c.table);
+    testgui::settle(app);
+
+    if (c.how == table_write::save_sector) {
+      sector_buffer* buffer = s->view()->bufferOfCursor();
+      ASSERT_NE(buffer, nullptr);
+      ASSERT_TRUE(buffer->setDword(s->cursor(), entry1_count_offset, c.count, false));
+      testgui::settle(app);
+      EXPECT_EQ(window_probes::key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+      EXPECT_FALSE(buffer->isModified());
+    } else {
+      std::vector<uint8_t> run(2 * 512);
+      ASSERT_TRUE(qv_readSectors(s->disk(), c.table - 1, run.data(), 2));
+      for (int i = 0; i < 4; ++i) run[512 + entry1_count_offset + i] = uint8_t(c.count >> (8 * i));
+      ASSERT_TRUE(qv_writeSectors(s->disk(), c.table - 1, run.data(), 2));
+    }
+    const dump_table dump = sfdisk_dump(image);
+    ASSERT_TRUE(dump.ok);
+    bool dumped = false;
+    for (const dump_partition& p : dump.partitions)
+      if (p.start == c.first) dumped = p.size == c.count;
+    EXPECT_TRUE(dumped) << "sfdisk finds the new size";
+
+    qv_open_dlg* again = qv_showOpenDialog();
+    testgui::settle(app);
+    std::unique_ptr<FXZBrowserItem> region = regionOf(again, c.kind);
+    ASSERT_TRUE(region);
+    const auto* partition = static_cast<const FXZDaPartitionItem*>(region.get());
+    EXPECT_EQ(partition->getFirstSector(), c.first);
+    EXPECT_EQ(partition->getSectorCount(), c.count);
+    screenshot(app, std::string("open-dialog-after-save-") + c.name + "-" + testgui::depthBits(GetParam()));
+    ASSERT_TRUE(again->browser()->select(region.get(), FALSE, 0, TRUE));
+    EXPECT_EQ(again->chosenFirstSector(), c.first);
+    EXPECT_EQ(again->chosenSectorCount(), c.count);
+    press(again, FX::FXDialogBox::ID_ACCEPT);
+    testgui::settle(app);
+    fx_qv_window* opened = windowTitled(app, product() + c.title);
+    EXPECT_NE(opened, nullptr);
+    EXPECT_EQ(windowTitled(app, wholeDisk), w) << "the window open before keeps its range";
+    for (fx_qv_window* window : mainWindows(app)) delete window;
+    testgui::settle(app);
+  }
 }
 
 GUI_ON_EACH_SCREEN(OpenDialog);
