@@ -264,8 +264,10 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
   // took it, and that its disk was not opened.
   const std::string otherImage = home.file("other.img");
   { std::ofstream(otherImage, std::ios::binary) << std::string(1 << 20, '\0'); }
-  auto second = std::make_unique<child_program>(std::vector<std::string>{QV_PROGRAM}, environment(otherImage),
-                                                home.file("second.log"));
+  child_program::environment secondEnvironment = environment(otherImage);
+  secondEnvironment["LSAN_OPTIONS"] = testgui::leakCheckOptionsForChild();
+  auto second =
+      std::make_unique<child_program>(std::vector<std::string>{QV_PROGRAM}, secondEnvironment, home.file("second.log"));
   EXPECT_EQ(second->waitForExit(20s), 1);
   EXPECT_EQ(settings_roots::read_file(home.file("second.log")).value_or(""),
             "qv: A copy of this program already runs on this display (process " + std::to_string(first->pid()) +

@@ -4,6 +4,7 @@
 // standard error stream naming the first; a start on another display or
 // screen runs as a copy of its own.
 #include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
 
 #include <chrono>
 #include <csignal>
@@ -48,6 +49,7 @@ class Probe {
       ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
       ::setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
       if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+      if (const auto options = testgui::leakCheckOptionsForChild()) ::setenv("LSAN_OPTIONS", options->c_str(), 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(QV_SINGLE_INSTANCE_PROBE));
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
