@@ -14,6 +14,7 @@
 #include "resources/message_ids.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -63,6 +64,20 @@ void bringToFront(FX::FXWindow* window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
+}
+
+// A start that handed over to the running copy ends before it opened
+// anything: one line on the standard error stream says which copy took it,
+// as the user may not see that copy's window come forward.  The process id
+// goes in as digits, not as a number the locale would group.
+void tellHandedOver(pid_t runner) {
+  FXString text;
+  text.formatMessage(catalogString(MSG_COPY_ALREADY_RUNS),
+                     FXFormattable(icu::UnicodeString::fromUTF8(std::to_string(runner))));
+  std::string line;
+  text.toUTF8String(line);
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -159,9 +174,12 @@ void FXZarvoldApp::checkForRunningCopy(bool& locked) {
   if (!locked)
     FX::fxwarning("%s: another copy is still starting and does not finish; running on its own.\n", key.c_str());
   std::uint64_t window = 0;
-  switch (instance->ask(window)) {
+  pid_t runner = 0;
+  switch (instance->ask(window, &runner)) {
     case single_instance::answer::window:
-      // The running copy brought its window forward: this copy is not needed.
+      // The running copy brought its window forward: this copy is not
+      // needed, and says where the user's start went.
+      tellHandedOver(runner);
       std::exit(1);
     case single_instance::answer::silent:
       FX::fxwarning("%s: the running copy does not answer; running on its own.\n", key.c_str());

@@ -3,7 +3,8 @@
 //
 // - one running copy per application key and screen: a second start on the
 //   same screen hands over to the running copy, which brings a window of
-//   its own to the front, and ends (single_instance.h);
+//   its own to the front, and ends with a line on the standard error stream
+//   that names the running copy (single_instance.h);
 // - calls into the GUI thread from any thread (runOnGuiThread), long work
 //   on a worker thread while the GUI keeps processing events
 //   (runInWorkerThread), and a nestable busy dialog that any thread can
@@ -120,7 +121,8 @@ class FXZarvoldApp : public FXZApp {
   FX::FXWindow* getActiveWindow() const;
 
   // In this order: the single-instance check (a running copy that answers
-  // with a window ends this process with exit code 1), the locale
+  // with a window ends this process with exit code 1, after a line on the
+  // standard error stream that names the running copy), the locale
   // services, the look's and the toolkit's create, makeCurrent, the GUI
   // call port and the single-instance listener.
   void create() override;

@@ -69,11 +69,13 @@ int connect_to(const std::string& path) {
 
 }  // namespace
 
-bool same_user_peer(int fd) {
+bool same_user_peer(int fd, pid_t* pid) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) return false;
-  return same_user(credentials.uid, ::geteuid());
+  if (!same_user(credentials.uid, ::geteuid())) return false;
+  if (pid) *pid = credentials.pid;
+  return true;
 }
 
 bool parse_instance_answer(const std::string& text, std::uint64_t& value) {
@@ -178,7 +180,7 @@ void single_instance::unlock() {
   locked_ = false;
 }
 
-single_instance::answer single_instance::ask(std::uint64_t& window) const {
+single_instance::answer single_instance::ask(std::uint64_t& window, pid_t* runner) const {
   if (!usable_) return answer::none;
   int fd = connect_to(socketPath_);
   if (fd < 0) {
@@ -186,8 +188,10 @@ single_instance::answer single_instance::ask(std::uint64_t& window) const {
     // A full backlog means a copy that is there but does not accept.
     return (errno == EAGAIN || errno == EWOULDBLOCK) ? answer::silent : answer::none;
   }
-  // A socket of another user in our folder is not to be trusted.
-  if (!same_user_peer(fd)) {
+  // A socket of another user in our folder is not to be trusted.  The
+  // kernel names the process that listens on it: the running copy.
+  pid_t listener = 0;
+  if (!same_user_peer(fd, &listener)) {
     close_fd(fd);
     return answer::silent;
   }
@@ -210,6 +214,7 @@ single_instance::answer single_instance::ask(std::uint64_t& window) const {
   if (!parse_instance_answer(text, value)) return answer::silent;
   if (value == 0) return answer::zero;
   window = value;
+  if (runner) *runner = listener;
   return answer::window;
 }
 

@@ -11,7 +11,8 @@
 // answers same-user peers (checked with SO_PEERCRED) with one line, the
 // decimal X window id it brought to the front, or 0 to let the asker run
 // as a copy of its own.  Nothing the other process sends is ever used as
-// an address or as code, and the asker only ever reads a number.
+// an address or as code, and the asker only ever reads a number; which
+// process answered, the asker learns from the kernel (SO_PEERCRED again).
 //
 // Every wait is bounded: a first copy that hangs while starting (holding
 // the lock) or while running (not answering) cannot keep a second start
@@ -64,8 +65,10 @@ class single_instance {
   bool locked() const { return lockFd_ >= 0 && locked_; }
   void unlock();
 
-  // Asks a running copy; `window` receives its answer when it is a window.
-  answer ask(std::uint64_t& window) const;
+  // Asks a running copy; `window` receives its answer when it is a window,
+  // and `runner` (when given) the running copy's process id then, as the
+  // kernel gives it for the socket's listener (SO_PEERCRED).
+  answer ask(std::uint64_t& window, pid_t* runner = nullptr) const;
 
   // Listens on the socket (with the start lock held, so that no other
   // start is between its look and its listen).  A stale socket file is
@@ -95,8 +98,9 @@ class single_instance {
 };
 
 // True when the peer of a connected Unix-domain socket runs as this
-// process's effective user.
-bool same_user_peer(int fd);
+// process's effective user; `pid` (when given) receives the peer's process
+// id then.
+bool same_user_peer(int fd, pid_t* pid = nullptr);
 // The check itself, apart from the socket.
 inline bool same_user(uid_t peer, uid_t self) { return peer == self; }
 

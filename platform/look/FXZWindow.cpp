@@ -5,6 +5,7 @@
 #include "platform/oslayer/FXWinAPI.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include <fxkeys.h>
@@ -74,6 +75,34 @@ bool windowManagerKeepsState(FX::FXWindow* w) {
   answer = status == Success && data && count == 1;
   if (data) XFree(data);
   return answer;
+}
+
+// `value` within low and high; where the two cross, high.
+FXint within(FXint value, FXint low, FXint high) { return std::max(std::min(value, high), std::min(low, high)); }
+
+// The size hints of a made window as the server holds them (flags 0 when
+// it holds none), to be freed with XFree; null for a window not made.
+XSizeHints* sizeHintsOf(FX::FXWindow* w) {
+  if (!w->id()) return nullptr;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return nullptr;
+  long supplied = 0;
+  if (!XGetWMNormalHints(displayOf(w), static_cast<Window>(w->id()), hints, &supplied)) hints->flags = 0;
+  return hints;
+}
+
+// The smallest size the window manager is asked to allow: ours (given in
+// width and height), or a larger one in the hints (the toolkit's, for a
+// window that cannot shrink).
+void smallestAllowed(const XSizeHints* hints, FXint& width, FXint& height) {
+  if (!(hints->flags & PMinSize)) return;
+  width = std::max(width, hints->min_width);
+  height = std::max(height, hints->min_height);
+}
+
+// A coordinate or size read from the settings, in the placement's range.
+FXshort placementValue(FXint value) {
+  return static_cast<FXshort>(within(value, std::numeric_limits<FXshort>::min(), std::numeric_limits<FXshort>::max()));
 }
 
 }  // namespace
@@ -796,9 +825,34 @@ void FXZTopWindowHooks::setPlacement(const FXZWindowPlacement& p, FXbool force) 
 
 void FXZTopWindowHooks::applyPendingPlacement() {
   if (window()->shown() || pending.state == FXZWindowPlacement::Unset) return;
-  const FXZWindowPlacement p = pending;
+  const FXZWindowPlacement p = fittedToScreen(pending);
   pending.state = FXZWindowPlacement::Unset;
   setPlacement(p, true);
+}
+
+FXZWindowPlacement FXZTopWindowHooks::fittedToScreen(const FXZWindowPlacement& p) {
+  FX::FXWindow* w = window();
+  FXint smallestWidth = getMinWidth(), smallestHeight = getMinHeight();
+  if (XSizeHints* hints = sizeHintsOf(w)) {
+    smallestAllowed(hints, smallestWidth, smallestHeight);
+    XFree(hints);
+  }
+  // A size smaller than the window manager lets a user make is no size the
+  // window had: it stands for none, and the window keeps the size its code
+  // gave it, or takes its default size where that is larger.
+  const FXint storedWidth = p.w < smallestWidth ? std::max({smallestWidth, w->getWidth(), w->getDefaultWidth()}) : p.w;
+  const FXint storedHeight =
+      p.h < smallestHeight ? std::max({smallestHeight, w->getHeight(), w->getDefaultHeight()}) : p.h;
+  const FXint screenWidth = std::max(1, w->getRoot()->getWidth());
+  const FXint screenHeight = std::max(1, w->getRoot()->getHeight());
+  const FXint width = std::min(storedWidth, screenWidth);
+  const FXint height = std::min(storedHeight, screenHeight);
+  FXZWindowPlacement out = p;
+  out.w = static_cast<FXshort>(width);
+  out.h = static_cast<FXshort>(height);
+  out.x = static_cast<FXshort>(within(p.x, 0, screenWidth - width));
+  out.y = static_cast<FXshort>(within(p.y, 0, screenHeight - height));
+  return out;
 }
 
 FXint FXZTopWindowHooks::getMinWidth() { return 50; }
@@ -806,19 +860,15 @@ FXint FXZTopWindowHooks::getMinHeight() { return 20; }
 
 void FXZTopWindowHooks::applyMinimumSize() {
   FX::FXWindow* w = window();
-  if (!w->id()) return;
-  Display* d = displayOf(w);
-  XSizeHints* hints = XAllocSizeHints();
+  XSizeHints* hints = sizeHintsOf(w);
   if (!hints) return;
-  long supplied = 0;
-  if (!XGetWMNormalHints(d, static_cast<Window>(w->id()), hints, &supplied)) hints->flags = 0;
-  const int minW = std::max(getMinWidth(), (hints->flags & PMinSize) ? hints->min_width : 0);
-  const int minH = std::max(getMinHeight(), (hints->flags & PMinSize) ? hints->min_height : 0);
+  FXint minW = getMinWidth(), minH = getMinHeight();
+  smallestAllowed(hints, minW, minH);
   if (!(hints->flags & PMinSize) || hints->min_width != minW || hints->min_height != minH) {
     hints->flags |= PMinSize;
     hints->min_width = minW;
     hints->min_height = minH;
-    XSetWMNormalHints(d, static_cast<Window>(w->id()), hints);
+    XSetWMNormalHints(displayOf(w), static_cast<Window>(w->id()), hints);
   }
   XFree(hints);
 }
@@ -830,10 +880,10 @@ FXbool FXZTopWindowHooks::loadLayout() {
   const char* sec = section.c_str();
   FX::FXWindow* w = window();
   pending.state = s.readIntEntry(sec, "TopState", FXZWindowPlacement::Unset);
-  pending.x = static_cast<FXshort>(s.readIntEntry(sec, "Xnormal", w->getX()));
-  pending.y = static_cast<FXshort>(s.readIntEntry(sec, "Ynormal", w->getY()));
-  pending.w = static_cast<FXshort>(s.readIntEntry(sec, "Widthnormal", w->getWidth()));
-  pending.h = static_cast<FXshort>(s.readIntEntry(sec, "Heightnormal", w->getHeight()));
+  pending.x = placementValue(s.readIntEntry(sec, "Xnormal", w->getX()));
+  pending.y = placementValue(s.readIntEntry(sec, "Ynormal", w->getY()));
+  pending.w = placementValue(s.readIntEntry(sec, "Widthnormal", w->getWidth()));
+  pending.h = placementValue(s.readIntEntry(sec, "Heightnormal", w->getHeight()));
   return true;
 }
 

@@ -272,8 +272,17 @@ class FXZTopWindowHooks : public FXZShellHooks {
   void initTopWindow();
   // Repaints the default windows (buttons) inside `w`.
   static void repaintDefaultWindows(FX::FXWindow* w);
-  // Placement by code unless a stored one waits, then the stored one.
+  // Placement by code unless a stored one waits, then the stored one,
+  // fitted to the screen.
   void applyPendingPlacement();
+  // A stored placement may come from a larger screen, or from settings
+  // edited by hand: its normal rectangle is kept within the screen, and a
+  // size smaller than the window manager is asked to allow (getMinWidth x
+  // getMinHeight, or the toolkit's own minimum) stands for none: the window
+  // keeps the size it has, at least its default size.  So no part of the
+  // window, a status bar or a view's cursor, lies off the screen, and no
+  // window is a few pixels across.
+  FXZWindowPlacement fittedToScreen(const FXZWindowPlacement& p);
   // The window's state as this program last set or saw it, for when no
   // window manager keeps track of it.
   void noteState(FXint state);

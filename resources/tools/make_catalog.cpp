@@ -7,7 +7,8 @@
 // Every line of the table is "id TAB name TAB kind TAB text" (kind 16 or 8);
 // lines that are empty or start with '#' are skipped.  The name, empty for a
 // message no code names, is the one the code uses for the id; no two ids
-// share one.  The kind must agree with the ids the loader reads as 8-bit
+// share one.  No text is empty, and every surrogate in one is half of a
+// pair.  The kind must agree with the ids the loader reads as 8-bit
 // text.  Ids the table does not hold get a placeholder text, so the catalog
 // always has all of its entries.  UTF-16 texts come first in id order, then
 // the 8-bit texts in id order.
@@ -72,6 +73,31 @@ int hex_digit(char c) {
   return -1;
 }
 
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+std::string escape_of(char16_t u) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(u));
+  return text;
+}
+
+// Every surrogate is half of a pair, a high one right before a low one: a
+// \u escape can write half of one, which no conversion of the text keeps.
+void check_surrogate_pairs(const std::u16string& text, const std::string& where) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_high_surrogate(text[i])) {
+      if (i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+        ++i;
+        continue;
+      }
+      fail(where, "lone surrogate " + escape_of(text[i]) + ": a high surrogate needs a low one right after it");
+    }
+    if (is_low_surrogate(text[i]))
+      fail(where, "lone surrogate " + escape_of(text[i]) + ": a low surrogate needs a high one right before it");
+  }
+}
+
 // The table's text with its escapes resolved, as UTF-16 units.
 std::u16string unescape(const std::string& text, const std::string& where) {
   std::u16string out;
@@ -114,6 +140,7 @@ std::u16string unescape(const std::string& text, const std::string& where) {
   }
   for (char16_t u : out)
     if (u == 0) fail(where, "a text cannot hold a zero unit");
+  check_surrogate_pairs(out, where);
   return out;
 }
 
@@ -163,6 +190,8 @@ std::vector<std::optional<message>> read_table(const std::string& path) {
     if (m.eight_bit != catalogMessageIs8Bit(id))
       fail(where,
            "id " + id_text + " must be of kind " + (catalogMessageIs8Bit(id) ? std::string("8") : std::string("16")));
+    // An id whose text is left to the placeholder is left out of the table.
+    if (tab3 + 1 == line.size()) fail(where, "empty text");
     m.text = unescape(line.substr(tab3 + 1), where);
     if (m.eight_bit)
       for (char16_t u : m.text)

@@ -1,6 +1,7 @@
 # Runs the catalog's build tool on TABLE and checks that it refuses it for
-# the reason given in MESSAGE, writing no header to HEADER: a tool that
-# fails for another reason (a missing table, a crash) fails the test.
+# the reason given in MESSAGE at the table's line LINE, writing no header to
+# HEADER: a tool that fails for another reason (a missing table, a crash) or
+# names another line fails the test.
 file(REMOVE ${HEADER})
 execute_process(COMMAND ${TOOL} --names ${TABLE} ${HEADER} RESULT_VARIABLE result ERROR_VARIABLE said)
 if(result EQUAL 0)
@@ -9,10 +10,9 @@ endif()
 if(NOT result EQUAL 1)
   message(FATAL_ERROR "qv_make_catalog ended with ${result}: ${said}")
 endif()
-string(FIND "${said}" "qv_make_catalog: ${TABLE}:" at_table)
-string(FIND "${said}" "${MESSAGE}\n" at_message)
-if(at_table EQUAL -1 OR at_message EQUAL -1)
-  message(FATAL_ERROR "qv_make_catalog did not say \"${MESSAGE}\" of ${TABLE}: ${said}")
+string(FIND "${said}" "qv_make_catalog: ${TABLE}:${LINE}: ${MESSAGE}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "qv_make_catalog did not say \"${MESSAGE}\" of line ${LINE} of ${TABLE}: ${said}")
 endif()
 if(EXISTS ${HEADER})
   message(FATAL_ERROR "qv_make_catalog wrote ${HEADER} from a refused table")

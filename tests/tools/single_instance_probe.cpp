@@ -1,6 +1,7 @@
 // A small program of the system's application class, for the
 // single-instance tests: started twice with the same key, the second start
-// hands over to the first one and ends.
+// hands over to the first one and ends, saying so on the standard error
+// stream.
 //
 //   single_instance_probe KEY [--answer-zero] [--reply-wait MS] [--lock-wait MS]
 //

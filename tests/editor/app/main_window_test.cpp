@@ -2,7 +2,8 @@
 // engine (sfdisk and mkfs.fat made them): the title of a writable and of a
 // read-only drive, the editing entries a read-only drive does without, the
 // view keys and their check marks, Back after Go to and after a jump, the
-// placement and the settings a closing window leaves for the next one, the
+// placement and the settings a closing window leaves for the next one (a
+// stored placement kept on the screen), the
 // end of the program with the last window, the Paste update that never
 // asks another program's clipboard, and a marked block that stays while a
 // dialog of the program holds the selection.
@@ -767,6 +768,51 @@ TEST(MainWindow, ANewWindowOpensWhereAndAsLargeAsTheLastOneClosed) {
   EXPECT_EQ(restored->getX(), 30);
   delete restored;
 }
+
+// A placement stored on a larger screen, or edited by hand, brings the
+// window back within this screen with its status bar in sight; a size no
+// user could make stands for none: the window opens as large as without a
+// stored placement.
+class MainWindowPlacement : public testgui::OnEachScreen {};
+
+TEST_P(MainWindowPlacement, AStoredPlacementComesBackOnTheScreen) {
+  GUI_APP(app, GetParam());
+  editor_session session(app);
+  qv_openDialogCount() = 1;
+  FX::FXWindow* root = app->getRootWindow();
+  struct Case {
+    const char* name;
+    FXint x, y, w, h;
+  };
+  for (const Case& c : {Case{"larger than the screen", 100, 80, 4000, 3000}, Case{"of no size", -20, -10, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    FX::FXSettings& stored = session.settings();
+    stored.writeIntEntry("MAIN", "TopState", 0);
+    stored.writeIntEntry("MAIN", "Xnormal", c.x);
+    stored.writeIntEntry("MAIN", "Ynormal", c.y);
+    stored.writeIntEntry("MAIN", "Widthnormal", c.w);
+    stored.writeIntEntry("MAIN", "Heightnormal", c.h);
+    fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+    EXPECT_GE(w->getX(), 0);
+    EXPECT_GE(w->getY(), 0);
+    EXPECT_LE(w->getX() + w->getWidth(), root->getWidth());
+    EXPECT_LE(w->getY() + w->getHeight(), root->getHeight());
+    FXStatusbar* bar = w->statusBar();
+    ASSERT_TRUE(bar->shown());
+    EXPECT_EQ(bar->getHeight(), bar->getDefaultHeight());
+    EXPECT_EQ(bar->getY() + bar->getHeight(), w->getHeight()) << "at the window's foot";
+    if (c.w <= 0) {
+      const qv_editor_font* font = qv_editorFont();
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(w->getWidth(), fx_qv_window::DefaultCells * font->cellWidth + w->switcher()->viewScrollbarWidth() +
+                                   2 * w->switcher()->getBorderWidth());
+      EXPECT_EQ(w->getHeight(), fx_qv_window::DefaultHeight);
+    }
+    ASSERT_TRUE(session.close(w));
+  }
+}
+
+GUI_ON_EACH_SCREEN(MainWindowPlacement);
 
 TEST(MainWindow, AClosingWindowLeavesItsRangeViewAndEncodingForTheNext) {
   GUI_APP(app, testgui::Screen::Depth24);

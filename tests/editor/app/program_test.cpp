@@ -5,7 +5,8 @@
 // Cancel at the start ending it, the range the last
 // window left reopened from the settings file on the same disk only (and
 // the window's placement written there when it closed), a second start
-// ending with code 1 while the first brings a new open dialog forward,
+// ending with code 1 and a line naming the first while the first brings a
+// new open dialog forward,
 // starts on two displays each showing an open dialog of their own, and two
 // such copies over one image, of which only the first may write it.
 #include "engine/support/tool_run.h"
@@ -259,8 +260,18 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
   XMapRaised(display, cover);
   XSync(display, False);
 
-  auto second = start();
+  // Another start over a disk of its own hands over and says so: which copy
+  // took it, and that its disk was not opened.
+  const std::string otherImage = home.file("other.img");
+  { std::ofstream(otherImage, std::ios::binary) << std::string(1 << 20, '\0'); }
+  child_program::environment secondEnvironment = environment(otherImage);
+  secondEnvironment["LSAN_OPTIONS"] = testgui::leakCheckOptionsForChild();
+  auto second =
+      std::make_unique<child_program>(std::vector<std::string>{QV_PROGRAM}, secondEnvironment, home.file("second.log"));
   EXPECT_EQ(second->waitForExit(20s), 1);
+  EXPECT_EQ(settings_roots::read_file(home.file("second.log")).value_or(""),
+            "qv: A copy of this program already runs on this display (process " + std::to_string(first->pid()) +
+                "): it was brought forward, and the disks of this start were not opened.\n");
   const unsigned long another = testgui::waitForWindow(
       display,
       [&](const testgui::top_window& w) {

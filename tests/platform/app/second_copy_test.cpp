@@ -1,13 +1,18 @@
 // Two real starts of a program of the system's application class on the
 // test display: the second one hands over to the first, which brings its
-// window to the front, and ends with exit code 1; a start on another
-// display or screen runs as a copy of its own.
+// window to the front, and ends with exit code 1 and one line on the
+// standard error stream naming the first; a start on another display or
+// screen runs as a copy of its own.
 #include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -23,22 +28,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A probe process with its standard output read line by line, on the
-// test's display or the one named.
+// A probe process with its standard output read line by line and its
+// standard error kept in a file of its own, on the test's display or the
+// one named.
 class Probe {
  public:
   Probe(const std::string& home, const std::vector<std::string>& arguments, const std::string& display = {}) {
+    static int started = 0;
+    errorPath = home + "/probe-" + std::to_string(++started) + ".err";
     int out[2];
     if (::pipe(out) != 0) return;
     pid = ::fork();
     if (pid == 0) {
       ::close(out[0]);
       ::dup2(out[1], 1);
+      const int err = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err >= 0) ::dup2(err, 2);
       ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
       ::setenv("HOME", home.c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
       ::setenv("XDG_CONFIG_DIRS", (home + "/machine").c_str(), 1);
       if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+      if (const auto options = testgui::leakCheckOptionsForChild()) ::setenv("LSAN_OPTIONS", options->c_str(), 1);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(QV_SINGLE_INSTANCE_PROBE));
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -93,9 +104,16 @@ class Probe {
     return -1;
   }
 
+  // What it wrote on its standard error stream so far.
+  std::string errors() const {
+    std::ifstream in(errorPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   pid_t pid = -1;
 
  private:
+  std::string errorPath;
   int fd = -1;
   bool ended = false;
   std::string buffer;
@@ -166,6 +184,11 @@ TEST_F(SecondCopyTest, SecondStartHandsOverAndEndsWithCodeOne) {
   Probe second(home, {key});
   EXPECT_EQ(second.waitForExit(20s), 1);
   EXPECT_FALSE(second.waitForLine("ready", line, 0ms));
+  // One line says which copy took the start and that this one opened
+  // nothing.
+  EXPECT_EQ(second.errors(), "single_instance_probe: A copy of this program already runs on this display (process " +
+                                 std::to_string(first.pid) +
+                                 "): it was brought forward, and the disks of this start were not opened.\n");
   ASSERT_TRUE(first.waitForLine("asked", line, 5s));
   // The running copy's window came to the front.
   EXPECT_GT(stackIndex(firstWindow), stackIndex(cover));

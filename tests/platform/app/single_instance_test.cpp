@@ -108,9 +108,14 @@ TEST_P(SingleInstanceReplyTest, RunningCopyAnswersTheSecondStart) {
   single_instance second("APPKEY", folder, quick());
   ASSERT_TRUE(second.lock());
   std::uint64_t window = 0;
-  EXPECT_EQ(second.ask(window), c.expected);
+  pid_t runner = -1;
+  EXPECT_EQ(second.ask(window, &runner), c.expected);
   if (c.expected == answer::window) {
     EXPECT_EQ(window, c.reply);
+    // The process that listens: this one.
+    EXPECT_EQ(runner, ::getpid());
+  } else {
+    EXPECT_EQ(runner, -1);
   }
   EXPECT_EQ(server.asked.load(), 1);
   // A copy that runs on its own does not take the running copy's socket.

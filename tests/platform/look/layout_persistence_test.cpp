@@ -236,6 +236,77 @@ TEST(LayoutPersistence, MinimisedWindowIsStoredRestored) {
   EXPECT_EQ(value(s, "MINIMISED", "Heightnormal"), 90);
 }
 
+// A top-level window whose content needs more than the smallest size a
+// window manager is asked to allow.
+std::unique_ptr<FXZMainWindow> windowWithContent(FX::FXApp* app, const char16_t* section) {
+  auto w = topWindow(app, section);
+  new FX::FXFrame(w.get(), FXuint(FX::FRAME_NONE) | FX::LAYOUT_FIX_WIDTH | FX::LAYOUT_FIX_HEIGHT, 0, 0, 180, 120);
+  return w;
+}
+
+// A stored placement from a larger screen, or edited by hand, comes back
+// within the screen; a size no user could make (below the smallest one the
+// window manager allows) stands for none: the window keeps the size its
+// code gave it, or takes its default size where that is larger.  So
+// nothing of the window (a status bar, a view's cursor) lies off the
+// screen, and no window shrinks to a few pixels; a size a user chose below
+// the default one stays.
+class StoredPlacementTest : public testgui::OnEachScreen {};
+
+TEST_P(StoredPlacementTest, ComesBackWithinTheScreenAndAtLeastTheSmallestSize) {
+  GUI_APP(app, GetParam());
+  FX::FXSettings& s = app->settings();
+  const FXint W = app->getRootWindow()->getWidth(), H = app->getRootWindow()->getHeight();
+  auto measured = windowWithContent(app, u"");
+  measured->create();
+  const FXint w0 = measured->getDefaultWidth(), h0 = measured->getDefaultHeight();
+  ASSERT_GE(w0, 180);
+  ASSERT_GE(h0, 120);
+  measured.reset();
+  struct Size {
+    FXint w, h;
+  };
+  struct Rect {
+    FXint x, y, w, h;
+  };
+  struct Case {
+    const char* name;
+    Size made;  // what the code sizes the window to before it shows it
+    Rect stored, shown;
+  };
+  const Size large = {260, 170}, small = {60, 30};
+  const Case cases[] = {
+      {"larger than the screen", large, {40, 30, 4000, 3000}, {0, 0, W, H}},
+      {"empty", large, {40, 30, 0, 0}, {40, 30, large.w, large.h}},
+      {"empty, made smaller than its content", small, {40, 30, 0, 0}, {40, 30, w0, h0}},
+      {"negative", large, {-100, -80, -5, -7}, {0, 0, large.w, large.h}},
+      {"below the smallest allowed", small, {40, 30, 49, 19}, {40, 30, w0, h0}},
+      {"smaller than its content but allowed", large, {40, 30, 100, 60}, {40, 30, 100, 60}},
+      {"partly off the far edges", large, {W - 50, H - 40, 220, 160}, {W - 220, H - 160, 220, 160}},
+      // Beyond what a placement holds: not wrapped round to a small size.
+      {"beyond the stored range", large, {40, 30, 65536 + 100, 65536 + 60}, {0, 0, W, H}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.writeIntEntry("FITTED", "TopState", 0);
+    s.writeIntEntry("FITTED", "Xnormal", c.stored.x);
+    s.writeIntEntry("FITTED", "Ynormal", c.stored.y);
+    s.writeIntEntry("FITTED", "Widthnormal", c.stored.w);
+    s.writeIntEntry("FITTED", "Heightnormal", c.stored.h);
+    auto w = windowWithContent(app, u"FITTED");
+    w->create();
+    w->resize(c.made.w, c.made.h);
+    w->show(FX::PLACEMENT_DEFAULT);
+    pump(app);
+    EXPECT_EQ(w->getX(), c.shown.x);
+    EXPECT_EQ(w->getY(), c.shown.y);
+    EXPECT_EQ(w->getWidth(), c.shown.w);
+    EXPECT_EQ(w->getHeight(), c.shown.h);
+  }
+}
+
+GUI_ON_EACH_SCREEN(StoredPlacementTest);
+
 TEST(LayoutPersistence, TopLevelWindowWithoutSectionLoadsNothing) {
   GUI_APP(app, Screen::Depth24);
   auto w = topWindow(app, u"");

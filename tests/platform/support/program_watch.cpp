@@ -68,6 +68,12 @@ long child_program::residentKib() const {
   return 0;
 }
 
+std::optional<std::string> leakCheckOptionsForChild() {
+  const char* options = std::getenv("LSAN_OPTIONS");
+  if (!options) return std::nullopt;
+  return std::string(options) + (*options ? ":" : "") + "print_suppressions=0";
+}
+
 namespace {
 
 std::string titleOf(Display* display, Window w) {

@@ -42,6 +42,13 @@ class child_program {
   int code_ = -1;
 };
 
+// LSAN_OPTIONS for a program whose standard error a test reads: the
+// test's own, without the note of the suppressions used that the leak
+// checker of a sanitizer build writes at exit, which is none of the
+// program's output (a leak it finds is still reported).  Nullopt when the
+// test has none.
+std::optional<std::string> leakCheckOptionsForChild();
+
 struct top_window {
   unsigned long id = 0;
   std::string title;  // UTF-8, from _NET_WM_NAME or WM_NAME
