@@ -69,6 +69,13 @@ void finish_operation();
 // detail record.
 bool create_planned_partition(bool write_now, bool replace, fs_detail* detail);
 
+// Takes the planned partition of a copy or a creation out of the planned
+// state again, with every change its creation made to the tables, so that
+// they are as they were before it; by deleting it where anything else
+// changed them since. True when it was the cursor's holder. Nothing happens
+// outside the planned state or when it shows none.
+bool withdraw_planned_partition();
+
 // Ends the operation without executing it: the partitions it hid are shown
 // again, its volume lock and its letter are given back. The target options
 // stay.
