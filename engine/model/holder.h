@@ -264,6 +264,11 @@ class table_holder : public holder {
   // The entries as the disk holds them: as read, then as last written (none
   // for a table the engine made and has not written yet).
   partition_entry disk_entries[table_slot_count]{};
+  // The root only: the guard before table writes (engine/ptable/
+  // table_guard.h) refused the set of tables the model holds now. No table
+  // of the disk is written until the model is set back to what the disk
+  // holds (a fresh tree, which has the mark clear).
+  uint8_t guard_refused = 0;
   // What the model holds in this table has not reached the disk: its write
   // failed, or waited behind one that failed. It counts as changed until a
   // write goes through, in the baselines taken after a commit too, so that

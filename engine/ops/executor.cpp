@@ -9,6 +9,7 @@
 #include "engine/model/layout_steps.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
+#include "engine/ops/analysis.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
@@ -276,7 +277,21 @@ bool showing_plan() {
 
 bool estimating() { return engine_record().plan_mode != 0; }
 
+bool restore_refused_tables() {
+  bool refused = false;
+  for_each_present_disk([&refused](stddisk* d) {
+    if (const table_holder* root = d->root_table(); root && root->guard_refused) refused = true;
+  });
+  if (!refused) return false;
+  revert_to_baseline();
+  analyse_partitions(false);
+  return true;
+}
+
 void adopt_disks_as_saved() {
+  // What the guard refused is not what the disk holds: the saved copies
+  // must not take it.
+  if (restore_refused_tables()) fail(API_ERR_EXEC_FAILED);
   commit_baseline();
   save_free_letter_masks();
   engine_start_record().partition_id_counter = partition_id_counter();

@@ -34,7 +34,14 @@ bool estimating();
 // After a change acted out for real outside a commit (the journal off), the
 // tables as they are now written become the saved copies that replays and
 // commits go back to, with the free letters and the unique-id counter.
+// Tables the guard refused are first set back (restore_refused_tables), and
+// the change fails with API_ERR_EXEC_FAILED.
 void adopt_disks_as_saved();
+// Where the guard before table writes refused a disk's set of tables (none
+// of them was written), the model goes back to the saved copies, which hold
+// what the disks hold (each table write keeps them so), and the partitions
+// get their records again. True when it did.
+bool restore_refused_tables();
 
 // --- the prepared operation ---
 prepared_operation& current_operation();
