@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -210,11 +212,18 @@ bool fsck_fat_at(const std::string& path, uint64_t start, uint64_t count, std::s
 }
 
 std::string read_bytes(const std::string& path, uint64_t offset, uint64_t length) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(std::streamoff(offset));
+  // A plain descriptor: the table checks read a few sectors of many images,
+  // and a stream costs several times as much to open.
   std::string data(length, '\0');
-  f.read(data.data(), std::streamsize(length));
-  data.resize(size_t(f.gcount()));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  size_t got = 0;
+  while (fd >= 0 && got < length) {
+    const ssize_t n = ::pread(fd, data.data() + got, length - got, off_t(offset + got));
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  if (fd >= 0) ::close(fd);
+  data.resize(got);
   return data;
 }
 
