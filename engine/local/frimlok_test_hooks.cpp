@@ -11,6 +11,20 @@ namespace {
 // The numbers given to test volumes that do not bring their own.
 constexpr uint32_t first_test_volume_number = 0xFFF00001;
 
+// Changes the bad sectors of the drive (as fkOpenDrive numbers it); false
+// when the layer has no such drive.
+template <typename Change>
+bool change_bad_sectors(uint32_t drive_index, Change change) {
+  library_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (const std::shared_ptr<drive_entry>& d : s.drives) {
+    if (d->index != drive_index) continue;
+    change(d->bad);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint32_t fk_test_add_volume(const fk_test_volume& volume) {
@@ -67,14 +81,11 @@ void fk_test_set_volume_label(uint32_t id, const std::u16string& label) {
 }
 
 bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last) {
-  library_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  for (const std::shared_ptr<drive_entry>& d : s.drives) {
-    if (d->index != drive_index) continue;
-    d->bad.push_back({first, last});
-    return true;
-  }
-  return false;
+  return change_bad_sectors(drive_index, [&](std::vector<sector_range>& bad) { bad.push_back({first, last}); });
+}
+
+bool fk_test_mend_sectors(uint32_t drive_index) {
+  return change_bad_sectors(drive_index, [](std::vector<sector_range>& bad) { bad.clear(); });
 }
 
 fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook) {

@@ -57,6 +57,9 @@ void fk_test_set_volume_label(uint32_t id, const std::u16string& label);
 // disk that goes bad while the program runs. Call it while no transfer
 // runs. false when the layer has no such drive.
 bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last);
+// From now on every sector of the drive reads and writes again, those of its
+// bad= option too: the disk mended. false when the layer has no such drive.
+bool fk_test_mend_sectors(uint32_t drive_index);
 
 // Called at the end of every fkGetDriveInfo that succeeds, to reshape what
 // the drive reports. Returns the previous hook; null removes it.

@@ -290,13 +290,21 @@ bool holder::move_to_slot(uint8_t to, bool write_now) {
   return relayout_after_change(this, table, write_now);
 }
 
-bool holder::usable_for_primary() const { return is_free() && disk && disk->has_empty_entry(); }
+// A free region lies wholly inside the sectors the extended partition's
+// chain spans or wholly outside them (the chain's first EBR and its last
+// region are not free), and no primary partition lies in it: whether a
+// partition of either kind may go there does not depend on where in the
+// region it goes.
+bool holder::usable_for_primary() const {
+  if (!is_free() || !disk || !disk->has_empty_entry() || sector_count == 0) return false;
+  return primary_fits_at(disk, first_sector, uint32_t(end_sector() - 1));
+}
 
 bool holder::usable_for_partition() const {
   if (!is_free() || !disk || !disk->has_free_slot() || sector_count == 0) return false;
   uint32_t start = first_sector;
   if (!lba_step(LBA_STEP_ROUND_UP_CYLINDER, start, disk->geometry)) return false;
-  return uint64_t(start) < end_sector();
+  return uint64_t(start) < end_sector() && logical_fits_at(disk, first_sector, uint32_t(end_sector() - 1));
 }
 
 // ---------------------------------------------------------------- partition_holder
@@ -520,6 +528,52 @@ uint32_t first_ebr_sector(const table_holder* root) {
   return 0;
 }
 
+// The MBR's extended partition: its table, and the entry that names it.
+table_holder* extended_table(const table_holder* root, const partition_entry** entry) {
+  for (const slot_record& rec : root->slots) {
+    if (!is_extended_type(rec.entry.type) || !rec.region || !rec.region->is_table()) continue;
+    if (entry) *entry = &rec.entry;
+    return static_cast<table_holder*>(rec.region);
+  }
+  return nullptr;
+}
+
+// The sectors the extended partition has to cover as the model holds its
+// chain: from its first EBR to the last sector of the last region below it.
+// Where the model does not hold the whole chain (a table not read, or one
+// with entries it leaves out), the extended partition's own end counts too.
+bool chain_extent(const stddisk* disk, uint64_t& first, uint64_t& last) {
+  const table_holder* root = disk ? disk->root_table() : nullptr;
+  const partition_entry* entry = nullptr;
+  table_holder* ext = root ? extended_table(root, &entry) : nullptr;
+  if (!ext) return false;
+  std::vector<table_holder*> chain;
+  collect_tables(ext, chain, 0);
+  first = ext->first_sector;
+  last = first;
+  for (const table_holder* t : chain) {
+    last = std::max<uint64_t>(last, t->first_sector);
+    if ((!t->was_read() || t->holds_unmodelled) && entry->sector_count() != 0)
+      last = std::max<uint64_t>(last, uint64_t(entry->relative_start()) + entry->sector_count() - 1);
+    for (const slot_record& rec : t->slots)
+      if (rec.region && rec.region->is_partition() && rec.region->sector_count != 0)
+        last = std::max<uint64_t>(last, rec.region->end_sector() - 1);
+  }
+  return true;
+}
+
+// A primary partition the plan still holds lies in first..last.
+bool primary_within(const stddisk* disk, uint64_t first, uint64_t last) {
+  const table_holder* root = disk->root_table();
+  if (!root) return false;
+  for (const slot_record& rec : root->slots) {
+    const holder* p = rec.region;
+    if (!p || !p->is_partition() || p->removal_mark == REMOVAL_REMOVED || p->sector_count == 0) continue;
+    if (p->first_sector <= last && p->end_sector() - 1 >= first) return true;
+  }
+  return false;
+}
+
 // Fills an entry for a region from first to first + count - 1.
 void describe_region(partition_entry& e, stddisk* disk, uint8_t type, uint32_t relative, uint32_t first,
                      uint32_t count) {
@@ -587,6 +641,52 @@ table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uin
 
 }  // namespace
 
+bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
+  table_holder* root = disk ? disk->root_table() : nullptr;
+  if (!root || count == 0) return true;
+  std::vector<table_holder*> tables;
+  collect_tables(root, tables, 0);
+  // EBRs link each other counting from the first one, as the disk has it.
+  uint64_t disk_base = 0;
+  for (const partition_entry& e : root->disk_entries)
+    if (is_extended_type(e.type)) {
+      disk_base = e.relative_start();
+      break;
+    }
+  const uint64_t end = uint64_t(first) + count;
+  bool any = false;
+  for (table_holder* t : tables) {
+    for (const partition_entry& e : t->disk_entries) {
+      if (!is_extended_type(e.type)) continue;
+      const uint64_t named = e.relative_start() + (t->is_root_table() ? 0 : disk_base);
+      if (named < first || named >= end) continue;
+      const bool still_a_table = std::any_of(
+          tables.begin(), tables.end(), [named](const table_holder* other) { return other->first_sector == named; });
+      if (still_a_table) continue;
+      t->set_dirty(true);
+      any = true;
+    }
+  }
+  return !any || relayout_disk(disk->computer, RELAYOUT_WRITE, disk);
+}
+
+bool primary_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
+  uint64_t chain_first = 0, chain_last = 0;
+  if (!chain_extent(disk, chain_first, chain_last)) return true;
+  return last < chain_first || first > chain_last;
+}
+
+bool logical_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
+  if (!disk) return false;
+  uint64_t grown_first = first, grown_last = last;
+  uint64_t chain_first = 0, chain_last = 0;
+  if (chain_extent(disk, chain_first, chain_last)) {
+    grown_first = std::min<uint64_t>(grown_first, chain_first);
+    grown_last = std::max<uint64_t>(grown_last, chain_last);
+  }
+  return !primary_within(disk, grown_first, grown_last);
+}
+
 bool disk_tables_written(const stddisk* disk) {
   std::vector<table_holder*> tables;
   collect_tables(disk ? disk->root_table() : nullptr, tables, 0);
@@ -597,15 +697,17 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
                                    uint8_t type, partition_request* request, bool write_now, uint8_t slot) {
   table_holder* root = disk ? disk->root_table() : nullptr;
   if (!root || !root->was_read()) return nullptr;
+  if (count == 0 || uint64_t(first) + count - 1 > UINT32_MAX) return nullptr;
+  const uint32_t last = first + count - 1;
   table_holder* table = nullptr;
   int at = -1;
   if (primary) {
     at = root->first_empty_slot();
-    if (at < 0) return nullptr;
+    if (at < 0 || !primary_fits_at(disk, first, last)) return nullptr;
     table = root;
   } else {
     // The EBR sits before its partition, never on it or before the disk.
-    if (relative == 0 || relative > first) return nullptr;
+    if (relative == 0 || relative > first || !logical_fits_at(disk, first - relative, last)) return nullptr;
     table = new_ebr_for(disk, root, first, relative, count);
     if (!table) return nullptr;
     at = 0;

@@ -162,7 +162,8 @@ class holder {
   // Moves this holder's record to another slot of its table, making room.
   bool move_to_slot(uint8_t slot, bool write_now);
 
-  // Free-region tests of the creation dialogs.
+  // Free-region tests of the creation dialogs; they follow the rules of
+  // primary_fits_at and logical_fits_at below.
   bool usable_for_primary() const;
   bool usable_for_partition() const;
 
@@ -263,6 +264,11 @@ class table_holder : public holder {
   // The entries as the disk holds them: as read, then as last written (none
   // for a table the engine made and has not written yet).
   partition_entry disk_entries[table_slot_count]{};
+  // The root only: the guard before table writes (engine/ptable/
+  // table_guard.h) refused the set of tables the model holds now. No table
+  // of the disk is written until the model is set back to what the disk
+  // holds (a fresh tree, which has the mark clear).
+  uint8_t guard_refused = 0;
   // What the model holds in this table has not reached the disk: its write
   // failed, or waited behind one that failed. It counts as changed until a
   // write goes through, in the baselines taken after a commit too, so that
@@ -295,7 +301,18 @@ void insert_region_sorted(stddisk* disk, holder* h);
 // linked into a region list any more.
 void destroy_holder_tree(table_holder* root);
 
-// Creates a partition (see holder.cpp); null when no entry can take it.
+// Where a new partition may lie: the extended partition holds logical
+// partitions only, and no primary partition lies inside it. A primary only
+// outside the sectors the extended partition's chain spans; a logical only
+// where the extended partition, grown to hold it, contains no primary
+// partition (one taken out of the plan does not count: it goes first).
+// first..last are the new partition's sectors, a logical one's EBR
+// included.
+bool primary_fits_at(const stddisk* disk, uint32_t first, uint32_t last);
+bool logical_fits_at(const stddisk* disk, uint32_t first, uint32_t last);
+
+// Creates a partition (see holder.cpp); null when no entry can take it, or
+// when it may not lie where it is asked for (above).
 partition_holder* create_partition(uint32_t first_sector, uint32_t relative_start, uint32_t sector_count, bool primary,
                                    stddisk* disk, uint8_t type, partition_request* request, bool write_now,
                                    uint8_t slot);
@@ -312,6 +329,14 @@ bool disk_guards_gpt(const stddisk* disk);
 // True when every table of the disk's tree holds on the disk what the model
 // holds, as far as writes go: none waits for a write the disk failed.
 bool disk_tables_written(const stddisk* disk);
+
+// Before sectors first..first + count - 1 are cleared or written over: each
+// table whose sector on the disk still names a table there that the model
+// no longer has (an empty extended partition or EBR taken out of the chain,
+// whose space is free now) is written first, so that no table on the disk
+// names a sector that no longer holds one. False when a write failed (the
+// sectors must not be touched then).
+bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count);
 
 // True when the boot manager's start sector, as recorded on the BIOS boot
 // disk (or on the partition's own disk), lies in the partition.

@@ -27,8 +27,6 @@ namespace {
 using X = const command_context&;
 constexpr engine_word done = 0;
 
-constexpr uint8_t extended_chs_type = 0x05;
-constexpr uint8_t extended_lba_type = 0x0F;
 constexpr uint32_t highest_hidden_state = HIDDEN_BY_ZERO_TYPE;
 
 // A change of one attribute: of the operation being prepared when the
@@ -76,7 +74,11 @@ uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
   return written_or_failed(written);
 }
 
-bool refused_type(uint8_t type) { return type == 0 || type == extended_chs_type || type == extended_lba_type; }
+// A partition never takes the type of an extended partition, whichever
+// reader of the disk would take it for one: beside the extended partition
+// it would make a second one, or a second link in its EBR, and the chain
+// that readers follow would lose partitions.
+bool refused_type(uint8_t type) { return type == 0 || is_extended_container_type(type); }
 
 bool creating_operation(const prepared_operation& op) {
   return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
@@ -89,20 +91,6 @@ bool operation_touches(const holder* h) {
   if (op.code == OP_NONE || !h) return false;
   const uint32_t id = h->unique_id();
   return id == op.holder_id || id == op.source_id || id == op.replaced_id;
-}
-
-// A new partition that is only prepared is dropped as if it had been made
-// and deleted: the unique id it took stays taken. The planned state shows it
-// until then.
-void drop_prepared_partition() {
-  if (holder* shown = operation_holder(); shown && showing_plan()) {
-    if (partition_record* record = record_of(shown); record && record->detail && record->detail->planned)
-      remove_detail(record->detail);
-    if (cursor_holder() == shown) cursor().holder = holder_ref{};
-    shown->delete_partition(false, false, nullptr);
-    current_operation().holder_hidden = false;
-  }
-  drop_prepared_operation();
 }
 
 // A partition's entry moves only to a slot of its own table, one that is
@@ -166,7 +154,8 @@ engine_word set_hidden_command(X c, engine_word state) {
 engine_word set_type_command(X c, engine_word type_word) {
   const uint8_t type = uint8_t(type_word);
   if (type_word > 0xFF || refused_type(type)) {
-    fail_operation(API_ERR_TYPE_REFUSED);
+    // Not journaled either: the commit would only refuse it again.
+    refuse_command(API_ERR_TYPE_REFUSED);
     return done;
   }
   return change_attribute(
@@ -243,8 +232,12 @@ engine_word set_lba_type_mode_command(X c, engine_word on) {
 }
 
 engine_word delete_command(X c, engine_word) {
+  // A new partition that is only prepared is dropped: the planned state,
+  // which shows it until then, goes back to the tables it had before it, as
+  // the commit never makes it. The unique id it took stays taken, as if it
+  // had been made and deleted.
   if ((!c.h || operation_on(c.h)) && creating_operation(current_operation())) {
-    drop_prepared_partition();
+    drop_prepared_operation();
     return done;
   }
   holder* h = checked_partition(c.h);

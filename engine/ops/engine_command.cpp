@@ -126,6 +126,9 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   const engine_word result = has_needed_object(row->needs, context) ? row->run(context, argument) : 0;
   const bool refused = s.command_refused;
   s.command_refused = outer_refused;
+  // A set of tables the guard refused reached no disk: the command failed,
+  // and the model holds what the disks hold.
+  if (restore_refused_tables()) s.api_error = API_ERR_EXEC_FAILED;
 
   if (refused || !journaling(code, argument)) return result;
   // The estimates described the plan before this command.

@@ -200,6 +200,7 @@ void engine_commit() {
   state_stack().clear();
 
   if (!write_rebuilt_tables() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
+  if (restore_refused_tables() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
   commit_baseline();
   save_free_letter_masks();
   start.partition_id_counter = partition_id_counter();

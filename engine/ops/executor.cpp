@@ -9,6 +9,7 @@
 #include "engine/model/layout_steps.h"
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
+#include "engine/ops/analysis.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
@@ -94,15 +95,24 @@ void set_option_bit(fs_options& options, uint32_t bit, engine_word how) {
 // The copy's progress goes to the executor's progress slot.
 void report_copy_progress(uint32_t done, uint32_t total) { report_operation_progress(done, total); }
 
+bool creates_partition(const prepared_operation& op) {
+  return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
+}
+
 // Ends the operation: with executed, what it made stays (its letter is the
 // new partition's); otherwise whatever it hid is shown again and its letter
-// goes back. The volume lock taken when it opened is given back either way
-// while the partition it was taken on is there.
+// goes back, and the planned partition of a copy or a creation that the
+// planned state shows goes with the changes its creation made. The volume
+// lock taken when it opened is given back either way while the partition it
+// was taken on is there.
 void end_operation(bool executed) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
   if (!executed) {
-    show_in_plan(partition_in_trees(op.holder_id), op.holder_hidden);
+    if (creates_partition(op))
+      withdraw_planned_partition();
+    else
+      show_in_plan(partition_in_trees(op.holder_id), op.holder_hidden);
     give_back_letter(op.letter);
   }
   show_in_plan(partition_in_trees(op.replaced_id), op.replaced_hidden);
@@ -148,6 +158,16 @@ void execute_for_real() {
   }
 
   report_operation_step(op.code);
+
+  // The data mover writes the new partition's sectors: a table the disk
+  // still has there (an empty extended partition's EBR, which the model
+  // counts as free space) must first be named by nothing. Should that write
+  // fail, nothing is cleared.
+  if (!write_tables_naming(disk, op.plan_start + op.entry_offset, op.plan_count - op.entry_offset)) {
+    end_operation(false);
+    fail(API_ERR_EXEC_FAILED);
+    return;
+  }
 
   fs_detail target;
   if (source_detail) {
@@ -257,7 +277,21 @@ bool showing_plan() {
 
 bool estimating() { return engine_record().plan_mode != 0; }
 
+bool restore_refused_tables() {
+  bool refused = false;
+  for_each_present_disk([&refused](stddisk* d) {
+    if (const table_holder* root = d->root_table(); root && root->guard_refused) refused = true;
+  });
+  if (!refused) return false;
+  revert_to_baseline();
+  analyse_partitions(false);
+  return true;
+}
+
 void adopt_disks_as_saved() {
+  // What the guard refused is not what the disk holds: the saved copies
+  // must not take it.
+  if (restore_refused_tables()) fail(API_ERR_EXEC_FAILED);
   commit_baseline();
   save_free_letter_masks();
   engine_start_record().partition_id_counter = partition_id_counter();
@@ -583,6 +617,10 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
     fail(API_ERR_NO_ROOM);
     return false;
   }
+  // A new partition the planned state only shows is taken out again as it
+  // came in (withdraw_planned_partition).
+  std::unique_ptr<planned_creation_undo> undo;
+  if (!write_now && creates_partition(op)) undo = note_tables_before_creation(disk);
 
   partition_record& record = *op.record;
   static_cast<partition_info&>(record) = op.planned;
@@ -618,6 +656,10 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   partition_holder* made = create_partition(first, op.primary ? first : op.entry_offset, count, op.primary, disk,
                                             record.type_byte, &request, write_now, op.slot);
   if (!made) {
+    if (undo) {
+      note_tables_after_creation(*undo);
+      undo_planned_creation(*undo);
+    }
     fail(API_ERR_NO_ROOM);
     return false;
   }
@@ -627,7 +669,26 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   normalise_partition_types(computer, lba_types, disk, write_now);
   op.holder_id = made->unique_id();
   if (was_current) select_holder(made);
+  if (undo) {
+    note_tables_after_creation(*undo);
+    op.shown_creation = std::move(undo);
+  }
   return true;
+}
+
+bool withdraw_planned_partition() {
+  prepared_operation& op = current_operation();
+  const std::unique_ptr<planned_creation_undo> undo = std::move(op.shown_creation);
+  holder* shown = creates_partition(op) && showing_plan() ? operation_holder() : nullptr;
+  if (!shown) return false;
+  if (partition_record* record = record_of(shown); record && record->detail && record->detail->planned)
+    remove_detail(record->detail);
+  const bool was_current = cursor_holder() == shown;
+  if (was_current) cursor().holder = holder_ref{};
+  if (!undo || !undo_planned_creation(*undo)) shown->delete_partition(false, false, nullptr);
+  op.holder_id = 0;
+  op.holder_hidden = false;
+  return was_current;
 }
 
 // ------------------------------------------------------------------ the end

@@ -34,7 +34,14 @@ bool estimating();
 // After a change acted out for real outside a commit (the journal off), the
 // tables as they are now written become the saved copies that replays and
 // commits go back to, with the free letters and the unique-id counter.
+// Tables the guard refused are first set back (restore_refused_tables), and
+// the change fails with API_ERR_EXEC_FAILED.
 void adopt_disks_as_saved();
+// Where the guard before table writes refused a disk's set of tables (none
+// of them was written), the model goes back to the saved copies, which hold
+// what the disks hold (each table write keeps them so), and the partitions
+// get their records again. True when it did.
+bool restore_refused_tables();
 
 // --- the prepared operation ---
 prepared_operation& current_operation();
@@ -68,6 +75,13 @@ void finish_operation();
 // disk has no entry for it. detail (may be null) becomes the new partition's
 // detail record.
 bool create_planned_partition(bool write_now, bool replace, fs_detail* detail);
+
+// Takes the planned partition of a copy or a creation out of the planned
+// state again, with every change its creation made to the tables, so that
+// they are as they were before it; by deleting it where anything else
+// changed them since. True when it was the cursor's holder. Nothing happens
+// outside the planned state or when it shows none.
+bool withdraw_planned_partition();
 
 // Ends the operation without executing it: the partitions it hid are shown
 // again, its volume lock and its letter are given back. The target options

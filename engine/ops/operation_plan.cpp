@@ -61,17 +61,26 @@ bool takes_kind(const holder* region, bool primary) {
 
 // The free region of the disk the operation goes into: with a requested
 // start the one that holds the requested sectors, else the largest one that
-// takes the asked kind of entry (or, failing that, any kind).
-holder* choose_region(const stddisk* disk, const prepared_operation& op) {
+// takes the asked kind of entry (or, failing that, any kind). A free region
+// that holds the requested sectors but takes no entry of either kind (the
+// table has none for it, or the extended partition may not reach there)
+// sets no_room.
+holder* choose_region(const stddisk* disk, const prepared_operation& op, bool& no_room) {
   holder* best = nullptr;
   holder* best_any = nullptr;
+  no_room = false;
   for (holder* h = disk->first_holder; h; h = h->next) {
     if (!h->is_free()) continue;
     const bool fits_asked = op.recover_mode || takes_kind(h, op.primary != 0);
     const bool fits_any = fits_asked || takes_kind(h, op.primary == 0);
-    if (!fits_any) continue;
+    const bool holds_request =
+        op.requested_start != 0 && contains(h, op.requested_start, std::max<uint32_t>(op.requested_count, 1));
+    if (!fits_any) {
+      no_room = no_room || holds_request;
+      continue;
+    }
     if (op.requested_start != 0) {
-      if (contains(h, op.requested_start, std::max<uint32_t>(op.requested_count, 1))) return h;
+      if (holds_request) return h;
       continue;
     }
     if (fits_asked && (!best || h->sector_count > best->sector_count)) best = h;
@@ -219,8 +228,9 @@ uint32_t plan_placement(prepared_operation& op, stddisk* disk) {
 uint32_t compute_plan(prepared_operation& op) {
   stddisk* disk = find_disk_by_id(op.disk_id);
   if (!disk || disk_change_refusal(disk)) return API_ERR_NO_REGION;
-  const holder* region = choose_region(disk, op);
-  if (!region) return API_ERR_NO_REGION;
+  bool no_room = false;
+  const holder* region = choose_region(disk, op, no_room);
+  if (!region) return no_room ? API_ERR_NO_ROOM : API_ERR_NO_REGION;
 
   uint32_t start = region->first_sector;
   if (!op.recover_mode && !lba_step(LBA_STEP_ROUND_UP_HEAD, start, disk->geometry)) return API_ERR_NO_REGION;
@@ -282,8 +292,11 @@ void revalidate_operation() {
   }
   op.plan_error = API_ERR_NO_PLAN;
 
-  // The sectors of the partition the operation is on, and of the one it
-  // replaces, count as free while the plan is made.
+  // The planned partition of a copy or a creation goes, as it came: the
+  // plan is made over the tables as they were before it, and shows it anew.
+  // The sectors of the partition an in-place change is on, and of the one
+  // the operation replaces, count as free while the plan is made.
+  const bool shown_was_current = withdraw_planned_partition();
   holder* on = operation_holder();
   if (on && !op.holder_hidden) {
     on->set_removed(true);
@@ -314,7 +327,9 @@ void revalidate_operation() {
   if (planned_state) {
     drop_planned_detail(on);
     fs_detail* figures = planned_detail(op);
-    if (!create_planned_partition(false, false, figures)) {
+    if (create_planned_partition(false, false, figures)) {
+      if (shown_was_current) select_holder(operation_holder());
+    } else {
       // No entry takes the planned partition: there is no plan to show.
       op.plan_computed = false;
       op.plan_error = API_ERR_NO_ROOM;

@@ -9,6 +9,7 @@
 #include "engine/model/holder.h"
 #include "engine/ops/holder_snapshot.h"
 #include "engine/ops/partition_record.h"
+#include "engine/ops/planned_creation.h"
 #include "engine/resizer/partition_info.h"
 
 #include <cstdint>
@@ -55,6 +56,9 @@ struct prepared_operation {
   // The operation has taken the holder out of the plan (its sectors count as
   // free while the plan is computed).
   bool holder_hidden = false;
+  // While the planned state shows the new partition of a copy or a
+  // creation: what its creation changed, to take it out again exactly.
+  std::unique_ptr<planned_creation_undo> shown_creation;
 
   // The new partition's record until it is created; a copy of the modified
   // partition's record for an in-place change.

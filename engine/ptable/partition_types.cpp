@@ -164,6 +164,8 @@ const char* partition_type_name(uint8_t type) {
 
 bool is_extended_type(uint8_t type) { return type == 0x05 || type == 0x0F; }
 
+bool is_extended_container_type(uint8_t type) { return is_extended_type(type) || type == 0x85; }
+
 bool is_fat32_type(uint8_t type) { return type == 0x0B || type == 0x0C; }
 
 bool is_lba_type(uint8_t type) { return type == 0x0C || type == 0x0E || type == 0x0F; }

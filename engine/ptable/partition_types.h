@@ -28,6 +28,13 @@ bool is_fat16_type(uint8_t type);            // 0x01, 0x04, 0x06, 0x0E
 bool is_fat_type(uint8_t type);              // FAT12/16/32 in CHS and LBA forms
 bool is_fat_or_ntfs_type(uint8_t type);      // is_fat_type or 0x07
 
+// An extended partition to some reader of the disk: the engine's own two
+// types, and 0x85, which Linux and its partitioning tools follow as an EBR
+// chain just the same (0x05, 0x0F, 0x85). No partition may carry one: in
+// the MBR beside the extended partition it makes a second one, in an EBR a
+// second link.
+bool is_extended_container_type(uint8_t type);
+
 // File-system kinds exchanged with the data mover: 0 raw sectors, 1..3 the
 // ext family, 4 NTFS, 5 FAT16 (or FAT12), 6 FAT32, 7 Linux swap.
 bool is_known_fs_kind(uint32_t kind);  // 1..6

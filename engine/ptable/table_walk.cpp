@@ -7,6 +7,7 @@
 #include "engine/ptable/chs.h"
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -455,17 +456,28 @@ bool extended_grows(const table_holder* mbr) {
 // before them, so that what the chain newly holds lies inside it before
 // anything links it. After a write the disk fails, no other table is
 // written: those after it may rest on it. They stay changed for a later walk.
+// None is written when the guard refuses the set the disk would hold, nor
+// any later while the model holds a set it refused.
 void write_dirty_tables(table_walker& w) {
   std::vector<table_holder*> order;
   order.swap(w.dirty_tables);
+  if (order.empty()) return;
+  if (table_holder* root = *w.root_slot; root && (root->guard_refused || find_table_fault(root) != table_fault::none)) {
+    root->guard_refused = 1;
+    w.error = true;
+    w.write_failed = true;
+    return;
+  }
   auto mbr = std::find_if(order.begin(), order.end(), [](const table_holder* t) { return t->is_root_table(); });
   if (mbr != order.end() && extended_grows(*mbr)) std::rotate(order.begin(), mbr, mbr + 1);
   bool disk_failed = false;
   for (table_holder* t : order) {
     if (disk_failed)
       t->unwritten = 1;
-    else
-      disk_failed = write_table(w, t) == table_write::failed;
+    else if (const table_write outcome = write_table(w, t); outcome == table_write::failed)
+      disk_failed = true;
+    else if (outcome == table_write::written)
+      w.wrote = true;
   }
 }
 

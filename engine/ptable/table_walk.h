@@ -9,7 +9,9 @@
 // brought every entry up to date, in an order that keeps the chain on the
 // disk sound whichever write fails: each EBR after the EBRs below it, and the
 // MBR last, or first when it grows the extended partition. A write the disk
-// fails ends the writing: the tables not written stay changed.
+// fails ends the writing: the tables not written stay changed. Before any of
+// them is written, the guard (engine/ptable/table_guard.h) checks the set of
+// tables the disk would hold then; a set it refuses is not written at all.
 //
 // An entry of no sectors describes no partition: the walk passes it by as it
 // does an empty one (its type is 0 then), and its table keeps it as it is.
@@ -77,8 +79,10 @@ struct table_walker {
   // all there are.
   bool chain_partly_unknown = false;
   bool error = false;
-  // A table write failed in this walk.
+  // A table write failed in this walk, or the guard refused them all.
   bool write_failed = false;
+  // A table reached the disk in this walk.
+  bool wrote = false;
   table_holder** root_slot = nullptr;
 
   // --- internal state ---

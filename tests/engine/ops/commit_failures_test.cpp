@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint64_t sector = 512;
 constexpr uint32_t track = 63;
 constexpr uint32_t cylinder = 255 * track;
 
@@ -43,16 +42,6 @@ static_assert(behind >= extended_end && behind + cylinder <= 200000);
 
 // The drive as fkOpenDrive numbers it.
 constexpr uint32_t drive_index = 1;
-
-std::string sector_of(const std::string& path, uint64_t at) { return read_bytes(path, at * sector, sector); }
-
-// What sfdisk --verify says, up to its first few findings: a chain gone
-// wrong can make it list thousands.
-std::string first_lines(const std::string& text, size_t count = 4) {
-  size_t end = 0;
-  for (size_t n = 0; n < count && end != std::string::npos; ++n) end = text.find('\n', end == 0 ? 0 : end + 1);
-  return end == std::string::npos ? text : text.substr(0, end);
-}
 
 class commit_failures : public engine_operations {
  public:
@@ -218,29 +207,8 @@ TEST_F(commit_failures, ACreationAtOnceWhoseNewTableTheDiskFailsAnswersTheFailur
 class failed_commits_mended : public commit_failures, public testing::WithParamInterface<journal_case> {
  protected:
   // The partitions as the model holds them and as sfdisk reads them.
-  struct seen_partition {
-    uint32_t number;
-    uint64_t start, size;
-    uint32_t type;
-    friend bool operator==(const seen_partition&, const seen_partition&) = default;
-    friend void PrintTo(const seen_partition& p, std::ostream* os) {
-      *os << p.number << ": " << p.start << "+" << p.size << " type " << std::hex << p.type << std::dec;
-    }
-  };
-  std::vector<seen_partition> model() {
-    std::vector<seen_partition> seen;
-    for (const queried_holder& h : walk_disk_holders(disk_id(1)))
-      if (h.partition) seen.push_back({h.number, h.start, h.sectors, h.type});
-    return seen;
-  }
-  std::vector<seen_partition> disk() {
-    std::vector<seen_partition> seen;
-    for (const dump_partition& p : sfdisk_dump(image("disk.img")).partitions)
-      if (p.type != 0x05 && p.type != 0x0F) seen.push_back({p.number, p.start, p.size, p.type});
-    std::sort(seen.begin(), seen.end(),
-              [](const seen_partition& a, const seen_partition& b) { return a.start < b.start; });
-    return seen;
-  }
+  std::vector<seen_partition> model() { return model_partitions(disk_id(1)); }
+  std::vector<seen_partition> disk() { return dumped_partitions(image("disk.img")); }
 };
 
 TEST_P(failed_commits_mended, ByTheNextCommitOnceTheDiskTakesWrites) {

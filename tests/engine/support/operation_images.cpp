@@ -2,6 +2,9 @@
 
 #include "engine/support/sfdisk_images.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr uint64_t sector_bytes = 512;
@@ -16,6 +19,31 @@ uint32_t le32(const std::string& s, size_t at) {
 }
 
 bool is_extended(uint8_t type) { return type == 0x05 || type == 0x0F; }
+// What Linux and its partitioning tools follow as a link.
+bool is_chain_type(uint8_t type) { return is_extended(type) || type == 0x85; }
+
+// One entry of a table sector, its first sector made absolute.
+struct read_entry {
+  uint8_t type = 0;
+  uint64_t first = 0, end = 0;  // end: the sector after it
+};
+
+read_entry entry_at(const std::string& sector, size_t slot, uint64_t base) {
+  const size_t at = entries_offset + slot * entry_size;
+  read_entry e;
+  e.type = uint8_t(sector[at + 4]);
+  e.first = base + le32(sector, at + 8);
+  e.end = e.first + le32(sector, at + 12);
+  return e;
+}
+
+bool describes_sectors(const read_entry& e) { return e.type != 0 && e.end > e.first; }
+bool overlap(const read_entry& a, const read_entry& b) { return a.first < b.end && b.first < a.end; }
+bool within(const read_entry& inner, const read_entry& outer) {
+  return inner.first >= outer.first && inner.end <= outer.end;
+}
+
+std::string span_text(const read_entry& e) { return std::to_string(e.first) + "-" + std::to_string(e.end - 1); }
 
 // The first extended entry of a table sector: its relative start, or 0.
 uint32_t extended_link(const std::string& sector) {
@@ -102,4 +130,145 @@ const dump_partition* dumped_at(const dump_table& t, uint64_t start) {
   for (const dump_partition& p : t.partitions)
     if (p.start == start) return &p;
   return nullptr;
+}
+
+std::string sector_of(const std::string& path, uint64_t at) {
+  return read_bytes(path, at * sector_bytes, sector_bytes);
+}
+
+std::string first_lines(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t n = 0; n < count && end != std::string::npos; ++n) end = text.find('\n', end == 0 ? 0 : end + 1);
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+namespace {
+
+// The tables of an image as every reader of the chain reads them: the MBR's
+// entries, and from its first extended entry on the chain of EBRs with
+// their logical partitions and links. Reading ends at a fault of the chain
+// itself, which it names.
+struct read_tables {
+  std::vector<std::pair<uint32_t, read_entry>> mbr;  // number, entry
+  std::vector<uint64_t> ebrs{0};                     // the MBR's sector too
+  std::vector<read_entry> logicals;
+  std::vector<read_entry> links;
+  std::optional<read_entry> extended;
+  std::string chain_fault;
+};
+
+void read_chain(const std::string& path, read_tables& t) {
+  uint64_t at = t.extended->first;
+  for (uint32_t depth = 0; at != 0; ++depth) {
+    if (depth == max_chain) {
+      t.chain_fault = "a chain of more than " + std::to_string(max_chain) + " EBRs";
+      return;
+    }
+    if (std::count(t.ebrs.begin(), t.ebrs.end(), at)) {
+      t.chain_fault = "a link back to the table at " + std::to_string(at);
+      return;
+    }
+    t.ebrs.push_back(at);
+    const std::string ebr = sector_of(path, at);
+    uint64_t next = 0;
+    int links = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const uint8_t type = uint8_t(ebr[entries_offset + i * entry_size + 4]);
+      if (type == 0) continue;
+      if (!is_chain_type(type)) {
+        const read_entry logical = entry_at(ebr, i, at);
+        if (describes_sectors(logical)) t.logicals.push_back(logical);
+        continue;
+      }
+      if (++links > 1) {
+        t.chain_fault = "two links in the EBR at " + std::to_string(at);
+        return;
+      }
+      const read_entry link = entry_at(ebr, i, t.extended->first);
+      t.links.push_back(link);
+      next = link.first;
+    }
+    at = next;
+  }
+}
+
+read_tables read_image_tables(const std::string& path) {
+  read_tables t;
+  const std::string mbr = sector_of(path, 0);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const read_entry e = entry_at(mbr, i, 0);
+    if (!describes_sectors(e)) continue;
+    t.mbr.emplace_back(i + 1, e);
+    if (is_chain_type(e.type) && !t.extended) t.extended = e;
+  }
+  if (t.extended) read_chain(path, t);
+  return t;
+}
+
+seen_partition seen(uint32_t number, const read_entry& e) { return {number, e.first, e.end - e.first, e.type}; }
+
+}  // namespace
+
+std::string table_rule_breach(const std::string& path) {
+  const read_tables t = read_image_tables(path);
+  std::vector<read_entry> regions;  // partitions and table sectors
+  int extended_entries = 0;
+  for (size_t i = 0; i < t.mbr.size(); ++i) {
+    const read_entry& e = t.mbr[i].second;
+    for (size_t j = 0; j < i; ++j)
+      if (overlap(t.mbr[j].second, e))
+        return "MBR entries " + span_text(t.mbr[j].second) + " and " + span_text(e) + " overlap";
+    if (is_chain_type(e.type) && ++extended_entries > 1) return "a second extended entry in the MBR: " + span_text(e);
+    if (!is_chain_type(e.type)) regions.push_back(e);
+  }
+  if (!t.chain_fault.empty()) return t.chain_fault;
+  for (uint64_t at : t.ebrs) {
+    const read_entry table{1, at, at + 1};
+    if (at != 0 && !within(table, *t.extended)) return "a link outside the extended partition: " + span_text(table);
+    regions.push_back(table);
+  }
+  for (const read_entry& link : t.links)
+    if (link.end > link.first && !within(link, *t.extended))
+      return "a link outside the extended partition: " + span_text(link);
+  for (const read_entry& logical : t.logicals) {
+    if (!within(logical, *t.extended))
+      return "a logical partition outside the extended partition: " + span_text(logical);
+    regions.push_back(logical);
+  }
+  std::sort(regions.begin(), regions.end(), [](const read_entry& a, const read_entry& b) { return a.first < b.first; });
+  for (size_t i = 1; i < regions.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (overlap(regions[j], regions[i])) return span_text(regions[j]) + " and " + span_text(regions[i]) + " overlap";
+  return {};
+}
+
+std::vector<seen_partition> image_partitions(const std::string& path) {
+  const read_tables t = read_image_tables(path);
+  std::vector<seen_partition> out;
+  for (const auto& [number, e] : t.mbr)
+    if (!is_extended(e.type)) out.push_back(seen(number, e));
+  uint32_t number = 5;
+  for (const read_entry& logical : t.logicals) out.push_back(seen(number++, logical));
+  std::sort(out.begin(), out.end(), [](const seen_partition& a, const seen_partition& b) { return a.start < b.start; });
+  return out;
+}
+
+void PrintTo(const seen_partition& p, std::ostream* os) {
+  *os << p.number << ": " << p.start << "+" << p.size << " type " << std::hex << p.type << std::dec;
+}
+
+std::vector<seen_partition> model_partitions(uint32_t disk_id) {
+  std::vector<seen_partition> seen;
+  for (const queried_holder& h : walk_disk_holders(disk_id))
+    if (h.partition) seen.push_back({h.number, h.start, h.sectors, h.type});
+  return seen;
+}
+
+std::vector<seen_partition> dumped_partitions(const std::string& path) {
+  std::vector<seen_partition> seen;
+  for (const dump_partition& p : sfdisk_dump(path).partitions)
+    if (!is_extended(uint8_t(p.type)) && p.size != 0) seen.push_back({p.number, p.start, p.size, p.type});
+  std::sort(seen.begin(), seen.end(),
+            [](const seen_partition& a, const seen_partition& b) { return a.start < b.start; });
+  return seen;
 }

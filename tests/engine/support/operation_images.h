@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,41 @@ class engine_operations : public testing::Test {
 // The sectors of the EBRs the image's chain links, from the MBR's extended
 // entry on, as they are on the disk.
 std::vector<uint64_t> ebr_chain(const std::string& path);
+
+// One 512-byte sector of the image.
+std::string sector_of(const std::string& path, uint64_t at);
+
+// What a tool printed, up to its first few lines: sfdisk --verify over a
+// chain gone wrong can list thousands of findings.
+std::string first_lines(const std::string& text, size_t count = 4);
+
+// The first rule of MBR tables that the image's tables break, read from its
+// sectors as every reader of the chain reads them (types 0x05, 0x0F and 0x85
+// extended); empty when they keep them all. The rules: no two MBR entries
+// overlap; at most one extended entry in the MBR; every logical partition
+// and every link lies inside the extended partition; no two partitions
+// overlap and none covers a table sector; each EBR links at most one table
+// and no link names a table already in the chain.
+std::string table_rule_breach(const std::string& path);
+
+// A partition (no extended entry, nor an entry of no sectors: the active
+// mark an MBR write puts on an empty table's first entry makes sfdisk list
+// one) as the model's holder walk lists it or as sfdisk --dump lists it, to
+// tell whether the model and the disk agree.
+struct seen_partition {
+  uint32_t number;
+  uint64_t start, size;
+  uint32_t type;
+  friend bool operator==(const seen_partition&, const seen_partition&) = default;
+  friend void PrintTo(const seen_partition& p, std::ostream* os);
+};
+// In the order of their first sectors.
+std::vector<seen_partition> model_partitions(uint32_t disk_id);
+std::vector<seen_partition> dumped_partitions(const std::string& path);
+// The same read from the image's sectors as table_rule_breach reads them
+// (the MBR's partitions numbered by their slots, the logical ones from 5 on
+// in the order of the chain), for many images quicker than sfdisk.
+std::vector<seen_partition> image_partitions(const std::string& path);
 
 // The partition sfdisk --dump lists at that start, or null.
 const dump_partition* dumped_at(const dump_table& t, uint64_t start);

@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,26 @@ bool sfdisk_verify(const std::string& path, std::string* out) {
   return r.exit_code == 0 && r.out.find("No errors detected") != std::string::npos;
 }
 
+std::vector<std::string> sfdisk_verify_each(const std::vector<std::string>& paths) {
+  if (paths.empty()) return {};
+  // Its findings go to the standard error, each image's after the name of
+  // the image on the standard output: one stream keeps them in order.
+  std::vector<std::string> argv{"sh", "-c", "exec sfdisk --verify \"$@\" 2>&1", "sh"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  const std::string out = run_tool(argv).out;
+  std::vector<std::string> findings;
+  size_t from = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const size_t at = out.find(paths[i] + ":\n", from);
+    const size_t next =
+        i + 1 < paths.size() ? out.find(paths[i + 1] + ":\n", at == std::string::npos ? from : at) : std::string::npos;
+    const std::string said = at == std::string::npos ? "not checked" : out.substr(at, next - at);
+    findings.push_back(said.find("No errors detected") != std::string::npos ? std::string{} : said);
+    if (next != std::string::npos) from = next;
+  }
+  return findings;
+}
+
 void mkfs_fat_at(const std::string& path, uint64_t start, uint64_t count, int bits) {
   // mkfs.fat takes the size in KiB blocks.
   // One sector per cluster, so that small test partitions still hold enough
@@ -190,11 +212,18 @@ bool fsck_fat_at(const std::string& path, uint64_t start, uint64_t count, std::s
 }
 
 std::string read_bytes(const std::string& path, uint64_t offset, uint64_t length) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(std::streamoff(offset));
+  // A plain descriptor: the table checks read a few sectors of many images,
+  // and a stream costs several times as much to open.
   std::string data(length, '\0');
-  f.read(data.data(), std::streamsize(length));
-  data.resize(size_t(f.gcount()));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  size_t got = 0;
+  while (fd >= 0 && got < length) {
+    const ssize_t n = ::pread(fd, data.data() + got, length - got, off_t(offset + got));
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  if (fd >= 0) ::close(fd);
+  data.resize(got);
   return data;
 }
 

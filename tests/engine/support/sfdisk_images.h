@@ -35,6 +35,10 @@ sfdisk_table sfdisk_read(const std::string& path);
 
 // sfdisk --verify: true when it finds no error; its output in out.
 bool sfdisk_verify(const std::string& path, std::string* out = nullptr);
+// sfdisk --verify over many images in one run (a run of sfdisk costs far
+// more than its check of one more image): for each image, in order, empty
+// when it finds no error, else what it printed about it.
+std::vector<std::string> sfdisk_verify_each(const std::vector<std::string>& paths);
 
 // Formats sectors [start, start + count) of the image as FAT (bits 12, 16
 // or 32) and puts a small file on it.
