@@ -193,7 +193,8 @@ TEST_F(reread_engine, ATableWrittenUnderOneNameIsReadAgainUnderTheOther) {
   EXPECT_TRUE(other->tables_stale);
   EXPECT_EQ(engine_command(CMD_REREAD_TABLES, 0), 2u);
   for (uint32_t id : {disk_id, other_id}) {
-    const queried_holder* p = partition_at(walk_disk_holders(id), 2048);
+    const std::vector<queried_holder> walk = walk_disk_holders(id);
+    const queried_holder* p = partition_at(walk, 2048);
     ASSERT_NE(p, nullptr) << id;
     EXPECT_EQ(p->sectors, 65536u) << id;
   }
