@@ -60,19 +60,9 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
       return nullptr;
     }
     engine_link::command(CMD_LIST_DISK_FILTER, engine_link::query(QUERY_DISK_ID));
-    // A region that ends before its holder does is the first of the two a
-    // free holder is shown as: the second comes before the next holder.
     const auto* region = dynamic_cast<const FXZDaPartitionItem*>(previous);
-    const FXulong holderEnd = static_cast<FXulong>(engine_link::query(QUERY_HOLDER_START)) +
-                              static_cast<FXuint>(engine_link::query(QUERY_HOLDER_SECTORS));
-    if (region && !FXZDaItem::isPartitionKind(region->getKind())) {
-      const FXulong regionEnd = static_cast<FXulong>(region->getFirstSector()) + region->getSectorCount();
-      if (regionEnd < holderEnd) {
-        cursor = engine_link::query(QUERY_HOLDER);
-        return new FXZDaPartitionItem(parent, static_cast<FXuint>(regionEnd));
-      }
-      shownEnd = regionEnd;
-    }
+    if (region && !FXZDaItem::isPartitionKind(region->getKind()))
+      shownEnd = static_cast<FXulong>(region->getFirstSector()) + region->getSectorCount();
   } else {
     engine_link::command(CMD_SELECT_DISK, parent->getDiskId());
     engine_link::command(CMD_LIST_DISK_FILTER, parent->getDiskId());

@@ -150,17 +150,12 @@ FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem, FXuint from)
     end = std::max(end, unreadableTableEnd());
   } else {
     if (from > firstSector && from < end) firstSector = from;
-    // Space the engine takes for free behind a table it could not read may
-    // hold anything: it is no unallocated space.  Behind a table of an
-    // extended partition's chain that is the rest of the extended
-    // partition; what lies past it is as free as the engine says.
-    if (const FXulong unknownEnd = unreadableChainEnd(firstSector)) {
-      kind = KIND_UNSUPPORTED;
-      end = std::min(end, unknownEnd);
-    } else {
-      const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
-      kind = plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
-    }
+    // Space the engine takes for free behind an MBR it could not read may
+    // hold anything: it is no unallocated space.  (Behind a table of an
+    // extended partition's chain, that table stands for the rest of the
+    // extended partition, and the map shows no free space there.)
+    const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
+    kind = plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
   }
   sectorCount = static_cast<FXuint>(end - firstSector);
 }

@@ -15,9 +15,9 @@ class FXZDaPartitionItem : public FXZDaItem {
   // partition's chain that could not be read is the region from its own
   // sector to the extended partition's last one (standsForUnreadableChain).
   explicit FXZDaPartitionItem(const FXZDaItem* parent);
-  // The same from sector `from` of a free holder on: the map shows a free
-  // holder as two regions where the space behind an unreadable partition
-  // table ends inside it.  A region made at the holder's start ends there.
+  // The same from sector `from` of a free holder on: the map shows only the
+  // part of a free holder past the space that an unreadable partition table
+  // stands for.
   FXZDaPartitionItem(const FXZDaItem* parent, FXuint from);
   ~FXZDaPartitionItem() override;
 

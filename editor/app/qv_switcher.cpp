@@ -141,9 +141,7 @@ qv_switcher::qv_switcher(int initialView, FX::FXComposite* parent, uint32_t disk
     qv_acquireEditorFont(getApp());
   }
   // A window opened on a sector that another one shows comes to it too.
-  bool reread = false;
-  qv_bufferOnArrival(cursor_, &reread);
-  if (reread) qv_redrawAllViews();
+  qv_bufferOnArrival(cursor_);
   setView(initialView);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/core/disk_position.h"
 #include "editor/core/sector_buffer.h"
+#include "editor/core/sector_view.h"
 #include "engine/model/disk.h"
 
 namespace {
@@ -58,12 +59,14 @@ sector_buffer* qv_bufferForPosition(const disk_position& pos) {
   return qv_createSectorBuffer(qv_sectorBuffers(), pos, true);
 }
 
-sector_buffer* qv_bufferOnArrival(const disk_position& pos, bool* reread) {
+sector_buffer* qv_bufferOnArrival(const disk_position& pos) {
   sector_buffer* buffer = qv_bufferAt(pos);
-  const bool stale = buffer && pos.disk && !pos.disk->exclusive && !buffer->isModified() && buffer->diskData();
-  if (stale) buffer->discard();
-  if (reread) *reread = stale;
-  return buffer ? buffer : qv_createSectorBuffer(qv_sectorBuffers(), pos, true);
+  if (!buffer) return qv_createSectorBuffer(qv_sectorBuffers(), pos, true);
+  if (pos.disk && !pos.disk->exclusive && !buffer->isModified() && buffer->diskData()) {
+    buffer->discard();
+    qv_redrawAllViews();
+  }
+  return buffer;
 }
 
 bool qv_releaseSectorBuffer(ptr_list& list, const disk_position& pos, bool release) {

@@ -39,8 +39,9 @@ sector_buffer* qv_bufferForPosition(const disk_position& pos);
 // access flag may change under the editor (another program holds it for
 // writing, or this one writes its sectors under another of its names), and
 // nothing can be edited on it: a cached copy of the sector is dropped, to
-// be read from the disk again. reread tells whether a copy was dropped.
-sector_buffer* qv_bufferOnArrival(const disk_position& pos, bool* reread = nullptr);
+// be read from the disk again, and the views are redrawn, so that the
+// other windows on the sector show what is read now.
+sector_buffer* qv_bufferOnArrival(const disk_position& pos);
 // Finds the buffer of pos's disk and current sector; with release lowers its
 // count and deletes it when the count reaches zero, without release deletes
 // it at once. A buffer with unsaved edits is never deleted here: true when

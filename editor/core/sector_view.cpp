@@ -137,16 +137,9 @@ int sector_view::askSaveSector(sector_buffer* buffer) {
   return answer;
 }
 
-void sector_view::arriveAtSector() {
-  bool reread = false;
-  qv_bufferOnArrival(*cursor, &reread);
-  // The other windows on the sector show what was read now.
-  if (reread && qv_sectorShownElsewhere(this, disk, cursor->sector)) qv_redrawAllViews();
-}
-
 bool sector_view::leaveSector() {
   if (qv_sectorShownElsewhere(this, disk, cursor->previousSector)) {
-    arriveAtSector();
+    qv_bufferOnArrival(*cursor);
     switcher->updateStatus();
     return true;
   }
@@ -158,7 +151,7 @@ bool sector_view::leaveSector() {
   std::memcpy(kinds, old->viewState, sizeof kinds);
   qv_releaseSectorBuffer(qv_sectorBuffers(), *cursor, true);
   cursor->swap();
-  arriveAtSector();
+  qv_bufferOnArrival(*cursor);
   sector_buffer* now = qv_bufferForPosition(*cursor);
   std::memcpy(now->viewState, kinds, sizeof kinds);
   reloadLayout();

@@ -111,9 +111,6 @@ class sector_view : public qv_object {
   // user cancelled the save prompt (or the save failed): the cursor is then
   // back on the old position, its previous values holding the refused target.
   bool leaveSector();
-  // The cursor came to its sector: a disk that can change under the editor
-  // has it read again (qv_bufferOnArrival).
-  void arriveAtSector();
   // The save prompt for buffer: SAVE_ANSWER_SAVE after a successful commit,
   // SAVE_ANSWER_DISCARD after revertAll, SAVE_ANSWER_CANCEL otherwise (also
   // when the write failed, or while another prompt is running).

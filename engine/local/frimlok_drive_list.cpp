@@ -200,7 +200,8 @@ uint32_t writable_drive_over(const drive_store& store, const std::vector<std::sh
 // `flock`, or this copy through another name of the disk) may write the
 // disk at any time, and sectors kept here from before would then overwrite
 // what it wrote. Returns the descriptor or -1 with errno set; the drive's
-// store is set from what was opened.
+// store (which only a writable drive's later entries are checked against)
+// is set from what was opened for writing.
 int open_drive(const std::string& path, bool read_only, const std::vector<std::shared_ptr<drive_entry>>& listed,
                drive_entry& drive) {
   drive.writable = false;
@@ -220,10 +221,7 @@ int open_drive(const std::string& path, bool read_only, const std::vector<std::s
     }
     if (fd >= 0) ::close(fd);
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0) drive.store = store_of(st, drive_bytes(fd, st).value_or(0));
-  return fd;
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 }  // namespace

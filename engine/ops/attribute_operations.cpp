@@ -80,10 +80,6 @@ uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
 // that readers follow would lose partitions.
 bool refused_type(uint8_t type) { return type == 0 || is_extended_container_type(type); }
 
-bool creating_operation(const prepared_operation& op) {
-  return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
-}
-
 // Operations on partitions that the prepared operation is on, copies from
 // or replaces are carried out before the partition goes.
 bool operation_touches(const holder* h) {
@@ -236,7 +232,7 @@ engine_word delete_command(X c, engine_word) {
   // which shows it until then, goes back to the tables it had before it, as
   // the commit never makes it. The unique id it took stays taken, as if it
   // had been made and deleted.
-  if ((!c.h || operation_on(c.h)) && creating_operation(current_operation())) {
+  if ((!c.h || operation_on(c.h)) && creates_partition(current_operation())) {
     drop_prepared_operation();
     return done;
   }

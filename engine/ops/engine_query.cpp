@@ -34,13 +34,6 @@ engine_word fail(uint32_t error) {
   return 0;
 }
 
-// An operation that makes a new partition, whose planned values answer for
-// the holder while none is selected.
-bool creating_operation() {
-  const uint32_t code = current_operation().code;
-  return code == OP_COPY || code == OP_COPY_WITHOUT_DATA || code == OP_CREATE;
-}
-
 engine_word planned_answer(const query_row& row) {
   const prepared_operation& op = current_operation();
   switch (row.id) {
@@ -105,7 +98,8 @@ engine_word answer_row(const query_row& row, const query_context& c) {
       // records.
       if (s.journal_view || engine_batch().active) return view_answer(row);
       if (!c.h) {
-        if (creating_operation()) return planned_answer(row);
+        // A copy or a creation: its planned values answer for the holder.
+        if (creates_partition(current_operation())) return planned_answer(row);
         return zero_without ? 0 : fail(API_ERR_NO_HOLDER);
       }
       if (engine_word answer = 0; operation_answer(row, c, answer)) return answer;

@@ -95,10 +95,6 @@ void set_option_bit(fs_options& options, uint32_t bit, engine_word how) {
 // The copy's progress goes to the executor's progress slot.
 void report_copy_progress(uint32_t done, uint32_t total) { report_operation_progress(done, total); }
 
-bool creates_partition(const prepared_operation& op) {
-  return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
-}
-
 // Ends the operation: with executed, what it made stays (its letter is the
 // new partition's); otherwise whatever it hid is shown again and its letter
 // goes back, and the planned partition of a copy or a creation that the
@@ -310,6 +306,10 @@ bool is_plan_error(uint32_t error) {
 }
 
 prepared_operation& current_operation() { return engine_record().operation; }
+
+bool creates_partition(const prepared_operation& op) {
+  return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
+}
 
 // ------------------------------------------------------------------ lookups
 

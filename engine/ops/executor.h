@@ -45,6 +45,8 @@ bool restore_refused_tables();
 
 // --- the prepared operation ---
 prepared_operation& current_operation();
+// The operation makes a new partition: a copy or a creation.
+bool creates_partition(const prepared_operation& op);
 
 // Opens an operation of that type (OP_MODIFY, OP_COPY, OP_COPY_WITHOUT_DATA,
 // OP_CREATE) on the cursor's holder or disk, after finishing the one

@@ -22,11 +22,6 @@ constexpr uint8_t last_letter = 'Z';
 
 bool is_drive_letter(uint8_t l) { return l >= first_letter && l <= last_letter; }
 
-bool creating_operation() {
-  const uint32_t code = current_operation().code;
-  return code == OP_COPY || code == OP_COPY_WITHOUT_DATA || code == OP_CREATE;
-}
-
 // The letter the partition holds, as choose_letter gives it back.
 letter_hold held_letter(const holder* h, const partition_record& record) {
   letter_hold held;
@@ -88,7 +83,7 @@ stddisk* checked_disk(stddisk* disk) {
 
 bool on_prepared_operation(const command_context& c) {
   if (c.h) return operation_on(c.h);
-  return creating_operation();
+  return creates_partition(current_operation());
 }
 
 void change_prepared_operation(const std::function<void(prepared_operation&)>& change) {
