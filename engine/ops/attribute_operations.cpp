@@ -13,6 +13,7 @@
 #include "engine/ops/partition_record.h"
 #include "engine/ops/single_operations.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_walk.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 
@@ -74,11 +75,20 @@ uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
   return written_or_failed(written);
 }
 
-// A partition never takes the type of an extended partition, whichever
-// reader of the disk would take it for one: beside the extended partition
-// it would make a second one, or a second link in its EBR, and the chain
-// that readers follow would lose partitions.
-bool refused_type(uint8_t type) { return type == 0 || is_extended_container_type(type); }
+// A partition never takes a type that changes how the whole disk is read:
+// an extended type (whichever reader takes it for one) would make a second
+// extended partition beside the first, or a second link in its EBR, and the
+// chain that readers follow would lose partitions; an overlay or GPT type
+// would have the next start read the disk as holding none of them.
+bool refused_type(uint8_t type) { return type == 0 || is_disk_reading_type(type); }
+
+// A partition is hidden only in a state its table can carry with its type:
+// an MBR without the boot manager's record hides nothing but a FAT or NTFS
+// type, by the type bit. Any other would be written visible, and the next
+// start would read the partition so.
+uint32_t hidden_refusal(const holder* h, uint8_t type, uint32_t hidden_state) {
+  return table_holds_hidden(h->parent, type, hidden_state) ? API_ERR_NONE : API_ERR_TYPE_REFUSED;
+}
 
 // Operations on partitions that the prepared operation is on, copies from
 // or replaces are carried out before the partition goes.
@@ -144,19 +154,20 @@ engine_word set_hidden_command(X c, engine_word state) {
   const uint32_t hidden = uint32_t(state);
   return change_attribute(
       c, CMD_SET_HIDDEN, [hidden](prepared_operation& op) { op.hidden_state = hidden; },
-      [hidden](holder* h, bool write) { return settle_entry(h, h->set_hidden_state(hidden, write), write, true); });
+      [hidden](holder* h, bool write) { return settle_entry(h, h->set_hidden_state(hidden, write), write, true); },
+      [hidden](holder* h) { return hidden_refusal(h, uint8_t(h->type()), hidden); });
 }
 
 engine_word set_type_command(X c, engine_word type_word) {
   const uint8_t type = uint8_t(type_word);
   if (type_word > 0xFF || refused_type(type)) {
-    // Not journaled either: the commit would only refuse it again.
-    refuse_command(API_ERR_TYPE_REFUSED);
+    fail_operation(API_ERR_TYPE_REFUSED);
     return done;
   }
   return change_attribute(
       c, CMD_SET_TYPE, [type](prepared_operation& op) { op.type = type; },
-      [type](holder* h, bool write) { return settle_entry(h, h->set_type(type, write), write, true); });
+      [type](holder* h, bool write) { return settle_entry(h, h->set_type(type, write), write, true); },
+      [type](holder* h) { return hidden_refusal(h, type, h->hidden_state()); });
 }
 
 engine_word set_slot_command(X c, engine_word slot_word) {
@@ -165,13 +176,7 @@ engine_word set_slot_command(X c, engine_word slot_word) {
   return change_attribute(
       c, CMD_SET_SLOT, [slot](prepared_operation& op) { op.slot = slot; },
       [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); },
-      // Refused, it is not journaled either: the commit would only refuse
-      // it again.
-      [slot_word](holder* h) -> uint32_t {
-        const uint32_t refused = slot_refusal(h, slot_word);
-        if (refused) refuse_command(refused);
-        return refused;
-      });
+      [slot_word](holder* h) { return slot_refusal(h, slot_word); });
 }
 
 engine_word set_letter_command(X c, engine_word letter_word) {

@@ -104,6 +104,7 @@ void report_copy_progress(uint32_t done, uint32_t total) { report_operation_prog
 void end_operation(bool executed) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
+  ++(executed ? s.operations.carried_out : s.operations.dropped);
   if (!executed) {
     if (creates_partition(op))
       withdraw_planned_partition();
@@ -291,18 +292,6 @@ void adopt_disks_as_saved() {
   commit_baseline();
   save_free_letter_masks();
   engine_start_record().partition_id_counter = partition_id_counter();
-}
-
-bool is_plan_error(uint32_t error) {
-  switch (error) {
-    case API_ERR_NO_PLAN:
-    case API_ERR_NO_REGION:
-    case API_ERR_NO_ROOM:
-    case API_ERR_NO_PLACE:
-    case API_ERR_OPEN_FAILED:
-    case API_ERR_MOVE_FAILED: return true;
-    default: return false;
-  }
 }
 
 prepared_operation& current_operation() { return engine_record().operation; }

@@ -359,6 +359,28 @@ void settle_boot_flags(table_holder* t) {
   for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
 }
 
+// How a table's sector carries an entry in a hidden state: as it is
+// (visible, or a state the sector cannot carry), with the type bit of a
+// hidden FAT or NTFS type, or under a stand-in type with the real type in
+// the boot-manager record (with_record: the table has one).
+enum class hidden_form : uint8_t { as_is, type_bit, saved_type };
+
+hidden_form hidden_form_of(bool with_record, uint8_t type, uint32_t hidden_state) {
+  if (hidden_state == HIDDEN_BY_TYPE && is_fat_or_ntfs_type(type)) return hidden_form::type_bit;
+  if (hidden_state != HIDDEN_VISIBLE && with_record) return hidden_form::saved_type;
+  return hidden_form::as_is;
+}
+
+}  // namespace
+
+bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state) {
+  if (hidden_state == HIDDEN_VISIBLE) return true;
+  const bool with_record = !table->is_root_table() || (table->disk && table->disk->has_pathvane());
+  return hidden_form_of(with_record, type, hidden_state) != hidden_form::as_is;
+}
+
+namespace {
+
 enum class table_write { written, refused, failed };
 
 // Writes a dirty table in the engine's own form. A table whose sector was
@@ -412,11 +434,13 @@ table_write write_table(table_walker& w, table_holder* t) {
   for (int i = 0; i < int(table_slot_count); ++i) {
     const slot_record& rec = t->slots[i];
     partition_entry stored = rec.entry;
-    if (rec.hidden_state == HIDDEN_BY_TYPE && is_fat_or_ntfs_type(rec.entry.type)) {
-      stored.type = uint8_t(rec.entry.type | hidden_type_bit);
-    } else if (rec.hidden_state != HIDDEN_VISIBLE && (!is_mbr || pathvane)) {
-      saved_types[i] = rec.entry.type;
-      if (stored.type != 0) stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+    switch (hidden_form_of(!is_mbr || pathvane, rec.entry.type, rec.hidden_state)) {
+      case hidden_form::type_bit: stored.type = uint8_t(rec.entry.type | hidden_type_bit); break;
+      case hidden_form::saved_type:
+        saved_types[i] = rec.entry.type;
+        if (stored.type != 0) stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+        break;
+      case hidden_form::as_is: break;
     }
     sector.entries[i] = stored;
   }

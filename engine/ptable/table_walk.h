@@ -111,6 +111,13 @@ bool table_walker_advance(table_walker& walker, table_walker_ascent_fn on_ascent
 // descent).
 holder** table_walker_current(table_walker& walker);
 
+// The table's sector carries an entry of that type in that hidden state, so
+// that the next read finds the entry so: a hidden FAT or NTFS type by its
+// type bit, any type in every EBR and, while the disk's boot manager is
+// present, in the MBR, by the real type in the boot-manager record. Another
+// is written with its real type, visible.
+bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state);
+
 // Runs the whole loop, calling visit (when given) for every entry with a
 // nonzero type. False when the walk met a read or write error.
 using table_walk_visit_fn = void (*)(table_walker& walker, holder* current, void* argument);

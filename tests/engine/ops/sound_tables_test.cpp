@@ -3,8 +3,8 @@
 // sectors), the journal on: a logical partition goes only where the
 // extended partition, grown to hold it, holds no primary, and a primary
 // never inside the extended partition (where the region allows only the
-// other kind, the plan takes that kind); no partition takes an extended
-// type; a creation refused at its finish leaves the model as it was before
+// other kind, the plan takes that kind); no partition takes a type that
+// changes how the whole disk is read; a creation refused at its finish leaves the model as it was before
 // it began; and a table that names a sector is written before the sector is
 // cleared. What the commits leave is read back with sfdisk and checked
 // against the rules every reader of the tables relies on.
@@ -31,14 +31,6 @@ constexpr uint32_t drive_index = 1;
 const char* const primary_before_extended =
     "x1 : start=1024, size=1024, type=83\n"
     "x2 : start=4096, size=4096, type=5\n"
-    "x5 : start=4128, size=2048, type=83\n";
-
-// The same with every MBR entry taken.
-const char* const full_mbr =
-    "x1 : start=1024, size=1024, type=83\n"
-    "x2 : start=4096, size=4096, type=5\n"
-    "x3 : start=2048, size=1024, type=83\n"
-    "x4 : start=8192, size=1024, type=83\n"
     "x5 : start=4128, size=2048, type=83\n";
 
 // Two primaries behind an extended partition of three logicals, with a
@@ -139,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, forced_kinds,
                          [](const testing::TestParamInfo<forced_case>& info) { return std::string(info.param.name); });
 
 // With every MBR entry taken, that region takes no partition at all: the
-// creation is refused and nothing changes.
+// creation is refused and nothing changes; the commit, which does nothing,
+// answers so.
 TEST_F(sound_tables, ALogicalThatWouldTakeAPrimaryIntoTheExtendedIsRefusedWhenNoPrimaryFits) {
   make(full_mbr);
   const std::vector<seen_partition> before = model_partitions(disk_id(1));
@@ -149,12 +142,12 @@ TEST_F(sound_tables, ALogicalThatWouldTakeAPrimaryIntoTheExtendedIsRefusedWhenNo
   EXPECT_EQ(api_error(), API_ERR_NO_ROOM);
   EXPECT_EQ(model_partitions(disk_id(1)), before);
   engine_commit();
-  EXPECT_EQ(api_error(), API_ERR_NO_ROOM);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_TRUE(untouched("disk.img"));
   EXPECT_EQ(model_partitions(disk_id(1)), before);
 }
 
-// ------------------------------------------------------------------ extended types
+// ------------------------------------------------------------------ types that change how the disk is read
 
 struct type_case {
   const char* name;
@@ -163,13 +156,17 @@ struct type_case {
   friend void PrintTo(const type_case& c, std::ostream* os) { *os << c.name; }
 };
 
-class extended_types : public sound_tables, public testing::WithParamInterface<type_case> {};
+class disk_reading_types : public sound_tables, public testing::WithParamInterface<type_case> {};
 
 // Refused, the command is not journaled either, and the commit writes
-// nothing: no second extended entry in the MBR, no second link in an EBR.
-TEST_P(extended_types, AreRefusedOnEveryPartition) {
+// nothing: no second extended entry in the MBR, no second link in an EBR,
+// no overlay or GPT entry that would have the next start read the disk as
+// holding no partition of its own (or, for type 0x55, its tables from
+// sector 1). The next start reads every partition as before.
+TEST_P(disk_reading_types, AreRefusedOnEveryPartition) {
   const type_case& c = GetParam();
   make(primary_before_extended);
+  const std::vector<seen_partition> before = model_partitions(disk_id(1));
   select_partition(1, c.partition);
   const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
   engine_command(CMD_SET_TYPE, c.type);
@@ -179,12 +176,25 @@ TEST_P(extended_types, AreRefusedOnEveryPartition) {
   commit();
   EXPECT_TRUE(untouched("disk.img"));
   expect_sound();
+  restart({"disk.img" + drive_options});
+  select_disk(1);
+  EXPECT_EQ(engine_query(QUERY_DISK_OVERLAY_TYPE), 0u);
+  EXPECT_EQ(model_partitions(disk_id(1)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, extended_types,
+INSTANTIATE_TEST_SUITE_P(Types, disk_reading_types,
                          testing::Values(type_case{"ChsOnAPrimary", 1, 0x05}, type_case{"LbaOnAPrimary", 1, 0x0F},
                                          type_case{"LinuxOnAPrimary", 1, 0x85}, type_case{"ChsOnALogical", 5, 0x05},
-                                         type_case{"LbaOnALogical", 5, 0x0F}, type_case{"LinuxOnALogical", 5, 0x85}),
+                                         type_case{"LbaOnALogical", 5, 0x0F}, type_case{"LinuxOnALogical", 5, 0x85},
+                                         // A dynamic disk: the next start shows free space only.
+                                         type_case{"DynamicOnAPrimary", 1, 0x42},
+                                         type_case{"BootOverlayOnAPrimary", 1, 0x44},
+                                         type_case{"DiskOverlayOnAPrimary", 1, 0x54},
+                                         // Its tables read from sector 1, which holds none.
+                                         type_case{"RelocatingOverlayOnAPrimary", 1, 0x55},
+                                         // A disk the engine never changes again.
+                                         type_case{"GptGuardOnAPrimary", 1, 0xEE},
+                                         type_case{"RelocatingOverlayOnALogical", 5, 0x55}),
                          [](const testing::TestParamInfo<type_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ a creation refused at its finish
@@ -202,15 +212,6 @@ struct refused_case {
 };
 
 class refused_creations : public sound_tables, public testing::WithParamInterface<refused_case> {};
-
-// A holder as the walk lists it, without the address it has now.
-using walked = std::tuple<bool, bool, bool, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t>;
-std::vector<walked> model_walk(uint32_t disk) {
-  std::vector<walked> out;
-  for (const queried_holder& h : walk_disk_holders(disk))
-    out.emplace_back(h.partition, h.free, h.table, h.start, h.sectors, h.type, h.number, h.unique_id);
-  return out;
-}
 
 TEST_P(refused_creations, LeaveTheModelAsItWasBeforeTheCreateBegan) {
   const refused_case& c = GetParam();

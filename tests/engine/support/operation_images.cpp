@@ -58,16 +58,30 @@ std::string drive_name(const std::string& drive) { return drive.substr(0, drive.
 
 }  // namespace
 
+const char* const full_mbr =
+    "x1 : start=1024, size=1024, type=83\n"
+    "x2 : start=4096, size=4096, type=5\n"
+    "x3 : start=2048, size=1024, type=83\n"
+    "x4 : start=8192, size=1024, type=83\n"
+    "x5 : start=4128, size=2048, type=83\n";
+
 uint32_t api_error() { return uint32_t(engine_query(QUERY_API_ERROR)); }
 
 void engine_operations::start(const std::vector<std::string>& drives, uint32_t flags) {
-  std::string list;
   for (const std::string& drive : drives) {
     const std::string name = drive_name(drive);
     ASSERT_EQ(run_tool({"cp", "--sparse=always", image(name), saved(name)}).exit_code, 0) << name;
+  }
+  restart(drives, flags);
+}
+
+void engine_operations::restart(const std::vector<std::string>& drives, uint32_t flags) {
+  std::string list;
+  for (const std::string& drive : drives) {
     if (!list.empty()) list += ":";
     list += dir_.path() + "/" + drive;
   }
+  engine_.reset();
   engine_ = std::make_unique<engine_over_images>(list, flags);
   engine_command(CMD_NO_COMMIT_REFRESH, 1);
   disk_ids_.clear();
@@ -262,6 +276,13 @@ std::vector<seen_partition> model_partitions(uint32_t disk_id) {
   for (const queried_holder& h : walk_disk_holders(disk_id))
     if (h.partition) seen.push_back({h.number, h.start, h.sectors, h.type});
   return seen;
+}
+
+std::vector<walked> model_walk(uint32_t disk_id) {
+  std::vector<walked> out;
+  for (const queried_holder& h : walk_disk_holders(disk_id))
+    out.emplace_back(h.partition, h.free, h.table, h.start, h.sectors, h.type, h.number, h.unique_id);
+  return out;
 }
 
 std::vector<seen_partition> dumped_partitions(const std::string& path) {

@@ -13,11 +13,17 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 uint32_t api_error();
+
+// An sfdisk script of a primary partition before an extended partition of
+// one logical, with every other MBR entry taken too (one before the
+// extended partition, one behind it) and free space before the first.
+extern const char* const full_mbr;
 
 class engine_operations : public testing::Test {
  protected:
@@ -31,6 +37,9 @@ class engine_operations : public testing::Test {
   // Starts the engine over the images named (options as in FRIMLOK_DISKS
   // after a '?'), in that order, after copying each aside.
   void start(const std::vector<std::string>& drives, uint32_t flags = 3 | START_KEEP_JOURNAL);
+  // Stops the engine and starts it again over the images as they are now,
+  // without copying them aside: what a fresh start reads.
+  void restart(const std::vector<std::string>& drives, uint32_t flags = 3 | START_KEEP_JOURNAL);
   // The id of the disk at that position (from 1).
   uint32_t disk_id(uint32_t position) const;
   void select_disk(uint32_t position);
@@ -92,6 +101,12 @@ std::vector<seen_partition> dumped_partitions(const std::string& path);
 // (the MBR's partitions numbered by their slots, the logical ones from 5 on
 // in the order of the chain), for many images quicker than sfdisk.
 std::vector<seen_partition> image_partitions(const std::string& path);
+
+// Every holder of the disk as the model's walk lists it (partition, free,
+// table, start, sectors, type, number, unique id), without the address it
+// has now: what a command leaves in the model.
+using walked = std::tuple<bool, bool, bool, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t>;
+std::vector<walked> model_walk(uint32_t disk_id);
 
 // The partition sfdisk --dump lists at that start, or null.
 const dump_partition* dumped_at(const dump_table& t, uint64_t start);
