@@ -295,11 +295,12 @@ bool collapse_table(table_walker& w, table_holder* t) {
 // follows it finds again what the chain no longer holds. So the table counts
 // as not yet written, and the next write of the disk's tables writes it
 // without the link, ending the chain for every reader where the engine ends
-// it. A walk that does not collapse leaves the table unread (see
+// it (unless it is a table the engine never writes, see compose_table). A
+// walk that does not collapse leaves the table unread (see
 // table_walker_step).
 bool links_back(const table_walker& w, const table_holder* t) {
   return (w.mode & WALK_COLLAPSE) && !(w.mode & WALK_READ_ONLY) && w.table && !w.table->is_root_table() &&
-         !t->was_read() && !(t->flags & TABLE_READ_ERROR) && visited(w, t->first_sector);
+         !w.table->holds_unmodelled && !t->was_read() && !(t->flags & TABLE_READ_ERROR) && visited(w, t->first_sector);
 }
 
 void drop_link(table_walker& w, table_holder* t) {

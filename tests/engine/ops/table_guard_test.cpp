@@ -62,6 +62,7 @@ struct guard_case {
   const char* name;
   // Spoils the model of the disk; false when what it spoils is missing.
   bool (*spoil)(stddisk* disk);
+  // The first rule the spoiled tree breaks.
   table_fault fault;
   friend void PrintTo(const guard_case& c, std::ostream* os) { *os << c.name; }
 };
@@ -91,6 +92,12 @@ const guard_case guard_cases[] = {
     {"PrimaryPastTheDisksEnd",
      [](stddisk* d) { return change_entry(d, 16384, false, [](partition_entry& e) { e.set_sector_count(60000); }); },
      table_fault::past_disk_end},
+    // The third primary takes a disk manager's type: a fresh start would
+    // read the whole disk another way and find none of its partitions,
+    // though the tables break no rule.
+    {"ReadAnotherWay",
+     [](stddisk* d) { return change_entry(d, 16384, false, [](partition_entry& e) { e.type = 0x42; }); },
+     table_fault::none},
     // The first logical grown over the second EBR and the second logical.
     {"OverlappingPartitions",
      [](stddisk* d) { return change_entry(d, 4128, false, [](partition_entry& e) { e.set_sector_count(4000); }); },
