@@ -64,7 +64,7 @@ class engine_operations : public testing::Test {
 };
 
 // The sectors of the EBRs the image's chain links, from the MBR's extended
-// entry on, as they are on the disk.
+// entry on, as they are on the disk, up to a link back to one of them.
 std::vector<uint64_t> ebr_chain(const std::string& path);
 
 // One 512-byte sector of the image.
@@ -80,8 +80,13 @@ std::string first_lines(const std::string& text, size_t count = 4);
 // overlap; at most one extended entry in the MBR; every logical partition
 // and every link lies inside the extended partition; no two partitions
 // overlap and none covers a table sector; each EBR links at most one table
-// and no link names a table already in the chain.
+// and no link names a table already in the chain; no entry reaches past the
+// image's end.
 std::string table_rule_breach(const std::string& path);
+// Every breach of those rules, the first first. Reading the chain ends at a
+// fault of the chain itself (a link back, two links in one EBR, an overlong
+// chain).
+std::vector<std::string> table_rule_breaches(const std::string& path);
 
 // A partition (no extended entry, nor an entry of no sectors: the active
 // mark an MBR write puts on an empty table's first entry makes sfdisk list
