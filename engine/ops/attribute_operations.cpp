@@ -12,6 +12,7 @@
 #include "engine/ops/operation_run.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/single_operations.h"
+#include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_walk.h"
 #include "engine/resizer/data_mover.h"
@@ -159,15 +160,32 @@ engine_word set_hidden_command(X c, engine_word state) {
 }
 
 engine_word set_type_command(X c, engine_word type_word) {
-  const uint8_t type = uint8_t(type_word);
-  if (type_word > 0xFF || refused_type(type)) {
+  const uint8_t asked = uint8_t(type_word);
+  if (type_word > 0xFF || refused_type(asked)) {
     fail_operation(API_ERR_TYPE_REFUSED);
     return done;
   }
+  // A FAT or NTFS type with the hiding bit is how a table stores such a
+  // partition hidden: every reader, the next start included, takes it for
+  // the plain type hidden by type, and so is it taken here.
+  const uint8_t plain = uint8_t(asked & ~hidden_type_bit);
+  const bool hides = (asked & hidden_type_bit) && is_fat_or_ntfs_type(plain);
+  const uint8_t type = hides ? plain : asked;
+  auto state_after = [hides](uint32_t state) { return hides && state == HIDDEN_VISIBLE ? HIDDEN_BY_TYPE : state; };
   return change_attribute(
-      c, CMD_SET_TYPE, [type](prepared_operation& op) { op.type = type; },
-      [type](holder* h, bool write) { return settle_entry(h, h->set_type(type, write), write, true); },
-      [type](holder* h) { return hidden_refusal(h, type, h->hidden_state()); });
+      c, CMD_SET_TYPE,
+      [type, state_after](prepared_operation& op) {
+        op.type = type;
+        op.hidden_state = state_after(op.hidden_state);
+      },
+      [type, state_after](holder* h, bool write) {
+        const uint32_t state = state_after(h->hidden_state());
+        if (state == h->hidden_state()) return settle_entry(h, h->set_type(type, write), write, true);
+        // One write of the table carries both.
+        h->set_type(type, false);
+        return settle_entry(h, h->set_hidden_state(state, write), write, true);
+      },
+      [type, state_after](holder* h) { return hidden_refusal(h, type, state_after(h->hidden_state())); });
 }
 
 engine_word set_slot_command(X c, engine_word slot_word) {

@@ -24,6 +24,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ops/executor.h"
+#include "engine/ptable/partition_types.h"
 #include "engine/support/crafted_tables.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
@@ -88,23 +89,20 @@ constexpr uint32_t layout_count = sizeof layouts / sizeof layouts[0];
 // The sfdisk-made layouts and the damaged chains.
 const uint32_t image_count = layout_count + uint32_t(damaged_chains().size());
 
-// Types a change asks for: ordinary ones, the extended ones (refused), and
-// any byte.
-constexpr uint8_t drawn_types[] = {0x07, 0x0B, 0x0C, 0x82, 0x83, 0x05, 0x0F, 0x85, 0x00};
+// Types a change asks for: ordinary ones, FAT and NTFS ones with the bit
+// that hides them, the extended ones (refused), and any byte.
+constexpr uint8_t drawn_types[] = {0x07, 0x0B, 0x0C, 0x82, 0x83, 0x17, 0x1B, 0x05, 0x0F, 0x85, 0x00};
 
-// A FAT or NTFS type with the bit that hides it: a type change takes it as
-// a visible type of its own, a fresh start reads the byte as the type
-// without the bit, hidden. Not drawn while the two readings differ.
-bool is_hidden_form(uint8_t type) {
-  switch (type) {
-    case 0x11:
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x1B:
-    case 0x1C:
-    case 0x1E: return true;
-    default: return false;
+// The type byte a partition's entry holds on the disk: a FAT or NTFS type
+// hidden by type carries the bit that hides it; another type hidden by type
+// stands as 0xBB, and one hidden by a zeroed type as 0, with the real type
+// kept beside the table (in an EBR, or under the boot manager's record).
+uint32_t stored_type(const holder* h) {
+  const uint8_t type = uint8_t(h->type());
+  switch (h->hidden_state()) {
+    case HIDDEN_BY_TYPE: return is_fat_or_ntfs_type(type) ? type | 0x10u : 0xBBu;
+    case HIDDEN_BY_ZERO_TYPE: return 0;
+    default: return type;
   }
 }
 
@@ -174,7 +172,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
   std::vector<seen_partition> model() const {
     std::vector<seen_partition> out;
     for (const holder* h = disk_->first_holder; h; h = h->next)
-      if (h->is_partition()) out.push_back({h->number(0), h->first_sector, h->sector_count, h->type()});
+      if (h->is_partition()) out.push_back({h->number(0), h->first_sector, h->sector_count, stored_type(h)});
     return out;
   }
 
@@ -223,7 +221,6 @@ class commit_property : public engine_operations, public testing::WithParamInter
       asked_ += " partition " + std::to_string(p.number) + ":";
       if (kind == 1) return command(CMD_DELETE, 0, when);
       uint8_t type = rng() % 4 == 0 ? uint8_t(rng()) : drawn_types[rng() % sizeof drawn_types];
-      if (is_hidden_form(type)) type &= 0x0F;
       return command(CMD_SET_TYPE, type, when);
     }
     // A creation: mostly in a free region, now and then anywhere.

@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Types, hidden_retypes,
                          testing::Values(retype_case{"Linux", 0x83, true}, retype_case{"Fat32", 0x0B, false}),
                          [](const testing::TestParamInfo<retype_case>& info) { return std::string(info.param.name); });
 
+// A FAT or NTFS type with the hiding bit is that type hidden, for every
+// reader: the engine holds it so from the command on, as the next start
+// reads the sector it writes (0x17 for NTFS, 0x1B for FAT32), on a Linux
+// primary, an NTFS one and a Linux logical alike.
+struct hiding_type_case {
+  const char* name;
+  uint32_t partition;
+  uint8_t asked;
+  uint8_t stored;  // in the entry's sector after the commit
+  friend void PrintTo(const hiding_type_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class hiding_types : public refusals, public testing::WithParamInterface<hiding_type_case> {};
+
+TEST_P(hiding_types, AreThePlainTypeHidden) {
+  const hiding_type_case& c = GetParam();
+  make(two_primaries);
+  select_partition(1, c.partition);
+  const engine_word entries = journal_count();
+  engine_command(CMD_SET_TYPE, c.asked);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(journal_count(), entries + 1);
+  const engine_word plain = c.asked & ~0x10u;
+  EXPECT_EQ(engine_query(QUERY_PARTITION_TYPE), plain);
+  EXPECT_EQ(engine_query(QUERY_HIDDEN_STATE), 1u);
+  commit();
+  const dump_table written = sfdisk_dump(image("disk.img"));
+  const uint32_t start = c.partition == 1 ? 1024 : c.partition == 2 ? 2048 : 4128;
+  const dump_partition* entry = dumped_at(written, start);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->type, c.stored);
+  EXPECT_EQ(read_afresh(c.partition), std::make_pair(plain, engine_word{1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, hiding_types,
+                         testing::Values(hiding_type_case{"HiddenNtfsOnALinuxPrimary", 1, 0x17, 0x17},
+                                         hiding_type_case{"HiddenFat32OnAnNtfsPrimary", 2, 0x1B, 0x1B},
+                                         hiding_type_case{"HiddenFat16OnALinuxLogical", 5, 0x16, 0x16}),
+                         [](const testing::TestParamInfo<hiding_type_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // ------------------------------------------------------------------ refused commands and the commit
 
 struct refused_case {
