@@ -1,6 +1,7 @@
 #include "editor/core/sector_buffer.h"
 
 #include "common/little_endian.h"
+#include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
@@ -198,7 +199,11 @@ bool sector_buffer::commit() {
   if (copy_) {
     if (!disk_ || !disk_->exclusive) return false;
     uint32_t done = 0;
-    if (!disk_->transfer(IO_WRITE, sector_, copy_.get(), 1, &done) || done != 1) return false;
+    const bool written = disk_->transfer(IO_WRITE, sector_, copy_.get(), 1, &done) && done == 1;
+    // The disk's other names show the sector too: whatever reached the
+    // disk is what they read from now on.
+    qv_dropWrittenSectors(disk_, sector_, 1);
+    if (!written) return false;
   }
   discard();
   return true;

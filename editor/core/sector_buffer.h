@@ -85,9 +85,10 @@ class sector_buffer : public qv_object {
   void revertByte(uint32_t offset);
   // Forgets everything; the sector is read again on next use.
   void discard();
-  // Writes the modified copy to the disk and then forgets everything. false
-  // when the copy could not be written (disk without the access flag, or a
-  // failed write): the copy and its undo records are kept.
+  // Writes the modified copy to the disk and then forgets everything; the
+  // disk's other names drop their copies of the sector (qv_dropWrittenSectors).
+  // false when the copy could not be written (disk without the access flag,
+  // or a failed write): the copy and its undo records are kept.
   bool commit();
 
   // Stores the kind of each directory entry of the sector's data in the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -244,6 +245,7 @@ fk_status fkGetDriveInfo(fk_handle handle, fk_drive_info* info) {
   info->writable = d->writable;
   info->held_elsewhere = d->held_elsewhere;
   info->same_as = d->same_as;
+  info->shared = d->shared;
   drive_info_reshaper hook;
   {
     library_state& s = state();
@@ -272,6 +274,18 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   if (!d) return FK_ERR_BAD_HANDLE;
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
+  // The kernel keeps a cache of each block device node of its own: what
+  // another name of the disk wrote since (its image file, the loop device
+  // over it, its whole disk) is not in this node's. A drive this process
+  // does not write is read from the device itself: the cache drops the
+  // whole pages that hold the range (it keeps a page the range only
+  // touches).
+  if (d->block_device && !d->writable) {
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = offset / page * page;
+    const uint64_t to = (offset + length + page - 1) / page * page;
+    ::posix_fadvise(d->fd, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
+  }
   auto* at = static_cast<uint8_t*>(buffer);
   while (length > 0) {
     const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));

@@ -239,6 +239,28 @@ int open_drive(int place, const struct stat& st, bool read_only,
   return reopen(place, O_RDONLY);
 }
 
+// Gives each read-only drive of the scan the writable drives over some of
+// its bytes, wherever they are listed: a write through one of them changes
+// what the read-only drive reads. A drive opened only for reading gets its
+// store here.
+void name_shared_drives(const std::vector<std::shared_ptr<drive_entry>>& drives) {
+  for (const std::shared_ptr<drive_entry>& reader : drives) {
+    if (reader->writable) continue;
+    if (reader->store.end_byte == 0) {
+      struct stat st {};
+      std::optional<uint64_t> bytes;
+      if (::fstat(reader->fd, &st) != 0 || !(bytes = drive_bytes(reader->fd, st))) continue;
+      reader->store = store_of(st, *bytes);
+    }
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+      const drive_entry& writer = *drives[i];
+      if (!writer.writable || !writer.store.overlaps(reader->store)) continue;
+      const int64_t offset = int64_t(reader->store.first_byte) - int64_t(writer.store.first_byte);
+      reader->shared.push_back({uint32_t(i + 1), offset});
+    }
+  }
+}
+
 }  // namespace
 
 void release_write_lock(const file_identity& file) {
@@ -371,6 +393,7 @@ std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& li
     else
       complain(path, reason);
   }
+  name_shared_drives(drives);
   return drives;
 }
 

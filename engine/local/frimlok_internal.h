@@ -95,6 +95,8 @@ struct drive_entry {
   // Opened read-only because the drive of this index (from 1), listed
   // before it and writable, keeps some of its sectors.
   uint32_t same_as = 0;
+  // Read-only: the writable drives of the scan over some of its bytes.
+  std::vector<fk_shared_drive> shared;
   drive_store store;
   std::vector<file_identity> write_locks;  // this process's, while writable
   bool block_device = false;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class holder;
 class table_holder;
@@ -186,6 +187,16 @@ class stddisk : public simpledisk {
   // same sectors writable under another name (the same image, a link to
   // it, a loop device over it, a partition of it): 0 when none does.
   uint32_t same_as_disk = 0;
+  // A writable disk that keeps some of this read-only disk's sectors under
+  // another name, and where: this disk's first byte is byte offset of that
+  // disk (negative when this disk begins before it).
+  struct shared_bytes {
+    uint32_t disk_id = 0;
+    int64_t offset = 0;
+  };
+  // Every such disk (same_as_disk's among them): a write through one of
+  // them changes what this disk reads (engine/model/other_names.h).
+  std::vector<shared_bytes> shared_with;
   // A write from outside the engine went over one of the disk's partition
   // tables: the model no longer holds what the disk does, and is read again
   // when next asked for (engine/model/stale_tables.h).

@@ -498,6 +498,9 @@ TEST_F(frimlok_images, OneFileUnderTwoNamesGivesOneWritableDrive) {
     EXPECT_FALSE(again.writable);
     EXPECT_FALSE(again.held_elsewhere);
     EXPECT_EQ(again.same_as, 1u);
+    EXPECT_EQ(again.shared, (std::vector<fk_shared_drive>{{1, 0}}));
+    EXPECT_TRUE(writer.shared.empty());
+    EXPECT_TRUE(beside.shared.empty());
     fk_handle w = s.open(1), r = s.open(3);
     const std::string data(512, char(0x11 + (&c - cases)));
     EXPECT_EQ(fkWriteDrive(w, 0, 0, 1, data.data()), FK_OK);
@@ -509,10 +512,12 @@ TEST_F(frimlok_images, OneFileUnderTwoNamesGivesOneWritableDrive) {
     fkClose(w);
     fkClose(r);
   }
-  // A name opened read-only as asked takes nothing from a later writer.
+  // A name opened read-only as asked takes nothing from a later writer,
+  // but knows it shows that writer's sectors.
   layer_session s(link + "?ro:" + one_mib);
   EXPECT_FALSE(s.info_of(1).writable);
   EXPECT_EQ(s.info_of(1).same_as, 0u);
+  EXPECT_EQ(s.info_of(1).shared, (std::vector<fk_shared_drive>{{2, 0}}));
   EXPECT_TRUE(s.info_of(2).writable);
 }
 
@@ -678,9 +683,11 @@ class frimlok_loop_devices : public testing::Test {
   }
 
   // One scan of list and which drives it makes writable.
+  using shares = std::vector<fk_shared_drive>;
   struct scan_case {
     std::string list;
     std::vector<uint32_t> same_as;  // for each drive; 0: writable
+    std::vector<shares> shared{};   // for each drive: the writers over it, and where (unchecked when empty)
   };
   static void expect_writers(const scan_case& c) {
     SCOPED_TRACE(c.list);
@@ -690,6 +697,9 @@ class frimlok_loop_devices : public testing::Test {
       const fk_drive_info info = s.info_of(i + 1);
       EXPECT_EQ(info.writable, c.same_as[i] == 0) << "drive " << i + 1;
       EXPECT_EQ(info.same_as, c.same_as[i]) << "drive " << i + 1;
+      if (!c.shared.empty()) {
+        EXPECT_EQ(info.shared, c.shared[i]) << "drive " << i + 1;
+      }
       EXPECT_FALSE(info.held_elsewhere) << "drive " << i + 1;
     }
   }
@@ -751,12 +761,15 @@ TEST_F(frimlok_loop_devices, AnImageWhoseLoopDeviceAnotherCopyHoldsIsReadOnly) {
 // device and one of its partitions, give one writable drive; two
 // partitions of one disk share no sector and are both writable.
 TEST_F(frimlok_loop_devices, AnImageAndItsLoopDeviceInOneScanGiveOneWritableDrive) {
-  std::vector<scan_case> cases = {{image + ":" + loop->path(), {0, 1}}, {loop->path() + ":" + image, {0, 1}}};
+  constexpr int64_t p1_byte = 2048 * 512, p2_byte = 10240 * 512;
+  std::vector<scan_case> cases = {{image + ":" + loop->path(), {0, 1}, {{}, {{1, 0}}}},
+                                  {loop->path() + ":" + image, {0, 1}, {{}, {{1, 0}}}}};
   if (has_partition_nodes()) {
     const std::string p1 = loop->partition(1), p2 = loop->partition(2);
-    cases.push_back({loop->path() + ":" + p1, {0, 1}});
-    cases.push_back({p2 + ":" + image + ":" + p1, {0, 1, 0}});
-    cases.push_back({p1 + ":" + p2, {0, 0}});
+    cases.push_back({loop->path() + ":" + p1, {0, 1}, {{}, {{1, p1_byte}}}});
+    // The image shows both partitions, each a writable drive of its own.
+    cases.push_back({p2 + ":" + image + ":" + p1, {0, 1, 0}, {{}, {{1, -p2_byte}, {3, -p1_byte}}, {}}});
+    cases.push_back({p1 + ":" + p2, {0, 0}, {{}, {}}});
   }
   for (const scan_case& c : cases) expect_writers(c);
   if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
@@ -768,7 +781,8 @@ TEST_F(frimlok_loop_devices, AnImageAndItsLoopDeviceInOneScanGiveOneWritableDriv
 // in either order.
 TEST_F(frimlok_loop_devices, ALoopDeviceWhoseFileKeepsOnlyAHardLinkIsThatLinkInOneScan) {
   const std::string hard = keep_image_under_a_hard_link_only();
-  std::vector<scan_case> cases = {{loop->path() + ":" + hard, {0, 1}}, {hard + ":" + loop->path(), {0, 1}}};
+  std::vector<scan_case> cases = {{loop->path() + ":" + hard, {0, 1}, {{}, {{1, 0}}}},
+                                  {hard + ":" + loop->path(), {0, 1}, {{}, {{1, 0}}}}};
   if (has_partition_nodes()) {
     cases.push_back({loop->partition(2) + ":" + hard, {0, 1}});
     cases.push_back({hard + ":" + loop->partition(1), {0, 1}});
@@ -799,6 +813,35 @@ TEST_F(frimlok_loop_devices, ALoopDeviceWhoseFileKeepsOnlyAHardLinkIsThatLinkAcr
     EXPECT_TRUE(s.info_of(1).writable) << "the other copy's going let the disk go";
   }
   if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
+}
+
+// A loop device that begins 1 MiB into the image, listed after it: its
+// sectors are the image's from sector 2048 on, and what is written through
+// the image is what the loop device reads, though the kernel had kept the
+// sector it read before.
+TEST(frimlok_loop_offset, ALoopDeviceWithAnOffsetReadsWhatItsImageWrites) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("offset.img");
+  make_image(image, 4 << 20);
+  constexpr uint64_t offset = 1 << 20;
+  loop_device loop(image, false, 0, offset);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+  layer_session s(image + ":" + loop.path());
+  ASSERT_EQ(s.drive_count(), 2u);
+  const fk_drive_info info = s.info_of(2);
+  EXPECT_FALSE(info.writable);
+  EXPECT_EQ(info.same_as, 1u);
+  EXPECT_EQ(info.shared, (std::vector<fk_shared_drive>{{1, int64_t(offset)}}));
+  fk_handle w = s.open(1), r = s.open(2);
+  std::string seen(512, '\0');
+  ASSERT_EQ(fkReadDrive(r, 1, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(seen, dd_read(image, 512, offset / 512 + 1, 1));
+  const std::string data(512, '\x5A');
+  ASSERT_EQ(fkWriteDrive(w, offset / 512 + 1, 0, 1, data.data()), FK_OK);
+  ASSERT_EQ(fkReadDrive(r, 1, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(seen, data);
+  fkClose(w);
+  fkClose(r);
 }
 
 TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {

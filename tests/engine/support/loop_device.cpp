@@ -15,10 +15,11 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-loop_device::loop_device(const std::string& image, bool read_only, uint32_t sector_size) {
+loop_device::loop_device(const std::string& image, bool read_only, uint32_t sector_size, uint64_t offset) {
   std::vector<std::string> argv = {"losetup", "--find", "--show", "--partscan"};
   if (read_only) argv.push_back("--read-only");
   if (sector_size) argv.insert(argv.end(), {"--sector-size", std::to_string(sector_size)});
+  if (offset) argv.insert(argv.end(), {"--offset", std::to_string(offset)});
   argv.push_back(image);
   const tool_result r = run_tool(argv);
   const std::string path = trimmed(r.out);

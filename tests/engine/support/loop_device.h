@@ -11,8 +11,9 @@
 class loop_device {
  public:
   // read_only: losetup --read-only; sector_size: losetup --sector-size (0:
-  // the default). The kernel's partitions of the image are added.
-  explicit loop_device(const std::string& image, bool read_only = false, uint32_t sector_size = 0);
+  // the default); offset: losetup --offset, the byte of the image where the
+  // device begins. The kernel's partitions of the image are added.
+  explicit loop_device(const std::string& image, bool read_only = false, uint32_t sector_size = 0, uint64_t offset = 0);
   ~loop_device();
   loop_device(const loop_device&) = delete;
   loop_device& operator=(const loop_device&) = delete;
