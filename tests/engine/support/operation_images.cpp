@@ -257,6 +257,13 @@ void PrintTo(const seen_partition& p, std::ostream* os) {
   *os << p.number << ": " << p.start << "+" << p.size << " type " << std::hex << p.type << std::dec;
 }
 
+std::vector<walked_holder> model_walk(uint32_t disk_id) {
+  std::vector<walked_holder> out;
+  for (const queried_holder& h : walk_disk_holders(disk_id))
+    out.emplace_back(h.partition, h.free, h.table, h.start, h.sectors, h.type, h.number, h.unique_id);
+  return out;
+}
+
 std::vector<seen_partition> model_partitions(uint32_t disk_id) {
   std::vector<seen_partition> seen;
   for (const queried_holder& h : walk_disk_holders(disk_id))

@@ -13,11 +13,18 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 uint32_t api_error();
+
+// The FRIMLOK_DISKS options of an image drive of 16 heads and 32 sectors per
+// track (a cylinder of 512 sectors), and the number fkOpenDrive gives the
+// first drive.
+inline const std::string small_cylinders = "?heads=16&spt=32";
+inline constexpr uint32_t first_drive_index = 1;
 
 class engine_operations : public testing::Test {
  protected:
@@ -92,6 +99,12 @@ std::vector<seen_partition> dumped_partitions(const std::string& path);
 // (the MBR's partitions numbered by their slots, the logical ones from 5 on
 // in the order of the chain), for many images quicker than sfdisk.
 std::vector<seen_partition> image_partitions(const std::string& path);
+
+// Every holder of the disk as the model's holder walk lists it (kind,
+// region, type, number, unique id), without the address it has now: to
+// tell whether the model is as it was.
+using walked_holder = std::tuple<bool, bool, bool, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t>;
+std::vector<walked_holder> model_walk(uint32_t disk_id);
 
 // The partition sfdisk --dump lists at that start, or null.
 const dump_partition* dumped_at(const dump_table& t, uint64_t start);
