@@ -241,10 +241,23 @@ struct operation_source_data {
   bool boot_manager_inside = false;
 };
 
+// What the data mover did for an operation acting for real.
+struct data_move {
+  const char* error = nullptr;  // its error text, or null
+  bool over_source = false;     // the copy went over the source's own sectors
+  // It stopped before it wrote anything to the target. A write that fails
+  // half-way counts none of its sectors as written, but may have written
+  // some: after a write error the target counts as touched.
+  bool target_untouched = false;
+  void settle(const char* text, uint8_t partly_written) {
+    error = text;
+    target_untouched = partly_written == 0 && resizer::error_code_of(text) != ERR_WRITE;
+  }
+};
+
 // The data mover's part of an operation acting for real: the source's data
-// copied to the planned place, or a new file system made there. Its error
-// text, or null; in_place tells whether the copy went over its own sectors.
-const char* move_data(stddisk* disk, const operation_source_data& from_source, fs_detail& target, bool& in_place) {
+// copied to the planned place, or a new file system made there.
+data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_detail& target) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
   const fs_detail* source_detail = from_source.detail;
@@ -268,15 +281,16 @@ const char* move_data(stddisk* disk, const operation_source_data& from_source, f
     std::memcpy(options.label, source_detail->info.label, sizeof options.label);
   }
 
+  data_move done;
   uint8_t partly_written = 0;
-  in_place = false;
   if (!source_detail) {
     partition_info window = result;
-    return resizer::format_new(&options, window, result, &partly_written);
+    done.settle(resizer::format_new(&options, window, result, &partly_written), partly_written);
+    return done;
   }
   partition_info from = from_source.window.info;
-  in_place = from.device == disk &&
-             ranges_overlap(from.first_sector, from.sector_count, result.first_sector, result.sector_count);
+  done.over_source = from.device == disk &&
+                     ranges_overlap(from.first_sector, from.sector_count, result.first_sector, result.sector_count);
   // The second boot-sector location the last written partition left behind
   // belongs to this source when it lies inside it.
   const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
@@ -284,20 +298,21 @@ const char* move_data(stddisk* disk, const operation_source_data& from_source, f
   if ((from.device == stored_disk || op.use_source) && stored >= from.first_sector &&
       uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
     from.boot_locations[1] = stored;
-  return resizer::copy_partition(&options, from, result, &partly_written);
+  done.settle(resizer::copy_partition(&options, from, result, &partly_written), partly_written);
+  return done;
 }
 
 // The data mover's part as the operation reports it: an error other than a
 // cancel goes to the error slot and fails the operation.
-const char* move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
-                               fs_detail& target, bool& in_place) {
+data_move move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
+                             fs_detail& target) {
   const prepared_operation& op = current_operation();
-  const char* error = move_data(disk, source, target, in_place);
-  if (const uint8_t code = resizer::error_code_of(error); error && code != ERR_CANCELED) {
-    report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(error), 0);
+  const data_move done = move_data(disk, source, target);
+  if (const uint8_t code = resizer::error_code_of(done.error); done.error && code != ERR_CANCELED) {
+    report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(done.error), 0);
     fail(API_ERR_EXEC_FAILED);
   }
-  return error;
+  return done;
 }
 
 // A copy that went over the partition's own sectors and stopped may have
@@ -359,8 +374,7 @@ void execute_creation(stddisk* disk, const operation_source_data& source) {
     return;
   }
   fs_detail target;
-  bool in_place = false;
-  if (move_data_reported(disk, source, reported_holder, target, in_place)) {
+  if (move_data_reported(disk, source, reported_holder, target).error) {
     // A cancelled copy is no failure: the source and the tables stay.
     end_operation(false);
     return;
@@ -392,15 +406,14 @@ void execute_in_place_change(stddisk* disk, const operation_source_data& source)
   }
   const uint32_t first = op.plan_start + op.entry_offset;
   const uint32_t count = op.plan_count - op.entry_offset;
-  bool written_first = false;
+  std::optional<saved_tables_before_write> written_first;
   bool write_failed = false;
   if (!tables_naming(disk, first, count).empty()) {
-    saved_tables_before_write saved(disk);
-    written_first = true;
+    written_first.emplace(disk);
     if (!write_changed_tables(disk)) {
       write_failed = true;
       if (!tables_naming(disk, first, count).empty()) {
-        saved.put_back();
+        written_first->put_back();
         end_operation(false);
         fail(API_ERR_EXEC_FAILED);
         return;
@@ -413,21 +426,32 @@ void execute_in_place_change(stddisk* disk, const operation_source_data& source)
   // The source's detail record describes the partition's sectors as they
   // were; the partition found by its id is the one in its new form.
   fs_detail target;
-  bool in_place = false;
-  if (const char* error = move_data_reported(disk, source, reported_holder, target, in_place)) {
-    const bool cancelled = resizer::error_code_of(error) == ERR_CANCELED;
-    if (!written_first) {
-      // No table was written: the model goes back to the tables as they
-      // are, with the partition where it was (after a cancel too, which is
-      // no failure).
-      return_to_saved_tables();
-      if (in_place && !cancelled) mark_figures_unknown(operation_holder(), source.detail, error);
+  if (const data_move done = move_data_reported(disk, source, reported_holder, target); done.error) {
+    const bool cancelled = resizer::error_code_of(done.error) == ERR_CANCELED;
+    if (done.target_untouched) {
+      // Nothing was moved (after a cancel too, which is no failure): the
+      // partition stays where it was, in the tables as they were, written
+      // back where they were written for the move.
+      if (written_first) {
+        written_first->put_back();
+        if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
+      } else {
+        return_to_saved_tables();
+      }
       end_operation(false);
       return;
     }
-    // The tables name the new place already, whose data the mover did not
-    // finish: the partition stays there, its figures unknown.
-    mark_figures_unknown(operation_holder(), nullptr, error);
+    if (!written_first) {
+      // The tables still hold the partition where it was, but a move into
+      // its own sectors may have written over part of it before it stopped.
+      return_to_saved_tables();
+      if (done.over_source) mark_figures_unknown(operation_holder(), source.detail, done.error);
+      end_operation(false);
+      return;
+    }
+    // The tables name the new place, whose data the mover did not finish:
+    // the partition stays there, its figures unknown.
+    mark_figures_unknown(operation_holder(), nullptr, done.error);
     settle_executed(disk, nullptr, false);
     if (!cancelled) fail(API_ERR_EXEC_FAILED);
     return;
@@ -894,9 +918,10 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   bool was_current = false;
   if (holder* old = operation_holder()) {
     was_current = cursor_holder() == old;
-    // The partition's EBR stays for its new form, which takes it again
-    // where its own EBR goes to the same sector.
-    request.keep_table = 1;
+    // A logical partition whose new form has its EBR where the old one is
+    // keeps that EBR for it: taken out of the chain first, it would be made
+    // anew at the same sector, linked from itself.
+    request.keep_table = !op.primary && !old->is_primary() && old->parent && old->parent->first_sector == op.plan_start;
     old->delete_partition(write_now, false, &request);
     op.holder_hidden = false;
   } else {

@@ -200,6 +200,10 @@ bool take_over_linked_table(table_walker& w, table_holder* t, int link) {
     }
     t->slots[i] = moved;
   }
+  // What it holds now is the linked table's, taken out of the plan or not
+  // as that one was: a mark it had for a partition of its own (hidden from
+  // a plan, then deleted) would leave its sector out of the region list.
+  t->removal_mark = next->removal_mark;
   if (in_region_list(w.disk, next)) unlink_region(w.disk->first_holder, w.disk->last_holder, next);
   next->parent = nullptr;
   let_go_of(next);

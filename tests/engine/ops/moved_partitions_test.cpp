@@ -67,16 +67,20 @@ class moved_partitions : public engine_operations {
     return answers;
   }
 
-  // What a fresh start of the engine over the image reads.
-  std::vector<seen_partition> read_afresh() {
-    engine_.reset();
-    start_engine();
-    return model_partitions(disk_id(1));
+  // The model's regions (partitions, tables and free space) as its holder
+  // walk lists them, without the unique ids: a fresh start gives the
+  // partitions other ones.
+  std::vector<walked_holder> regions() const {
+    std::vector<walked_holder> walk = model_walk(disk_id(1));
+    for (walked_holder& h : walk) std::get<7>(h) = 0;
+    return walk;
   }
 
   // The tables on the image hold the partitions, in a chain of those EBRs,
-  // keep every rule of MBR tables, and a fresh start reads the partitions.
-  void expect_on_image(const std::vector<seen_partition>& partitions, const std::vector<uint64_t>& chain) {
+  // and keep every rule of MBR tables; a fresh start reads the regions the
+  // model showed.
+  void expect_on_image(const std::vector<seen_partition>& partitions, const std::vector<uint64_t>& chain,
+                       const std::vector<walked_holder>& shown) {
     const std::string path = image("disk.img");
     EXPECT_EQ(image_partitions(path), partitions);
     EXPECT_EQ(dumped_partitions(path), partitions);
@@ -84,7 +88,10 @@ class moved_partitions : public engine_operations {
     EXPECT_EQ(table_rule_breach(path), "");
     std::string verify;
     EXPECT_TRUE(sfdisk_verify(path, &verify)) << first_lines(verify);
-    EXPECT_EQ(read_afresh(), partitions);
+    engine_.reset();
+    start_engine();
+    EXPECT_EQ(model_partitions(disk_id(1)), partitions);
+    EXPECT_EQ(regions(), shown);
   }
 
   // The file system made at from before the engine started is at to now,
@@ -120,12 +127,13 @@ TEST_P(first_logical_moves, AreWrittenAsPlanned) {
   engine_command(CMD_FINISH, 0);
   EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_EQ(model_partitions(disk_id(1)), c.result);
+  const std::vector<walked_holder> planned = regions();
   EXPECT_TRUE(untouched("disk.img"));
 
   commit();
-  EXPECT_EQ(model_partitions(disk_id(1)), c.result);
+  EXPECT_EQ(regions(), planned);
   EXPECT_TRUE(data_at(c.data_start, first_logical, first_logical_size));
-  expect_on_image(c.result, c.chain);
+  expect_on_image(c.result, c.chain, planned);
 }
 
 const std::vector<seen_partition> both_in_place = {{5, first_logical, first_logical_size, 0x83},
@@ -159,11 +167,14 @@ class moves_over_their_table : public moved_partitions, public testing::WithPara
 // Logical 7 moves down into the cylinder before it: its data goes over its
 // own EBR at 11295, which the EBR at 6687 links. The chain is written first
 // (the new EBR at 10752, then the link to it): should a write fail before
-// the link changed, the chain is as it was and the data was not moved.
+// the link changed, the chain is as it was and the data was not moved; nor
+// is it when the data mover stops before it wrote anything, the chain then
+// written back.
 TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   const failing_case& c = GetParam();
   make(three_logicals, last_logical, last_logical_size);
   const std::vector<seen_partition> before = model_partitions(disk_id(1));
+  const std::vector<walked_holder> regions_before = regions();
   std::vector<seen_partition> moved = before;
   moved.back().start = 10784;
   EXPECT_EQ(modify(7, {{CMD_OP_START, 10752}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
@@ -171,6 +182,7 @@ TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   engine_command(CMD_FINISH, 0);
   EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_EQ(model_partitions(disk_id(1)), moved);
+  const std::vector<walked_holder> planned = regions();
 
   if (c.bad_sector) {
     ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, *c.bad_sector, *c.bad_sector));
@@ -179,22 +191,25 @@ TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   EXPECT_EQ(api_error(), c.answer);
   const bool written = c.answer == API_ERR_NONE;
   // The model holds what the disk holds.
-  EXPECT_EQ(model_partitions(disk_id(1)), written ? moved : before);
+  EXPECT_EQ(regions(), written ? planned : regions_before);
   ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
   if (written) {
     EXPECT_TRUE(data_at(10784, last_logical, last_logical_size));
-    expect_on_image(moved, {2048, 6687, 10752});
+    expect_on_image(moved, {2048, 6687, 10752}, planned);
   } else {
     EXPECT_TRUE(same_bytes(image("disk.img"), (last_logical - 1) * 512, saved("disk.img"), (last_logical - 1) * 512,
                            (last_logical_size + 1) * 512));
-    expect_on_image(before, {2048, 6687, 11295});
+    expect_on_image(before, {2048, 6687, 11295}, regions_before);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_table,
                          testing::Values(failing_case{"NoneFailing", std::nullopt, API_ERR_NONE},
                                          failing_case{"TheLinkToItFailing", 6687, API_ERR_EXEC_FAILED},
-                                         failing_case{"ItsNewTableFailing", 10752, API_ERR_EXEC_FAILED}),
+                                         failing_case{"ItsNewTableFailing", 10752, API_ERR_EXEC_FAILED},
+                                         // The tables went through, then the data could not be
+                                         // read: they are written back as they were.
+                                         failing_case{"ItsDataUnreadable", last_logical + 100, API_ERR_EXEC_FAILED}),
                          [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the same plan in every build
@@ -219,10 +234,11 @@ TEST_F(moved_partitions, AMoveOfAPlannedResizeKeepsThePlannedSize) {
   EXPECT_EQ(api_error(), API_ERR_NONE);
   const std::vector<seen_partition> moved = {{1, 18944, 2048, 0x83}};
   EXPECT_EQ(model_partitions(disk_id(1)), moved);
+  const std::vector<walked_holder> planned = regions();
 
   commit();
   EXPECT_TRUE(data_at(18944, 512, 2048));
-  expect_on_image(moved, {});
+  expect_on_image(moved, {}, planned);
 }
 
 }  // namespace
