@@ -862,10 +862,11 @@ void put_back_modified_partition(const planned_change_undo& undo, holder* shown)
   if (!was || !entry || !disk || undo.tables.empty()) return;
   const bool primary = place->parent == undo.tables.front().table;  // the root is noted first
 
-  partition_request request;
-  request.keep_table = 1;
-  shown->delete_partition(false, false, &request);
   const uint32_t relative = primary ? was->first_sector : entry->entry.relative_start();
+  partition_request request;
+  request.keep_table = !primary && !shown->is_primary() && shown->parent &&
+                       uint64_t{shown->parent->first_sector} + relative == was->first_sector;
+  shown->delete_partition(false, false, &request);
   partition_holder* back = create_partition(was->first_sector, relative, was->sector_count, primary, disk,
                                             entry->entry.type, &request, false, place->slot);
   if (!back) return;

@@ -212,6 +212,36 @@ INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_table,
                                          failing_case{"ItsDataUnreadable", last_logical + 100, API_ERR_EXEC_FAILED}),
                          [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------------ a change beside a planned move
+
+// While the move of logical 7 is planned, logical 5 takes another type: the
+// tables the plan came from are not the ones it is taken out of any more. A
+// parameter no plan can follow still puts logical 7 back where it is, beside
+// the new type, and the next plan is made over those tables.
+TEST_F(moved_partitions, AChangeBesideAPlannedMoveKeepsTheWayBack) {
+  make(three_logicals, last_logical, last_logical_size);
+  std::vector<seen_partition> expected = model_partitions(disk_id(1));
+  expected.front().type = 0x07;
+  EXPECT_EQ(modify(7, {{CMD_OP_START, 10752}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
+  select_partition(1, 5);
+  engine_command(CMD_SET_TYPE, 0x07);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_OP_START, 10240);
+  EXPECT_EQ(api_error(), API_ERR_NO_REGION);
+  EXPECT_EQ(model_partitions(disk_id(1)), expected);
+  engine_command(CMD_OP_START, 10752);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  expected.back().start = 10784;
+  EXPECT_EQ(model_partitions(disk_id(1)), expected);
+  const std::vector<walked_holder> planned = regions();
+
+  commit();
+  EXPECT_TRUE(data_at(10784, last_logical, last_logical_size));
+  expect_on_image(expected, {2048, 6687, 10752}, planned);
+}
+
 // ------------------------------------------------------------------ the same plan in every build
 
 // A resize, then a move of what the resize planned: the second operation's
