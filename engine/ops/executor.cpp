@@ -186,7 +186,7 @@ class saved_tables_before_write {
   explicit saved_tables_before_write(stddisk* disk) : disk_(disk) {
     if (table_holder** saved = disk->saved_root_table_slot(); saved && *saved)
       copy_ = copy_table_tree(disk, disk, saved);
-    for_each_table_of(disk->root_table(), [this](table_holder* t) {
+    visit_tree_tables(disk, [this](table_holder* t) {
       if (t->is_dirty()) dirty_.push_back(t->first_sector);
     });
   }
@@ -200,17 +200,20 @@ class saved_tables_before_write {
     table_holder** saved = disk_->saved_root_table_slot();
     if (!saved || !copy_) return;
     std::vector<const table_holder*> written;
-    for_each_table_of(disk_->root_table(), [this, &written](table_holder* t) {
+    visit_tree_tables(disk_, [this, &written](table_holder* t) {
       const bool was_dirty = std::find(dirty_.begin(), dirty_.end(), t->first_sector) != dirty_.end();
       if (was_dirty && !t->is_dirty()) written.push_back(t);
     });
-    for_each_table_of(copy_, [&written](table_holder* t) {
-      for (const table_holder* w : written) {
-        if (w->first_sector != t->first_sector) continue;
-        std::copy(std::begin(w->disk_entries), std::end(w->disk_entries), std::begin(t->disk_entries));
-        t->unwritten = 1;
-      }
-    });
+    visit_tree_tables(
+        disk_,
+        [&written](table_holder* t) {
+          for (const table_holder* w : written) {
+            if (w->first_sector != t->first_sector) continue;
+            std::copy(std::begin(w->disk_entries), std::end(w->disk_entries), std::begin(t->disk_entries));
+            t->unwritten = 1;
+          }
+        },
+        copy_);
     destroy_holder_tree(*saved);
     *saved = copy_;
     copy_ = nullptr;
@@ -218,15 +221,6 @@ class saved_tables_before_write {
   }
 
  private:
-  template <typename Fn>
-  static void for_each_table_of(table_holder* t, Fn fn, uint32_t depth = 0) {
-    if (!t) return;
-    fn(t);
-    for (slot_record& rec : t->slots)
-      if (rec.region && rec.region->is_table() && depth < max_table_depth)
-        for_each_table_of(static_cast<table_holder*>(rec.region), fn, depth + 1);
-  }
-
   stddisk* disk_;
   table_holder* copy_ = nullptr;
   std::vector<uint32_t> dirty_;
@@ -315,9 +309,9 @@ data_move move_data_reported(stddisk* disk, const operation_source_data& source,
   return done;
 }
 
-// A copy that went over the partition's own sectors and stopped may have
-// written over part of it: its figures no longer describe what is on the
-// disk.
+// The partition's figures no longer describe what is on the disk: a copy
+// that stopped part-way over its sectors may have written over part of
+// them.
 void mark_figures_unknown(holder* h, fs_detail* detail, const char* error) {
   if (detail) {
     detail->info.error = error;
@@ -375,7 +369,8 @@ void execute_creation(stddisk* disk, const operation_source_data& source) {
   }
   fs_detail target;
   if (move_data_reported(disk, source, reported_holder, target).error) {
-    // A cancelled copy is no failure: the source and the tables stay.
+    // The source and the tables stay as they were, after an error and after
+    // a cancel, which is no failure.
     end_operation(false);
     return;
   }
