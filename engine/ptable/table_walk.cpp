@@ -28,6 +28,8 @@ constexpr uint8_t chs_extended_type = 0x05;
 
 uint32_t sector_size_of(const stddisk* disk) { return disk->sector_size; }
 
+const deferred_table_writes* innermost_deferral = nullptr;
+
 bool read_sector(stddisk* disk, uint32_t sector, uint8_t* buffer) {
   return disk->transfer(IO_READ, sector, buffer, 1, nullptr);
 }
@@ -234,8 +236,13 @@ bool take_over_linked_table(table_walker& w, table_holder* t, int link) {
     }
     t->slots[i] = moved;
   }
+  // What it holds now is the linked table's, taken out of the plan or not
+  // as that one was: a mark it had for a partition of its own (hidden from
+  // a plan, then deleted) would leave its sector out of the region list.
+  t->removal_mark = next->removal_mark;
   if (in_region_list(w.disk, next)) unlink_region(w.disk->first_holder, w.disk->last_holder, next);
-  delete next;
+  next->parent = nullptr;
+  let_go_of(next);
   t->set_dirty(true);
   return true;
 }
@@ -283,7 +290,8 @@ bool collapse_table(table_walker& w, table_holder* t) {
   }
   parent->set_dirty(true);
   if (in_region_list(w.disk, t)) unlink_region(w.disk->first_holder, w.disk->last_holder, t);
-  delete t;
+  t->parent = nullptr;
+  let_go_of(t);
   return true;
 }
 
@@ -570,7 +578,7 @@ bool extended_grows(const table_holder* mbr) {
 void write_dirty_tables(table_walker& w) {
   std::vector<table_holder*> order;
   order.swap(w.dirty_tables);
-  if (order.empty()) return;
+  if (order.empty() || writes_deferred_for(w.disk)) return;
   table_holder* root = *w.root_slot;
   auto refuse = [&] {
     if (root) root->guard_refused = 1;
@@ -608,6 +616,22 @@ void write_dirty_tables(table_walker& w) {
       w.wrote = true;
   }
 }
+
+}  // namespace
+
+deferred_table_writes::deferred_table_writes(const stddisk* disk) : disk_(disk), outer_(innermost_deferral) {
+  innermost_deferral = this;
+}
+
+deferred_table_writes::~deferred_table_writes() { innermost_deferral = outer_; }
+
+bool writes_deferred_for(const stddisk* disk) {
+  for (const deferred_table_writes* d = innermost_deferral; d; d = d->outer_)
+    if (d->disk_ == disk) return true;
+  return false;
+}
+
+namespace {
 
 bool entry_in_pass(const slot_record& rec, int pass) { return (pass == 1) == is_extended_type(rec.entry.type); }
 

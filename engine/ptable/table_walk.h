@@ -135,6 +135,28 @@ holder** table_walker_current(table_walker& walker);
 // is written with its real type, visible.
 bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state);
 
+// While one lives, walks of the disk in write mode bring its tables up to
+// date and mark the changed ones dirty, but write none of them: a change
+// made of several steps (a partition deleted and made again in its new
+// form) reaches the disk in one later walk that writes the whole set, which
+// the guard judges as a whole, instead of step by step through sets that
+// may lose a partition on the way. They nest.
+class deferred_table_writes {
+ public:
+  explicit deferred_table_writes(const stddisk* disk);
+  ~deferred_table_writes();
+  deferred_table_writes(const deferred_table_writes&) = delete;
+  deferred_table_writes& operator=(const deferred_table_writes&) = delete;
+
+ private:
+  friend bool writes_deferred_for(const stddisk* disk);
+  const stddisk* disk_;
+  const deferred_table_writes* outer_;
+};
+
+// True while a deferred_table_writes for the disk lives.
+bool writes_deferred_for(const stddisk* disk);
+
 // Runs the whole loop, calling visit (when given) for every entry with a
 // nonzero type. False when the walk met a read or write error.
 using table_walk_visit_fn = void (*)(table_walker& walker, holder* current, void* argument);

@@ -24,6 +24,11 @@ uint32_t api_error();
 // one logical, with every other MBR entry taken too (one before the
 // extended partition, one behind it) and free space before the first.
 extern const char* const full_mbr;
+// The FRIMLOK_DISKS options of an image drive of 16 heads and 32 sectors per
+// track (a cylinder of 512 sectors), and the number fkOpenDrive gives the
+// first drive.
+inline const std::string small_cylinders = "?heads=16&spt=32";
+inline constexpr uint32_t first_drive_index = 1;
 
 class engine_operations : public testing::Test {
  protected:
