@@ -2,6 +2,7 @@
 // record mode, the code's row of the command table run, then the journal.
 #include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
+#include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
 #include "engine/model/stale_tables.h"
 #include "engine/model/volume_locks.h"
@@ -129,6 +130,10 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   // A set of tables the guard refused reached no disk: the command failed,
   // and the model holds what the disks hold.
   if (restore_refused_tables()) s.api_error = API_ERR_EXEC_FAILED;
+  // What the command wrote is on the disks before it answers; a command run
+  // by another one (a commit's replay) leaves that to the outer call.
+  if (engine_call_depth() == 1 && !flush_written_disks() && s.api_error == API_ERR_NONE)
+    s.api_error = API_ERR_EXEC_FAILED;
 
   if (refused || !journaling(code, argument)) return result;
   // The estimates described the plan before this command.
