@@ -91,6 +91,12 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
   return false;
 }
 
+bool qv_flushDirectWrites(stddisk* disk, uint32_t first) {
+  if (!disk || disk->flush()) return true;
+  qv_coreUser().writeError(disk, first);
+  return false;
+}
+
 bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
   std::vector<sector_buffer*> modified;
   for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
@@ -103,12 +109,9 @@ bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
   FX::FXWindow* owner = user.owner();
   const int answer = user.askSaveSectors(owner, modified);
   if (answer == SAVE_ANSWER_SAVE) {
-    for (sector_buffer* buffer : modified) {
-      if (buffer->commit()) continue;
-      user.saveError(owner, buffer);
-      return false;
-    }
-    return true;
+    sector_buffer* kept = qv_commitBuffers(modified);
+    if (kept) user.saveError(owner, kept);
+    return !kept;
   }
   if (answer == SAVE_ANSWER_DISCARD) {
     for (sector_buffer* buffer : modified) buffer->revertAll();

@@ -129,6 +129,8 @@ bool disk_w::synchronize() {
   return true;
 }
 
+bool disk_w::flush_device() { return fkFlushDrive(drive_handle) == FK_OK; }
+
 bool disk_w::hide_from_os() { return fkMakeDriveInvisible(drive_handle) == FK_OK; }
 
 bool disk_w::set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) {

@@ -21,6 +21,7 @@ class disk_w : public local_disk {
   bool constructed() const { return usable; }
 
   bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
+  bool flush_device() override;
   bool hide_from_os() override;
   bool set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) override;
 

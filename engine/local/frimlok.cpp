@@ -150,6 +150,17 @@ fk_status check_range(const drive_entry& d, uint32_t lba_low, uint32_t lba_high,
   return FK_OK;
 }
 
+// Makes what was written to the drive reach the device itself: the kernel
+// keeps a write in its cache and reports a failing write-back (a full file
+// system under an image or a loop device's backing file, a device that fails
+// its cache flush) only here. A drive opened read-only wrote nothing.
+fk_status flush_drive(drive_entry& d) {
+  ++d.flushes;
+  if (d.failing_flushes) return FK_ERR_IO;
+  if (!d.writable) return FK_OK;
+  return ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
+}
+
 }  // namespace
 
 }  // namespace frimlok_internal
@@ -319,11 +330,17 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   return FK_OK;
 }
 
+fk_status fkFlushDrive(fk_handle handle) {
+  count_call();
+  const auto d = drive_of(handle);
+  return d ? flush_drive(*d) : FK_ERR_BAD_HANDLE;
+}
+
 fk_status fkInvalidateDrive(fk_handle handle, const fk_drive_layout*) {
   count_call();
   const auto d = drive_of(handle);
   if (!d) return FK_ERR_BAD_HANDLE;
-  if (d->writable && ::fsync(d->fd) != 0) return FK_ERR_IO;
+  if (const fk_status flushed = flush_drive(*d)) return flushed;
   if (!d->block_device) return FK_OK;
   if (::ioctl(d->fd, BLKRRPART) == 0) return FK_OK;
   // A partition in use keeps the kernel on the old layout until a restart.

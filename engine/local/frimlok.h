@@ -271,8 +271,14 @@ fk_status fkGetDriveInfo(fk_handle drive, fk_drive_info* info);
 fk_status fkClose(fk_handle handle);
 fk_status fkReadDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer);
 fk_status fkWriteDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer);
-// Flushes the drive and has the kernel re-read a block device's partition
-// table. layout may be null; the kernel reads the layout from the disk.
+// Makes every sector written to the drive so far reach the device, past the
+// kernel's cache (fdatasync): FK_ERR_IO when the device did not take them
+// all, though each write had succeeded. A drive opened read-only has nothing
+// to flush.
+fk_status fkFlushDrive(fk_handle drive);
+// Flushes the drive as fkFlushDrive does (failing as it fails) and has the
+// kernel re-read a block device's partition table. layout may be null; the
+// kernel reads the layout from the disk.
 fk_status fkInvalidateDrive(fk_handle drive, const fk_drive_layout* layout);
 fk_status fkMakeDriveInvisible(fk_handle drive);
 fk_status fkSetVolumeLetterEx(fk_handle drive, uint32_t start_low, uint32_t start_high, uint32_t count_low,

@@ -108,6 +108,10 @@ struct drive_entry {
   uint32_t bios_number = 0;
   std::string model;
   std::vector<sector_range> bad;
+  // The flushes asked of the drive, and whether the test hooks make them
+  // fail as a device whose write-back fails would.
+  std::atomic<uint32_t> flushes{0};
+  std::atomic<bool> failing_flushes{false};
 
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;

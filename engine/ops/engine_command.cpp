@@ -16,6 +16,7 @@
 // only where it did not do what the command did when it was given.
 #include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
+#include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
 #include "engine/model/stale_tables.h"
 #include "engine/model/volume_locks.h"
@@ -176,6 +177,10 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   // A set of tables the guard refused reached no disk: the command failed,
   // and the model holds what the disks hold.
   if (restore_refused_tables()) s.api_error = API_ERR_EXEC_FAILED;
+  // What the command wrote is on the disks before it answers; a command run
+  // by another one (a commit's replay) leaves that to the outer call.
+  if (engine_call_depth() == 1 && !flush_written_disks() && s.api_error == API_ERR_NONE)
+    s.api_error = API_ERR_EXEC_FAILED;
 
   const refused_outcome refused =
       s.api_error == API_ERR_NONE ? refused_outcome::nothing : what_refused_command_did(before);

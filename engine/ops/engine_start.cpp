@@ -204,6 +204,9 @@ void engine_commit() {
     report_operation_step(commit_refresh_step);
     if (!synchronize_all_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
   }
+  // The commit is done when what it wrote is on the disks: a synchronize
+  // has flushed the disk it handed over, the others are flushed here.
+  if (!flush_written_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
 
   reset_prepared_operation(false);
   s.api_error = first_failure;

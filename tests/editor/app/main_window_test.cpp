@@ -1,7 +1,8 @@
 // The main window and its command dispatcher over image drives read by the
 // engine (sfdisk and mkfs.fat made them): the title of a writable and of a
 // read-only drive, the editing entries a read-only drive does without, the
-// view keys and their check marks, Back after Go to and after a jump, the
+// view keys and their check marks, a save whose flush of the drive fails,
+// Back after Go to and after a jump, the
 // placement and the settings a closing window leaves for the next one (a
 // stored placement kept on the screen), the
 // end of the program with the last window, the Paste update that never
@@ -31,6 +32,7 @@
 #include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
@@ -1010,6 +1012,52 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
   session.forget(last);
   EXPECT_EQ(qv_mainWindowCount(), 0);
 }
+
+// A save whose flush the drive fails (the write reached the kernel's cache,
+// the device did not take it) is a failed save: the box of a failed write,
+// and the sector stays modified in its window with the byte typed, to be
+// saved again. Once the drive takes its flushes again, the save stores it.
+class MainWindowFailedFlush : public testgui::OnEachScreen {};
+
+TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified) {
+  GUI_APP(app, GetParam());
+  editor_session session(app);
+  const std::string image = session.path(1);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  key(w, FX::KEY_F2);
+  testgui::pump(app);
+  ASSERT_NE(dd_read(image, 1, 0, 1), "\x11");
+  typeKeys(w->switcher()->view()->getWindow(), "11");
+  testgui::settle(app);
+  qv_switcher* s = w->switcher();
+  ASSERT_TRUE(s->view()->bufferOfCursor()->isModified());
+  FXMenuCommand* save = entry(w->editMenu(), S::ID_SAVE_SECTOR);
+
+  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  std::vector<std::string> said;
+  {
+    told_boxes user(app, said, std::string("save-whose-flush-failed-") + testgui::depthBits(GetParam()));
+    EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !said.empty(); }));
+  }
+  EXPECT_EQ(said, std::vector<std::string>{"Error: Write error\nAbsolute sector 0 (cylinder 0, head 0, sector 1)"});
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  EXPECT_TRUE(buffer->isModified());
+  EXPECT_EQ(buffer->data()[0], 0x11);
+  EXPECT_TRUE(buffer->isByteModified(0));
+  update(save);
+  EXPECT_TRUE(save->isEnabled());
+
+  ASSERT_TRUE(fk_test_fail_flushes(1, false));
+  told_boxes none(app, said);
+  EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+  testgui::pump(app);
+  EXPECT_EQ(none.seen, 0);
+  EXPECT_FALSE(s->view()->bufferOfCursor()->isModified());
+  EXPECT_EQ(dd_read(image, 1, 0, 1), "\x11");
+}
+
+GUI_ON_EACH_SCREEN(MainWindowFailedFlush);
 
 TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
   GUI_APP(app, testgui::Screen::Depth24);
