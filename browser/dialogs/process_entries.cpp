@@ -1,13 +1,15 @@
 #include "browser/dialogs/process_entries.h"
 
+#include "common/proc_files.h"
 #include "engine/model/opened_files.h"
 #include "platform/resources/message_catalog.h"
 #include "resources/message_ids.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -56,18 +58,24 @@ std::string executableName(const std::string& folder) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The first line of a file of the process's folder; nothing when the
+// process is gone or hides it.
+std::optional<std::string> firstLine(const std::string& path) {
+  std::optional<std::string> text = read_proc_file(path);
+  if (text) text->resize(std::min(text->size(), text->find('\n')));
+  return text;
+}
+
 std::string commandName(const std::string& folder) {
-  std::ifstream in(folder + "/comm");
-  std::string name;
-  if (!std::getline(in, name)) return {};
+  std::string name = firstLine(folder + "/comm").value_or(std::string());
   if (name.size() > commandNameLimit) name.resize(commandNameLimit);
   return name;
 }
 
 bool isKernelThread(const std::string& folder) {
-  std::ifstream in(folder + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return false;
+  const std::optional<std::string> stat = firstLine(folder + "/stat");
+  if (!stat) return false;
+  const std::string& line = *stat;
   // The command name may hold blanks and parentheses: the fields go on
   // after its last closing one.
   const std::size_t close = line.rfind(')');

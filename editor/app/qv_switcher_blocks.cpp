@@ -358,13 +358,12 @@ long qv_switcher::onCmdExit(FX::FXObject*, FX::FXSelector, void*) {
     qv_core_user& user = qv_coreUser();
     const int answer = user.askSaveSectors(owner, modified);
     bool settled = answer != SAVE_ANSWER_CANCEL;
-    for (sector_buffer* buffer : modified) {
-      if (!settled) break;
-      if (answer == SAVE_ANSWER_DISCARD) {
-        buffer->revertAll();
-      } else if (!buffer->commit()) {
+    if (answer == SAVE_ANSWER_DISCARD) {
+      for (sector_buffer* buffer : modified) buffer->revertAll();
+    } else if (settled) {
+      if (sector_buffer* kept = qv_commitBuffers(modified)) {
         // The edits stay, and so does every window.
-        user.saveError(owner, buffer);
+        user.saveError(owner, kept);
         settled = false;
       }
     }

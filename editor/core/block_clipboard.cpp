@@ -260,5 +260,6 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
   bool cancel = false;
   qv_progress_run progress(catalogString(MSG_PASTE_PROGRESS), copy.targetSectors(), &cancel, false);
   if (progress.shown()) progress.showSectorsLeft(copy.sourceSectors());
-  return copy.run(progress, cancel);
+  const bool copied = copy.run(progress, cancel);
+  return qv_flushDirectWrites(to, target.sector) && copied;
 }

@@ -143,19 +143,21 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
 
   if (lastTarget > disk->last_sector) return false;
   if (!qv_settleTouchedSectors(disk, target.sector, lastTarget)) return false;
-  return eachBatch(MSG_READING_FROM_FILE, S, target.sector, target.offset, size,
-                   [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
-                     // Sectors the file covers only in part keep the rest of their bytes.
-                     if (skip != 0 && !qv_readSectors(disk, uint32_t(sector), sectors, 1)) return false;
-                     const bool lastPartial = skip + bytes < uint64_t(count) * S;
-                     if (lastPartial && (count > 1 || skip == 0) &&
-                         !qv_readSectors(disk, uint32_t(sector + count - 1), sectors + std::size_t(count - 1) * S, 1))
-                       return false;
-                     fs_read_exact(file.get(), sectors + skip, bytes);
-                     if (file->failed()) {
-                       user.fileError(MSG_READ_FROM_FILE_ERROR);
-                       return false;
-                     }
-                     return qv_writeSectors(disk, uint32_t(sector), sectors, count);
-                   });
+  const bool read =
+      eachBatch(MSG_READING_FROM_FILE, S, target.sector, target.offset, size,
+                [&](uint8_t* sectors, uint64_t sector, uint32_t count, uint32_t skip, uint32_t bytes) {
+                  // Sectors the file covers only in part keep the rest of their bytes.
+                  if (skip != 0 && !qv_readSectors(disk, uint32_t(sector), sectors, 1)) return false;
+                  const bool lastPartial = skip + bytes < uint64_t(count) * S;
+                  if (lastPartial && (count > 1 || skip == 0) &&
+                      !qv_readSectors(disk, uint32_t(sector + count - 1), sectors + std::size_t(count - 1) * S, 1))
+                    return false;
+                  fs_read_exact(file.get(), sectors + skip, bytes);
+                  if (file->failed()) {
+                    user.fileError(MSG_READ_FROM_FILE_ERROR);
+                    return false;
+                  }
+                  return qv_writeSectors(disk, uint32_t(sector), sectors, count);
+                });
+  return qv_flushDirectWrites(disk, target.sector) && read;
 }

@@ -56,23 +56,27 @@ bool qv_fillBlock(const disk_position& block, uint8_t value) {
     return true;
   };
 
-  uint64_t sector = block.previousSector;
-  if (block.previousOffset != 0) {
-    if (!fillPart(block.previousSector, block.previousOffset, S - 1)) return false;
-    ++sector;
-  }
-  const bool lastPartial = block.offset != S - 1;
-  const uint64_t wholeEnd = lastPartial ? block.sector : uint64_t(block.sector) + 1;
-  while (sector < wholeEnd) {
-    if (cancel) return false;
-    const uint32_t count = uint32_t(std::min<uint64_t>(batch, wholeEnd - sector));
-    if (!qv_writeSectors(disk, uint32_t(sector), filled.data(), count)) return false;
-    written(count);
-    sector += count;
-  }
-  if (lastPartial) {
-    if (cancel) return false;
-    if (!fillPart(block.sector, 0, block.offset)) return false;
-  }
-  return true;
+  auto fillAll = [&]() {
+    uint64_t sector = block.previousSector;
+    if (block.previousOffset != 0) {
+      if (!fillPart(block.previousSector, block.previousOffset, S - 1)) return false;
+      ++sector;
+    }
+    const bool lastPartial = block.offset != S - 1;
+    const uint64_t wholeEnd = lastPartial ? block.sector : uint64_t(block.sector) + 1;
+    while (sector < wholeEnd) {
+      if (cancel) return false;
+      const uint32_t count = uint32_t(std::min<uint64_t>(batch, wholeEnd - sector));
+      if (!qv_writeSectors(disk, uint32_t(sector), filled.data(), count)) return false;
+      written(count);
+      sector += count;
+    }
+    if (lastPartial) {
+      if (cancel) return false;
+      if (!fillPart(block.sector, 0, block.offset)) return false;
+    }
+    return true;
+  };
+  const bool allFilled = fillAll();
+  return qv_flushDirectWrites(disk, block.previousSector) && allFilled;
 }

@@ -4,6 +4,7 @@
 #include "editor/core/sector_buffer.h"
 #include "editor/core/sector_view.h"
 #include "engine/model/disk.h"
+#include "engine/model/other_names.h"
 
 namespace {
 
@@ -67,6 +68,33 @@ sector_buffer* qv_bufferOnArrival(const disk_position& pos) {
     qv_redrawAllViews();
   }
   return buffer;
+}
+
+namespace {
+
+// Drops the unmodified cached sectors of disk in [first, first + count);
+// true when one held data.
+bool dropCachedSectors(const stddisk* disk, uint64_t first, uint64_t count) {
+  bool dropped = false;
+  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
+    auto* buffer = it.currentAs<sector_buffer>();
+    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() - first >= count) continue;
+    if (buffer->isModified()) continue;
+    dropped = dropped || buffer->diskData();
+    buffer->discard();
+  }
+  return dropped;
+}
+
+}  // namespace
+
+void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count) {
+  if (!disk || count == 0) return;
+  dropCachedSectors(disk, first, count);
+  bool otherNameDropped = false;
+  for (const sectors_under_other_name& other : other_names_written(disk, first, count))
+    if (dropCachedSectors(other.reader, other.first, other.count)) otherNameDropped = true;
+  if (otherNameDropped) qv_redrawAllViews();
 }
 
 bool qv_releaseSectorBuffer(ptr_list& list, const disk_position& pos, bool release) {

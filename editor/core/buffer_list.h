@@ -42,6 +42,15 @@ sector_buffer* qv_bufferForPosition(const disk_position& pos);
 // be read from the disk again, and the views are redrawn, so that the
 // other windows on the sector show what is read now.
 sector_buffer* qv_bufferOnArrival(const disk_position& pos);
+// After a write of count sectors from first on disk (whether it succeeded
+// or not: a failing write may have written some): the cached copies of
+// those sectors without unsaved edits are dropped, to be read from the disk
+// again, on the disk and on its other names, the read-only disks that show
+// some of the same sectors at numbers of their own (an image listed twice,
+// a loop device over it, a partition and its whole disk:
+// engine/model/other_names.h). When another name dropped one, every view is
+// redrawn, so that its windows show what the disk now holds.
+void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count);
 // Finds the buffer of pos's disk and current sector; with release lowers its
 // count and deletes it when the count reaches zero, without release deletes
 // it at once. A buffer with unsaved edits is never deleted here: true when

@@ -1,12 +1,14 @@
 #include "editor/core/sector_buffer.h"
 
 #include "common/little_endian.h"
+#include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
 #include "engine/model/disk.h"
 
 #include <cstring>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -194,14 +196,40 @@ void sector_buffer::discard() {
   forgetCharStarts();
 }
 
-bool sector_buffer::commit() {
-  if (copy_) {
-    if (!disk_ || !disk_->exclusive) return false;
-    uint32_t done = 0;
-    if (!disk_->transfer(IO_WRITE, sector_, copy_.get(), 1, &done) || done != 1) return false;
+bool sector_buffer::writeBack() {
+  if (!copy_) return true;
+  if (!disk_ || !disk_->exclusive) return false;
+  uint32_t done = 0;
+  const bool written = disk_->transfer(IO_WRITE, sector_, copy_.get(), 1, &done) && done == 1;
+  // The disk's other names show the sector too: whatever reached the disk
+  // is what they read from now on.
+  qv_dropWrittenSectors(disk_, sector_, 1);
+  return written;
+}
+
+bool sector_buffer::commit() { return qv_commitBuffers({this}) == nullptr; }
+
+sector_buffer* qv_commitBuffers(const std::vector<sector_buffer*>& buffers) {
+  std::size_t written = 0;
+  while (written < buffers.size() && buffers[written]->writeBack()) ++written;
+  // The disks of the buffers written, each flushed once: whether it took
+  // them.
+  std::vector<std::pair<stddisk*, bool>> flushed;
+  auto reached = [&flushed](stddisk* disk) {
+    for (const auto& [d, ok] : flushed)
+      if (d == disk) return ok;
+    flushed.emplace_back(disk, !disk || disk->flush());
+    return flushed.back().second;
+  };
+  sector_buffer* kept = nullptr;
+  for (std::size_t i = 0; i < written; ++i) {
+    if (reached(buffers[i]->disk()))
+      buffers[i]->discard();
+    else if (!kept)
+      kept = buffers[i];
   }
-  discard();
-  return true;
+  if (!kept && written < buffers.size()) kept = buffers[written];
+  return kept;
 }
 
 void sector_buffer::classifyFatEntries() { qv_fatEntryKinds(data(), size_, viewState); }

@@ -6,7 +6,8 @@
 // The sector counts as modified while it has undo records. Edits are refused
 // on a sector that could not be read and on a disk without the access flag
 // (the editor never edits what it could not write back). Nothing is written
-// to the disk but by commit, and a commit that fails keeps the edits.
+// to the disk but by commit, which is done when the sector is on the device
+// (the disk is flushed), and a commit that fails keeps the edits.
 #pragma once
 
 #include "editor/core/ptr_list.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unicode/ucnv.h>
 
@@ -85,10 +87,16 @@ class sector_buffer : public qv_object {
   void revertByte(uint32_t offset);
   // Forgets everything; the sector is read again on next use.
   void discard();
-  // Writes the modified copy to the disk and then forgets everything. false
-  // when the copy could not be written (disk without the access flag, or a
-  // failed write): the copy and its undo records are kept.
+  // Writes the modified copy to the disk, flushes the disk and then forgets
+  // everything; the disk's other names drop their copies of the sector
+  // (qv_dropWrittenSectors). false when the copy could not be written (disk
+  // without the access flag, a failed write, or a failed flush, which lost
+  // the write on its way to the device): the copy and its undo records are
+  // kept.
   bool commit();
+  // The write of commit alone: the modified copy goes to the disk, and the
+  // buffer keeps everything. true when there is no copy to write.
+  bool writeBack();
 
   // Stores the kind of each directory entry of the sector's data in the
   // view-state integers.
@@ -117,3 +125,10 @@ class sector_buffer : public qv_object {
   bool map_named_ = false;
   std::string map_name_;
 };
+
+// Commits the buffers as one save: each modified copy is written in turn,
+// up to the first that fails, then each disk written is flushed once. A
+// buffer whose write or whose disk's flush failed keeps its edits; the
+// others are committed. Answers the first buffer that kept its edits (the
+// one to tell the user about), or null when all were committed.
+sector_buffer* qv_commitBuffers(const std::vector<sector_buffer*>& buffers);

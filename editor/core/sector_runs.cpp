@@ -81,17 +81,19 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
                                 : disk->transfer(IO_WRITE, first, data, count, &done)) &&
                        done == count;
   // Every sector of the run may have been written, also by a device that
-  // took part of a failing run: each is read again on next use; edits made
-  // meanwhile stay with their buffer.
-  const uint64_t end = uint64_t(first) + count;
-  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
-    auto* buffer = it.currentAs<sector_buffer>();
-    if (buffer->disk() != disk || buffer->sector() < first || buffer->sector() >= end) continue;
-    if (!buffer->isModified()) buffer->discard();
-  }
+  // took part of a failing run: each is read again on next use, under
+  // every name of the disk; edits made meanwhile stay with their buffer.
+  qv_dropWrittenSectors(disk, first, count);
   if (written) return true;
+  const uint64_t end = uint64_t(first) + count;
   if (done >= count) done = 0;
   qv_coreUser().writeError(disk, uint32_t(fromEnd ? end - 1 - done : uint64_t(first) + done));
+  return false;
+}
+
+bool qv_flushDirectWrites(stddisk* disk, uint32_t first) {
+  if (!disk || disk->flush()) return true;
+  qv_coreUser().writeError(disk, first);
   return false;
 }
 
@@ -107,12 +109,9 @@ bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last) {
   FX::FXWindow* owner = user.owner();
   const int answer = user.askSaveSectors(owner, modified);
   if (answer == SAVE_ANSWER_SAVE) {
-    for (sector_buffer* buffer : modified) {
-      if (buffer->commit()) continue;
-      user.saveError(owner, buffer);
-      return false;
-    }
-    return true;
+    sector_buffer* kept = qv_commitBuffers(modified);
+    if (kept) user.saveError(owner, kept);
+    return !kept;
   }
   if (answer == SAVE_ANSWER_DISCARD) {
     for (sector_buffer* buffer : modified) buffer->revertAll();

@@ -1,7 +1,8 @@
 // Runs of sectors for the block operations: reading a run that takes every
 // cached sector from the sector cache (with the user's unsaved edits),
-// writing a run straight to the disk with its result examined, and settling
-// the unsaved edits of the sectors a direct write is about to overwrite.
+// writing a run straight to the disk with its result examined, flushing the
+// disk once the writes are over, and settling the unsaved edits of the
+// sectors a direct write is about to overwrite.
 //
 // Failures are told to the user of the core, and the questions asked of it
 // (core_user.h). GUI thread only.
@@ -35,9 +36,18 @@ enum class qv_write_order { forwards, from_end };
 bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count,
                      qv_write_order order = qv_write_order::forwards);
 
+// Ends a block operation's direct writes to the disk, however it ended
+// (the sectors written before a failure or Cancel stay written): flushes
+// the disk, so that what they wrote is on the device when the operation is
+// over. A flush that fails is a write that failed: the write error names
+// first, the first sector the operation writes. true when the flush
+// succeeded.
+bool qv_flushDirectWrites(stddisk* disk, uint32_t first);
+
 // Before a direct write over the sectors first..last: when any of them has
 // unsaved edits in the sector cache, the save prompt asks once about all of
-// them. Yes saves them (a sector that cannot be written is told and stops
-// it), No drops their edits. true when the operation may go on: nothing was
-// modified, or the edits were saved or dropped as the user answered.
+// them. Yes saves them as one save (qv_commitBuffers; a sector that cannot
+// be saved is told and stops it), No drops their edits. true when the
+// operation may go on: nothing was modified, or the edits were saved or
+// dropped as the user answered.
 bool qv_settleTouchedSectors(stddisk* disk, uint64_t first, uint64_t last);

@@ -98,6 +98,7 @@ bool disk_w::apply_drive_info(bool exclusive_access, bool bios_limit_option) {
   exclusive = exclusive_access && info.writable;
   held_elsewhere = info.held_elsewhere;
   same_as_drive = info.same_as;
+  shared_drives = info.shared;
   drive_text = info.drive_text;
   system_name = info.system_name;
   present = 1;
@@ -128,6 +129,8 @@ bool disk_w::synchronize() {
   return true;
 }
 
+bool disk_w::flush_device() { return fkFlushDrive(drive_handle) == FK_OK; }
+
 bool disk_w::hide_from_os() { return fkMakeDriveInvisible(drive_handle) == FK_OK; }
 
 bool disk_w::set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) {
@@ -135,12 +138,20 @@ bool disk_w::set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) {
 }
 
 void name_writers_of_shared_sectors(da_computer* computer) {
-  for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
-    auto* reader = dynamic_cast<disk_w*>(d);
-    if (!reader || !reader->same_as_drive) continue;
+  const auto disk_of_drive = [computer](uint32_t index) -> const stddisk* {
     for (stddisk* w = computer->first_disk; w; w = w->next_disk) {
       const auto* writer = dynamic_cast<const disk_w*>(w);
-      if (writer && writer->present && writer->drive_index == reader->same_as_drive) reader->same_as_disk = writer->id;
+      if (writer && writer->present && writer->drive_index == index) return writer;
     }
+    return nullptr;
+  };
+  for (stddisk* d = computer->first_disk; d; d = d->next_disk) {
+    auto* reader = dynamic_cast<disk_w*>(d);
+    if (!reader) continue;
+    if (const stddisk* writer = reader->same_as_drive ? disk_of_drive(reader->same_as_drive) : nullptr)
+      reader->same_as_disk = writer->id;
+    for (const fk_shared_drive& shared : reader->shared_drives)
+      if (const stddisk* writer = disk_of_drive(shared.drive))
+        reader->shared_with.push_back({writer->id, shared.offset});
   }
 }

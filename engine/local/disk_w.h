@@ -5,6 +5,7 @@
 #include "engine/model/disk.h"
 
 #include <cstdint>
+#include <vector>
 
 class disk_w : public local_disk {
  public:
@@ -20,6 +21,7 @@ class disk_w : public local_disk {
   bool constructed() const { return usable; }
 
   bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
+  bool flush_device() override;
   bool hide_from_os() override;
   bool set_volume_letter(uint32_t first, uint32_t count, uint8_t letter) override;
 
@@ -28,6 +30,8 @@ class disk_w : public local_disk {
   // Without the access flag because the drive of this index keeps the same
   // sectors writable under another name (0: none).
   uint32_t same_as_drive = 0;
+  // Read-only: the writable drives over some of its sectors, and where.
+  std::vector<fk_shared_drive> shared_drives;
 
  private:
   bool apply_drive_info(bool exclusive, bool bios_limit_option);
@@ -38,6 +42,7 @@ class disk_w : public local_disk {
 
 // Gives each disk of the computer that is read-only because another of its
 // drives keeps the same sectors writable (disk_w::same_as_drive) the id of
-// that disk (stddisk::same_as_disk). Run once the computer's disks are all
-// built.
+// that disk (stddisk::same_as_disk), and each read-only disk the disks that
+// write some of its sectors under other names (stddisk::shared_with). Run
+// once the computer's disks are all built.
 void name_writers_of_shared_sectors(da_computer* computer);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -149,6 +150,17 @@ fk_status check_range(const drive_entry& d, uint32_t lba_low, uint32_t lba_high,
   return FK_OK;
 }
 
+// Makes what was written to the drive reach the device itself: the kernel
+// keeps a write in its cache and reports a failing write-back (a full file
+// system under an image or a loop device's backing file, a device that fails
+// its cache flush) only here. A drive opened read-only wrote nothing.
+fk_status flush_drive(drive_entry& d) {
+  ++d.flushes;
+  if (d.failing_flushes) return FK_ERR_IO;
+  if (!d.writable) return FK_OK;
+  return ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
+}
+
 }  // namespace
 
 }  // namespace frimlok_internal
@@ -244,6 +256,7 @@ fk_status fkGetDriveInfo(fk_handle handle, fk_drive_info* info) {
   info->writable = d->writable;
   info->held_elsewhere = d->held_elsewhere;
   info->same_as = d->same_as;
+  info->shared = d->shared;
   drive_info_reshaper hook;
   {
     library_state& s = state();
@@ -272,6 +285,18 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   if (!d) return FK_ERR_BAD_HANDLE;
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
+  // The kernel keeps a cache of each block device node of its own: what
+  // another name of the disk wrote since (its image file, the loop device
+  // over it, its whole disk) is not in this node's. A drive this process
+  // does not write is read from the device itself: the cache drops the
+  // whole pages that hold the range (it keeps a page the range only
+  // touches).
+  if (d->block_device && !d->writable) {
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = offset / page * page;
+    const uint64_t to = (offset + length + page - 1) / page * page;
+    ::posix_fadvise(d->fd, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
+  }
   auto* at = static_cast<uint8_t*>(buffer);
   while (length > 0) {
     const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
@@ -305,11 +330,17 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   return FK_OK;
 }
 
+fk_status fkFlushDrive(fk_handle handle) {
+  count_call();
+  const auto d = drive_of(handle);
+  return d ? flush_drive(*d) : FK_ERR_BAD_HANDLE;
+}
+
 fk_status fkInvalidateDrive(fk_handle handle, const fk_drive_layout*) {
   count_call();
   const auto d = drive_of(handle);
   if (!d) return FK_ERR_BAD_HANDLE;
-  if (d->writable && ::fsync(d->fd) != 0) return FK_ERR_IO;
+  if (const fk_status flushed = flush_drive(*d)) return flushed;
   if (!d->block_device) return FK_OK;
   if (::ioctl(d->fd, BLKRRPART) == 0) return FK_OK;
   // A partition in use keeps the kernel on the old layout until a restart.

@@ -146,6 +146,15 @@ struct fk_bios_geometry {
 
 inline constexpr std::size_t fk_drive_extra_size = 33;
 
+// A writable drive that keeps some of a read-only drive's sectors under
+// another name, and where: the read-only drive's first byte is byte offset
+// of that drive (negative when it begins before that drive does).
+struct fk_shared_drive {
+  uint32_t drive = 0;  // the writable drive's index (from 1)
+  int64_t offset = 0;
+  friend bool operator==(const fk_shared_drive&, const fk_shared_drive&) = default;
+};
+
 struct fk_drive_info {
   uint64_t sector_count = 0;
   uint32_t heads = 0;
@@ -169,6 +178,10 @@ struct fk_drive_info {
   // Read-only: the drive of this index, listed before and writable, keeps
   // some of the same sectors under another name (0: none).
   uint32_t same_as = 0;
+  // Read-only: every writable drive of the scan that keeps some of this
+  // drive's sectors, same_as's among them, in list order: a write through
+  // one of them changes what this drive reads.
+  std::vector<fk_shared_drive> shared;
 };
 
 // One partition of a drive layout handed to fkInvalidateDrive.
@@ -258,8 +271,14 @@ fk_status fkGetDriveInfo(fk_handle drive, fk_drive_info* info);
 fk_status fkClose(fk_handle handle);
 fk_status fkReadDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, void* buffer);
 fk_status fkWriteDrive(fk_handle drive, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer);
-// Flushes the drive and has the kernel re-read a block device's partition
-// table. layout may be null; the kernel reads the layout from the disk.
+// Makes every sector written to the drive so far reach the device, past the
+// kernel's cache (fdatasync): FK_ERR_IO when the device did not take them
+// all, though each write had succeeded. A drive opened read-only has nothing
+// to flush.
+fk_status fkFlushDrive(fk_handle drive);
+// Flushes the drive as fkFlushDrive does (failing as it fails) and has the
+// kernel re-read a block device's partition table. layout may be null; the
+// kernel reads the layout from the disk.
 fk_status fkInvalidateDrive(fk_handle drive, const fk_drive_layout* layout);
 fk_status fkMakeDriveInvisible(fk_handle drive);
 fk_status fkSetVolumeLetterEx(fk_handle drive, uint32_t start_low, uint32_t start_high, uint32_t count_low,

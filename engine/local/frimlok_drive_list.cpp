@@ -101,9 +101,23 @@ std::string last_component(const std::string& path) {
 
 // An image file whose mode lets nobody write it: root may open it for
 // writing all the same, but its owner has said it is not to be changed.
-bool file_without_write_permission(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+bool file_without_write_permission(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// What an entry that is neither a file nor a block device is, for the line
+// that leaves it out.
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a character device";  // all that is left once links are followed
+}
+
+// Opens again what place (an O_PATH descriptor) names: the same file, even
+// when another one has been put at its path since.
+int reopen(int place, int flags) {
+  return ::open(("/proc/self/fd/" + std::to_string(place)).c_str(), flags | O_CLOEXEC);
 }
 
 // The write locks this process holds, one for each file it has open for
@@ -193,24 +207,25 @@ uint32_t writable_drive_over(const drive_store& store, const std::vector<std::sh
   return 0;
 }
 
-// Opens path for reading and writing, or only for reading when that fails,
-// read_only is asked, the file's mode forbids writing, a drive listed
+// Opens the drive for reading and writing, or only for reading when that
+// fails, read_only is asked, the file's mode forbids writing, a drive listed
 // before keeps the same sectors writable, or the write locks cannot be had:
 // another writer (another copy of the program, a partitioning tool,
 // `flock`, or this copy through another name of the disk) may write the
 // disk at any time, and sectors kept here from before would then overwrite
 // what it wrote. Returns the descriptor or -1 with errno set; the drive's
 // store (which only a writable drive's later entries are checked against)
-// is set from what was opened for writing.
-int open_drive(const std::string& path, bool read_only, const std::vector<std::shared_ptr<drive_entry>>& listed,
-               drive_entry& drive) {
+// is set from what was opened for writing. place is the drive's file or
+// node opened as O_PATH, st what fstat says of it.
+int open_drive(int place, const struct stat& st, bool read_only,
+               const std::vector<std::shared_ptr<drive_entry>>& listed, drive_entry& drive) {
   drive.writable = false;
-  if (!read_only && !file_without_write_permission(path)) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    struct stat st {};
+  if (!read_only && !file_without_write_permission(st)) {
+    const int fd = reopen(place, O_RDWR);
+    struct stat opened {};
     std::optional<uint64_t> bytes;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && (bytes = drive_bytes(fd, st))) {
-      drive.store = store_of(st, *bytes);
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && (bytes = drive_bytes(fd, opened))) {
+      drive.store = store_of(opened, *bytes);
       drive.same_as = writable_drive_over(drive.store, listed);
       const write_lock_outcome lock = drive.same_as ? write_lock_outcome::failed : take_write_locks(fd, drive);
       if (lock == write_lock_outcome::held) {
@@ -221,7 +236,29 @@ int open_drive(const std::string& path, bool read_only, const std::vector<std::s
     }
     if (fd >= 0) ::close(fd);
   }
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return reopen(place, O_RDONLY);
+}
+
+// Gives each read-only drive of the scan the writable drives over some of
+// its bytes, wherever they are listed: a write through one of them changes
+// what the read-only drive reads. A drive opened only for reading gets its
+// store here.
+void name_shared_drives(const std::vector<std::shared_ptr<drive_entry>>& drives) {
+  for (const std::shared_ptr<drive_entry>& reader : drives) {
+    if (reader->writable) continue;
+    if (reader->store.end_byte == 0) {
+      struct stat st {};
+      std::optional<uint64_t> bytes;
+      if (::fstat(reader->fd, &st) != 0 || !(bytes = drive_bytes(reader->fd, st))) continue;
+      reader->store = store_of(st, *bytes);
+    }
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+      const drive_entry& writer = *drives[i];
+      if (!writer.writable || !writer.store.overlaps(reader->store)) continue;
+      const int64_t offset = int64_t(reader->store.first_byte) - int64_t(writer.store.first_byte);
+      reader->shared.push_back({uint32_t(i + 1), offset});
+    }
+  }
 }
 
 }  // namespace
@@ -267,12 +304,30 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
   auto drive = std::make_shared<drive_entry>();
   drive->path = path;
   drive->name = last_component(path);
-  drive->fd = open_drive(path, options.read_only, listed, *drive);
-  if (drive->fd < 0) {
+  // The entry is looked at through a descriptor that only names it
+  // (O_PATH): opening a FIFO would wait for its other end, and a character
+  // device may act on being opened. Only a file or a block device is opened
+  // for its bytes, and through that descriptor, so that nothing put at the
+  // path in the meantime is opened instead.
+  const int place = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  struct stat st {};
+  if (place < 0 || ::fstat(place, &st) != 0) {
     reason = std::strerror(errno);
+    if (place >= 0) ::close(place);
     return nullptr;
   }
-  struct stat st {};
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    ::close(place);
+    reason = std::string("it is ") + kind_of(st.st_mode) + ", not a file or block device";
+    return nullptr;
+  }
+  drive->fd = open_drive(place, st, options.read_only, listed, *drive);
+  const int open_error = errno;
+  ::close(place);
+  if (drive->fd < 0) {
+    reason = std::strerror(open_error);
+    return nullptr;
+  }
   if (::fstat(drive->fd, &st) != 0) {
     reason = std::strerror(errno);
     return nullptr;
@@ -297,11 +352,8 @@ std::shared_ptr<drive_entry> make_drive(const std::string& path, const entry_opt
     int logical = 0;
     if (::ioctl(drive->fd, BLKSSZGET, &logical) == 0 && logical > 0) drive->sector_size = uint32_t(logical);
     drive->model = read_first_line(std::string(sys_block_dir) + "/" + drive->name + "/device/model");
-  } else if (S_ISREG(st.st_mode)) {
-    bytes = uint64_t(st.st_size);
   } else {
-    reason = "not a file or block device";
-    return nullptr;
+    bytes = uint64_t(st.st_size);
   }
   if (options.sector_size) drive->sector_size = *options.sector_size;
   if (options.heads) drive->heads = *options.heads;
@@ -341,6 +393,7 @@ std::vector<std::shared_ptr<drive_entry>> drives_from_list(const std::string& li
     else
       complain(path, reason);
   }
+  name_shared_drives(drives);
   return drives;
 }
 

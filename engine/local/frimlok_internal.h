@@ -72,7 +72,8 @@ struct drive_store {
   uint64_t first_byte = 0;
   uint64_t end_byte = 0;  // one past the last byte
   // Besides the drive's own node or file, what a writer of the drive locks:
-  // the whole disk's node of a partition, the backing file of a loop device.
+  // the whole disk's node of a partition, the backing file of a loop device
+  // (while a name of it is left), the nodes of the loop devices over a file.
   std::vector<std::string> lock_paths;
 
   bool overlaps(const drive_store& other) const {
@@ -94,6 +95,8 @@ struct drive_entry {
   // Opened read-only because the drive of this index (from 1), listed
   // before it and writable, keeps some of its sectors.
   uint32_t same_as = 0;
+  // Read-only: the writable drives of the scan over some of its bytes.
+  std::vector<fk_shared_drive> shared;
   drive_store store;
   std::vector<file_identity> write_locks;  // this process's, while writable
   bool block_device = false;
@@ -105,6 +108,10 @@ struct drive_entry {
   uint32_t bios_number = 0;
   std::string model;
   std::vector<sector_range> bad;
+  // The flushes asked of the drive, and whether the test hooks make them
+  // fail as a device whose write-back fails would.
+  std::atomic<uint32_t> flushes{0};
+  std::atomic<bool> failing_flushes{false};
 
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;
@@ -264,7 +271,8 @@ std::optional<dev_t> parse_device(std::string_view text);
 std::vector<std::shared_ptr<drive_entry>> drives_of_machine();
 // Where the bytes of an open drive are kept (st: the drive's fstat, bytes:
 // its size): a regular file is its own store; a block device is followed
-// through /sys to its whole disk and from a loop device to its backing file.
+// through /sys to its whole disk and from a loop device to its backing file,
+// which the kernel names by device and inode.
 drive_store store_of(const struct stat& st, uint64_t bytes);
 // The kernel's partitions of a block-device drive, by partition number.
 std::vector<std::shared_ptr<volume_entry>> kernel_partitions(const drive_entry& drive);

@@ -1,6 +1,7 @@
 // A kernel partition as the running system uses it: its mount points
 // (/proc/self/mountinfo), its label, the bytes in use, and the processes
 // whose files lie on it (/proc/<pid>).
+#include "common/proc_files.h"
 #include "engine/local/frimlok_internal.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/fs.h>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdlib.h>
@@ -219,9 +222,10 @@ std::vector<uint8_t> opened_files_record(const std::vector<process_files>& proce
 // vanish or hide their details while they are looked at are passed over.
 std::vector<process_files> kernel_opened_files(const volume_entry& v) {
   std::vector<process_files> out;
-  DIR* proc = ::opendir("/proc");
+  using folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+  const folder proc(::opendir("/proc"), ::closedir);
   if (!proc) return out;
-  while (const dirent* e = ::readdir(proc)) {
+  while (const dirent* e = ::readdir(proc.get())) {
     const auto pid = parse_number(e->d_name);
     if (!pid || *pid > 0xFFFFFFFFu) continue;
     const std::string base = std::string("/proc/") + e->d_name;
@@ -230,17 +234,20 @@ std::vector<process_files> kernel_opened_files(const volume_entry& v) {
       const std::string path = base + "/" + link;
       if (link_is_on(path, v.device)) names.insert(read_link(path));
     }
-    if (DIR* fds = ::opendir((base + "/fd").c_str())) {
-      while (const dirent* f = ::readdir(fds)) {
+    if (const folder fds(::opendir((base + "/fd").c_str()), ::closedir); fds) {
+      while (const dirent* f = ::readdir(fds.get())) {
         if (f->d_name[0] == '.') continue;
         const std::string path = base + "/fd/" + f->d_name;
         if (link_is_on(path, v.device)) names.insert(read_link(path));
       }
-      ::closedir(fds);
     }
-    std::ifstream maps(base + "/maps");
+    // Read last: a process that ended while it was looked at fails this
+    // read, and what was found of it before does not count.
+    const std::optional<std::string> maps = read_proc_file(base + "/maps");
+    if (!maps) continue;
+    std::istringstream lines(*maps);
     std::string line;
-    while (std::getline(maps, line)) {
+    while (std::getline(lines, line)) {
       // address perms offset dev inode path; dev is "MM:mm" in hexadecimal
       std::istringstream fields(line);
       std::string address, perms, offset, device, inode;
@@ -261,7 +268,6 @@ std::vector<process_files> kernel_opened_files(const volume_entry& v) {
     for (const std::string& name : names) p.files.push_back(utf16_from_utf8(name));
     out.push_back(std::move(p));
   }
-  ::closedir(proc);
   std::sort(out.begin(), out.end(), [](const process_files& a, const process_files& b) { return a.pid < b.pid; });
   return out;
 }

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/loop.h>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utility>
 
 namespace frimlok_internal {
@@ -40,15 +44,33 @@ std::string sys_dir_of(dev_t device) {
 // them: a store further down is taken as the disk where the walk stops.
 constexpr int deepest_store = 8;
 
-// What the kernel calls a backing file that has been deleted since.
-constexpr std::string_view deleted_mark = " (deleted)";
-
 // The node in /dev of a whole disk's folder under /sys, when it is that disk.
 std::string node_of(const std::string& sys_dir, dev_t device) {
   const std::string node = "/dev/" + sys_dir.substr(sys_dir.find_last_of('/') + 1);
   struct stat st {};
   if (::stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) return {};
   return node;
+}
+
+// The file behind a loop device and where in it the device starts, as the
+// kernel keeps them: by device and inode, which stay true when the file's
+// name is deleted or renamed (its backing_file under /sys then names
+// nothing). Nothing for a node that is no loop device or has no file.
+std::optional<loop_info64> loop_status(const std::string& node) {
+  if (node.empty()) return std::nullopt;
+  const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  loop_info64 info{};
+  const bool ok = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return info;
+}
+
+// Whether path names the file of that device and inode.
+bool names_file(const std::string& path, dev_t device, ino_t inode) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
 // Follows the block device through /sys: a partition to its whole disk, a
@@ -71,27 +93,59 @@ void follow_block_device(dev_t device, drive_store& store, int depth) {
     store.device = *whole;
     dir = whole_dir;
   }
+  // Only a loop device has this folder, and only while it has a file.
   std::string backing = read_first_line(dir + "/loop/backing_file");
   if (backing.empty()) return;
-  // A deleted file is kept by the loop device alone: nobody can open it by
-  // a name, so the loop device is the disk.
-  if (backing.size() >= deleted_mark.size() &&
-      backing.compare(backing.size() - deleted_mark.size(), deleted_mark.size(), deleted_mark) == 0)
+  // Where the kernel cannot be asked, the loop device is the disk.
+  const auto status = loop_status(node_of(dir, store.device));
+  if (!status) return;
+  store.first_byte += status->lo_offset;
+  store.end_byte += status->lo_offset;
+  if (status->lo_rdevice != 0) {
+    const dev_t backing_device = dev_t(status->lo_rdevice);
+    struct stat st {};
+    if (::stat(backing.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == backing_device)
+      store.lock_paths.push_back(std::move(backing));
+    follow_block_device(backing_device, store, depth + 1);
     return;
-  struct stat st {};
-  if (::stat(backing.c_str(), &st) != 0) return;
-  const uint64_t offset = read_number_file(dir + "/loop/offset").value_or(0);
-  store.first_byte += offset;
-  store.end_byte += offset;
-  if (S_ISREG(st.st_mode)) {
-    store.whole_disk = false;
-    store.device = st.st_dev;
-    store.inode = st.st_ino;
-    store.lock_paths.push_back(std::move(backing));
-  } else if (S_ISBLK(st.st_mode)) {
-    store.lock_paths.push_back(std::move(backing));
-    follow_block_device(st.st_rdev, store, depth + 1);
   }
+  store.whole_disk = false;
+  store.device = dev_t(status->lo_device);
+  store.inode = ino_t(status->lo_inode);
+  // A deleted name (the kernel marks it " (deleted)") or one given to
+  // another file since locks nothing of this one: another program reaches
+  // the file only by a name it still has, and meets this drive's lock on
+  // its loop device there (see loop_nodes_over).
+  if (names_file(backing, store.device, store.inode)) store.lock_paths.push_back(std::move(backing));
+}
+
+// The names under /sys/block, in order.
+std::vector<std::string> block_names() {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(sys_block_dir)) {
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The nodes of the loop devices whose backing file is the file st names,
+// whatever name the loop device was given it by.
+std::vector<std::string> loop_nodes_over(const struct stat& st) {
+  std::vector<std::string> nodes;
+  for (const std::string& name : block_names()) {
+    const std::string dir = std::string(sys_block_dir) + "/" + name;
+    if (read_first_line(dir + "/loop/backing_file").empty()) continue;
+    const auto device = parse_device(read_first_line(dir + "/dev"));
+    std::string node = device ? node_of(dir, *device) : std::string();
+    const auto status = loop_status(node);
+    if (status && status->lo_rdevice == 0 && dev_t(status->lo_device) == st.st_dev &&
+        ino_t(status->lo_inode) == st.st_ino)
+      nodes.push_back(std::move(node));
+  }
+  return nodes;
 }
 
 }  // namespace
@@ -104,6 +158,7 @@ drive_store store_of(const struct stat& st, uint64_t bytes) {
   } else {
     store.device = st.st_dev;
     store.inode = st.st_ino;
+    store.lock_paths = loop_nodes_over(st);
   }
   return store;
 }
@@ -125,15 +180,8 @@ std::optional<dev_t> parse_device(std::string_view text) {
 }
 
 std::vector<std::shared_ptr<drive_entry>> drives_of_machine() {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(sys_block_dir)) {
-    while (const dirent* e = ::readdir(dir))
-      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
   std::vector<std::shared_ptr<drive_entry>> drives;
-  for (const std::string& name : names) {
+  for (const std::string& name : block_names()) {
     std::string reason;
     // Empty loop and RAM devices, drives without a medium (no sector) and
     // devices this process may not open are not drives.

@@ -11,15 +11,15 @@ namespace {
 // The numbers given to test volumes that do not bring their own.
 constexpr uint32_t first_test_volume_number = 0xFFF00001;
 
-// Changes the bad sectors of the drive (as fkOpenDrive numbers it); false
-// when the layer has no such drive.
+// Does something to the drive (as fkOpenDrive numbers it) under the
+// state's lock; false when the layer has no such drive.
 template <typename Change>
-bool change_bad_sectors(uint32_t drive_index, Change change) {
+bool change_drive(uint32_t drive_index, Change change) {
   library_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   for (const std::shared_ptr<drive_entry>& d : s.drives) {
     if (d->index != drive_index) continue;
-    change(d->bad);
+    change(*d);
     return true;
   }
   return false;
@@ -81,11 +81,21 @@ void fk_test_set_volume_label(uint32_t id, const std::u16string& label) {
 }
 
 bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last) {
-  return change_bad_sectors(drive_index, [&](std::vector<sector_range>& bad) { bad.push_back({first, last}); });
+  return change_drive(drive_index, [&](drive_entry& d) { d.bad.push_back({first, last}); });
 }
 
 bool fk_test_mend_sectors(uint32_t drive_index) {
-  return change_bad_sectors(drive_index, [](std::vector<sector_range>& bad) { bad.clear(); });
+  return change_drive(drive_index, [](drive_entry& d) { d.bad.clear(); });
+}
+
+bool fk_test_fail_flushes(uint32_t drive_index, bool fail) {
+  return change_drive(drive_index, [fail](drive_entry& d) { d.failing_flushes = fail; });
+}
+
+uint32_t fk_test_flush_count(uint32_t drive_index) {
+  uint32_t count = 0;
+  change_drive(drive_index, [&count](const drive_entry& d) { count = d.flushes; });
+  return count;
 }
 
 fk_test_drive_info_fn fk_test_set_drive_info_hook(fk_test_drive_info_fn hook) {

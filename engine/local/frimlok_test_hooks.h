@@ -61,6 +61,15 @@ bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last
 // bad= option too: the disk mended. false when the layer has no such drive.
 bool fk_test_mend_sectors(uint32_t drive_index);
 
+// From now on every flush of the drive (fkFlushDrive, and the one that
+// fkInvalidateDrive begins with) fails with FK_ERR_IO, as it does on a
+// device whose write-back fails, while the writes themselves succeed; fail
+// false mends it. false when the layer has no such drive.
+bool fk_test_fail_flushes(uint32_t drive_index, bool fail);
+// The flushes asked of the drive since fkInitLib found it, failed ones
+// included; 0 when the layer has no such drive.
+uint32_t fk_test_flush_count(uint32_t drive_index);
+
 // Called at the end of every fkGetDriveInfo that succeeds, to reshape what
 // the drive reports. Returns the previous hook; null removes it.
 using fk_test_drive_info_fn = void (*)(uint32_t drive_index, fk_drive_info* info);

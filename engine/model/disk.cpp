@@ -136,7 +136,11 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     sectors_written += count;
     speed_sectors_written += count;
     written = 1;
+    unflushed = 1;
     any_sector_written = true;
+  } else if (operation == IO_SYNC) {
+    // Handing the layout over flushes the device first.
+    unflushed = 0;
   }
 
   uint32_t raw_done = count;
@@ -175,6 +179,12 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
   }
   done = count;
   return true;
+}
+
+bool stddisk::flush() {
+  if (!unflushed) return true;
+  unflushed = 0;
+  return flush_device();
 }
 
 uint32_t stddisk::chs_sector_limit() const { return chs_sector_limit_of(this); }

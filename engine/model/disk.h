@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class holder;
 class table_holder;
@@ -36,6 +37,12 @@ class simpledisk {
   // sectors from first into or from buffer (count x sector size bytes).
   // done (may be null) receives the number of sectors passed.
   virtual bool transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done) = 0;
+  // Makes every sector written so far reach the device itself, past the
+  // caches on the way: a write the device did not take is lost although its
+  // transfer succeeded, and so every writer that calls its work done
+  // flushes first, once at its end. false when the device reports such a
+  // loss. A device with nothing to flush answers true.
+  virtual bool flush() { return true; }
 
   uint32_t sector_size = 512;  // bytes, a power of two
   uint32_t last_sector = 0;    // sector count - 1
@@ -79,6 +86,14 @@ class stddisk : public simpledisk {
 
   // The device work behind transfer. done is preset by the caller to count.
   virtual bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) = 0;
+
+  // Flushes the device (flush_device) when a write came since the last
+  // flush or synchronize. Its failure is told to the writer whose work it
+  // ends, and only to that one: the next flush is asked of the device again
+  // only after a new write.
+  bool flush() final;
+  // The device work behind flush.
+  virtual bool flush_device() { return true; }
 
   // --- virtual operations (stddisk answers 0, false or null; the setters do
   // nothing; plain_disk answers from its fields) ---
@@ -151,6 +166,9 @@ class stddisk : public simpledisk {
   uint8_t present = 0;  // the drive information was applied
   std::u16string system_name;
   uint8_t written = 0;  // set by every write, cleared by a successful synchronize
+  // Set by every write, cleared by a flush or a synchronize (which flushes
+  // the device as it hands the layout over), whatever came of them.
+  uint8_t unflushed = 0;
   uint8_t bios_number = 0;
   uint8_t bios_number_valid = 0;
   uint32_t speed_total_ms = 0;
@@ -186,6 +204,16 @@ class stddisk : public simpledisk {
   // same sectors writable under another name (the same image, a link to
   // it, a loop device over it, a partition of it): 0 when none does.
   uint32_t same_as_disk = 0;
+  // A writable disk that keeps some of this read-only disk's sectors under
+  // another name, and where: this disk's first byte is byte offset of that
+  // disk (negative when this disk begins before it).
+  struct shared_bytes {
+    uint32_t disk_id = 0;
+    int64_t offset = 0;
+  };
+  // Every such disk (same_as_disk's among them): a write through one of
+  // them changes what this disk reads (engine/model/other_names.h).
+  std::vector<shared_bytes> shared_with;
   // A write from outside the engine went over one of the disk's partition
   // tables: the model no longer holds what the disk does, and is read again
   // when next asked for (engine/model/stale_tables.h).

@@ -80,6 +80,13 @@ bool synchronize_all_disks() {
   return ok;
 }
 
+bool flush_written_disks() {
+  bool ok = true;
+  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d))
+    if (!d->flush()) ok = false;
+  return ok;
+}
+
 std::vector<sector_range> disk_ranges(const stddisk* disk, range_kind kind) {
   if (!disk) return {};
   switch (kind) {

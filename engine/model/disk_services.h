@@ -1,6 +1,6 @@
 // Small services over the disks that several parts of the engine share:
-// handing every disk's layout to the operating system, and lists of sector
-// ranges of a disk.
+// handing every disk's layout to the operating system, flushing what was
+// written, and lists of sector ranges of a disk.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,11 @@ class stddisk;
 // A synchronize transfer (IO_SYNC) on every disk of every computer; false
 // when any of them failed (the others are synchronized all the same).
 bool synchronize_all_disks();
+// A flush (stddisk::flush) of every disk of every computer written since its
+// last one: what the engine's call wrote reaches the devices before the call
+// answers. false when any of them failed (the others are flushed all the
+// same).
+bool flush_written_disks();
 
 struct sector_range {
   uint32_t first = 0;

@@ -149,6 +149,26 @@ void release_region_list(stddisk* disk) {
   dissolve_region_list(disk, [](const holder* h) { return h->is_free(); });
 }
 
+// ---------------------------------------------------------------- letting go
+
+namespace {
+holder_keeper* innermost_keeper = nullptr;
+}  // namespace
+
+holder_keeper::holder_keeper() : outer_(innermost_keeper) { innermost_keeper = this; }
+
+holder_keeper::~holder_keeper() { innermost_keeper = outer_; }
+
+std::vector<std::unique_ptr<holder>> holder_keeper::release() { return std::move(kept_); }
+
+void let_go_of(holder* h) {
+  if (!h) return;
+  if (innermost_keeper)
+    innermost_keeper->kept_.emplace_back(h);
+  else
+    delete h;
+}
+
 void destroy_holder_tree(table_holder* root) {
   std::unordered_set<holder*> tree;
   collect_tree(root, tree, 0);
@@ -422,7 +442,8 @@ bool partition_holder::delete_partition(bool write_now, bool also_delete_volume,
   parent = nullptr;
   if (write_now && table) table->set_dirty(true);
   // The table may be collapsed away here: it is not touched afterwards.
-  const uint32_t mode = RELAYOUT_COLLAPSE | (write_now ? uint32_t(RELAYOUT_WRITE) : 0u);
+  const bool collapse = !(request && request->keep_table);
+  const uint32_t mode = (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u) | (write_now ? uint32_t(RELAYOUT_WRITE) : 0u);
   if (!relayout_disk(computer_of(this), mode, disk) && write_now) written = false;
 
   if ((write_now || also_delete_volume) && handler && !(request && request->keep_volume)) {
@@ -436,7 +457,7 @@ bool partition_holder::delete_partition(bool write_now, bool also_delete_volume,
     handler = nullptr;
   }
   if (in_region_list(disk, this)) unlink_region(disk->first_holder, disk->last_holder, this);
-  delete this;
+  let_go_of(this);
   return written;
 }
 
@@ -585,6 +606,24 @@ void describe_region(partition_entry& e, stddisk* disk, uint8_t type, uint32_t r
   lba_to_entry_chs(e.end_field(), count ? first + count - 1 : first, disk);
 }
 
+// An EBR of the chain at that sector that holds no partition: the one a
+// partition deleted to be made again in its new form left (its request kept
+// the table), which the new form takes again when its EBR goes there. Were
+// a new EBR made at the same sector, the chain would link that sector to
+// itself.
+table_holder* ebr_without_partition_at(table_holder* root, uint32_t sector) {
+  std::vector<table_holder*> tables;
+  collect_tables(root, tables, 0);
+  for (table_holder* t : tables) {
+    if (t->is_root_table() || t->first_sector != sector || !t->was_read() || t->holds_unmodelled) continue;
+    const bool holds_partition = std::any_of(std::begin(t->slots), std::end(t->slots), [](const slot_record& rec) {
+      return rec.entry.type != 0 && !is_extended_type(rec.entry.type);
+    });
+    if (!holds_partition && t->first_empty_slot() >= 0) return t;
+  }
+  return nullptr;
+}
+
 // The table a new logical partition at first goes into: a new EBR, hooked
 // into the nearest table below it that can take one.
 table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uint32_t relative, uint32_t count) {
@@ -641,9 +680,10 @@ table_holder* new_ebr_for(stddisk* disk, table_holder* root, uint32_t first, uin
 
 }  // namespace
 
-bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
+std::vector<table_holder*> tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
+  std::vector<table_holder*> naming;
   table_holder* root = disk ? disk->root_table() : nullptr;
-  if (!root || count == 0) return true;
+  if (!root || count == 0) return naming;
   std::vector<table_holder*> tables;
   collect_tables(root, tables, 0);
   // EBRs link each other counting from the first one, as the disk has it.
@@ -654,7 +694,6 @@ bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
       break;
     }
   const uint64_t end = uint64_t(first) + count;
-  bool any = false;
   for (table_holder* t : tables) {
     for (const partition_entry& e : t->disk_entries) {
       if (!is_extended_type(e.type)) continue;
@@ -663,11 +702,17 @@ bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
       const bool still_a_table = std::any_of(
           tables.begin(), tables.end(), [named](const table_holder* other) { return other->first_sector == named; });
       if (still_a_table) continue;
-      t->set_dirty(true);
-      any = true;
+      naming.push_back(t);
+      break;
     }
   }
-  return !any || relayout_disk(disk->computer, RELAYOUT_WRITE, disk);
+  return naming;
+}
+
+bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
+  const std::vector<table_holder*> naming = tables_naming(disk, first, count);
+  for (table_holder* t : naming) t->set_dirty(true);
+  return naming.empty() || relayout_disk(disk->computer, RELAYOUT_WRITE, disk);
 }
 
 bool primary_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
@@ -708,9 +753,16 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
   } else {
     // The EBR sits before its partition, never on it or before the disk.
     if (relative == 0 || relative > first || !logical_fits_at(disk, first - relative, last)) return nullptr;
-    table = new_ebr_for(disk, root, first, relative, count);
-    if (!table) return nullptr;
-    at = 0;
+    table = ebr_without_partition_at(root, first - relative);
+    if (table) {
+      // It holds a partition that is there again.
+      table->removal_mark = REMOVAL_NONE;
+      at = table->first_empty_slot();
+    } else {
+      table = new_ebr_for(disk, root, first, relative, count);
+      if (!table) return nullptr;
+      at = 0;
+    }
   }
   if (slot < table_slot_count) {
     if (!make_room(table, slot)) return nullptr;

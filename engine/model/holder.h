@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class stddisk;
 class holder;
@@ -88,6 +89,11 @@ struct partition_request {
   uint32_t unique_id = 0;
   uint8_t letter = 0;
   uint8_t keep_volume = 0;
+  // The partition's EBR stays in the chain when the deletion leaves it
+  // without a partition, for the new form to take it again (see
+  // create_partition): the chain is not taken apart and put together anew
+  // around a partition that only changes its size or place.
+  uint8_t keep_table = 0;
   vol_handler* handler = nullptr;  // owned
 };
 
@@ -101,8 +107,9 @@ class holder {
 
   // --- virtual operations; a holder of the wrong kind does nothing and
   // answers the neutral value ---
-  // Partitions only: see holder.cpp. The holder is destroyed; false when the
-  // table write failed (the table keeps its write-error flag and stays dirty).
+  // Partitions only: see holder.cpp. The holder is let go of (let_go_of);
+  // false when the table write failed (the table keeps its write-error flag
+  // and stays dirty).
   virtual bool delete_partition(bool write_now, bool also_delete_volume, partition_request* request);
   virtual uint32_t get_batch_mark() const { return 0; }
   virtual uint32_t unique_id() const { return 0; }
@@ -301,6 +308,32 @@ void insert_region_sorted(stddisk* disk, holder* h);
 // linked into a region list any more.
 void destroy_holder_tree(table_holder* root);
 
+// --- holders the model lets go of ---
+// While a keeper lives, the holders the model lets go of (a deleted
+// partition, an EBR taken out of the chain) are handed to it instead of being
+// destroyed, unlinked from their tables and region lists: a change the
+// planned state only shows can then be taken back with the very holders it
+// took out. Keepers nest; the innermost one takes them.
+class holder_keeper {
+ public:
+  holder_keeper();
+  // Destroys what it still keeps.
+  ~holder_keeper();
+  holder_keeper(const holder_keeper&) = delete;
+  holder_keeper& operator=(const holder_keeper&) = delete;
+
+  // What it kept, handed over to the caller.
+  std::vector<std::unique_ptr<holder>> release();
+
+ private:
+  friend void let_go_of(holder* h);
+  holder_keeper* outer_;
+  std::vector<std::unique_ptr<holder>> kept_;
+};
+
+// Hands the holder to the keeper that lives, else destroys it.
+void let_go_of(holder* h);
+
 // Where a new partition may lie: the extended partition holds logical
 // partitions only, and no primary partition lies inside it. A primary only
 // outside the sectors the extended partition's chain spans; a logical only
@@ -337,6 +370,9 @@ bool disk_tables_written(const stddisk* disk);
 // names a sector that no longer holds one. False when a write failed (the
 // sectors must not be touched then).
 bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count);
+// The tables of the model whose sector on the disk still names a table in
+// first..first + count - 1 that the model no longer has (above).
+std::vector<table_holder*> tables_naming(stddisk* disk, uint32_t first, uint32_t count);
 
 // True when the boot manager's start sector, as recorded on the BIOS boot
 // disk (or on the partition's own disk), lies in the partition.

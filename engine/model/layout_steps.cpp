@@ -27,17 +27,6 @@ void for_each_computer(Fn fn) {
   for (da_computer* c = next_computer(nullptr, nullptr); c; c = next_computer(c, nullptr)) fn(c);
 }
 
-template <typename Fn>
-void for_each_table(stddisk* disk, Fn fn) {
-  table_holder* root = disk->root_table();
-  if (!root) return;
-  fn(root);
-  visit_tree_entries(disk, [&fn](const tree_entry& e) {
-    if (e.region->is_table()) fn(static_cast<table_holder*>(e.region));
-    return true;
-  });
-}
-
 // A layout of tables just read from the disk, or copied from their saved
 // copies, brings their entries into the engine's form (an extended entry's
 // CHS fields, an empty EBR taken out of the chain), which marks them
@@ -45,7 +34,7 @@ void for_each_table(stddisk* disk, Fn fn) {
 // asked for: such a table is written only once a command changes it. A
 // table whose write failed is still changed: the disk never got it.
 void take_tables_as_on_disk(stddisk* disk) {
-  for_each_table(disk, [](table_holder* t) { t->set_dirty(t->unwritten != 0); });
+  visit_tree_tables(disk, [](table_holder* t) { t->set_dirty(t->unwritten != 0); });
 }
 
 void take_tables_as_on_disk(da_computer* computer) {
@@ -56,7 +45,7 @@ void take_tables_as_on_disk(da_computer* computer) {
 // The tables are on the disk as they are now: how far each chain's logical
 // partitions reach is taken again at the next layout.
 void forget_logical_ends(stddisk* disk) {
-  for_each_table(disk, [](table_holder* t) { t->logical_end_taken = 0; });
+  visit_tree_tables(disk, [](table_holder* t) { t->logical_end_taken = 0; });
 }
 
 }  // namespace

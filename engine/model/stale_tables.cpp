@@ -1,8 +1,8 @@
 #include "engine/model/stale_tables.h"
 
-#include "engine/model/computer.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
+#include "engine/model/other_names.h"
 #include "engine/ptable/tree_order.h"
 
 #include <atomic>
@@ -48,7 +48,5 @@ void note_sectors_written(stddisk* disk, uint32_t first, uint32_t count) {
   // numbers of their own when one is a partition of the other) may have
   // had a table written: they are read again too, which costs a few
   // sectors when nothing changed.
-  if (da_computer* computer = disk->computer)
-    for (stddisk* d = computer->first_disk; d; d = d->next_disk)
-      if (d->same_as_disk == disk->id) d->tables_stale = 1;
+  for (const sectors_under_other_name& other : other_names_written(disk, first, count)) other.reader->tables_stale = 1;
 }

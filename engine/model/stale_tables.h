@@ -35,6 +35,6 @@ bool range_holds_table(stddisk* disk, uint32_t first, uint32_t count);
 
 // Told of every write transfer: outside the engine's calls, a write over a
 // table sector marks the disk's tables stale, and any write marks those of
-// the disks that hold the same sectors read-only under another name
-// (stddisk::same_as_disk).
+// the disks that hold the written sectors read-only under another name
+// (engine/model/other_names.h).
 void note_sectors_written(stddisk* disk, uint32_t first, uint32_t count);

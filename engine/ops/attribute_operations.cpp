@@ -12,7 +12,9 @@
 #include "engine/ops/operation_run.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/single_operations.h"
+#include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_walk.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 
@@ -74,11 +76,20 @@ uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
   return written_or_failed(written);
 }
 
-// A partition never takes the type of an extended partition, whichever
-// reader of the disk would take it for one: beside the extended partition
-// it would make a second one, or a second link in its EBR, and the chain
-// that readers follow would lose partitions.
-bool refused_type(uint8_t type) { return type == 0 || is_extended_container_type(type); }
+// A partition never takes a type that changes how the whole disk is read:
+// an extended type (whichever reader takes it for one) would make a second
+// extended partition beside the first, or a second link in its EBR, and the
+// chain that readers follow would lose partitions; an overlay or GPT type
+// would have the next start read the disk as holding none of them.
+bool refused_type(uint8_t type) { return type == 0 || is_disk_reading_type(type); }
+
+// A partition is hidden only in a state its table can carry with its type:
+// an MBR without the boot manager's record hides nothing but a FAT or NTFS
+// type, by the type bit. Any other would be written visible, and the next
+// start would read the partition so.
+uint32_t hidden_refusal(const holder* h, uint8_t type, uint32_t hidden_state) {
+  return table_holds_hidden(h->parent, type, hidden_state) ? API_ERR_NONE : API_ERR_TYPE_REFUSED;
+}
 
 // Operations on partitions that the prepared operation is on, copies from
 // or replaces are carried out before the partition goes.
@@ -144,19 +155,37 @@ engine_word set_hidden_command(X c, engine_word state) {
   const uint32_t hidden = uint32_t(state);
   return change_attribute(
       c, CMD_SET_HIDDEN, [hidden](prepared_operation& op) { op.hidden_state = hidden; },
-      [hidden](holder* h, bool write) { return settle_entry(h, h->set_hidden_state(hidden, write), write, true); });
+      [hidden](holder* h, bool write) { return settle_entry(h, h->set_hidden_state(hidden, write), write, true); },
+      [hidden](holder* h) { return hidden_refusal(h, uint8_t(h->type()), hidden); });
 }
 
 engine_word set_type_command(X c, engine_word type_word) {
-  const uint8_t type = uint8_t(type_word);
-  if (type_word > 0xFF || refused_type(type)) {
-    // Not journaled either: the commit would only refuse it again.
-    refuse_command(API_ERR_TYPE_REFUSED);
+  const uint8_t asked = uint8_t(type_word);
+  if (type_word > 0xFF || refused_type(asked)) {
+    fail_operation(API_ERR_TYPE_REFUSED);
     return done;
   }
+  // A FAT or NTFS type with the hiding bit is how a table stores such a
+  // partition hidden: every reader, the next start included, takes it for
+  // the plain type hidden by type, and so is it taken here.
+  const uint8_t plain = uint8_t(asked & ~hidden_type_bit);
+  const bool hides = (asked & hidden_type_bit) && is_fat_or_ntfs_type(plain);
+  const uint8_t type = hides ? plain : asked;
+  auto state_after = [hides](uint32_t state) { return hides && state == HIDDEN_VISIBLE ? HIDDEN_BY_TYPE : state; };
   return change_attribute(
-      c, CMD_SET_TYPE, [type](prepared_operation& op) { op.type = type; },
-      [type](holder* h, bool write) { return settle_entry(h, h->set_type(type, write), write, true); });
+      c, CMD_SET_TYPE,
+      [type, state_after](prepared_operation& op) {
+        op.type = type;
+        op.hidden_state = state_after(op.hidden_state);
+      },
+      [type, state_after](holder* h, bool write) {
+        const uint32_t state = state_after(h->hidden_state());
+        if (state == h->hidden_state()) return settle_entry(h, h->set_type(type, write), write, true);
+        // One write of the table carries both.
+        h->set_type(type, false);
+        return settle_entry(h, h->set_hidden_state(state, write), write, true);
+      },
+      [type, state_after](holder* h) { return hidden_refusal(h, type, state_after(h->hidden_state())); });
 }
 
 engine_word set_slot_command(X c, engine_word slot_word) {
@@ -165,13 +194,7 @@ engine_word set_slot_command(X c, engine_word slot_word) {
   return change_attribute(
       c, CMD_SET_SLOT, [slot](prepared_operation& op) { op.slot = slot; },
       [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); },
-      // Refused, it is not journaled either: the commit would only refuse
-      // it again.
-      [slot_word](holder* h) -> uint32_t {
-        const uint32_t refused = slot_refusal(h, slot_word);
-        if (refused) refuse_command(refused);
-        return refused;
-      });
+      [slot_word](holder* h) { return slot_refusal(h, slot_word); });
 }
 
 engine_word set_letter_command(X c, engine_word letter_word) {

@@ -223,8 +223,12 @@ engine_word select_by_number(X c, engine_word number) {
 }
 
 engine_word select_holder_at(X c, engine_word sector) {
-  // With the journal on, a new place to look at ends the operation prepared.
-  if (!engine_record().journal_off) finish_operation();
+  // With the journal on, a new place to look at ends the operation prepared;
+  // when that fails, the cursor stays where it was.
+  if (!engine_record().journal_off) {
+    finish_operation();
+    if (engine_record().api_error != API_ERR_NONE) return done;
+  }
   holder* found = nullptr;
   if (sector <= UINT32_MAX)
     for (holder* h = c.disk->first_holder; h && !found; h = h->next)
@@ -412,26 +416,42 @@ engine_word number_scheme(X, engine_word scheme) {
 
 // ------------------------------------------------------------------ the operation being prepared
 
+// An operation prepared after a step of it holds what the step set, even
+// when its plan fails: a later step may repair that.
+void count_operation_change() {
+  if (current_operation().code != OP_NONE) ++engine_record().operations.changed;
+}
+
 template <uint32_t type>
 engine_word prepare(X, engine_word) {
-  return prepare_operation(type);
+  const engine_word code = prepare_operation(type);
+  count_operation_change();
+  return code;
+}
+
+// Finishing what is not there (never prepared, or dropped since) is no
+// success: the caller's operation did not run.
+bool refused_without_operation() {
+  if (current_operation().code != OP_NONE) return false;
+  fail(API_ERR_NO_PLAN);
+  return true;
 }
 
 engine_word finish(X, engine_word) {
-  // Finishing what is not there (never prepared, or dropped since) is no
-  // success: the caller's operation did not run. Nor is it journaled, where
-  // it would fail the commit that replays it.
-  if (current_operation().code == OP_NONE) {
-    refuse_command(API_ERR_NO_PLAN);
-    return done;
-  }
-  finish_operation();
+  if (!refused_without_operation()) finish_operation();
+  return done;
+}
+
+engine_word drop(X, engine_word) {
+  if (!refused_without_operation()) drop_prepared_operation();
   return done;
 }
 
 template <uint32_t code>
 engine_word parameter(X, engine_word argument) {
-  return set_operation_parameter(code, argument);
+  const engine_word result = set_operation_parameter(code, argument);
+  count_operation_change();
+  return result;
 }
 
 // ------------------------------------------------------------------ the journal and its view
@@ -477,6 +497,7 @@ const command_row rows[] = {
     {CMD_NEXT_IN_LIST, "CMD_NEXT_IN_LIST", O::interface, N::nothing, next_in_list},
     {CMD_PUSH_LETTER_SETTINGS, "CMD_PUSH_LETTER_SETTINGS", O::interface, N::nothing, push_letter_settings},
     {CMD_REREAD_TABLES, "CMD_REREAD_TABLES", O::interface, N::nothing, reread_tables_command},
+    {CMD_DROP_OPERATION, "CMD_DROP_OPERATION", O::executor, N::nothing, drop},
     {CMD_INIT_DISK, "CMD_INIT_DISK", O::executor, N::disk, init_disk_command},
     {CMD_SELECT_COMPUTER, "CMD_SELECT_COMPUTER", O::interface, N::nothing, select_computer_by_id},
     {CMD_COPY_DISK, "CMD_COPY_DISK", O::executor, N::disk, copy_disk_command},

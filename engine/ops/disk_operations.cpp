@@ -469,13 +469,17 @@ engine_word copy_disk_command(X c, engine_word source_id) {
   } unlock_after{source};
   operation_run run(CMD_COPY_DISK, source->root_table(), true);
   disk_copy copy{source, target, run.writes()};
+  // The operation prepared on the source is carried out first: the copy
+  // reads the tables it changes. Should its finish fail, the target stays as
+  // it was. One that goes to the target too is dropped with the target's
+  // partitions.
+  if (operation_on_disk(source) && !operation_on_disk(target)) {
+    finish_operation();
+    if (engine_record().api_error != API_ERR_NONE) return done;
+  }
   if (const uint32_t error = make_empty(target, 0, copy.write, nullptr)) {
     fail_operation(error);
     return done;
-  }
-  if (operation_on_disk(source)) {
-    finish_operation();
-    if (engine_record().api_error != API_ERR_NONE) return done;
   }
 
   if (!copy_tables(copy)) {

@@ -18,7 +18,9 @@ class da_computer;
 
 // Every argument and result is one word wide enough for a pointer: queries
 // hand out engine objects and texts (borrowed, valid until the next command
-// that changes the model); values keep their 32-bit meaning otherwise.
+// that changes the model); values keep their 32-bit meaning otherwise, and
+// a command whose argument is a sector number or count refuses a wider
+// one (engine/ops/engine_ids.h).
 using engine_word = uintptr_t;
 
 // Start flags: START_KEEP_JOURNAL keeps the journal on; START_NO_LOCAL_COMPUTER
@@ -34,7 +36,14 @@ void engine_commit();
 // Reads property id (0 and an API error for unknown ids or missing objects).
 engine_word engine_query(uint32_t id);
 // Executes command code with one argument: its result, or the new journal
-// entry's id when the command was journaled.
+// entry's id when the command was journaled. With the journal on, a command
+// that answers an API error is refused and not journaled, so that the
+// commit neither repeats it nor answers its error; but a change of the
+// operation being prepared whose plan then fails is journaled (a later
+// command may repair the plan), and so is a push or pop of the state stack,
+// and where a refused command ended the operation being prepared the
+// journal takes that end (CMD_FINISH, or CMD_DROP_OPERATION when its plan
+// failed) in its place.
 engine_word engine_command(uint32_t code, engine_word argument);
 
 // Builds the local computer with the start flags, or returns null. The engine

@@ -1,7 +1,22 @@
 // engine_command: the API error and the cancel flag cleared, check mode and
 // record mode, the code's row of the command table run, then the journal.
+//
+// The journal keeps what commands did, for the plan's replays and the commit
+// to do again. A command that answers an error is refused: it did nothing,
+// and is not journaled, so that the commit neither repeats nor reports it.
+// What a command answering an error may still have done is kept:
+// - a change of the operation being prepared, which stays prepared with its
+//   plan failing: the change stays with it for a later one to repair (the
+//   finish reports the operation's outcome);
+// - a push or pop of the state stack, whose saved or restored value failed;
+// - the end of the operation, when the command finished it before it was
+//   refused: the journal takes the end in the command's place, the finish
+//   when it was carried out, CMD_DROP_OPERATION when its plan failed.
+// The commit does not report the errors of the first two either: it fails
+// only where it did not do what the command did when it was given.
 #include "engine/model/cancel_flag.h"
 #include "engine/model/computer.h"
+#include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
 #include "engine/model/stale_tables.h"
 #include "engine/model/volume_locks.h"
@@ -12,6 +27,7 @@
 #include "engine/ops/executor.h"
 #include "engine/ops/journal.h"
 #include "engine/ops/pending_ops.h"
+#include "engine/ops/state_stack.h"
 
 #include <initializer_list>
 
@@ -79,6 +95,39 @@ void journal_form(uint32_t& code, engine_word& argument) {
   }
 }
 
+// What a command changes that it may change before it answers an error.
+struct command_traces {
+  engine_state::operation_tally operations;
+  size_t stack_depth;
+};
+
+command_traces traces_now() { return {engine_record().operations, state_stack().size()}; }
+
+// What a command answering an error did (see above).
+enum class refused_outcome { nothing, kept, operation_ended };
+
+refused_outcome what_refused_command_did(const command_traces& before) {
+  const command_traces after = traces_now();
+  if (after.operations.changed != before.operations.changed && current_operation().code != OP_NONE)
+    return refused_outcome::kept;
+  if (after.stack_depth != before.stack_depth) return refused_outcome::kept;
+  if (after.operations.carried_out != before.operations.carried_out ||
+      after.operations.dropped != before.operations.dropped)
+    return refused_outcome::operation_ended;
+  return refused_outcome::nothing;
+}
+
+// Appends a command to the journal, the estimates of the plan before it
+// freed: the new entry's id.
+engine_word journal_command(uint32_t code, engine_word argument) {
+  engine_state& s = engine_record();
+  free_pending_ops();
+  journal_cut();
+  if (!s.no_volume_unlock && journal_count() == 0) unlock_all_volumes(VOLUME_LOCK_SHARED_2, nullptr);
+  journal_form(code, argument);
+  return journal_append(code, argument);
+}
+
 bool has_needed_object(command_needs needs, const command_context& c) {
   uint32_t error = API_ERR_NONE;
   switch (needs) {
@@ -119,24 +168,30 @@ engine_word engine_command(uint32_t code, engine_word argument) {
     return 0;
   }
   const command_context context{cursor_computer(), cursor_disk(), cursor_holder()};
-  // A command run by this one (a replay, a restored state) keeps its
-  // refusal to itself.
-  const uint8_t outer_refused = s.command_refused;
-  s.command_refused = 0;
-  const engine_word result = has_needed_object(row->needs, context) ? row->run(context, argument) : 0;
-  const bool refused = s.command_refused;
-  s.command_refused = outer_refused;
+  const command_traces before = traces_now();
+  engine_word result = 0;
+  if (takes_sector_argument(code) && argument > UINT32_MAX)
+    s.api_error = API_ERR_NO_REGION;
+  else if (has_needed_object(row->needs, context))
+    result = row->run(context, argument);
   // A set of tables the guard refused reached no disk: the command failed,
   // and the model holds what the disks hold.
   if (restore_refused_tables()) s.api_error = API_ERR_EXEC_FAILED;
+  // What the command wrote is on the disks before it answers; a command run
+  // by another one (a commit's replay) leaves that to the outer call.
+  if (engine_call_depth() == 1 && !flush_written_disks() && s.api_error == API_ERR_NONE)
+    s.api_error = API_ERR_EXEC_FAILED;
 
-  if (refused || !journaling(code, argument)) return result;
-  // The estimates described the plan before this command.
-  free_pending_ops();
-  journal_cut();
-  if (!s.no_volume_unlock && journal_count() == 0) unlock_all_volumes(VOLUME_LOCK_SHARED_2, nullptr);
-  uint32_t journal_code = code;
-  engine_word journal_argument = argument;
-  journal_form(journal_code, journal_argument);
-  return journal_append(journal_code, journal_argument);
+  const refused_outcome refused =
+      s.api_error == API_ERR_NONE ? refused_outcome::nothing : what_refused_command_did(before);
+  s.error_kept = refused == refused_outcome::kept;
+  if (!journaling(code, argument)) return result;
+  if (s.api_error == API_ERR_NONE || refused == refused_outcome::kept) return journal_command(code, argument);
+  if (refused == refused_outcome::operation_ended) {
+    const uint32_t error = s.api_error;
+    const bool carried_out = s.operations.carried_out != before.operations.carried_out;
+    journal_command(carried_out ? CMD_FINISH : CMD_DROP_OPERATION, 0);
+    s.api_error = error;
+  }
+  return result;
 }

@@ -230,6 +230,13 @@ inline constexpr uint32_t first_query_id = 2;
 inline constexpr uint32_t last_query_id = 238;
 
 // ------------------------------------------------------------------ commands
+//
+// Every argument is one engine_word (engine/ops/engine.h), taken whole: a
+// command whose argument numbers or counts sectors (takes_sector_argument)
+// refuses a value past 32 bits with API_ERR_NO_REGION rather than take it
+// modulo 2^32, since the MBR tables number sectors in 32 bits, as
+// CMD_SET_TYPE refuses a type past 0xFF. (CMD_SELECT_HOLDER_AT finds no
+// holder at such a sector.)
 
 enum : uint32_t {
   CMD_SET_ACTIVE = 2,
@@ -259,6 +266,11 @@ enum : uint32_t {
   // Reads the tables of the disks written behind the engine's back again
   // [disk id, 0 for all] (engine/ops/table_reread.h).
   CMD_REREAD_TABLES = 24,
+  // Ends the operation being prepared without carrying it out, as a finish
+  // whose plan fails ends it, but without an error (API_ERR_NO_PLAN when
+  // none is prepared). The journal takes it in place of a refused command
+  // that ended the operation so.
+  CMD_DROP_OPERATION = 25,
   CMD_INIT_DISK = 27,
   CMD_SELECT_COMPUTER = 28,
   CMD_COPY_DISK = 29,
@@ -268,9 +280,16 @@ enum : uint32_t {
   CMD_SELECT_DISK_AT = 33,
   CMD_SET_DISK_VALUE = 34,
   CMD_SELECT_HOLDER_AT = 35,
+  // [0 visible, 1 hidden by type, 2 hidden by a zeroed type] Refused with
+  // API_ERR_TYPE_REFUSED above 2 and for a state the partition's table
+  // cannot carry: an MBR without the boot manager's record hides only a FAT
+  // or NTFS type, by type (1).
   CMD_SET_HIDDEN = 36,
   CMD_SELECT_HOLDER = 37,
   CMD_SELECT_HOLDER_BY_ID = 38,
+  // [pointer to the label] Reads 64 bytes (fs_label_size) from it, the
+  // label's full size whatever the file system; a null pointer is an empty
+  // label.
   CMD_SET_LABEL = 39,
   CMD_SET_LBA_TYPE_MODE = 40,
   CMD_SET_LETTER = 41,
@@ -280,6 +299,10 @@ enum : uint32_t {
   CMD_POP_STATE = 45,
   CMD_PUSH_STATE = 46,
   CMD_SELECT_SLOT = 47,
+  // [type byte] Refused with API_ERR_TYPE_REFUSED past 0xFF, for type 0, for
+  // a type that changes how the whole disk is read (is_disk_reading_type:
+  // extended, overlay and GPT protective types) and for one under which the
+  // partition's table cannot carry its hidden state.
   CMD_SET_TYPE = 48,
   CMD_SET_HOLDER_TAG = 49,
   CMD_PLUGIN_OP = 50,
@@ -289,7 +312,7 @@ enum : uint32_t {
   CMD_OP_RESET_TYPE = 56,
   CMD_OP_DISK = 57,
   CMD_OP_HOLDER = 58,
-  CMD_OP_START = 59,
+  CMD_OP_START = 59,  // [first sector, 32 bits]
   CMD_OP_PAST_FAT16_LIMIT = 60,
   CMD_OPTION_FORMAT_LEVEL = 61,
   CMD_OPTION_SWITCH_A = 62,
@@ -304,7 +327,7 @@ enum : uint32_t {
   CMD_OPTION_BIT_1 = 70,
   CMD_OP_PRIMARY = 71,
   CMD_OPTION_CLUSTER_BYTES = 72,
-  CMD_OP_SECTORS = 73,
+  CMD_OP_SECTORS = 73,       // [sector count, 32 bits]
   CMD_OP_RECOVER_MODE = 74,  // 0 off, 1 or 2 on
   CMD_SET_ARCHIVE_SPEED = 78,
   CMD_BATCH_TARGET = 79,
@@ -344,8 +367,12 @@ enum : uint32_t {
   CMD_RECORD_OPTIONS = 114,
   CMD_JOURNAL_OFF = 115,
   CMD_SET_LAST_WRITTEN_DISK = 116,
-  CMD_SET_LAST_WRITTEN_BOOT_LOCATION = 117,
+  CMD_SET_LAST_WRITTEN_BOOT_LOCATION = 117,  // [sector, 32 bits]
 };
+
+inline constexpr bool takes_sector_argument(uint32_t code) {
+  return code == CMD_OP_START || code == CMD_OP_SECTORS || code == CMD_SET_LAST_WRITTEN_BOOT_LOCATION;
+}
 
 // Valid command codes lie in this range; not every number in it is defined.
 inline constexpr uint32_t first_command_code = 2;

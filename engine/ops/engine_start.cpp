@@ -65,13 +65,6 @@ void reset_letter_settings() {
   list.numbering_scheme = numbering_scheme;
 }
 
-// The commands that open the operation being prepared or set one of its
-// parameters.
-bool is_operation_step(uint32_t code) {
-  return (code >= CMD_PREPARE_MODIFY && code <= CMD_PREPARE_CREATE) ||
-         (code >= first_parameter_code && code <= last_parameter_code);
-}
-
 }  // namespace
 
 local_computer_factory engine_set_computer_factory(local_computer_factory factory) {
@@ -178,10 +171,10 @@ void engine_commit() {
     engine_command(entry.code, entry.argument);
     const uint32_t error = s.api_error;
     journal_delete(entries.begin());
-    // A plan that fails while an operation is prepared can still be
-    // repaired by a later parameter; the finish reports one that never was.
-    const bool repairable = is_operation_step(entry.code) && is_plan_error(error);
-    if (error != API_ERR_NONE && !repairable && first_failure == API_ERR_NONE) first_failure = error;
+    // A command that did its part answering an error did so when it was
+    // given too (a plan that fails can still be repaired by a later command;
+    // the finish reports one that never was).
+    if (error != API_ERR_NONE && !s.error_kept && first_failure == API_ERR_NONE) first_failure = error;
     if (error == API_ERR_EXEC_FAILED || error == API_ERR_PLUGIN_REFUSED || cancel_requested()) break;
   }
   // An operation the journal left prepared is carried out too, unless the
@@ -211,6 +204,9 @@ void engine_commit() {
     report_operation_step(commit_refresh_step);
     if (!synchronize_all_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
   }
+  // The commit is done when what it wrote is on the disks: a synchronize
+  // has flushed the disk it handed over, the others are flushed here.
+  if (!flush_written_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
 
   reset_prepared_operation(false);
   s.api_error = first_failure;

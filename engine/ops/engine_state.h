@@ -34,10 +34,21 @@ struct engine_state {
   uint32_t last_written_boot_location = 0;
   uint8_t no_volume_unlock = 0;   // CMD_NO_VOLUME_UNLOCK
   uint8_t no_commit_refresh = 0;  // CMD_NO_COMMIT_REFRESH
-  // The command being executed refused its argument before it did anything
-  // (refuse_command): it is not journaled, as a replay would only refuse it
-  // again.
-  uint8_t command_refused = 0;
+  // What became of operations being prepared, counted as it happens, so
+  // that engine_command can tell what a command did to the operation beside
+  // its answer: each opening of one or change of its parameters, and each
+  // end, carried out or not (the planned state or the disks keep nothing of
+  // it then).
+  struct operation_tally {
+    uint32_t changed = 0;
+    uint32_t carried_out = 0;
+    uint32_t dropped = 0;
+  } operations;
+  // The last command answered an error but did its part all the same, which
+  // the journal keeps (engine_command): it changed the operation being
+  // prepared, which stays prepared with a plan that fails for a later
+  // command to repair, or the state stack.
+  uint8_t error_kept = 0;
 };
 
 // The batch: its target, value and holder (by unique id), the client's data

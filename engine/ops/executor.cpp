@@ -21,6 +21,8 @@
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/relayout.h"
+#include "engine/ptable/table_guard.h"
+#include "engine/ptable/table_walk.h"
 #include "engine/ptable/tree_order.h"
 #include "engine/ptable/type_normalise.h"
 #include "engine/resizer/data_mover.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using resizer::PART_FS_NONE;
 
@@ -104,11 +107,10 @@ void report_copy_progress(uint32_t done, uint32_t total) { report_operation_prog
 void end_operation(bool executed) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
+  ++(executed ? s.operations.carried_out : s.operations.dropped);
   if (!executed) {
-    if (creates_partition(op))
-      withdraw_planned_partition();
-    else
-      show_in_plan(partition_in_trees(op.holder_id), op.holder_hidden);
+    withdraw_planned_partition();
+    if (!creates_partition(op)) show_in_plan(partition_in_trees(op.holder_id), op.holder_hidden);
     give_back_letter(op.letter);
   }
   show_in_plan(partition_in_trees(op.replaced_id), op.replaced_hidden);
@@ -137,35 +139,123 @@ void repoint_boot_manager(stddisk* target, uint32_t boot_sector) {
   relayout_disk(owner->computer, RELAYOUT_WRITE, owner);
 }
 
-// What the data mover does for a finished operation acting for real.
-void execute_for_real() {
+// The model goes back to what the disks hold: the saved copies of their
+// tables, and the partitions' records from their detail records.
+void return_to_saved_tables() {
+  revert_to_baseline();
+  analyse_partitions(false);
+}
+
+// Puts the planned partition into the model acting for real, in place of the
+// partition being modified and of the one it replaces, with none of the
+// tables written yet: its steps (a deletion, then a creation) would
+// otherwise each write a set of tables, and a write failing or refused in
+// between would leave a partition out of the chain. False, with the model
+// as the disks hold it again, when no entry takes it (API_ERR_NO_ROOM) or
+// when the guard would refuse the tables (API_ERR_EXEC_FAILED): nothing is
+// written then.
+bool put_planned_partition(stddisk* disk, fs_detail* detail) {
+  bool made;
+  {
+    const deferred_table_writes deferred(disk);
+    made = create_planned_partition(true, true, detail);
+  }
+  if (!made) {
+    return_to_saved_tables();
+    return false;
+  }
+  if (find_table_fault(disk->root_table()) != table_fault::none) {
+    return_to_saved_tables();
+    fail(API_ERR_EXEC_FAILED);
+    return false;
+  }
+  return true;
+}
+
+// Writes the disk's changed tables in one walk; false when a write failed
+// (the tables not written stay changed for a later walk).
+bool write_changed_tables(stddisk* disk) {
+  return relayout_disk(disk->computer, RELAYOUT_WRITE | RELAYOUT_COLLAPSE, disk);
+}
+
+// The saved copy of a disk's tables (what the disk holds) from before a
+// write, to go back to when the write fails part-way: the tables the write
+// got to the disk are taken as the disk holds them now, and count as changed
+// (so that a later commit writes the model's contents over them).
+class saved_tables_before_write {
+ public:
+  explicit saved_tables_before_write(stddisk* disk) : disk_(disk) {
+    if (table_holder** saved = disk->saved_root_table_slot(); saved && *saved)
+      copy_ = copy_table_tree(disk, disk, saved);
+    visit_tree_tables(disk, [this](table_holder* t) {
+      if (t->is_dirty()) dirty_.push_back(t->first_sector);
+    });
+  }
+  ~saved_tables_before_write() {
+    if (copy_) destroy_holder_tree(copy_);
+  }
+  saved_tables_before_write(const saved_tables_before_write&) = delete;
+  saved_tables_before_write& operator=(const saved_tables_before_write&) = delete;
+
+  void put_back() {
+    table_holder** saved = disk_->saved_root_table_slot();
+    if (!saved || !copy_) return;
+    std::vector<const table_holder*> written;
+    visit_tree_tables(disk_, [this, &written](table_holder* t) {
+      const bool was_dirty = std::find(dirty_.begin(), dirty_.end(), t->first_sector) != dirty_.end();
+      if (was_dirty && !t->is_dirty()) written.push_back(t);
+    });
+    visit_tree_tables(
+        disk_,
+        [&written](table_holder* t) {
+          for (const table_holder* w : written) {
+            if (w->first_sector != t->first_sector) continue;
+            std::copy(std::begin(w->disk_entries), std::end(w->disk_entries), std::begin(t->disk_entries));
+            t->unwritten = 1;
+          }
+        },
+        copy_);
+    destroy_holder_tree(*saved);
+    *saved = copy_;
+    copy_ = nullptr;
+    return_to_saved_tables();
+  }
+
+ private:
+  stddisk* disk_;
+  table_holder* copy_ = nullptr;
+  std::vector<uint32_t> dirty_;
+};
+
+// The source of an operation acting for real: its detail record with the
+// window fitted to the partition as it is before anything changes, and
+// whether the boot manager's record points into it.
+struct operation_source_data {
+  fs_detail* detail = nullptr;  // null: the target is made anew
+  fs_detail window;
+  bool boot_manager_inside = false;
+};
+
+// What the data mover did for an operation acting for real.
+struct data_move {
+  const char* error = nullptr;  // its error text, or null
+  bool over_source = false;     // the copy went over the source's own sectors
+  // It stopped before it wrote anything to the target. A write that fails
+  // half-way counts none of its sectors as written, but may have written
+  // some: after a write error the target counts as touched.
+  bool target_untouched = false;
+  void settle(const char* text, uint8_t partly_written) {
+    error = text;
+    target_untouched = partly_written == 0 && resizer::error_code_of(text) != ERR_WRITE;
+  }
+};
+
+// The data mover's part of an operation acting for real: the source's data
+// copied to the planned place, or a new file system made there.
+data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_detail& target) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
-  stddisk* disk = find_disk_by_id(op.disk_id);
-  holder* source = partition_in_trees(op.source_id);
-  fs_detail* source_detail = op.detail_discarded ? nullptr : listed_detail(op.source_detail);
-  const uint32_t reported_holder = op.holder_id ? op.holder_id : op.source_id;
-  const bool boot_manager_in_source = source && pathvane_in_partition(source);
-  // The disk went (its computer was closed): there is nowhere to act.
-  if (!disk) {
-    end_operation(false);
-    fail(API_ERR_NO_DISK);
-    return;
-  }
-
-  report_operation_step(op.code);
-
-  // The data mover writes the new partition's sectors: a table the disk
-  // still has there (an empty extended partition's EBR, which the model
-  // counts as free space) must first be named by nothing. Should that write
-  // fail, nothing is cleared.
-  if (!write_tables_naming(disk, op.plan_start + op.entry_offset, op.plan_count - op.entry_offset)) {
-    end_operation(false);
-    fail(API_ERR_EXEC_FAILED);
-    return;
-  }
-
-  fs_detail target;
+  const fs_detail* source_detail = from_source.detail;
   if (source_detail) {
     target.info = source_detail->info;
     copy_detail_extras(target, *source_detail);
@@ -186,65 +276,72 @@ void execute_for_real() {
     std::memcpy(options.label, source_detail->info.label, sizeof options.label);
   }
 
+  data_move done;
   uint8_t partly_written = 0;
-  const char* error;
-  bool in_place = false;
-  if (source_detail) {
-    fs_detail window = *source_detail;
-    if (source) fit_detail_to_partition(window, source);
-    partition_info from = window.info;
-    in_place = from.device == disk &&
-               ranges_overlap(from.first_sector, from.sector_count, result.first_sector, result.sector_count);
-    // The second boot-sector location the last written partition left behind
-    // belongs to this source when it lies inside it.
-    const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
-    const uint32_t stored = s.last_written_boot_location;
-    if ((from.device == stored_disk || op.use_source) && stored >= from.first_sector &&
-        uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
-      from.boot_locations[1] = stored;
-    error = resizer::copy_partition(&options, from, result, &partly_written);
-  } else {
+  if (!source_detail) {
     partition_info window = result;
-    error = resizer::format_new(&options, window, result, &partly_written);
+    done.settle(resizer::format_new(&options, window, result, &partly_written), partly_written);
+    return done;
   }
+  partition_info from = from_source.window.info;
+  done.over_source = from.device == disk &&
+                     ranges_overlap(from.first_sector, from.sector_count, result.first_sector, result.sector_count);
+  // The second boot-sector location the last written partition left behind
+  // belongs to this source when it lies inside it.
+  const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
+  const uint32_t stored = s.last_written_boot_location;
+  if ((from.device == stored_disk || op.use_source) && stored >= from.first_sector &&
+      uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
+    from.boot_locations[1] = stored;
+  done.settle(resizer::copy_partition(&options, from, result, &partly_written), partly_written);
+  return done;
+}
 
-  const uint8_t code = resizer::error_code_of(error);
-  if (code == ERR_CANCELED) {
-    // A cancelled copy is no failure: the source and the tables stay.
-    end_operation(false);
-    return;
-  }
-  if (error) {
-    report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(error), 0);
+// The data mover's part as the operation reports it: an error other than a
+// cancel goes to the error slot and fails the operation.
+data_move move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
+                             fs_detail& target) {
+  const prepared_operation& op = current_operation();
+  const data_move done = move_data(disk, source, target);
+  if (const uint8_t code = resizer::error_code_of(done.error); done.error && code != ERR_CANCELED) {
+    report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(done.error), 0);
     fail(API_ERR_EXEC_FAILED);
-    if (in_place) {
-      // The tables still hold the partition where it was, but a move into
-      // its own sectors may have written over part of it before it stopped
-      // (a write that fails half-way counts no sector as written): its
-      // figures no longer describe what is on the disk.
-      source_detail->info.error = error;
-      source_detail->info.checked = 0;
-      if (partition_record* r = record_of(source)) {
-        r->error = error;
-        r->checked = 0;
-      }
-    }
-    end_operation(false);
-    return;
   }
+  return done;
+}
 
-  result.error = nullptr;
+// The partition's figures no longer describe what is on the disk: a copy
+// that stopped part-way over its sectors may have written over part of
+// them.
+void mark_figures_unknown(holder* h, fs_detail* detail, const char* error) {
+  if (detail) {
+    detail->info.error = error;
+    detail->info.checked = 0;
+  }
+  if (partition_record* r = record_of(h)) {
+    r->error = error;
+    r->checked = 0;
+  }
+}
+
+// The detail record of a partition the data mover wrote, as the record of
+// the partition made there.
+fs_detail* keep_written_detail(const stddisk* disk, const fs_detail& target) {
+  engine_state& s = engine_record();
   fs_detail* made = add_detail(target);
   if (made && made->info.boot_locations[1]) {
     s.last_written_disk = disk->id;
     s.last_written_boot_location = made->info.boot_locations[1];
   }
-  if (!create_planned_partition(true, true, made)) {
-    end_operation(false);
-    return;
-  }
-  // The old place of a moved partition holds nothing the engine knows, nor
-  // does a partition made anew keep the record it discarded.
+  return made;
+}
+
+// The last steps of an operation that went through: the old place of a
+// moved partition holds nothing the engine knows, nor does a partition made
+// anew keep the record it discarded; the boot manager follows the copy.
+void settle_executed(stddisk* disk, fs_detail* made, bool boot_manager_in_source) {
+  engine_state& s = engine_record();
+  prepared_operation& op = s.operation;
   if (fs_detail* old = listed_detail(op.source_detail);
       (op.code == OP_MODIFY || op.code == OP_RESET_KIND) && old && old != made)
     remove_detail(old);
@@ -255,6 +352,139 @@ void execute_for_real() {
   // The model holds the new partition; a table the disk failed stays changed
   // for the next write, and the operation says that it failed.
   if (!disk_tables_written(disk)) fail(API_ERR_EXEC_FAILED);
+}
+
+// A copy or a creation: the data first, then the tables that name the new
+// partition; an error of the data mover leaves the tables as they were.
+void execute_creation(stddisk* disk, const operation_source_data& source) {
+  prepared_operation& op = current_operation();
+  const uint32_t reported_holder = op.holder_id ? op.holder_id : op.source_id;
+  // The data mover writes the new partition's sectors: a table the disk
+  // still has there (an empty extended partition's EBR, which the model
+  // counts as free space) must first be named by nothing. Should that write
+  // fail, nothing is cleared.
+  if (!write_tables_naming(disk, op.plan_start + op.entry_offset, op.plan_count - op.entry_offset)) {
+    end_operation(false);
+    fail(API_ERR_EXEC_FAILED);
+    return;
+  }
+  fs_detail target;
+  if (move_data_reported(disk, source, reported_holder, target).error) {
+    // The source and the tables stay as they were, after an error and after
+    // a cancel, which is no failure.
+    end_operation(false);
+    return;
+  }
+  target.info.error = nullptr;
+  fs_detail* made = keep_written_detail(disk, target);
+  if (!put_planned_partition(disk, made)) {
+    end_operation(false);
+    return;
+  }
+  if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
+  settle_executed(disk, made, source.boot_manager_inside);
+}
+
+// A move or a resize: the partition is deleted and made again in its new
+// form in the model first, and the tables are written in one set. Where the
+// data goes over a table the disk names (the partition's own EBR, which the
+// chain's link still names), that set is written before the data moves, so
+// that no table names a sector the data wrote over: should the write fail
+// before the link changed, the chain is left as it was and the data
+// unmoved. Otherwise the data moves first, and an error of the data mover
+// leaves the tables as they were.
+void execute_in_place_change(stddisk* disk, const operation_source_data& source) {
+  prepared_operation& op = current_operation();
+  const uint32_t reported_holder = op.holder_id;
+  if (!put_planned_partition(disk, nullptr)) {
+    end_operation(false);
+    return;
+  }
+  const uint32_t first = op.plan_start + op.entry_offset;
+  const uint32_t count = op.plan_count - op.entry_offset;
+  std::optional<saved_tables_before_write> written_first;
+  bool write_failed = false;
+  if (!tables_naming(disk, first, count).empty()) {
+    written_first.emplace(disk);
+    if (!write_changed_tables(disk)) {
+      write_failed = true;
+      if (!tables_naming(disk, first, count).empty()) {
+        written_first->put_back();
+        end_operation(false);
+        fail(API_ERR_EXEC_FAILED);
+        return;
+      }
+      // The disk no longer names the old place: the data follows the tables
+      // that went through, and the rest waits for the next write.
+    }
+  }
+
+  // The source's detail record describes the partition's sectors as they
+  // were; the partition found by its id is the one in its new form.
+  fs_detail target;
+  if (const data_move done = move_data_reported(disk, source, reported_holder, target); done.error) {
+    const bool cancelled = resizer::error_code_of(done.error) == ERR_CANCELED;
+    if (done.target_untouched) {
+      // Nothing was moved (after a cancel too, which is no failure): the
+      // partition stays where it was, in the tables as they were, written
+      // back where they were written for the move.
+      if (written_first) {
+        written_first->put_back();
+        if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
+      } else {
+        return_to_saved_tables();
+      }
+      end_operation(false);
+      return;
+    }
+    if (!written_first) {
+      // The tables still hold the partition where it was, but a move into
+      // its own sectors may have written over part of it before it stopped.
+      return_to_saved_tables();
+      if (done.over_source) mark_figures_unknown(operation_holder(), source.detail, done.error);
+      end_operation(false);
+      return;
+    }
+    // The tables name the new place, whose data the mover did not finish:
+    // the partition stays there, its figures unknown.
+    mark_figures_unknown(operation_holder(), nullptr, done.error);
+    settle_executed(disk, nullptr, false);
+    if (!cancelled) fail(API_ERR_EXEC_FAILED);
+    return;
+  }
+  target.info.error = nullptr;
+  fs_detail* made = keep_written_detail(disk, target);
+  if (partition_record* record = record_of(operation_holder())) record->detail = made;
+  if (!written_first && !write_changed_tables(disk)) write_failed = true;
+  settle_executed(disk, made, source.boot_manager_inside);
+  if (write_failed) fail(API_ERR_EXEC_FAILED);
+}
+
+// What the data mover does for a finished operation acting for real.
+void execute_for_real() {
+  engine_state& s = engine_record();
+  prepared_operation& op = s.operation;
+  stddisk* disk = find_disk_by_id(op.disk_id);
+  // The disk went (its computer was closed): there is nowhere to act.
+  if (!disk) {
+    end_operation(false);
+    fail(API_ERR_NO_DISK);
+    return;
+  }
+  operation_source_data source;
+  const holder* source_holder = partition_in_trees(op.source_id);
+  source.detail = op.detail_discarded ? nullptr : listed_detail(op.source_detail);
+  if (source.detail) {
+    source.window = *source.detail;
+    if (source_holder) fit_detail_to_partition(source.window, source_holder);
+  }
+  source.boot_manager_inside = source_holder && pathvane_in_partition(source_holder);
+
+  report_operation_step(op.code);
+  if (operation_holder())
+    execute_in_place_change(disk, source);
+  else
+    execute_creation(disk, source);
 }
 
 }  // namespace
@@ -291,18 +521,6 @@ void adopt_disks_as_saved() {
   commit_baseline();
   save_free_letter_masks();
   engine_start_record().partition_id_counter = partition_id_counter();
-}
-
-bool is_plan_error(uint32_t error) {
-  switch (error) {
-    case API_ERR_NO_PLAN:
-    case API_ERR_NO_REGION:
-    case API_ERR_NO_ROOM:
-    case API_ERR_NO_PLACE:
-    case API_ERR_OPEN_FAILED:
-    case API_ERR_MOVE_FAILED: return true;
-    default: return false;
-  }
 }
 
 prepared_operation& current_operation() { return engine_record().operation; }
@@ -604,6 +822,47 @@ engine_word set_operation_parameter(uint32_t code, engine_word argument) {
 
 // ------------------------------------------------------------------ the planned partition
 
+namespace {
+
+// The way back of a move or a resize when the tables changed under it since
+// (a command on another partition of the disk while the operation was
+// prepared): the planned partition goes, and one is made where the partition
+// was, with its entry, its record and its volume handler. The chain may come
+// out arranged otherwise than it was, as it would for a partition deleted
+// and made again.
+void put_back_modified_partition(const planned_change_undo& undo, holder* shown) {
+  const partition_holder* was = nullptr;
+  for (const std::unique_ptr<holder>& h : undo.taken_out)
+    if (h->is_partition() && h->unique_id() == shown->unique_id()) was = static_cast<const partition_holder*>(h.get());
+  // Where it sat, from what was noted: the tables it was noted in may be
+  // gone since.
+  const planned_change_undo::placement* place = nullptr;
+  for (const planned_change_undo::placement& p : undo.regions)
+    if (p.region == was) place = &p;
+  const slot_record* entry = nullptr;
+  for (const planned_change_undo::table_state& t : undo.tables)
+    if (place && t.table == place->parent && place->slot < table_slot_count) entry = &t.slots[place->slot];
+  stddisk* disk = shown->disk;
+  if (!was || !entry || !disk || undo.tables.empty()) return;
+  const bool primary = place->parent == undo.tables.front().table;  // the root is noted first
+
+  const uint32_t relative = primary ? was->first_sector : entry->entry.relative_start();
+  partition_request request;
+  request.keep_table = !primary && !shown->is_primary() && shown->parent &&
+                       uint64_t{shown->parent->first_sector} + relative == was->first_sector;
+  shown->delete_partition(false, false, &request);
+  partition_holder* back = create_partition(was->first_sector, relative, was->sector_count, primary, disk,
+                                            entry->entry.type, &request, false, place->slot);
+  if (!back) return;
+  if (const partition_record* record = record_of(const_cast<partition_holder*>(was)))
+    attach_record(back, std::make_unique<partition_record>(*record));
+  if (primary && entry->entry.boot_flag >= boot_flag_active) back->make_active(false);
+  if (entry->hidden_state != HIDDEN_VISIBLE) back->set_hidden_state(entry->hidden_state, false);
+  normalise_partition_types(disk->computer, disk->lba_type_mode() != 0, disk, false);
+}
+
+}  // namespace
+
 bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
@@ -617,10 +876,18 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
     fail(API_ERR_NO_ROOM);
     return false;
   }
-  // A new partition the planned state only shows is taken out again as it
-  // came in (withdraw_planned_partition).
-  std::unique_ptr<planned_creation_undo> undo;
-  if (!write_now && creates_partition(op)) undo = note_tables_before_creation(disk);
+  // A planned partition the planned state only shows is taken out again as
+  // it came in (withdraw_planned_partition): the tables before it are noted,
+  // and the holders its making lets go of are kept aside.
+  std::unique_ptr<planned_change_undo> undo;
+  std::optional<holder_keeper> keeper;
+  if (!write_now) {
+    undo = note_tables_before_change(disk);
+    keeper.emplace();
+  }
+  auto settle_undo = [&] {
+    if (undo) note_tables_after_change(*undo, *keeper);
+  };
 
   partition_record& record = *op.record;
   static_cast<partition_info&>(record) = op.planned;
@@ -636,6 +903,10 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   bool was_current = false;
   if (holder* old = operation_holder()) {
     was_current = cursor_holder() == old;
+    // A logical partition whose new form has its EBR where the old one is
+    // keeps that EBR for it: taken out of the chain first, it would be made
+    // anew at the same sector, linked from itself.
+    request.keep_table = !op.primary && !old->is_primary() && old->parent && old->parent->first_sector == op.plan_start;
     old->delete_partition(write_now, false, &request);
     op.holder_hidden = false;
   } else {
@@ -656,10 +927,8 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   partition_holder* made = create_partition(first, op.primary ? first : op.entry_offset, count, op.primary, disk,
                                             record.type_byte, &request, write_now, op.slot);
   if (!made) {
-    if (undo) {
-      note_tables_after_creation(*undo);
-      undo_planned_creation(*undo);
-    }
+    settle_undo();
+    if (undo) undo_planned_change(*undo);
     fail(API_ERR_NO_ROOM);
     return false;
   }
@@ -669,25 +938,41 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   normalise_partition_types(computer, lba_types, disk, write_now);
   op.holder_id = made->unique_id();
   if (was_current) select_holder(made);
-  if (undo) {
-    note_tables_after_creation(*undo);
-    op.shown_creation = std::move(undo);
-  }
+  settle_undo();
+  op.shown_change = std::move(undo);
   return true;
 }
 
 bool withdraw_planned_partition() {
   prepared_operation& op = current_operation();
-  const std::unique_ptr<planned_creation_undo> undo = std::move(op.shown_creation);
-  holder* shown = creates_partition(op) && showing_plan() ? operation_holder() : nullptr;
+  const std::unique_ptr<planned_change_undo> undo = std::move(op.shown_change);
+  // A move or a resize shows its planned partition only with the way back
+  // noted; without it the partition is the one the operation is on.
+  const bool in_place = !creates_partition(op);
+  holder* shown = showing_plan() && (undo || !in_place) ? operation_holder() : nullptr;
   if (!shown) return false;
   if (partition_record* record = record_of(shown); record && record->detail && record->detail->planned)
     remove_detail(record->detail);
   const bool was_current = cursor_holder() == shown;
-  if (was_current) cursor().holder = holder_ref{};
-  if (!undo || !undo_planned_creation(*undo)) shown->delete_partition(false, false, nullptr);
-  op.holder_id = 0;
-  op.holder_hidden = false;
+  // The cursor finds a moved or resized partition again by its id; a new
+  // one goes.
+  if (was_current && !in_place) cursor().holder = holder_ref{};
+  if (undo && undo_planned_change(*undo)) {
+    // A moved or resized partition is back as it was when the plan was
+    // made: out of the plan (its EBR takes the mark again too).
+    if (holder* back = in_place ? operation_holder() : nullptr) {
+      back->set_removed(true);
+      op.holder_hidden = true;
+    }
+  } else if (in_place) {
+    put_back_modified_partition(*undo, shown);
+  } else {
+    shown->delete_partition(false, false, nullptr);
+  }
+  if (!in_place) {
+    op.holder_id = 0;
+    op.holder_hidden = false;
+  }
   return was_current;
 }
 

@@ -55,9 +55,6 @@ bool creates_partition(const prepared_operation& op);
 // nothing.
 uint32_t prepare_operation(uint32_t type);
 
-// True for an error of a plan that a later parameter may still repair.
-bool is_plan_error(uint32_t error);
-
 // Computes the plan: the free region, the size limits, the planned region
 // and the target layout; the letter; in the planned state the planned
 // partition. A failure leaves its API error and the operation prepared, so

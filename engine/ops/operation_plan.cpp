@@ -17,6 +17,7 @@
 #include "engine/ops/letter_choice.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ptable/chs.h"
+#include "engine/ptable/table_guard.h"
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
 #include "engine/resizer/fs_base.h"
@@ -262,6 +263,14 @@ uint32_t compute_plan(prepared_operation& op) {
   return plan_placement(op, disk);
 }
 
+// The planned tables keep the rules every reader of the disk relies on, as
+// the guard before each table write checks them: what the planned state
+// shows is then what a commit can write. A partition the operation replaces
+// is only hidden while the plan is shown, and still overlaps the planned one.
+bool planned_tables_sound(const prepared_operation& op, const stddisk* disk) {
+  return op.replaced_id != 0 || find_table_fault(disk->root_table()) == table_fault::none;
+}
+
 // The planned partition's figures as a record of the planned state.
 fs_detail* planned_detail(const prepared_operation& op) {
   fs_detail detail;
@@ -270,13 +279,6 @@ fs_detail* planned_detail(const prepared_operation& op) {
   detail.visited = 1;
   if (fs_detail* source = carried_detail(op)) copy_detail_extras(detail, *source);
   return add_detail(detail);
-}
-
-// Whatever planned record the partition the plan showed last time had goes
-// with it.
-void drop_planned_detail(holder* shown) {
-  partition_record* record = record_of(shown);
-  if (record && record->detail && record->detail->planned) remove_detail(record->detail);
 }
 
 }  // namespace
@@ -292,10 +294,10 @@ void revalidate_operation() {
   }
   op.plan_error = API_ERR_NO_PLAN;
 
-  // The planned partition of a copy or a creation goes, as it came: the
-  // plan is made over the tables as they were before it, and shows it anew.
-  // The sectors of the partition an in-place change is on, and of the one
-  // the operation replaces, count as free while the plan is made.
+  // The planned partition goes, as it came: the plan is made over the tables
+  // as they were before it, and shows it anew. The sectors of the partition
+  // an in-place change is on, and of the one the operation replaces, count
+  // as free while the plan is made.
   const bool shown_was_current = withdraw_planned_partition();
   holder* on = operation_holder();
   if (on && !op.holder_hidden) {
@@ -325,19 +327,28 @@ void revalidate_operation() {
                 operation_partition_type());
 
   if (planned_state) {
-    drop_planned_detail(on);
+    // The partition the operation is on is found again by its id: the
+    // making may have gone as far as to delete it.
+    auto no_plan_to_show = [&op] {
+      op.plan_computed = false;
+      op.plan_error = API_ERR_NO_ROOM;
+      if (holder* still = operation_holder()) still->set_removed(false);
+      op.holder_hidden = false;
+    };
     fs_detail* figures = planned_detail(op);
     if (create_planned_partition(false, false, figures)) {
       if (shown_was_current) select_holder(operation_holder());
+      if (!planned_tables_sound(op, disk)) {
+        // Tables no commit would write are no plan to show either; the
+        // planned partition goes with its figures.
+        withdraw_planned_partition();
+        fail(API_ERR_NO_ROOM);
+        no_plan_to_show();
+      }
     } else {
       // No entry takes the planned partition: there is no plan to show.
-      op.plan_computed = false;
-      op.plan_error = API_ERR_NO_ROOM;
       remove_detail(figures);
-      // Found again by its id: the creation may have gone as far as to
-      // delete it.
-      if (holder* still = operation_holder()) still->set_removed(false);
-      op.holder_hidden = false;
+      no_plan_to_show();
     }
   }
   if (op.recover_mode && !(s.journal_off && op.recover_mode == 2)) finish_operation();

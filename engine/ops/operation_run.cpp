@@ -43,11 +43,6 @@ void choose_again(holder* h, partition_record& record, uint8_t requested, bool a
 
 void fail_operation(uint32_t error) { engine_record().api_error = error; }
 
-void refuse_command(uint32_t error) {
-  fail_operation(error);
-  engine_record().command_refused = 1;
-}
-
 namespace {
 
 holder* checked_region(holder* h, bool free_space_too) {
@@ -90,6 +85,7 @@ void change_prepared_operation(const std::function<void(prepared_operation&)>& c
   prepared_operation& op = current_operation();
   op.parameters_changed = 1;
   change(op);
+  ++engine_record().operations.changed;
   revalidate_operation();
 }
 

@@ -18,9 +18,6 @@ struct command_context;
 struct pending_op_record;
 
 void fail_operation(uint32_t error);
-// The same for a command that refuses its argument before it does anything:
-// it is not journaled either.
-void refuse_command(uint32_t error);
 
 // The partition a command changes, after the common checks; null with the
 // API error set otherwise: a partition (API_ERR_NO_HOLDER) on a disk that

@@ -9,7 +9,7 @@
 #include "engine/model/holder.h"
 #include "engine/ops/holder_snapshot.h"
 #include "engine/ops/partition_record.h"
-#include "engine/ops/planned_creation.h"
+#include "engine/ops/planned_change.h"
 #include "engine/resizer/partition_info.h"
 
 #include <cstdint>
@@ -56,9 +56,10 @@ struct prepared_operation {
   // The operation has taken the holder out of the plan (its sectors count as
   // free while the plan is computed).
   bool holder_hidden = false;
-  // While the planned state shows the new partition of a copy or a
-  // creation: what its creation changed, to take it out again exactly.
-  std::unique_ptr<planned_creation_undo> shown_creation;
+  // While the planned state shows the planned partition (the new one of a
+  // copy or a creation, the moved or resized one): what its making changed,
+  // to take it out again exactly.
+  std::unique_ptr<planned_change_undo> shown_change;
 
   // The new partition's record until it is created; a copy of the modified
   // partition's record for an in-place change.

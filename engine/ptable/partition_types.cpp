@@ -176,6 +176,10 @@ bool is_overlay_type(uint8_t type) { return type == 0x42 || type == 0x44 || type
 
 bool is_gpt_guard_type(uint8_t type) { return type == 0xEE; }
 
+bool is_disk_reading_type(uint8_t type) {
+  return is_extended_container_type(type) || is_overlay_type(type) || is_gpt_guard_type(type);
+}
+
 bool is_fat_or_ntfs_chs_type(uint8_t type) { return is_fat16_chs_type(type) || type == 0x07; }
 
 bool is_fat16_type(uint8_t type) { return is_fat16_chs_type(type) || type == 0x0E; }

@@ -35,6 +35,13 @@ bool is_fat_or_ntfs_type(uint8_t type);      // is_fat_type or 0x07
 // second link.
 bool is_extended_container_type(uint8_t type);
 
+// A type that makes the engine read the whole disk another way when an MBR
+// entry has it: an extended partition (a chain of EBRs), a disk manager's
+// overlay (no partitions shown, or the tables read from sector 1) or the GPT
+// protective entry (the disk shown but never changed). No partition may take
+// one: the next start would read the disk's partitions as something else.
+bool is_disk_reading_type(uint8_t type);
+
 // File-system kinds exchanged with the data mover: 0 raw sectors, 1..3 the
 // ext family, 4 NTFS, 5 FAT16 (or FAT12), 6 FAT32, 7 Linux swap.
 bool is_known_fs_kind(uint32_t kind);  // 1..6

@@ -28,6 +28,8 @@ constexpr uint8_t chs_extended_type = 0x05;
 
 uint32_t sector_size_of(const stddisk* disk) { return disk->sector_size; }
 
+const deferred_table_writes* innermost_deferral = nullptr;
+
 bool read_sector(stddisk* disk, uint32_t sector, uint8_t* buffer) {
   return disk->transfer(IO_READ, sector, buffer, 1, nullptr);
 }
@@ -82,11 +84,39 @@ void take_pathvane_info(stddisk* disk, const pathvane_fields& record) {
   }
 }
 
+bool probing(const table_walker& w) { return (w.mode & WALK_PROBE) != 0; }
+
+// A disk manager's MBR hides the disk's partitions: the root is not read. A
+// probe goes by what the model found (not yet checked counts as hidden), and
+// looks at what it reads itself (read_table).
+bool root_hidden_by_overlay(table_walker& w) {
+  if (probing(w)) return w.disk->overlay_type() != 0;
+  return check_overlay(w.disk) != 0;
+}
+
+// A table's sector as the walk reads it: a probe reads the sectors about to
+// be written from memory.
+bool read_table_sector(const table_walker& w, uint32_t sector, uint8_t* buffer) {
+  if (probing(w) && w.pending) {
+    for (const pending_table& p : *w.pending) {
+      if (p.sector != sector) continue;
+      std::memcpy(buffer, p.bytes.data(), std::min<size_t>(p.bytes.size(), sector_size_of(w.disk)));
+      return true;
+    }
+  }
+  return read_sector(w.disk, sector, buffer);
+}
+
+bool holds_overlay_type(const table_sector& sector) {
+  return std::any_of(std::begin(sector.entries), std::end(sector.entries),
+                     [](const partition_entry& e) { return is_overlay_type(e.type); });
+}
+
 // Fills a freshly made table from its sector. False when the read fails.
 bool read_table(table_walker& w, table_holder* t) {
   stddisk* disk = w.disk;
   uint8_t* buffer = shared_sector_buffer();
-  if (!read_sector(disk, t->first_sector, buffer)) {
+  if (!read_table_sector(w, t->first_sector, buffer)) {
     t->flags |= TABLE_READ_ERROR;
     w.error = true;
     return false;
@@ -97,10 +127,15 @@ bool read_table(table_walker& w, table_holder* t) {
     t->flags |= TABLE_NO_SIGNATURE;
     return true;
   }
+  const bool is_mbr = t->is_root_table();
+  // A disk manager's type in the MBR makes a fresh start read the whole disk
+  // another way, seeing none of the partitions this table lists.
+  if (probing(w) && is_mbr && holds_overlay_type(sector)) return true;
   std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
   const pathvane_fields record = read_pathvane_record(sector);
-  const bool is_mbr = t->is_root_table();
-  if (is_mbr) take_pathvane_info(disk, record);
+  // A probe leaves the disk's own state as the model has it.
+  const bool takes_disk_state = is_mbr && !probing(w);
+  if (takes_disk_state) take_pathvane_info(disk, record);
   for (int i = 0; i < int(table_slot_count); ++i) {
     slot_record& rec = t->slots[i];
     rec = slot_record{};
@@ -108,7 +143,7 @@ bool read_table(table_walker& w, table_holder* t) {
     decode_hidden(rec, record, i);
     if (is_mbr && is_gpt_guard_type(rec.entry.type)) t->guards_gpt = 1;
   }
-  if (is_mbr) disk->set_disk_signature(sector.disk_signature());
+  if (takes_disk_state) disk->set_disk_signature(sector.disk_signature());
   return true;
 }
 
@@ -140,6 +175,9 @@ bool entry_region(const table_walker& w, const slot_record& rec, uint32_t& first
 bool mark_overlaps(table_walker& w, holder* h) {
   h->flags &= ~HOLDER_OVERLAP;
   bool over_table = false;
+  // A fresh start reads into an empty region list; the disk's list is the
+  // model's, not the probe's.
+  if (probing(w)) return false;
   for (holder* r = w.disk->first_holder; r; r = r->next) {
     if (r == h || !ranges_overlap(r->first_sector, r->sector_count, h->first_sector, h->sector_count)) continue;
     if (!(w.mode & WALK_READ_ONLY)) {
@@ -198,8 +236,13 @@ bool take_over_linked_table(table_walker& w, table_holder* t, int link) {
     }
     t->slots[i] = moved;
   }
+  // What it holds now is the linked table's, taken out of the plan or not
+  // as that one was: a mark it had for a partition of its own (hidden from
+  // a plan, then deleted) would leave its sector out of the region list.
+  t->removal_mark = next->removal_mark;
   if (in_region_list(w.disk, next)) unlink_region(w.disk->first_holder, w.disk->last_holder, next);
-  delete next;
+  next->parent = nullptr;
+  let_go_of(next);
   t->set_dirty(true);
   return true;
 }
@@ -247,8 +290,33 @@ bool collapse_table(table_walker& w, table_holder* t) {
   }
   parent->set_dirty(true);
   if (in_region_list(w.disk, t)) unlink_region(w.disk->first_holder, w.disk->last_holder, t);
-  delete t;
+  t->parent = nullptr;
+  let_go_of(t);
   return true;
+}
+
+// A link of an EBR back to a table this walk has been to: the chain the
+// walk follows ends there, and the collapse takes the link out of its table
+// as it takes out a link to an EBR that holds nothing. Unlike an empty EBR,
+// such a link does not lie idle on the disk: once the chain before it
+// changes (an EBR it names taken out of the chain, say), every reader that
+// follows it finds again what the chain no longer holds. So the table counts
+// as not yet written, and the next write of the disk's tables writes it
+// without the link, ending the chain for every reader where the engine ends
+// it (unless it is a table the engine never writes, see compose_table). A
+// walk that does not collapse leaves the table unread (see
+// table_walker_step).
+bool links_back(const table_walker& w, const table_holder* t) {
+  return (w.mode & WALK_COLLAPSE) && !(w.mode & WALK_READ_ONLY) && w.table && !w.table->is_root_table() &&
+         !w.table->holds_unmodelled && !t->was_read() && !(t->flags & TABLE_READ_ERROR) && visited(w, t->first_sector);
+}
+
+void drop_link(table_walker& w, table_holder* t) {
+  w.table->slots[w.slot].clear();
+  w.table->set_dirty(true);
+  w.table->unwritten = 1;
+  if (in_region_list(w.disk, t)) unlink_region(w.disk->first_holder, w.disk->last_holder, t);
+  delete t;
 }
 
 // The first sector of the nearest region of the MBR that starts after the
@@ -275,11 +343,18 @@ bool covered_end(const table_walker& w, const table_holder* t, uint32_t& end) {
     // table (a primary partition made in the room behind the last logical
     // one), unless the model does not hold its whole chain: then what lies
     // beyond the chain's known part stays in it whatever else is there.
+    // Logical partitions that reach over the next region of the MBR lie
+    // outside the extended partition on a damaged disk (its chain links
+    // past the extended partition's end): grown over them, the extended
+    // partition would overlap that region. It keeps the end it has.
     const bool keeps_end = w.chain_partly_unknown || !t->logical_end_taken || w.logical_end >= t->logical_end_on_disk;
     const partition_entry& e = t->parent->slots[t->slot].entry;
-    if (keeps_end && e.sector_count() != 0) {
+    const uint64_t room_last = next_mbr_region_start(t->parent, t) - 1;
+    const bool over_next_region = highest > room_last;
+    if (over_next_region) highest = 0;
+    if ((keeps_end || over_next_region) && e.sector_count() != 0) {
       uint64_t kept = uint64_t(e.relative_start()) + e.sector_count() - 1;
-      if (!w.chain_partly_unknown) kept = std::min(kept, next_mbr_region_start(t->parent, t) - 1);
+      if (!w.chain_partly_unknown) kept = std::min(kept, room_last);
       highest = std::max(highest, kept);
     }
     if (highest < t->first_sector || highest > UINT32_MAX) return false;
@@ -336,6 +411,15 @@ void update_parent_entry(table_walker& w, table_holder* t) {
     }
   }
   if (changed) parent->set_dirty(true);
+  // The extended partition covers every link of its chain as it is written,
+  // which reaches as far as the link's logical partitions in a sound chain,
+  // and as far as the disk has it where the model cannot tell (its logical
+  // partition past the disk's end, say).
+  if (!parent->is_root_table() && e.sector_count() != 0) {
+    const uint64_t link_end = uint64_t(t->first_sector) + e.sector_count();
+    if (link_end <= w.disk->device_sector_count() && link_end - 1 <= UINT32_MAX && link_end - 1 > w.logical_end)
+      w.logical_end = uint32_t(link_end - 1);
+  }
 }
 
 // Exactly one active entry in an MBR that has none; none at all in an EBR.
@@ -359,39 +443,53 @@ void settle_boot_flags(table_holder* t) {
   for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
 }
 
-enum class table_write { written, refused, failed };
+// How a table's sector carries an entry in a hidden state: as it is
+// (visible, or a state the sector cannot carry), with the type bit of a
+// hidden FAT or NTFS type, or under a stand-in type with the real type in
+// the boot-manager record (with_record: the table has one).
+enum class hidden_form : uint8_t { as_is, type_bit, saved_type };
 
-// Writes a dirty table in the engine's own form. A table whose sector was
-// never read is not written: whatever the disk holds there is unknown, and
-// an empty table written over it would destroy it. Nor is a table holding an
-// entry the model leaves out: the engine could not write it back as it is.
-// Nor is an MBR that guards a GPT: the engine's form of it (a boot flag made
-// up for it above all) would damage a table the engine does not model.
-table_write write_table(table_walker& w, table_holder* t) {
+hidden_form hidden_form_of(bool with_record, uint8_t type, uint32_t hidden_state) {
+  if (hidden_state == HIDDEN_BY_TYPE && is_fat_or_ntfs_type(type)) return hidden_form::type_bit;
+  if (hidden_state != HIDDEN_VISIBLE && with_record) return hidden_form::saved_type;
+  return hidden_form::as_is;
+}
+
+}  // namespace
+
+bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state) {
+  if (hidden_state == HIDDEN_VISIBLE) return true;
+  const bool with_record = !table->is_root_table() || (table->disk && table->disk->has_pathvane());
+  return hidden_form_of(with_record, type, hidden_state) != hidden_form::as_is;
+}
+
+namespace {
+
+enum class table_form { composed, refused, unreadable };
+
+// The sector a dirty table is written as, in the engine's own form. A table
+// whose sector was never read is not written: whatever the disk holds there
+// is unknown, and an empty table written over it would destroy it. Nor is a
+// table holding an entry the model leaves out: the engine could not write it
+// back as it is. Nor is an MBR that guards a GPT: the engine's form of it (a
+// boot flag made up for it above all) would damage a table the engine does
+// not model. An MBR keeps what the sector holds besides the tables, so it is
+// read first: unreadable when that fails.
+table_form compose_table(table_walker& w, table_holder* t, std::vector<uint8_t>& bytes) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
-  auto fail = [&](uint32_t flag) {
-    t->flags |= flag;
+  if (!t->was_read() || t->holds_unmodelled || t->guards_gpt) {
+    t->flags |= TABLE_WRITE_ERROR;
     w.error = true;
     w.write_failed = true;
-  };
-  if (!t->was_read() || t->holds_unmodelled || t->guards_gpt) {
-    fail(TABLE_WRITE_ERROR);
-    return table_write::refused;
+    return table_form::refused;
   }
-  // The table keeps its dirty mark when the disk fails it, so that a later
-  // walk tries again.
-  auto disk_failed = [&](uint32_t flag) {
-    fail(flag);
-    t->unwritten = 1;
-    return table_write::failed;
-  };
   uint8_t* buffer = shared_sector_buffer();
   const uint32_t size = sector_size_of(disk);
   const bool pathvane = is_mbr && disk->has_pathvane();
   const pathvane_info* info = is_mbr ? disk->pathvane_info() : nullptr;
   if (is_mbr) {
-    if (!read_sector(disk, t->first_sector, buffer)) return disk_failed(TABLE_READ_ERROR);
+    if (!read_sector(disk, t->first_sector, buffer)) return table_form::unreadable;
   } else {
     std::memset(buffer, 0, size);
   }
@@ -412,11 +510,13 @@ table_write write_table(table_walker& w, table_holder* t) {
   for (int i = 0; i < int(table_slot_count); ++i) {
     const slot_record& rec = t->slots[i];
     partition_entry stored = rec.entry;
-    if (rec.hidden_state == HIDDEN_BY_TYPE && is_fat_or_ntfs_type(rec.entry.type)) {
-      stored.type = uint8_t(rec.entry.type | hidden_type_bit);
-    } else if (rec.hidden_state != HIDDEN_VISIBLE && (!is_mbr || pathvane)) {
-      saved_types[i] = rec.entry.type;
-      if (stored.type != 0) stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+    switch (hidden_form_of(!is_mbr || pathvane, rec.entry.type, rec.hidden_state)) {
+      case hidden_form::type_bit: stored.type = uint8_t(rec.entry.type | hidden_type_bit); break;
+      case hidden_form::saved_type:
+        saved_types[i] = rec.entry.type;
+        if (stored.type != 0) stored.type = rec.hidden_state == HIDDEN_BY_ZERO_TYPE ? 0 : pathvane_hidden_type;
+        break;
+      case hidden_form::as_is: break;
     }
     sector.entries[i] = stored;
   }
@@ -428,12 +528,28 @@ table_write write_table(table_walker& w, table_holder* t) {
       write_pathvane_record(sector, 0, 0, no_patch, saved_types);
   }
   store_table_sector(buffer, sector);
-  if (!write_sector(disk, t->first_sector, buffer)) return disk_failed(TABLE_WRITE_ERROR);
+  bytes.assign(buffer, buffer + size);
+  return table_form::composed;
+}
+
+// Writes a table as composed; false when the disk fails the write. The
+// table keeps its dirty mark then, so that a later walk tries again.
+bool write_table(table_walker& w, table_holder* t, const std::vector<uint8_t>& bytes) {
+  uint8_t* buffer = shared_sector_buffer();
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  if (!write_sector(w.disk, t->first_sector, buffer)) {
+    t->flags |= TABLE_WRITE_ERROR;
+    t->unwritten = 1;
+    w.error = true;
+    w.write_failed = true;
+    return false;
+  }
   t->flags &= ~(TABLE_NO_SIGNATURE | TABLE_WRITE_ERROR);
   t->set_dirty(false);
   t->unwritten = 0;
+  const table_sector sector = load_table_sector(buffer);
   std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
-  return table_write::written;
+  return true;
 }
 
 // The MBR's extended partition grows: it keeps the first sector the disk
@@ -456,30 +572,66 @@ bool extended_grows(const table_holder* mbr) {
 // before them, so that what the chain newly holds lies inside it before
 // anything links it. After a write the disk fails, no other table is
 // written: those after it may rest on it. They stay changed for a later walk.
-// None is written when the guard refuses the set the disk would hold, nor
+// None is written when the guard refuses what the disk would hold then (or
+// cannot read the MBR, whose sector the write keeps besides the tables), nor
 // any later while the model holds a set it refused.
 void write_dirty_tables(table_walker& w) {
   std::vector<table_holder*> order;
   order.swap(w.dirty_tables);
-  if (order.empty()) return;
-  if (table_holder* root = *w.root_slot; root && (root->guard_refused || find_table_fault(root) != table_fault::none)) {
-    root->guard_refused = 1;
+  if (order.empty() || writes_deferred_for(w.disk)) return;
+  table_holder* root = *w.root_slot;
+  auto refuse = [&] {
+    if (root) root->guard_refused = 1;
     w.error = true;
     w.write_failed = true;
-    return;
-  }
-  auto mbr = std::find_if(order.begin(), order.end(), [](const table_holder* t) { return t->is_root_table(); });
-  if (mbr != order.end() && extended_grows(*mbr)) std::rotate(order.begin(), mbr, mbr + 1);
-  bool disk_failed = false;
+  };
+  if (root && root->guard_refused) return refuse();
+  std::vector<table_holder*> writing;
+  pending_tables pending;
   for (table_holder* t : order) {
+    std::vector<uint8_t> bytes;
+    const table_form form = compose_table(w, t, bytes);
+    if (form == table_form::refused) continue;
+    if (form == table_form::unreadable) {
+      t->flags |= TABLE_READ_ERROR;
+      return refuse();
+    }
+    writing.push_back(t);
+    pending.push_back({t->first_sector, std::move(bytes)});
+  }
+  if (writing.empty()) return;
+  if (!table_write_allowed(w.disk, root, pending)) return refuse();
+  std::vector<size_t> sequence(writing.size());
+  for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+  const auto mbr =
+      std::find_if(sequence.begin(), sequence.end(), [&](size_t i) { return writing[i]->is_root_table(); });
+  if (mbr != sequence.end() && extended_grows(writing[*mbr])) std::rotate(sequence.begin(), mbr, mbr + 1);
+  bool disk_failed = false;
+  for (size_t i : sequence) {
     if (disk_failed)
-      t->unwritten = 1;
-    else if (const table_write outcome = write_table(w, t); outcome == table_write::failed)
+      writing[i]->unwritten = 1;
+    else if (!write_table(w, writing[i], pending[i].bytes))
       disk_failed = true;
-    else if (outcome == table_write::written)
+    else
       w.wrote = true;
   }
 }
+
+}  // namespace
+
+deferred_table_writes::deferred_table_writes(const stddisk* disk) : disk_(disk), outer_(innermost_deferral) {
+  innermost_deferral = this;
+}
+
+deferred_table_writes::~deferred_table_writes() { innermost_deferral = outer_; }
+
+bool writes_deferred_for(const stddisk* disk) {
+  for (const deferred_table_writes* d = innermost_deferral; d; d = d->outer_)
+    if (d->disk_ == disk) return true;
+  return false;
+}
+
+namespace {
 
 bool entry_in_pass(const slot_record& rec, int pass) { return (pass == 1) == is_extended_type(rec.entry.type); }
 
@@ -592,6 +744,11 @@ bool table_walker_step(table_walker& w) {
     w.sector_count = h->sector_count;
 
     table_holder* t = as_table(h);
+    if (t && links_back(w, t)) {
+      drop_link(w, t);
+      w.type = 0;
+      return false;
+    }
     if (t && w.table && w.table->is_root_table()) {
       // The MBR's extended entry: the base of the chain below it.
       w.extended_base = t->first_sector;
@@ -600,8 +757,13 @@ bool table_walker_step(table_walker& w) {
       w.chain_partly_unknown = false;
     }
     if (!t && w.table && !w.table->is_root_table() && h->sector_count != 0) {
-      const uint64_t last = std::min<uint64_t>(h->end_sector() - 1, UINT32_MAX);
-      if (last > w.logical_end) w.logical_end = uint32_t(last);
+      if (h->end_sector() > w.disk->device_sector_count()) {
+        // A logical partition past the disk's end tells nothing of where
+        // the extended partition ends: it keeps the end it has.
+        w.chain_partly_unknown = true;
+      } else if (h->end_sector() - 1 > w.logical_end) {
+        w.logical_end = uint32_t(h->end_sector() - 1);
+      }
     }
 
     // A table past the disk's last sector is no region of the disk: it
@@ -627,7 +789,7 @@ bool table_walker_step(table_walker& w) {
         // A chain that loops back to a table already walked: the copy stays
         // empty and unread, and the overlap marks show the fault.
         if (!(w.mode & WALK_READ_ONLY)) t->flags |= HOLDER_OVERLAP;
-      } else if (!(w.at_root && check_overlay(w.disk) != 0)) {
+      } else if (!(w.at_root && root_hidden_by_overlay(w))) {
         read_table(w, t);
       }
     }
@@ -691,6 +853,17 @@ bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_w
     if (visit && w.type != 0 && *current) visit(w, *current, argument);
   } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
   return !w.error;
+}
+
+table_holder* read_tables_as_written(stddisk* disk, const pending_tables& pending) {
+  table_holder* root = nullptr;
+  table_walker w;
+  table_walker_init(w, disk, WALK_READ_ONLY | WALK_NO_UNIQUE_ID | WALK_PROBE, &root);
+  w.pending = &pending;
+  if (!table_walker_step(w))
+    while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w)) {
+    }
+  return root;
 }
 
 uint8_t check_overlay(stddisk* disk) {

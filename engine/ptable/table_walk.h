@@ -10,8 +10,10 @@
 // disk sound whichever write fails: each EBR after the EBRs below it, and the
 // MBR last, or first when it grows the extended partition. A write the disk
 // fails ends the writing: the tables not written stay changed. Before any of
-// them is written, the guard (engine/ptable/table_guard.h) checks the set of
-// tables the disk would hold then; a set it refuses is not written at all.
+// them is written, the guard (engine/ptable/table_guard.h) judges what the
+// disk would hold then, read as a fresh start reads it (a probe walk over
+// the sectors about to be written and the rest of the disk); a set it
+// refuses is not written at all.
 //
 // An entry of no sectors describes no partition: the walk passes it by as it
 // does an empty one (its type is 0 then), and its table keeps it as it is.
@@ -46,7 +48,19 @@ enum : uint32_t {
   WALK_INSERT_ALL = 4,  // insert every holder into the region list
   WALK_READ_ONLY = 8,   // no overlap marks, no insertion, no entry updates
   WALK_NO_UNIQUE_ID = 0x10,
+  // A probe (with WALK_READ_ONLY): the walk reads what the disk is about to
+  // hold, the walker's pending sectors from memory and the others from the
+  // disk, as a fresh start would, without taking anything of what it reads
+  // into the disk's own state.
+  WALK_PROBE = 0x20,
 };
+
+// A table sector a write is about to put on a disk, as it will be written.
+struct pending_table {
+  uint32_t sector = 0;
+  std::vector<uint8_t> bytes;
+};
+using pending_tables = std::vector<pending_table>;
 
 // How deep below the MBR a chain of EBRs is followed: a table at this depth
 // (the MBR is at 0) is not read but flagged with a read error, and a link
@@ -72,11 +86,12 @@ struct table_walker {
   int pass = 0;  // 0 partitions, 1 extended entries
   // Nesting counters A, B and C (see table_walk.cpp).
   uint32_t nest_a = 0, nest_b = 0, nest_c = 0;
-  // The highest last sector of the logical partitions seen.
+  // The highest last sector of the logical partitions and links seen below
+  // the MBR's extended entry.
   uint32_t logical_end = 0;
   // The chain below the MBR's extended entry holds an entry the model left
-  // out or a table past the disk's end: the logical partitions seen are not
-  // all there are.
+  // out, a table or a logical partition past the disk's end: the logical
+  // partitions seen do not tell all the chain covers.
   bool chain_partly_unknown = false;
   bool error = false;
   // A table write failed in this walk, or the guard refused them all.
@@ -84,6 +99,8 @@ struct table_walker {
   // A table reached the disk in this walk.
   bool wrote = false;
   table_holder** root_slot = nullptr;
+  // What a probe reads instead of the disk's sectors (WALK_PROBE).
+  const pending_tables* pending = nullptr;
 
   // --- internal state ---
   bool at_root = true;  // before the first descent
@@ -111,10 +128,43 @@ bool table_walker_advance(table_walker& walker, table_walker_ascent_fn on_ascent
 // descent).
 holder** table_walker_current(table_walker& walker);
 
+// The table's sector carries an entry of that type in that hidden state, so
+// that the next read finds the entry so: a hidden FAT or NTFS type by its
+// type bit, any type in every EBR and, while the disk's boot manager is
+// present, in the MBR, by the real type in the boot-manager record. Another
+// is written with its real type, visible.
+bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state);
+
+// While one lives, walks of the disk in write mode bring its tables up to
+// date and mark the changed ones dirty, but write none of them: a change
+// made of several steps (a partition deleted and made again in its new
+// form) reaches the disk in one later walk that writes the whole set, which
+// the guard judges as a whole, instead of step by step through sets that
+// may lose a partition on the way. They nest.
+class deferred_table_writes {
+ public:
+  explicit deferred_table_writes(const stddisk* disk);
+  ~deferred_table_writes();
+  deferred_table_writes(const deferred_table_writes&) = delete;
+  deferred_table_writes& operator=(const deferred_table_writes&) = delete;
+
+ private:
+  friend bool writes_deferred_for(const stddisk* disk);
+  const stddisk* disk_;
+  const deferred_table_writes* outer_;
+};
+
+// True while a deferred_table_writes for the disk lives.
+bool writes_deferred_for(const stddisk* disk);
+
 // Runs the whole loop, calling visit (when given) for every entry with a
 // nonzero type. False when the walk met a read or write error.
 using table_walk_visit_fn = void (*)(table_walker& walker, holder* current, void* argument);
 bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_walk_visit_fn visit, void* argument);
+
+// The tree a fresh start would read from the disk once the pending sectors
+// are written (a probe walk; the caller destroys it, destroy_holder_tree).
+table_holder* read_tables_as_written(stddisk* disk, const pending_tables& pending);
 
 // A new tree of fresh holders shaped like the one in root_slot of source,
 // for target (see table_walk.cpp).

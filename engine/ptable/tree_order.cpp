@@ -61,6 +61,19 @@ bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry
   return visit_table(root, nesting{}, 0, visit);
 }
 
+void visit_tree_tables(stddisk* disk, const std::function<void(table_holder*)>& visit, table_holder* root) {
+  if (!root && disk) root = disk->root_table();
+  if (!root) return;
+  visit(root);
+  visit_tree_entries(
+      disk,
+      [&visit](const tree_entry& e) {
+        if (e.region->is_table()) visit(static_cast<table_holder*>(e.region));
+        return true;
+      },
+      root);
+}
+
 std::vector<holder*> partitions_in_walk_order(stddisk* disk) {
   std::vector<holder*> out;
   visit_tree_entries(disk, [&](const tree_entry& e) {

@@ -29,5 +29,9 @@ struct tree_entry {
 bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry&)>& visit,
                         table_holder* root = nullptr);
 
+// Calls visit for every table of the tree from the root table given (the
+// disk's own when null), the root first, in walk order.
+void visit_tree_tables(stddisk* disk, const std::function<void(table_holder*)>& visit, table_holder* root = nullptr);
+
 // The partitions of the disk's table tree, in walk order.
 std::vector<holder*> partitions_in_walk_order(stddisk* disk);

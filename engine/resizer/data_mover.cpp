@@ -18,12 +18,14 @@ bool ranges_overlap(uint32_t first_a, uint32_t count_a, uint32_t first_b, uint32
   return uint64_t{first_a} < uint64_t{first_b} + count_b && uint64_t{first_b} < uint64_t{first_a} + count_a;
 }
 
-// Runs a step that may change the target; a failure after the target was
-// written marks it partly written.
+// Runs a step that may change the target, then flushes what it wrote: the
+// step is done when its sectors are on the disk. A failure after the target
+// was written marks it partly written.
 template <typename Step>
 void changing_target(fs_base& target, uint8_t& partly_written, Step step) {
   try {
     step();
+    target.flush_writes();
   } catch (...) {
     if (target.sectors_written() != 0) partly_written = 1;
     throw;
@@ -164,7 +166,10 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
   }
 
   // 7.
-  if (flags & MOVER_REPAIR_BOOT) need(opened).repair_boot_sector(options);
+  if (flags & MOVER_REPAIR_BOOT) {
+    need(opened).repair_boot_sector(options);
+    need(opened).flush_writes();
+  }
 }
 
 const char* data_mover_call(uint32_t flags, const fs_options* options, partition_info& source, partition_info& result,

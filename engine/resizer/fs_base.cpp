@@ -151,6 +151,10 @@ void fs_base::account_worker_writes() {
   disk->speed_sectors_written += count;
 }
 
+void fs_base::flush_writes() {
+  if (sectors_written() != 0 && device_ && !device_->flush()) throw Error(text_write_error);
+}
+
 void fs_base::force_block_size(const fs_base& other) {
   if (kind() != PART_FS_NONE) throw Error(text_block_size_forced);
   if (other.sectors_per_block_ == 0) throw Error(text_fs_invalid_info);

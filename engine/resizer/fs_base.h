@@ -91,6 +91,12 @@ class fs_base : public write_target {
   // workers wrote to the disk's counters and marks the disk written.
   void account_worker_writes();
 
+  // Once a step that wrote sectors through this object is over: flushes the
+  // device, so that what the step wrote is on the disk when the data mover
+  // calls it done. A failed flush throws "Write error". Nothing written,
+  // nothing flushed.
+  void flush_writes();
+
   // Takes the other's sectors per block (raw-sector file systems only).
   void force_block_size(const fs_base& other);
   // From now on the cancel flag is not looked at (an overlapping copy must

@@ -1,5 +1,6 @@
 #include "platform/oslayer/FXWinAPI.h"
 
+#include "common/proc_files.h"
 #include "platform/fxstring_convert.h"
 
 #include <cerrno>
@@ -8,8 +9,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -97,6 +98,47 @@ std::string findInPath(const std::string& program) {
     start = end + 1;
   }
   return std::string();
+}
+
+// One process of the snapshot from its /proc/<pid>/stat line: "pid (comm)
+// state ppid ..." with num_threads the 20th field. false for a line
+// without its command name.
+bool parseProcessStat(long pid, const std::string& stat, FXProcessEntry& entry) {
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  entry.processID = static_cast<FXuint>(pid);
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int k = 3; fields >> field; ++k) {
+    if (k == 4) entry.parentProcessID = static_cast<FXuint>(std::strtoul(field.c_str(), nullptr, 10));
+    if (k == 20) {
+      entry.threads = static_cast<FXuint>(std::strtoul(field.c_str(), nullptr, 10));
+      break;
+    }
+  }
+  // The executable's name, or the kernel's short name when the executable
+  // cannot be read (other users' processes, kernel threads).
+  const std::string exe = processExecutable(pid);
+  const std::string name = exe.empty() ? stat.substr(open + 1, close - open - 1) : baseName(exe);
+  copyField(entry.exeFile, 260, fromUtf8(name));
+  return true;
+}
+
+// Every process of /proc; false when the folder cannot be read. A process
+// that ends while it is looked at is passed over.
+bool listProcesses(std::vector<FXProcessEntry>& out) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("/proc"), ::closedir);
+  if (!dir) return false;
+  while (const dirent* e = ::readdir(dir.get())) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (*end != 0 || pid <= 0) continue;
+    const std::optional<std::string> stat = read_proc_file("/proc/" + std::string(e->d_name) + "/stat");
+    FXProcessEntry entry;
+    if (stat && parseProcessStat(pid, *stat, entry)) out.push_back(entry);
+  }
+  return true;
 }
 
 }  // namespace
@@ -343,39 +385,7 @@ FXuval FXWinAPI::shGetFileInfo(const char16_t* path, FXuint attributes, FXShellF
 
 FXSnapshot* FXWinAPI::createToolhelp32Snapshot(FXuint flags, FXuint processID) {
   auto snapshot = std::make_unique<FXSnapshot>();
-  if (flags & FXTH32CS_SNAPPROCESS) {
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return nullptr;
-    while (dirent* e = ::readdir(dir)) {
-      char* end = nullptr;
-      long pid = std::strtol(e->d_name, &end, 10);
-      if (*end != 0 || pid <= 0) continue;
-      // pid (comm) state ppid ... with num_threads the 20th field.
-      std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      auto open = stat.find('(');
-      auto close = stat.rfind(')');
-      if (open == std::string::npos || close == std::string::npos || close < open) continue;
-      FXProcessEntry entry;
-      entry.processID = static_cast<FXuint>(pid);
-      std::istringstream fields(stat.substr(close + 1));
-      std::string field;
-      for (int k = 3; fields >> field; ++k) {
-        if (k == 4) entry.parentProcessID = static_cast<FXuint>(std::strtoul(field.c_str(), nullptr, 10));
-        if (k == 20) {
-          entry.threads = static_cast<FXuint>(std::strtoul(field.c_str(), nullptr, 10));
-          break;
-        }
-      }
-      // The executable's name, or the kernel's short name when the
-      // executable cannot be read (other users' processes, kernel threads).
-      std::string exe = processExecutable(pid);
-      std::string name = exe.empty() ? stat.substr(open + 1, close - open - 1) : baseName(exe);
-      copyField(entry.exeFile, 260, fromUtf8(name));
-      snapshot->processes.push_back(entry);
-    }
-    ::closedir(dir);
-  }
+  if ((flags & FXTH32CS_SNAPPROCESS) && !listProcesses(snapshot->processes)) return nullptr;
   if (flags & FXTH32CS_SNAPMODULE) {
     long pid = processID ? static_cast<long>(processID) : static_cast<long>(::getpid());
     std::string exe = processExecutable(pid);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string>
@@ -136,7 +137,10 @@ class image_drives {
 };
 
 // Shows the runs as usual and keeps each one's throughput, its time per
-// iteration and its counters.
+// iteration and its counters: with repetitions, those of the median of the
+// repetitions. The other aggregates (the mean, the standard deviation, the
+// coefficient of variation) are no run of their own: a deviation taken for
+// a throughput would make a ratio of nothing.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -144,6 +148,11 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string& name = r.run_name.function_name;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type == Run::RT_Aggregate && !median) continue;
+      // A repetition stands for the benchmark only until the median comes.
+      if (!median && medians.count(name)) continue;
+      if (median) medians.insert(name);
       const auto it = r.counters.find("bytes_per_second");
       if (it != r.counters.end()) rates[name] = it->second;
       times[name] = r.GetAdjustedRealTime();
@@ -190,6 +199,9 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates;
   std::map<std::string, double> times;  // real time per iteration, in the run's unit
   std::map<std::string, std::map<std::string, double>> counters;
+
+ private:
+  std::set<std::string> medians;  // the benchmarks whose median was kept
 };
 
 // Runs the benchmarks the command line selects through the reporter.

@@ -3,6 +3,8 @@
 // filling the whole image with a byte (qv_fillBlock), pasting its first
 // half over its second (block_clipboard::pasteAt), writing it to a file
 // (qv_writeBlockToFile) and reading that file back (qv_readBlockFromFile).
+// The operations that write the drive end with its flush, and so do their
+// dd runs (conv=fsync): each is timed until its bytes are on the disk.
 // Prints each ratio of the throughputs at the end.
 #include "editor/core/block_clipboard.h"
 #include "editor/core/block_files.h"
@@ -61,10 +63,10 @@ void BM_fill(benchmark::State& state) {
 }
 
 void BM_dd_fill(benchmark::State& state) {
-  bench::time_dd(
-      state,
-      {"if=/dev/zero", "of=" + image_path, "bs=64k", "conv=notrunc", "count=" + std::to_string(image_bytes / 65536)},
-      image_bytes);
+  bench::time_dd(state,
+                 {"if=/dev/zero", "of=" + image_path, "bs=64k", "conv=notrunc,fsync",
+                  "count=" + std::to_string(image_bytes / 65536)},
+                 image_bytes);
 }
 
 void BM_paste(benchmark::State& state) {
@@ -81,7 +83,8 @@ void BM_paste(benchmark::State& state) {
 void BM_dd_paste(benchmark::State& state) {
   const std::string blocks = std::to_string(image_bytes / 2 / 65536);
   bench::time_dd(
-      state, {"if=" + image_path, "of=" + image_path, "bs=64k", "conv=notrunc", "count=" + blocks, "seek=" + blocks},
+      state,
+      {"if=" + image_path, "of=" + image_path, "bs=64k", "conv=notrunc,fsync", "count=" + blocks, "seek=" + blocks},
       image_bytes / 2);
 }
 
@@ -108,7 +111,7 @@ void BM_read_from_file(benchmark::State& state) {
 
 void BM_dd_read_from_file(benchmark::State& state) {
   bench::warm_cache(file_path);
-  bench::time_dd(state, {"if=" + file_path, "of=" + image_path, "bs=64k", "conv=notrunc"}, image_bytes);
+  bench::time_dd(state, {"if=" + file_path, "of=" + image_path, "bs=64k", "conv=notrunc,fsync"}, image_bytes);
 }
 
 BENCHMARK(BM_fill)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -1,6 +1,7 @@
 // Copy speed of the data mover between two image drives against dd on the
 // same data: a 1 GiB partition of random bytes copied into another image.
-// Both run from a warm page cache and write over existing files. Prints the
+// Both run from a warm page cache, write over existing files and end with
+// the target's flush (the data mover's own, dd's conv=fsync). Prints the
 // data mover's throughput over dd's at the end.
 #include "engine/resizer/data_mover.h"
 #include "engine/resizer/error.h"
@@ -50,7 +51,7 @@ void BM_dd(benchmark::State& state) {
   bench::warm_cache(source_image);
   bench::warm_cache(dd_target);
   bench::time_dd(state,
-                 {"if=" + source_image, "of=" + dd_target, "bs=1M", "conv=notrunc", "skip=1", "seek=1",
+                 {"if=" + source_image, "of=" + dd_target, "bs=1M", "conv=notrunc,fsync", "skip=1", "seek=1",
                   "count=" + std::to_string(partition_mib), "status=none"},
                  partition_bytes);
 }

@@ -4,6 +4,7 @@
 // file open on a mounted file system found and named end to end.
 #include "browser/dialogs/process_entries.h"
 
+#include "common/ending_process.h"
 #include "engine/local/frimlok_internal.h"
 #include "engine/model/opened_files.h"
 #include "engine/support/loop_device.h"
@@ -132,6 +133,20 @@ TEST(ProcessNames, ComeFromTheExecutableThenTheCommandNameAndSystemForKernelThre
   for (const FXZProcessEntry& e : entries) names.push_back(utf8(e.name));
   EXPECT_EQ(names,
             (std::vector<std::string>{"gedit", "worker", "System", "?", "prog", "a?b", "x) S 1 1 1 0 -1 2129984"}));
+}
+
+// A process that ends while its folder is read keeps the number it came
+// with.
+TEST(ProcessNames, AProcessEndingWhileItIsNamedKeepsItsNumber) {
+  process_ending_mid_read child("stat");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.ready());
+  std::vector<FXZProcessEntry> entries(1);
+  entries[0].processId = FXuint(child.pid());
+  entries[0].name = FXString(u"?");
+  fxNameProcesses("/proc", entries.data(), 1);
+  EXPECT_TRUE(child.ended_mid_read()) << "the naming did not read the process's stat file";
+  EXPECT_EQ(utf8(entries[0].name), "?");
 }
 
 TEST(ProcessNames, PlainLinesHaveNoControlCharacters) {

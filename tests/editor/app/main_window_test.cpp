@@ -1,7 +1,8 @@
 // The main window and its command dispatcher over image drives read by the
 // engine (sfdisk and mkfs.fat made them): the title of a writable and of a
 // read-only drive, the editing entries a read-only drive does without, the
-// view keys and their check marks, Back after Go to and after a jump, the
+// view keys and their check marks, a save whose flush of the drive fails,
+// Back after Go to and after a jump, the
 // placement and the settings a closing window leaves for the next one (a
 // stored placement kept on the screen), the
 // end of the program with the last window, the Paste update that never
@@ -31,9 +32,11 @@
 #include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
+#include "engine/support/loop_device.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZAboutBox.h"
@@ -53,6 +56,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -355,6 +359,79 @@ TEST(MainWindow, OneImageUnderTwoNamesHasOneWritableDisk) {
     ++typed;
   }
 }
+
+// One image under two names, a window on each showing the same sector in
+// hex, side by side: the save under the writable name redraws the window
+// on the other name where it stands, which then shows the saved byte, the
+// image's, with no move away and back. The other name is a symbolic link,
+// a hard link, the same path, and a loop device that begins at the first
+// partition (its sector 0 is the image's sector 2048) where loop devices
+// can be made.
+class OneImageUnderTwoNames : public testgui::OnEachScreen {};
+
+TEST_P(OneImageUnderTwoNames, ASaveRedrawsTheOtherNamesWindowWhereItStands) {
+  GUI_APP(app, GetParam());
+  editor_session session(app);
+  const std::string image = session.path(1), link = image + ".link", hard = image + ".hard";
+  ASSERT_EQ(::symlink(image.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::link(image.c_str(), hard.c_str()), 0);
+  loop_device loop(image, false, 0, uint64_t(fat16_start) * 512);
+  struct name_case {
+    const char* name;
+    std::string path;
+    uint32_t sector;         // the sector saved, on the image
+    uint32_t shown_at;       // the same sector on the other name
+    uint32_t shown_sectors;  // the other name's sectors
+  };
+  std::vector<name_case> cases = {{"link", link, 0, 0, disk_sectors},
+                                  {"hard-link", hard, 0, 0, disk_sectors},
+                                  {"same-path", image, 0, 0, disk_sectors}};
+  if (loop.ok())
+    cases.push_back({"loop-device", loop.path(), fat16_start, 0, disk_sectors - fat16_start});
+  else
+    std::cout << "no loop device here: " << loop.why() << "\n";
+  uint8_t typed = 0x11;
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.stopEngine();
+    session.list(image + ":" + c.path);
+    session.startEngine();
+    std::vector<std::string> said;
+    told_boxes user(app, said);
+    fx_qv_window* writer = session.open(1, 0, disk_sectors, c.sector);
+    fx_qv_window* other = session.open(2, 0, c.shown_sectors, c.shown_at, 16);
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !said.empty(); })) << "the other name says why it is read-only";
+    writer->position(0, 0, 512, 420);
+    other->position(512, 0, 512, 420);
+    for (fx_qv_window* w : {writer, other}) key(w, FX::KEY_F2);
+    testgui::settle(app);
+    auto* shown = dynamic_cast<fx_qv_hex*>(other->switcher()->view());
+    ASSERT_NE(shown, nullptr);
+    disk_position first_byte = other->switcher()->cursor();
+    first_byte.offset = 0;
+    const FX::FXRectangle cell = window_probes::hexCellRect(shown, first_byte);
+    const std::vector<FX::FXColor> before = testgui::pixels(shown, cell.x, cell.y, 2 * cell.w, cell.h);
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(other->switcher()->view()->bufferOfCursor()->data()[0], typed);
+
+    const char digits[] = {"0123456789ABCDEF"[typed >> 4], "0123456789ABCDEF"[typed & 15], 0};
+    typeKeys(writer->switcher()->view()->getWindow(), digits);
+    testgui::settle(app);
+    EXPECT_EQ(key(writer, FX::KEY_s, FX::CONTROLMASK), 1);
+    testgui::settle(app);
+    EXPECT_EQ(dd_read(image, 512, c.sector, 1)[0], char(typed));
+    EXPECT_EQ(other->switcher()->cursor().sector, c.shown_at) << "the other window stayed where it was";
+    EXPECT_EQ(other->switcher()->view()->bufferOfCursor()->data()[0], typed) << "it shows the saved byte";
+    EXPECT_NE(testgui::pixels(shown, cell.x, cell.y, 2 * cell.w, cell.h), before) << "and was drawn anew";
+    screenshot(app, std::string("two-names-") + c.name + "-" + testgui::depthBits(GetParam()));
+    EXPECT_TRUE(session.close(other));
+    EXPECT_TRUE(session.close(writer));
+    ++typed;
+  }
+  session.stopEngine();
+}
+
+GUI_ON_EACH_SCREEN(OneImageUnderTwoNames);
 
 // On a disk another program holds for writing, a window coming to a sector
 // reads it from the disk, not another window's copy: what the other
@@ -934,6 +1011,52 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
   session.forget(last);
   EXPECT_EQ(qv_mainWindowCount(), 0);
 }
+
+// A save whose flush the drive fails (the write reached the kernel's cache,
+// the device did not take it) is a failed save: the box of a failed write,
+// and the sector stays modified in its window with the byte typed, to be
+// saved again. Once the drive takes its flushes again, the save stores it.
+class MainWindowFailedFlush : public testgui::OnEachScreen {};
+
+TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified) {
+  GUI_APP(app, GetParam());
+  editor_session session(app);
+  const std::string image = session.path(1);
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  key(w, FX::KEY_F2);
+  testgui::pump(app);
+  ASSERT_NE(dd_read(image, 1, 0, 1), "\x11");
+  typeKeys(w->switcher()->view()->getWindow(), "11");
+  testgui::settle(app);
+  qv_switcher* s = w->switcher();
+  ASSERT_TRUE(s->view()->bufferOfCursor()->isModified());
+  FXMenuCommand* save = entry(w->editMenu(), S::ID_SAVE_SECTOR);
+
+  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  std::vector<std::string> said;
+  {
+    told_boxes user(app, said, std::string("save-whose-flush-failed-") + testgui::depthBits(GetParam()));
+    EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !said.empty(); }));
+  }
+  EXPECT_EQ(said, std::vector<std::string>{"Error: Write error\nAbsolute sector 0 (cylinder 0, head 0, sector 1)"});
+  sector_buffer* buffer = s->view()->bufferOfCursor();
+  EXPECT_TRUE(buffer->isModified());
+  EXPECT_EQ(buffer->data()[0], 0x11);
+  EXPECT_TRUE(buffer->isByteModified(0));
+  update(save);
+  EXPECT_TRUE(save->isEnabled());
+
+  ASSERT_TRUE(fk_test_fail_flushes(1, false));
+  told_boxes none(app, said);
+  EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
+  testgui::pump(app);
+  EXPECT_EQ(none.seen, 0);
+  EXPECT_FALSE(s->view()->bufferOfCursor()->isModified());
+  EXPECT_EQ(dd_read(image, 1, 0, 1), "\x11");
+}
+
+GUI_ON_EACH_SCREEN(MainWindowFailedFlush);
 
 TEST(MainWindow, ClosingAsksAboutTheModifiedSectorAndCancelKeepsTheWindow) {
   GUI_APP(app, testgui::Screen::Depth24);

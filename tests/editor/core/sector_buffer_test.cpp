@@ -1,13 +1,17 @@
 // The sector cache on image drives: the lazy read, the typed edits with
 // their undo records, Undo All, commit (checked with dd and cmp), a commit
-// whose write fails, unreadable sectors and read-only drives.
+// whose write or whose flush of the drive fails, also on a device whose
+// write-back fails, sectors saved together, unreadable sectors and
+// read-only drives.
 #include "editor/core/sector_buffer.h"
 
 #include "common/little_endian.h"
 #include "editor/core/fat_entry_kinds.h"
 #include "editor/core/undo_record.h"
 #include "editor/support/editor_fixture.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/callbacks.h"
+#include "engine/support/loop_device.h"
 
 #include <cstring>
 #include <string>
@@ -282,6 +286,94 @@ TEST(sector_buffer, FailingCommitKeepsTheCopyAndItsUndoRecords) {
   EXPECT_TRUE(b.undoLast(cursor));
   EXPECT_TRUE(b.undoLast(cursor));
   EXPECT_EQ(data_of(b), original);
+}
+
+// A save is done when the drive has the sector: the write is followed by
+// one flush of the drive. A flush the drive fails is a failed save that
+// keeps the copy and its undo records, and the next save tries again.
+TEST(sector_buffer, CommitFlushesTheDriveAndAFailedFlushKeepsTheEdits) {
+  image_drives drives({"disk.img"}, image_bytes);
+  disk_w* d = drives.disk(1);
+  sector_buffer b(d, 3);
+  const std::string original = data_of(b);
+  ASSERT_TRUE(b.setByte(at(d, 3, 0), 0, uint8_t(~original[0]), true));
+  const std::string edited = data_of(b);
+  const uint32_t flushes = fk_test_flush_count(d->drive_index);
+  ASSERT_TRUE(fk_test_fail_flushes(d->drive_index, true));
+  EXPECT_FALSE(b.commit());
+  EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 1);
+  EXPECT_EQ(b.undoCount(), 1u);
+  EXPECT_EQ(data_of(b), edited);
+  EXPECT_TRUE(b.isByteModified(0));
+  ASSERT_TRUE(fk_test_fail_flushes(d->drive_index, false));
+  EXPECT_TRUE(b.commit());
+  EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 2);
+  EXPECT_EQ(b.undoCount(), 0u);
+  EXPECT_EQ(drives.sector("disk.img", S, 3), edited);
+  // Nothing written since, nothing to flush.
+  EXPECT_TRUE(b.commit());
+  EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 2);
+}
+
+// A loop device whose image has no room left: the write goes into the
+// kernel's cache and succeeds, the write-back fails, and only the flush
+// tells. The save is a failed one with the edits kept, and the image never
+// got the byte.
+TEST(sector_buffer, ASaveWhoseWriteBackFailsIsAFailedSave) {
+  tool_temp_dir dir;
+  loop_device_out_of_room loop(dir.file("full"), 64 << 20);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device over a full tmpfs here: " << loop.why();
+  {
+    local_drives drives(loop.path());
+    ASSERT_EQ(drives.count(), 1u) << drives.scan_messages();
+    disk_w* d = drives.disk(1);
+    ASSERT_TRUE(d->exclusive);
+    sector_buffer b(d, 0);
+    ASSERT_TRUE(b.setByte(at(d, 0, 0), 0, 0x11, true));
+    EXPECT_FALSE(b.commit());
+    EXPECT_EQ(b.undoCount(), 1u);
+    EXPECT_EQ(b.data()[0], 0x11);
+    EXPECT_TRUE(b.isByteModified(0));
+  }
+  EXPECT_EQ(dd_read(loop.image(), S, 0, 1), std::string(S, '\0'));
+}
+
+// Sectors saved together (before a block operation overwrites them, at the
+// program's end) are written one by one and their drive flushed once. A
+// failed flush keeps the edits of them all; a write that fails stops the
+// save at its sector, after the ones before it were saved.
+TEST(sector_buffer, SectorsSavedTogetherFlushTheirDriveOnce) {
+  image_drives drives({"disk.img"}, image_bytes);
+  disk_w* d = drives.disk(1);
+  sector_buffer four(d, 4), eight(d, 8), ten(d, 10);
+  const std::vector<sector_buffer*> three = {&four, &eight, &ten};
+  for (sector_buffer* b : three) ASSERT_TRUE(b->setByte(at(d, b->sector(), 1), 1, uint8_t(b->sector()), true));
+  const uint32_t flushes = fk_test_flush_count(1);
+  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  EXPECT_EQ(qv_commitBuffers(three), &four);
+  EXPECT_EQ(fk_test_flush_count(1), flushes + 1);
+  for (sector_buffer* b : three) EXPECT_TRUE(b->isModified()) << b->sector();
+  ASSERT_TRUE(fk_test_fail_flushes(1, false));
+  EXPECT_EQ(qv_commitBuffers(three), nullptr);
+  EXPECT_EQ(fk_test_flush_count(1), flushes + 2);
+  for (sector_buffer* b : three) {
+    EXPECT_FALSE(b->isModified()) << b->sector();
+    EXPECT_EQ(uint8_t(drives.sector("disk.img", S, b->sector())[1]), uint8_t(b->sector()));
+  }
+
+  const std::string tenSaved = drives.sector("disk.img", S, 10);
+  // Sector 9 read, then gone bad.
+  sector_buffer nine(d, 9);
+  nine.data();
+  ASSERT_TRUE(fk_test_add_bad_sectors(1, 9, 9));
+  for (sector_buffer* b : {&four, &nine, &ten}) ASSERT_TRUE(b->setByte(at(d, b->sector(), 2), 2, 0x77, true));
+  io_error_log errors;
+  EXPECT_EQ(qv_commitBuffers({&four, &nine, &ten}), &nine);
+  EXPECT_FALSE(four.isModified());
+  EXPECT_EQ(drives.sector("disk.img", S, 4)[2], '\x77');
+  EXPECT_TRUE(nine.isModified());
+  EXPECT_TRUE(ten.isModified());
+  EXPECT_EQ(drives.sector("disk.img", S, 10), tenSaved);
 }
 
 TEST(sector_buffer, UnreadableSectorShowsQuestionMarksAndRefusesEdits) {

@@ -1,14 +1,19 @@
 // Runs of sectors for the block operations: reads that take cached sectors
 // (with their unsaved edits) from the cache and the runs between them from
 // the disk, read errors, checked writes that drop the cached copies of what
-// they wrote, and the one question about unsaved edits before a direct
-// write.
+// they wrote, the one flush that ends a block operation's direct writes,
+// and the one question about unsaved edits before a direct write.
 #include "editor/core/sector_runs.h"
 
+#include "editor/core/block_clipboard.h"
+#include "editor/core/block_files.h"
+#include "editor/core/block_fill.h"
 #include "editor/support/counting_disk.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/recorded_report.h"
+#include "engine/local/frimlok_test_hooks.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +72,76 @@ TEST_F(sector_runs, WritesDropTheCachedCopiesTheyWrote) {
   EXPECT_EQ(report.said, std::vector<std::string>{"write 31"});
   EXPECT_EQ(d.writtenSectors(), (std::set<uint32_t>{20, 21, 22, 30}));
 }
+
+namespace {
+
+// A block operation that writes across sectors, in more than one batch: what
+// it does on drive 1 (of long_disk sectors, beside the file block.bin of
+// file_sectors sectors), and the first sector it writes.
+constexpr uint32_t long_disk = 400;
+constexpr uint32_t file_sectors = 150;
+
+struct direct_write_case {
+  const char* name;
+  std::function<bool(disk_w* disk, const std::string& file)> run;
+  uint32_t first;
+};
+void PrintTo(const direct_write_case& c, std::ostream* os) { *os << c.name; }
+
+disk_position blockOf(stddisk* d, uint32_t first, uint32_t last) {
+  disk_position b = at(d, last, S - 1);
+  b.previousSector = first;
+  b.previousOffset = 0;
+  return b;
+}
+
+class direct_writes : public editor_test, public testing::WithParamInterface<direct_write_case> {};
+
+}  // namespace
+
+// Its writes reach the device: one flush of the drive at its end, however
+// many batches it wrote. A flush the drive fails is told as a write error of
+// the operation's first sector, and the operation has failed.
+TEST_P(direct_writes, EndWithOneFlushOfTheDrive) {
+  const direct_write_case& c = GetParam();
+  image_drives drives({"disk.img"}, uint64_t(long_disk) * S);
+  make_image(drives.path("block.bin"), file_sectors * S);
+  disk_w* d = drives.disk(1);
+  recorded_report report;
+  const uint32_t flushes = fk_test_flush_count(1);
+  EXPECT_TRUE(c.run(d, drives.path("block.bin")));
+  EXPECT_EQ(fk_test_flush_count(1), flushes + 1);
+  EXPECT_TRUE(report.said.empty());
+  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  EXPECT_FALSE(c.run(d, drives.path("block.bin")));
+  EXPECT_EQ(fk_test_flush_count(1), flushes + 2);
+  EXPECT_EQ(report.said, std::vector<std::string>{"write " + std::to_string(c.first)});
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockOperations, direct_writes,
+                         testing::Values(direct_write_case{"Fill",
+                                                           [](disk_w* d, const std::string&) {
+                                                             return qv_fillBlock(blockOf(d, 3, 300), 0x5E);
+                                                           },
+                                                           3},
+                                         direct_write_case{"Paste",
+                                                           [](disk_w* d, const std::string&) {
+                                                             block_clipboard& clipboard = qv_blockClipboard();
+                                                             clipboard.copyFrom(blockOf(d, 2, 150), 0);
+                                                             qv_bufferForPosition(at(d, 200, 7));
+                                                             return clipboard.pasteAt(at(d, 200, 7));
+                                                           },
+                                                           200},
+                                         direct_write_case{"ReadFromFile",
+                                                           [](disk_w* d, const std::string& file) {
+                                                             return qv_readBlockFromFile(
+                                                                 FXString(icu::UnicodeString::fromUTF8(file)),
+                                                                 at(d, 12, 0), 0, file_sectors * S);
+                                                           },
+                                                           12}),
+                         [](const testing::TestParamInfo<direct_write_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // One question for all modified sectors of the range, none for other
 // disks' or sectors outside it; without a prompt the answer is Cancel.

@@ -3,11 +3,14 @@
 // states and autoscrolling.
 #include "editor/core/sector_view.h"
 
+#include "editor/core/sector_runs.h"
 #include "editor/support/editor_fixture.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include <fx.h>
 #include <gtest/gtest.h>
@@ -77,6 +80,50 @@ TEST_F(sector_views, TheSameSectorOnTwoDrivesKeepsTwoBuffers) {
   EXPECT_EQ(qv_bufferAt(a(), 5), nullptr);
   EXPECT_EQ(qv_bufferAt(b(), 5), kept);
   EXPECT_NE(qv_bufferAt(a(), 6), nullptr);
+}
+
+// One image under two names (a hard link to it), a window on each at
+// sector 5 and one more on the read-only name at sector 9: a save under
+// the writable name drops the other name's copy of sector 5 and redraws its
+// window, which then shows the saved bytes where it is; a block written
+// over sectors 8 and 9 does the same for sector 9. A sector not written
+// stays as it was read.
+class sector_views_of_two_names : public editor_test {};
+
+TEST_F(sector_views_of_two_names, AWriteUnderOneNameIsWhatTheOtherNamesWindowsShow) {
+  image_drives drives({"a.img", "link.img"}, 32 * S, [](const tool_temp_dir& dir) {
+    ::unlink(dir.file("link.img").c_str());
+    ASSERT_EQ(::link(dir.file("a.img").c_str(), dir.file("link.img").c_str()), 0);
+  });
+  disk_w* writer = drives.disk(1);
+  disk_w* reader = drives.disk(2);
+  ASSERT_FALSE(reader->exclusive);
+  ASSERT_EQ(reader->same_as_disk, writer->id);
+  window saving(writer, 0, 32, 5, 0);
+  window showing(reader, 0, 32, 5, 0);
+  window apart(reader, 0, 32, 9, 0);
+  window unwritten(reader, 0, 32, 12, 0);
+  sector_buffer* shown = showing.buffer();
+  ASSERT_NE(shown, saving.buffer());
+  const std::string before = bytes_of(shown->data(), S);
+  unwritten.buffer()->data();
+
+  edit(saving.buffer(), 3);
+  const std::string saved = bytes_of(saving.buffer()->data(), S);
+  ASSERT_NE(saved, before);
+  EXPECT_EQ(bytes_of(shown->data(), S), before) << "an unsaved edit is the writer's alone";
+  const int redraws = showing.view->redraws;
+  ASSERT_TRUE(saving.buffer()->commit());
+  EXPECT_EQ(shown->diskData(), nullptr) << "the other name's copy was dropped";
+  EXPECT_GT(showing.view->redraws, redraws);
+  EXPECT_EQ(bytes_of(shown->data(), S), saved);
+  EXPECT_NE(unwritten.buffer()->diskData(), nullptr) << "a sector not written is kept";
+
+  apart.buffer()->data();
+  const std::vector<uint8_t> block(2 * S, 0x3C);
+  ASSERT_TRUE(qv_writeSectors(writer, 8, block.data(), 2));
+  EXPECT_EQ(bytes_of(apart.buffer()->data(), S), std::string(S, '\x3C'));
+  EXPECT_NE(unwritten.buffer()->diskData(), nullptr);
 }
 
 // Leaving a modified sector asks once; the answer decides.

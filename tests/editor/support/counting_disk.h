@@ -1,7 +1,8 @@
 // A drive that stands in front of an image drive: it reads and writes
 // through it, counts the sectors written (each sector, how often) and fails
 // the writes of chosen sectors as a disk would, so that the block
-// operations' writes and their failures can be checked one by one.
+// operations' writes and their failures can be checked one by one. Its
+// flush is the image drive's.
 #pragma once
 
 #include "engine/model/disk.h"
@@ -17,6 +18,8 @@ class counting_disk : public stddisk {
   explicit counting_disk(stddisk* inner);
 
   bool raw_transfer(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t& done) override;
+  // Flushes the image drive, which the writes passed on to.
+  bool flush_device() override { return inner->flush(); }
 
   // How often the sector was written.
   int writesOf(uint32_t sector) const;

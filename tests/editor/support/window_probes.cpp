@@ -56,6 +56,15 @@ bool cursorShown(fx_qv_hex* hex, const disk_position& cursor) {
   return from >= top && y + l.rowHeight <= top + hex->viewportHeight();
 }
 
+FX::FXRectangle hexCellRect(fx_qv_hex* hex, const disk_position& position) {
+  const hex_layout l = hex->currentLayout();
+  FXint x = 0;
+  FXlong y = 0;
+  l.pointOf(position, &x, &y);
+  return FX::FXRectangle(static_cast<FXshort>(x + hex->getXPosition()), static_cast<FXshort>(y + hex->getYPosition()),
+                         static_cast<FXshort>(l.cellWidth), static_cast<FXshort>(l.rowHeight));
+}
+
 void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase) {
   search_params& search = s->searchSettings();
   std::memcpy(search.setPatternBuffer(uint32_t(bytes.size())), bytes.data(), bytes.size());

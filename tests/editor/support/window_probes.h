@@ -34,6 +34,9 @@ std::vector<int> checkedViews(fx_qv_window* w);
 // header row of its sector when the cursor is in the sector's first byte
 // row (as the view brings it into sight).
 bool cursorShown(fx_qv_hex* hex, const disk_position& cursor);
+// The viewport rectangle of a position's cell in the hex view: the cell of
+// its nibble in the hex pane, or of its character in the character pane.
+FX::FXRectangle hexCellRect(fx_qv_hex* hex, const disk_position& position);
 // The dispatcher's search settings look for these bytes, as the search
 // dialog leaves them (ignoring case or not).
 void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase);

@@ -6,6 +6,7 @@
 // autoscroll; typed keys; and glyphs kept inside their rows.
 #include "editor/core/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
+#include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
 #include "platform/support/gui_harness.h"
@@ -103,14 +104,7 @@ class hex_window {
   // The viewport rectangle of a position's cell: both digits of a byte for
   // `bothDigits`, else the cell of the position's nibble or character.
   FX::FXRectangle cellRect(uint32_t sector, uint32_t offset, uint8_t pane, uint8_t nibble = NIBBLE_HIGH) const {
-    const hex_layout l = view->currentLayout();
-    disk_position p = at(view->disk, sector, offset, pane, nibble);
-    FXint x = 0;
-    FXlong y = 0;
-    l.pointOf(p, &x, &y);
-    return FX::FXRectangle(static_cast<FXshort>(x + view->getXPosition()),
-                           static_cast<FXshort>(y + view->getYPosition()), static_cast<FXshort>(l.cellWidth),
-                           static_cast<FXshort>(l.rowHeight));
+    return window_probes::hexCellRect(view, at(view->disk, sector, offset, pane, nibble));
   }
   grabbed_area cell(uint32_t sector, uint32_t offset, uint8_t pane, uint8_t nibble = NIBBLE_HIGH) const {
     const FX::FXRectangle r = cellRect(sector, offset, pane, nibble);

@@ -6,16 +6,21 @@
 #include "engine/support/tool_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -493,6 +498,9 @@ TEST_F(frimlok_images, OneFileUnderTwoNamesGivesOneWritableDrive) {
     EXPECT_FALSE(again.writable);
     EXPECT_FALSE(again.held_elsewhere);
     EXPECT_EQ(again.same_as, 1u);
+    EXPECT_EQ(again.shared, (std::vector<fk_shared_drive>{{1, 0}}));
+    EXPECT_TRUE(writer.shared.empty());
+    EXPECT_TRUE(beside.shared.empty());
     fk_handle w = s.open(1), r = s.open(3);
     const std::string data(512, char(0x11 + (&c - cases)));
     EXPECT_EQ(fkWriteDrive(w, 0, 0, 1, data.data()), FK_OK);
@@ -504,10 +512,12 @@ TEST_F(frimlok_images, OneFileUnderTwoNamesGivesOneWritableDrive) {
     fkClose(w);
     fkClose(r);
   }
-  // A name opened read-only as asked takes nothing from a later writer.
+  // A name opened read-only as asked takes nothing from a later writer,
+  // but knows it shows that writer's sectors.
   layer_session s(link + "?ro:" + one_mib);
   EXPECT_FALSE(s.info_of(1).writable);
   EXPECT_EQ(s.info_of(1).same_as, 0u);
+  EXPECT_EQ(s.info_of(1).shared, (std::vector<fk_shared_drive>{{2, 0}}));
   EXPECT_TRUE(s.info_of(2).writable);
 }
 
@@ -530,6 +540,64 @@ TEST_F(frimlok_images, AnEntryWithoutAWholeSectorIsLeftOutWithAMessage) {
                                   "FRIMLOK_DISKS: " + odd + ": it holds 1000 bytes, less than one sector of 4096"})
     EXPECT_NE(said.find(line + "; the entry is left out\n"), std::string::npos) << line << "\n" << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+}
+
+// A socket's node, left in the file system once the socket is closed.
+bool make_socket_node(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// An entry that is neither a file nor a block device is left out with a
+// line that names it and says what it is, and nothing in the list makes the
+// start wait: a FIFO opened for reading would wait for a writer, so the
+// start must not open it at all. While the start runs, the test looks for a
+// reader of the FIFO (a writer's open that cannot wait succeeds only when
+// there is one); finding one both shows the fault and lets a waiting start
+// go on.
+TEST_F(frimlok_images, AnEntryThatIsNoFileOrBlockDeviceIsLeftOutAndNeverWaitedOn) {
+  const std::string fifo = dir.file("fifo"), socket_node = dir.file("socket"), folder = dir.file("folder");
+  const std::string second = dir.file("second.img"), null_device = "/dev/null";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(make_socket_node(socket_node)) << socket_node;
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  make_image(second, 2 << 20);
+  const std::string list = fifo + ":" + one_mib + ":" + socket_node + ":" + null_device + ":" + folder + ":" + second;
+  std::future<std::unique_ptr<layer_session>> start =
+      std::async(std::launch::async, [&list] { return std::make_unique<layer_session>(list); });
+  bool fifo_opened = false;
+  while (start.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) continue;
+    fifo_opened = true;
+    start.wait();
+    ::close(writer);
+  }
+  EXPECT_FALSE(fifo_opened) << "the start opened the FIFO";
+  const std::unique_ptr<layer_session> s = start.get();
+  ASSERT_EQ(s->status(), FK_OK);
+  ASSERT_EQ(s->drive_count(), 2u);
+  EXPECT_EQ(utf8(s->info_of(1).system_name), one_mib);
+  EXPECT_TRUE(s->info_of(1).writable);
+  EXPECT_EQ(utf8(s->info_of(2).system_name), second);
+  EXPECT_TRUE(s->info_of(2).writable);
+  const std::string& said = s->messages();
+  const std::pair<std::string, const char*> left_out[] = {
+      {fifo, "a FIFO"}, {socket_node, "a socket"}, {null_device, "a character device"}, {folder, "a folder"}};
+  for (const auto& [path, kind] : left_out)
+    EXPECT_NE(said.find("FRIMLOK_DISKS: " + path + ": it is " + kind +
+                        ", not a file or block device; the entry is left out\n"),
+              std::string::npos)
+        << path << "\n"
+        << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
 }
 
 // ------------------------------------------------------------ one disk, many nodes
@@ -588,6 +656,16 @@ class layer_in_another_process {
   bool writes_ = false;
 };
 
+// A scan of disks, one drive that another process holds: it opens
+// read-only and says so.
+void expect_held_elsewhere(const std::string& disks) {
+  layer_session s(disks);
+  ASSERT_EQ(s.drive_count(), 1u);
+  const fk_drive_info info = s.info_of(1);
+  EXPECT_FALSE(info.writable);
+  EXPECT_TRUE(info.held_elsewhere);
+}
+
 // A loop device over a partitioned image, with the kernel's partition
 // nodes when the machine makes them. Tests skip where no loop device can
 // be made (not root, no loop support).
@@ -602,6 +680,42 @@ class frimlok_loop_devices : public testing::Test {
   bool has_partition_nodes() const {
     struct stat st {};
     return ::stat(loop->partition(2).c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+  }
+
+  // One scan of list and which drives it makes writable.
+  using shares = std::vector<fk_shared_drive>;
+  struct scan_case {
+    std::string list;
+    std::vector<uint32_t> same_as;  // for each drive; 0: writable
+    std::vector<shares> shared{};   // for each drive: the writers over it, and where (unchecked when empty)
+  };
+  static void expect_writers(const scan_case& c) {
+    SCOPED_TRACE(c.list);
+    layer_session s(c.list);
+    ASSERT_EQ(s.drive_count(), c.same_as.size());
+    for (uint32_t i = 0; i < c.same_as.size(); ++i) {
+      const fk_drive_info info = s.info_of(i + 1);
+      EXPECT_EQ(info.writable, c.same_as[i] == 0) << "drive " << i + 1;
+      EXPECT_EQ(info.same_as, c.same_as[i]) << "drive " << i + 1;
+      if (!c.shared.empty()) {
+        EXPECT_EQ(info.shared, c.shared[i]) << "drive " << i + 1;
+      }
+      EXPECT_FALSE(info.held_elsewhere) << "drive " << i + 1;
+    }
+  }
+
+  // The image kept by a hard link alone: the name the loop device was set
+  // up with is deleted, as the kernel's backing_file then says.
+  std::string keep_image_under_a_hard_link_only() {
+    const std::string hard = dir.file("hard.img");
+    EXPECT_EQ(::link(image.c_str(), hard.c_str()), 0);
+    EXPECT_EQ(::unlink(image.c_str()), 0);
+    const std::string name = loop->path().substr(loop->path().find_last_of('/') + 1);
+    std::ifstream backing("/sys/block/" + name + "/loop/backing_file");
+    std::string said;
+    std::getline(backing, said);
+    EXPECT_EQ(said, image + " (deleted)");
+    return hard;
   }
 
   tool_temp_dir dir;
@@ -619,11 +733,7 @@ TEST_F(frimlok_loop_devices, ALoopDeviceOverAnImageAnotherProgramHoldsIsReadOnly
   if (has_partition_nodes()) nodes.push_back(loop->partition(1));
   for (const std::string& node : nodes) {
     SCOPED_TRACE(node);
-    layer_session s(node);
-    ASSERT_EQ(s.drive_count(), 1u);
-    const fk_drive_info info = s.info_of(1);
-    EXPECT_FALSE(info.writable);
-    EXPECT_TRUE(info.held_elsewhere);
+    expect_held_elsewhere(node);
   }
 }
 
@@ -635,10 +745,7 @@ TEST_F(frimlok_loop_devices, AnImageWhoseLoopDeviceAnotherCopyHoldsIsReadOnly) {
   {
     layer_in_another_process other(loop->path());
     ASSERT_TRUE(other.writes());
-    layer_session s(image);
-    const fk_drive_info info = s.info_of(1);
-    EXPECT_FALSE(info.writable);
-    EXPECT_TRUE(info.held_elsewhere);
+    expect_held_elsewhere(image);
   }
   {
     layer_session s(image);
@@ -647,38 +754,94 @@ TEST_F(frimlok_loop_devices, AnImageWhoseLoopDeviceAnotherCopyHoldsIsReadOnly) {
   if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
   flock_holder tool(loop->path());
   ASSERT_TRUE(tool.held());
-  layer_session s(loop->partition(2));
-  EXPECT_FALSE(s.info_of(1).writable);
-  EXPECT_TRUE(s.info_of(1).held_elsewhere);
+  expect_held_elsewhere(loop->partition(2));
 }
 
 // In one copy the image and its loop device, in either order, or the loop
 // device and one of its partitions, give one writable drive; two
 // partitions of one disk share no sector and are both writable.
 TEST_F(frimlok_loop_devices, AnImageAndItsLoopDeviceInOneScanGiveOneWritableDrive) {
-  struct scan_case {
-    std::string list;
-    std::vector<uint32_t> same_as;  // for each drive; 0: writable
-  };
-  std::vector<scan_case> cases = {{image + ":" + loop->path(), {0, 1}}, {loop->path() + ":" + image, {0, 1}}};
+  constexpr int64_t p1_byte = 2048 * 512, p2_byte = 10240 * 512;
+  std::vector<scan_case> cases = {{image + ":" + loop->path(), {0, 1}, {{}, {{1, 0}}}},
+                                  {loop->path() + ":" + image, {0, 1}, {{}, {{1, 0}}}}};
   if (has_partition_nodes()) {
     const std::string p1 = loop->partition(1), p2 = loop->partition(2);
-    cases.push_back({loop->path() + ":" + p1, {0, 1}});
-    cases.push_back({p2 + ":" + image + ":" + p1, {0, 1, 0}});
-    cases.push_back({p1 + ":" + p2, {0, 0}});
+    cases.push_back({loop->path() + ":" + p1, {0, 1}, {{}, {{1, p1_byte}}}});
+    // The image shows both partitions, each a writable drive of its own.
+    cases.push_back({p2 + ":" + image + ":" + p1, {0, 1, 0}, {{}, {{1, -p2_byte}, {3, -p1_byte}}, {}}});
+    cases.push_back({p1 + ":" + p2, {0, 0}, {{}, {}}});
   }
-  for (const scan_case& c : cases) {
-    SCOPED_TRACE(c.list);
-    layer_session s(c.list);
-    ASSERT_EQ(s.drive_count(), c.same_as.size());
-    for (uint32_t i = 0; i < c.same_as.size(); ++i) {
-      const fk_drive_info info = s.info_of(i + 1);
-      EXPECT_EQ(info.writable, c.same_as[i] == 0) << "drive " << i + 1;
-      EXPECT_EQ(info.same_as, c.same_as[i]) << "drive " << i + 1;
-      EXPECT_FALSE(info.held_elsewhere) << "drive " << i + 1;
+  for (const scan_case& c : cases) expect_writers(c);
+  if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
+}
+
+// The loop device's file has lost the name it was set up with, and a hard
+// link keeps it: the kernel still knows it by its device and inode, so in
+// one copy the link and the loop device, or a partition of it, are one disk
+// in either order.
+TEST_F(frimlok_loop_devices, ALoopDeviceWhoseFileKeepsOnlyAHardLinkIsThatLinkInOneScan) {
+  const std::string hard = keep_image_under_a_hard_link_only();
+  std::vector<scan_case> cases = {{loop->path() + ":" + hard, {0, 1}, {{}, {{1, 0}}}},
+                                  {hard + ":" + loop->path(), {0, 1}, {{}, {{1, 0}}}}};
+  if (has_partition_nodes()) {
+    cases.push_back({loop->partition(2) + ":" + hard, {0, 1}});
+    cases.push_back({hard + ":" + loop->partition(1), {0, 1}});
+  }
+  for (const scan_case& c : cases) expect_writers(c);
+  if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
+}
+
+// The same across copies: the deleted name cannot be locked, so a copy on
+// the loop device holds its node, and a copy on the file holds the nodes of
+// the loop devices over it as well. Whichever starts first writes, the
+// other opens read-only, and once the first has gone the other writes.
+TEST_F(frimlok_loop_devices, ALoopDeviceWhoseFileKeepsOnlyAHardLinkIsThatLinkAcrossCopies) {
+  const std::string hard = keep_image_under_a_hard_link_only();
+  std::vector<std::pair<std::string, std::string>> cases = {{loop->path(), hard}, {hard, loop->path()}};
+  if (has_partition_nodes()) {
+    cases.push_back({loop->partition(1), hard});
+    cases.push_back({hard, loop->partition(2)});
+  }
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(first + " then " + second);
+    {
+      layer_in_another_process other(first);
+      ASSERT_TRUE(other.writes());
+      expect_held_elsewhere(second);
     }
+    layer_session s(second);
+    EXPECT_TRUE(s.info_of(1).writable) << "the other copy's going let the disk go";
   }
   if (!has_partition_nodes()) GTEST_SKIP() << "the kernel made no partition nodes for " << loop->path();
+}
+
+// A loop device that begins 1 MiB into the image, listed after it: its
+// sectors are the image's from sector 2048 on, and what is written through
+// the image is what the loop device reads, though the kernel had kept the
+// sector it read before.
+TEST(frimlok_loop_offset, ALoopDeviceWithAnOffsetReadsWhatItsImageWrites) {
+  tool_temp_dir dir;
+  const std::string image = dir.file("offset.img");
+  make_image(image, 4 << 20);
+  constexpr uint64_t offset = 1 << 20;
+  loop_device loop(image, false, 0, offset);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+  layer_session s(image + ":" + loop.path());
+  ASSERT_EQ(s.drive_count(), 2u);
+  const fk_drive_info info = s.info_of(2);
+  EXPECT_FALSE(info.writable);
+  EXPECT_EQ(info.same_as, 1u);
+  EXPECT_EQ(info.shared, (std::vector<fk_shared_drive>{{1, int64_t(offset)}}));
+  fk_handle w = s.open(1), r = s.open(2);
+  std::string seen(512, '\0');
+  ASSERT_EQ(fkReadDrive(r, 1, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(seen, dd_read(image, 512, offset / 512 + 1, 1));
+  const std::string data(512, '\x5A');
+  ASSERT_EQ(fkWriteDrive(w, offset / 512 + 1, 0, 1, data.data()), FK_OK);
+  ASSERT_EQ(fkReadDrive(r, 1, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(seen, data);
+  fkClose(w);
+  fkClose(r);
 }
 
 TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {

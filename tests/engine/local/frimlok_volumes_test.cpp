@@ -1,7 +1,9 @@
 // The volume half of the disk-access layer: test volumes on image drives
 // answer as the kernel's volumes do, and the kernel's partitions of a loop
 // device are the volumes of that drive.
+#include "common/ending_process.h"
 #include "engine/local/frimlok.h"
+#include "engine/local/frimlok_internal.h"
 #include "engine/support/image_files.h"
 #include "engine/support/layer_hooks.h"
 #include "engine/support/loop_device.h"
@@ -410,6 +412,33 @@ TEST_F(frimlok_kernel_volumes, MountedVolumeIsBusyListsItsFilesAndDismounts) {
   EXPECT_EQ(fkLockVolume(v, 1), FK_OK);
   EXPECT_EQ(fkUnlockVolume(v), FK_OK);
   fkClose(v);
+}
+
+// Two processes work in a folder of a mounted file system; one ends while
+// the walk of /proc reads its files. The list names the other one alone,
+// and the walk keeps no descriptor open.
+TEST(frimlok_opened_files, AProcessEndingWhileItsFilesAreReadIsPassedOver) {
+  tool_temp_dir dir;
+  scoped_mount mount("tmpfs", dir.file("mnt"), "tmpfs");
+  if (!mount.ok()) GTEST_SKIP() << mount.why();
+  struct stat st {};
+  ASSERT_EQ(::stat(mount.folder().c_str(), &st), 0);
+  frimlok_internal::volume_entry volume;
+  volume.device = st.st_dev;
+  const int descriptors = open_descriptor_count();
+
+  process_ending_mid_read ending("maps", mount.folder());
+  process_ending_mid_read staying("", mount.folder());
+  ASSERT_TRUE(ending.started() && staying.started());
+  ASSERT_TRUE(ending.ready(mount.folder()) && staying.ready(mount.folder()));
+  std::vector<frimlok_internal::process_files> found;
+  ASSERT_NO_THROW(found = frimlok_internal::kernel_opened_files(volume));
+  EXPECT_TRUE(ending.ended_mid_read()) << "the walk did not read the process's maps";
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].pid, uint32_t(staying.pid()));
+  EXPECT_EQ(found[0].files,
+            (std::vector<std::u16string>{std::u16string(mount.folder().begin(), mount.folder().end())}));
+  EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
 TEST_F(frimlok_kernel_volumes, AMountBeneathKeepsTheVolumeFromBeingDismountable) {

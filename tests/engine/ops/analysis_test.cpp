@@ -2,13 +2,18 @@
 // progress reports and the read-speed measurement, seen through queries.
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
+#include "engine/resizer/error.h"
+#include "engine/resizer/fs_base.h"
+#include "engine/resizer/fs_factory.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +34,29 @@ int record_progress(uint32_t holder_id, uint8_t start_pass, uint32_t position, u
   reports.push_back({holder_id, start_pass, position, total});
   return 0;
 }
+
+// A file system of a kind the data mover tries before raw sectors: it
+// takes a partition whose first sector begins with its mark, and its check
+// finds every such partition damaged.
+constexpr uint32_t damaged_partition_start = 34816;
+const std::string damaged_mark = "DAMAGED";
+
+class damaged_kind final : public resizer::fs_base {
+ public:
+  uint32_t kind() const override { return 1; }
+  void open() override {
+    std::unique_ptr<void, void (*)(void*)> sector(std::aligned_alloc(512, 512), std::free);
+    read_sectors(0, 1, sector.get());
+    if (std::memcmp(sector.get(), damaged_mark.data(), damaged_mark.size()) != 0)
+      throw resizer::Error(resizer::text_invalid_format);
+    block_count_ = size_;
+  }
+  void check(bool, bool, const partition_info*) override { throw resizer::Error(resizer::text_fat_corrupted); }
+  void prepare_target(const fs_options&, fs_base*) override {}
+  void copy_from(fs_base&) override {}
+  void wipe() override {}
+  void copy_through_snapshot(fs_base&, resizer::pipeline_lock*) override {}
+};
 
 class analysis : public testing::Test {
  protected:
@@ -150,16 +178,28 @@ TEST_F(analysis, RecordedValuesAnswerFromTheDetailRecord) {
   engine_command(CMD_USE_RECORDED_VALUES, 0);
 }
 
-TEST_F(analysis, AnEmptyPartitionKeepsTheDataMoversError) {
-  const std::string path = dir_.file("empty.img");
-  ASSERT_EQ(run_tool({"truncate", "-s", "32M", path}).exit_code, 0);
-  write_bytes(path, 0, table_sector_bytes({entry_bytes(0, 0x83, 2048, 8192), entry_bytes(0, 0x83, 10240, 0)}));
+// The pass reads the partition at 34816 as a file system of a kind of the
+// test's own, whose check finds it damaged: the partition keeps that error
+// in its record, and the queries answer its code and text; the other
+// partitions have none.
+TEST_F(analysis, APartitionWhoseProbeFailsKeepsTheDataMoversError) {
+  const std::string path = image(standard_layout);
+  write_bytes(path, uint64_t(damaged_partition_start) * 512, damaged_mark);
+  const resizer::fs_factory_slots kinds = resizer::fs_factory_table();
+  resizer::fs_factory_table()[1] = [] { return std::unique_ptr<resizer::fs_base>(new damaged_kind); };
   engine_over_images engine(path);
-  engine_command(CMD_SELECT_DISK_AT, 1);
-  engine_command(CMD_SELECT_HOLDER_BY_NUMBER, 2);
-  if (engine_query(QUERY_HOLDER) == 0) GTEST_SKIP() << "the table walk makes no holder of an empty entry";
-  EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), 6u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(engine_query(QUERY_INFO_ERROR_TEXT)), "Invalid partition size");
+  resizer::fs_factory_table() = kinds;
+  const std::vector<queried_holder> parts = partitions();
+  ASSERT_EQ(parts.size(), 5u);
+  for (const queried_holder& p : parts) {
+    SCOPED_TRACE(p.start);
+    const bool damaged = p.start == damaged_partition_start;
+    engine_command(CMD_SELECT_HOLDER, p.address);
+    EXPECT_EQ(engine_query(QUERY_NO_FS_DETAILS), 0u);
+    EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), damaged ? engine_word(ERR_FAT_CORRUPTED) : 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(engine_query(QUERY_INFO_ERROR_TEXT)),
+                 damaged ? "FAT corrupted" : "No error");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // an extended partition that reaches past its last logical partition keeps
 // its size unless its logical partitions make it change; cmp over the whole
 // of every image tells which sectors were written.
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 
@@ -180,6 +181,57 @@ INSTANTIATE_TEST_SUITE_P(Entries, type_changes,
                          [](const testing::TestParamInfo<type_change_case>& info) {
                            return std::string(info.param.name);
                          });
+
+// ------------------------------------------------------------------ the writes reach the disks
+
+// A type change of a logical partition (its EBR written) at once, the
+// journal off, or committed, with the commit's refresh or without it: the
+// disk it wrote is flushed once before the command or the commit answers,
+// and no other disk. A flush the disk fails, though every write succeeded,
+// makes that answer an error.
+struct flush_case {
+  const char* name;
+  bool journal;
+  bool refresh;  // of the commit
+};
+
+void PrintTo(const flush_case& c, std::ostream* os) { *os << c.name; }
+
+class flushed_writes : public commit_writes, public testing::WithParamInterface<flush_case> {
+ protected:
+  // The command and, with the journal, the commit: the error they end with.
+  uint32_t change_type(uint32_t partition, uint8_t type) {
+    select_partition(1, partition);
+    engine_command(CMD_SET_TYPE, type);
+    if (!GetParam().journal) return api_error();
+    EXPECT_EQ(api_error(), API_ERR_NONE);
+    engine_commit();
+    return api_error();
+  }
+  std::vector<uint32_t> flush_counts() const {
+    return {fk_test_flush_count(1), fk_test_flush_count(2), fk_test_flush_count(3)};
+  }
+};
+
+TEST_P(flushed_writes, FlushTheWrittenDiskOnceBeforeTheyAnswer) {
+  const flush_case& c = GetParam();
+  start_all(c.journal ? journal_on : journal_off);
+  engine_command(CMD_NO_COMMIT_REFRESH, c.refresh ? 0 : 1);
+  std::vector<uint32_t> expected = flush_counts();
+  ASSERT_EQ(change_type(5, 0x82), API_ERR_NONE);
+  ++expected[0];
+  EXPECT_EQ(flush_counts(), expected);
+
+  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  EXPECT_EQ(change_type(6, 0x83), API_ERR_EXEC_FAILED);
+  ++expected[0];
+  EXPECT_EQ(flush_counts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, flushed_writes,
+                         testing::Values(flush_case{"AtOnce", false, true}, flush_case{"Commit", true, true},
+                                         flush_case{"CommitWithoutRefresh", true, false}),
+                         [](const testing::TestParamInfo<flush_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the room behind the last logical
 

@@ -1,5 +1,6 @@
 // Starting, stopping and committing the engine over image drives, checked
 // against what sfdisk prints about the images.
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/computer.h"
 #include "engine/ops/engine.h"
 #include "engine/ops/executor_callbacks.h"
@@ -409,16 +410,17 @@ TEST_F(engine_lifecycle, CommitReportsTheFirstFailureNotTheLastResult) {
   engine_command(CMD_NO_COMMIT_REFRESH, 1);
   engine_command(CMD_SELECT_DISK_AT, 1);
   const engine_word disk_id = engine_query(QUERY_DISK_ID);
-  // Journaled: no disk, a disk value without a disk (fails), the disk, and
-  // a disk value that works.
-  engine_command(CMD_SELECT_DISK, 0);
-  engine_command(CMD_SET_DISK_VALUE, 5);
-  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NO_DISK);
-  engine_command(CMD_SELECT_DISK, disk_id);
+  // Journaled: the first partition, a wipe of it, which the commit's writes
+  // fail once its first sector has gone bad, and a disk value that works.
+  engine_command(CMD_SELECT_HOLDER_BY_NUMBER, 1);
+  const engine_word first_sector = engine_query(QUERY_HOLDER_START);
+  engine_command(CMD_WIPE, 1);
+  ASSERT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NONE);
   engine_command(CMD_SET_DISK_VALUE, 7);
-  ASSERT_EQ(engine_query(QUERY_JOURNAL_COUNT), 5u);
+  ASSERT_EQ(engine_query(QUERY_JOURNAL_COUNT), 4u);
+  ASSERT_TRUE(fk_test_add_bad_sectors(1, first_sector, first_sector));
   engine_commit();
-  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_NO_DISK);
+  EXPECT_EQ(engine_query(QUERY_API_ERROR), API_ERR_INIT_DISK);
   EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), 0u);
   // Every entry after the failure was still applied.
   engine_command(CMD_SELECT_DISK, disk_id);

@@ -3,10 +3,11 @@
 // sectors), the journal on: a logical partition goes only where the
 // extended partition, grown to hold it, holds no primary, and a primary
 // never inside the extended partition (where the region allows only the
-// other kind, the plan takes that kind); no partition takes an extended
-// type; a creation refused at its finish leaves the model as it was before
-// it began; and a table that names a sector is written before the sector is
-// cleared. What the commits leave is read back with sfdisk and checked
+// other kind, the plan takes that kind); no partition takes a type that
+// changes how the whole disk is read; a creation, move or resize refused
+// at its finish leaves the model as it was before it began; and a table
+// that names a sector is written before the sector is cleared. What the
+// commits leave is read back with sfdisk and checked
 // against the rules every reader of the tables relies on.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/operation_images.h"
@@ -14,7 +15,6 @@
 
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,23 +22,11 @@
 
 namespace {
 
-const std::string drive_options = "?heads=16&spt=32";
-// The drive as fkOpenDrive numbers it.
-constexpr uint32_t drive_index = 1;
-
 // A primary partition before the extended partition, with free space before
 // it.
 const char* const primary_before_extended =
     "x1 : start=1024, size=1024, type=83\n"
     "x2 : start=4096, size=4096, type=5\n"
-    "x5 : start=4128, size=2048, type=83\n";
-
-// The same with every MBR entry taken.
-const char* const full_mbr =
-    "x1 : start=1024, size=1024, type=83\n"
-    "x2 : start=4096, size=4096, type=5\n"
-    "x3 : start=2048, size=1024, type=83\n"
-    "x4 : start=8192, size=1024, type=83\n"
     "x5 : start=4128, size=2048, type=83\n";
 
 // Two primaries behind an extended partition of three logicals, with a
@@ -57,7 +45,7 @@ class sound_tables : public engine_operations {
  protected:
   void make(const std::string& script, uint32_t flags = 3 | START_KEEP_JOURNAL) {
     sfdisk_make(image("disk.img"), 32, script);
-    start({"disk.img" + drive_options}, flags);
+    start({"disk.img" + small_cylinders}, flags);
   }
 
   // Prepares a new partition in the free region that holds sector at: of
@@ -139,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, forced_kinds,
                          [](const testing::TestParamInfo<forced_case>& info) { return std::string(info.param.name); });
 
 // With every MBR entry taken, that region takes no partition at all: the
-// creation is refused and nothing changes.
+// creation is refused and nothing changes; the commit, which does nothing,
+// answers so.
 TEST_F(sound_tables, ALogicalThatWouldTakeAPrimaryIntoTheExtendedIsRefusedWhenNoPrimaryFits) {
   make(full_mbr);
   const std::vector<seen_partition> before = model_partitions(disk_id(1));
@@ -149,12 +138,12 @@ TEST_F(sound_tables, ALogicalThatWouldTakeAPrimaryIntoTheExtendedIsRefusedWhenNo
   EXPECT_EQ(api_error(), API_ERR_NO_ROOM);
   EXPECT_EQ(model_partitions(disk_id(1)), before);
   engine_commit();
-  EXPECT_EQ(api_error(), API_ERR_NO_ROOM);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
   EXPECT_TRUE(untouched("disk.img"));
   EXPECT_EQ(model_partitions(disk_id(1)), before);
 }
 
-// ------------------------------------------------------------------ extended types
+// ------------------------------------------------------------------ types that change how the disk is read
 
 struct type_case {
   const char* name;
@@ -163,13 +152,17 @@ struct type_case {
   friend void PrintTo(const type_case& c, std::ostream* os) { *os << c.name; }
 };
 
-class extended_types : public sound_tables, public testing::WithParamInterface<type_case> {};
+class disk_reading_types : public sound_tables, public testing::WithParamInterface<type_case> {};
 
 // Refused, the command is not journaled either, and the commit writes
-// nothing: no second extended entry in the MBR, no second link in an EBR.
-TEST_P(extended_types, AreRefusedOnEveryPartition) {
+// nothing: no second extended entry in the MBR, no second link in an EBR,
+// no overlay or GPT entry that would have the next start read the disk as
+// holding no partition of its own (or, for type 0x55, its tables from
+// sector 1). The next start reads every partition as before.
+TEST_P(disk_reading_types, AreRefusedOnEveryPartition) {
   const type_case& c = GetParam();
   make(primary_before_extended);
+  const std::vector<seen_partition> before = model_partitions(disk_id(1));
   select_partition(1, c.partition);
   const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
   engine_command(CMD_SET_TYPE, c.type);
@@ -179,54 +172,74 @@ TEST_P(extended_types, AreRefusedOnEveryPartition) {
   commit();
   EXPECT_TRUE(untouched("disk.img"));
   expect_sound();
+  restart({"disk.img" + small_cylinders});
+  select_disk(1);
+  EXPECT_EQ(engine_query(QUERY_DISK_OVERLAY_TYPE), 0u);
+  EXPECT_EQ(model_partitions(disk_id(1)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, extended_types,
+INSTANTIATE_TEST_SUITE_P(Types, disk_reading_types,
                          testing::Values(type_case{"ChsOnAPrimary", 1, 0x05}, type_case{"LbaOnAPrimary", 1, 0x0F},
                                          type_case{"LinuxOnAPrimary", 1, 0x85}, type_case{"ChsOnALogical", 5, 0x05},
-                                         type_case{"LbaOnALogical", 5, 0x0F}, type_case{"LinuxOnALogical", 5, 0x85}),
+                                         type_case{"LbaOnALogical", 5, 0x0F}, type_case{"LinuxOnALogical", 5, 0x85},
+                                         // A dynamic disk: the next start shows free space only.
+                                         type_case{"DynamicOnAPrimary", 1, 0x42},
+                                         type_case{"BootOverlayOnAPrimary", 1, 0x44},
+                                         type_case{"DiskOverlayOnAPrimary", 1, 0x54},
+                                         // Its tables read from sector 1, which holds none.
+                                         type_case{"RelocatingOverlayOnAPrimary", 1, 0x55},
+                                         // A disk the engine never changes again.
+                                         type_case{"GptGuardOnAPrimary", 1, 0xEE},
+                                         type_case{"RelocatingOverlayOnALogical", 5, 0x55}),
                          [](const testing::TestParamInfo<type_case>& info) { return std::string(info.param.name); });
 
-// ------------------------------------------------------------------ a creation refused at its finish
+// ------------------------------------------------------------------ an operation refused at its finish
 
-// The planned state shows a planned partition from its first plan on; a
-// later parameter that no plan can follow takes it out again, with the EBR
-// made for it and the extended partition's growth, and the finish refuses
-// the creation.
+// Three logical partitions in an LBA extended partition, their EBRs at
+// 2048, 6687 and 11295.
+const char* const three_logicals =
+    "x2 : start=2048, size=15360, type=f\n"
+    "x5 : start=2080, size=4064, type=83\n"
+    "x6 : start=6688, size=4064, type=83\n"
+    "x7 : start=11296, size=4064, type=83\n";
+
+// The planned state shows the planned partition of a creation from its
+// first plan on, and a move or resize as soon as a parameter gives it a
+// plan; a later parameter that no plan can follow takes it out again with
+// every change it made (an EBR made or moved for it, the extended
+// partition's growth or type), and the finish refuses the operation.
 struct refused_case {
   const char* name;
   const char* layout;
-  std::vector<std::pair<uint32_t, uint32_t>> parameters;  // after CMD_OP_FS_KIND 0
+  uint32_t partition;                                     // moved or resized; 0: a creation
+  std::vector<std::pair<uint32_t, uint32_t>> parameters;  // a creation's after CMD_OP_FS_KIND 0
   uint32_t refusal;
   friend void PrintTo(const refused_case& c, std::ostream* os) { *os << c.name; }
 };
 
-class refused_creations : public sound_tables, public testing::WithParamInterface<refused_case> {};
+class refused_finishes : public sound_tables, public testing::WithParamInterface<refused_case> {};
 
-// A holder as the walk lists it, without the address it has now.
-using walked = std::tuple<bool, bool, bool, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t>;
-std::vector<walked> model_walk(uint32_t disk) {
-  std::vector<walked> out;
-  for (const queried_holder& h : walk_disk_holders(disk))
-    out.emplace_back(h.partition, h.free, h.table, h.start, h.sectors, h.type, h.number, h.unique_id);
-  return out;
-}
-
-TEST_P(refused_creations, LeaveTheModelAsItWasBeforeTheCreateBegan) {
+TEST_P(refused_finishes, LeaveTheModelAsItWasBeforeTheOperationBegan) {
   const refused_case& c = GetParam();
   make(c.layout);
   const std::vector<walked> before = model_walk(disk_id(1));
-  select_disk(1);
-  engine_command(CMD_PREPARE_CREATE, 0);
-  engine_command(CMD_OP_FS_KIND, 0);
+  if (c.partition) {
+    select_partition(1, c.partition);
+    engine_command(CMD_PREPARE_MODIFY, 0);
+  } else {
+    select_disk(1);
+    engine_command(CMD_PREPARE_CREATE, 0);
+    engine_command(CMD_OP_FS_KIND, 0);
+  }
   ASSERT_EQ(api_error(), API_ERR_NONE);
-  ASSERT_NE(model_walk(disk_id(1)), before) << "the planned state shows the planned partition";
-  uint32_t planned = 0;
+  bool shown = false;
   for (const auto& [code, argument] : c.parameters) {
     engine_command(code, argument);
-    if (api_error() == API_ERR_NONE) ++planned;
+    if (api_error() == API_ERR_NONE) shown = shown || model_walk(disk_id(1)) != before;
   }
-  ASSERT_NE(planned, 0u) << "a parameter the plan follows";
+  ASSERT_TRUE(shown) << "a parameter the plan follows, shown in the planned state";
+  EXPECT_EQ(api_error(), c.refusal) << "the last parameter";
+  EXPECT_EQ(model_walk(disk_id(1)), before);
   engine_command(CMD_FINISH, 0);
   EXPECT_EQ(api_error(), c.refusal);
   EXPECT_EQ(model_walk(disk_id(1)), before);
@@ -235,23 +248,36 @@ TEST_P(refused_creations, LeaveTheModelAsItWasBeforeTheCreateBegan) {
   EXPECT_EQ(model_walk(disk_id(1)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Finishes, refused_creations,
-                         testing::Values(
-                             // A primary from 512: the planned logical in the free space behind
-                             // it makes the extended partition; at 1 of 512 sectors no region
-                             // holds it.
-                             refused_case{"OverTheStartOfTheDisk",
-                                          "x1 : start=512, size=512, type=83\n",
-                                          {{CMD_OP_PRIMARY, 0}, {CMD_OP_START, 1}, {CMD_OP_SECTORS, 512}},
-                                          API_ERR_NO_REGION},
-                             // The planned logical first grows the extended partition at its end,
-                             // then moves its start down to the free space before it (a new first
-                             // EBR); then it asks for more than that space holds.
-                             refused_case{"AfterTheExtendedStartMovedDown",
-                                          primary_before_extended,
-                                          {{CMD_OP_PRIMARY, 0}, {CMD_OP_START, 2048}, {CMD_OP_SECTORS, 100000}},
-                                          API_ERR_NO_REGION}),
-                         [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Finishes, refused_finishes,
+    testing::Values(
+        // A primary from 512: the planned logical in the free space behind
+        // it makes the extended partition; at 1 of 512 sectors no region
+        // holds it.
+        refused_case{"OverTheStartOfTheDisk",
+                     "x1 : start=512, size=512, type=83\n",
+                     0,
+                     {{CMD_OP_PRIMARY, 0}, {CMD_OP_START, 1}, {CMD_OP_SECTORS, 512}},
+                     API_ERR_NO_REGION},
+        // The planned logical first grows the extended partition at its end,
+        // then moves its start down to the free space before it (a new first
+        // EBR); then it asks for more than that space holds.
+        refused_case{"AfterTheExtendedStartMovedDown",
+                     primary_before_extended,
+                     0,
+                     {{CMD_OP_PRIMARY, 0}, {CMD_OP_START, 2048}, {CMD_OP_SECTORS, 100000}},
+                     API_ERR_NO_REGION},
+        // The last logical partition moves down into the cylinder before it
+        // (its EBR with it, the extended partition taking the CHS type),
+        // then asks for more than the disk holds.
+        refused_case{
+            "AMovedLogical", three_logicals, 7, {{CMD_OP_START, 10752}, {CMD_OP_SECTORS, 131040}}, API_ERR_NO_REGION},
+        refused_case{"AMovedPrimary",
+                     "x1 : start=512, size=2048, type=83\n",
+                     1,
+                     {{CMD_OP_START, 18944}, {CMD_OP_SECTORS, 131040}},
+                     API_ERR_NO_REGION}),
+    [](const testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the order of the writes
 
@@ -272,7 +298,7 @@ TEST_F(sound_tables, ATableIsWrittenBeforeTheSectorItNamesIsCleared) {
   ASSERT_EQ(api_error(), API_ERR_NONE);
   ASSERT_EQ(engine_query(QUERY_PLAN_START), 4096u);
   engine_command(CMD_FINISH, 0);
-  ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, 0, 0));
+  ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, 0, 0));
   engine_commit();
   EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
   engine_.reset();

@@ -4,6 +4,11 @@
 // model the moment the operation reports its step, just before it writes,
 // one rule at a time: the command answers API_ERR_EXEC_FAILED, the image is
 // as it was, and the model holds what the disk holds.
+//
+// And over damaged chains no tool writes (made sector by sector): what
+// commands change there is written so that a fresh start reads the
+// partitions the model held, breaking no rule the disk did not break
+// already, where it broke it.
 #include "engine/ptable/table_guard.h"
 
 #include "engine/model/disk.h"
@@ -11,9 +16,11 @@
 #include "engine/model/lookups.h"
 #include "engine/ops/executor_callbacks.h"
 #include "engine/ptable/tree_order.h"
+#include "engine/support/crafted_tables.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,6 +62,7 @@ struct guard_case {
   const char* name;
   // Spoils the model of the disk; false when what it spoils is missing.
   bool (*spoil)(stddisk* disk);
+  // The first rule the spoiled tree breaks.
   table_fault fault;
   friend void PrintTo(const guard_case& c, std::ostream* os) { *os << c.name; }
 };
@@ -80,6 +88,16 @@ const guard_case guard_cases[] = {
     {"LogicalOutsideTheExtended",
      [](stddisk* d) { return change_entry(d, 4128, false, [](partition_entry& e) { e.set_relative_start(10000); }); },
      table_fault::outside_extended},
+    // The third primary grown past the disk's end (65536 sectors).
+    {"PrimaryPastTheDisksEnd",
+     [](stddisk* d) { return change_entry(d, 16384, false, [](partition_entry& e) { e.set_sector_count(60000); }); },
+     table_fault::past_disk_end},
+    // The third primary takes a disk manager's type: a fresh start would
+    // read the whole disk another way and find none of its partitions,
+    // though the tables break no rule.
+    {"ReadAnotherWay",
+     [](stddisk* d) { return change_entry(d, 16384, false, [](partition_entry& e) { e.type = 0x42; }); },
+     table_fault::none},
     // The first logical grown over the second EBR and the second logical.
     {"OverlappingPartitions",
      [](stddisk* d) { return change_entry(d, 4128, false, [](partition_entry& e) { e.set_sector_count(4000); }); },
@@ -195,6 +213,109 @@ INSTANTIATE_TEST_SUITE_P(Rules, table_guard,
                                                                     3 | START_KEEP_JOURNAL, true, true})),
                          [](const testing::TestParamInfo<std::tuple<guard_case, guard_run>>& info) {
                            return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// ------------------------------------------------------------------ damaged chains
+
+class damaged_chains;
+
+struct damage_case {
+  const char* name;
+  const damaged_chain& (*chain)();
+  void (*change)(damaged_chains& test);
+  // The partitions a fresh start reads once the change is on the disk.
+  std::vector<seen_partition> partitions;
+  friend void PrintTo(const damage_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class damaged_chains : public engine_operations, public testing::WithParamInterface<std::tuple<damage_case, uint32_t>> {
+ public:
+  void delete_partition(uint32_t number) {
+    select_partition(1, number);
+    engine_command(CMD_DELETE, 0);
+    EXPECT_EQ(api_error(), API_ERR_NONE) << "deleting " << number;
+  }
+  void set_type(uint32_t number, uint8_t type) {
+    select_partition(1, number);
+    engine_command(CMD_SET_TYPE, type);
+    EXPECT_EQ(api_error(), API_ERR_NONE) << "the type of " << number;
+  }
+};
+
+const damage_case damage_cases[] = {
+    // Taken out of the chain, the middle EBR is still named by the link
+    // that looped back to it; that link goes, and the chain ends at the
+    // last EBR.
+    {"DeletingTheMiddleLogicalOfALoopingChain",
+     looping_chain,
+     [](damaged_chains& t) { t.delete_partition(6); },
+     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 32768, 4096, 0x83}}},
+    {"DeletingTheFirstLogicalOfALoopingChain",
+     looping_chain,
+     [](damaged_chains& t) { t.delete_partition(5); },
+     {{1, 2048, 8192, 0x83}, {5, 22528, 4096, 0x83}, {6, 32768, 4096, 0x83}}},
+    // The first write of the disk's tables takes the looping link out too.
+    {"ChangingThePrimaryBesideALoopingChain",
+     looping_chain,
+     [](damaged_chains& t) { t.set_type(1, 0x07); },
+     {{1, 2048, 8192, 0x07}, {5, 12288, 4096, 0x83}, {6, 22528, 4096, 0x83}, {7, 32768, 4096, 0x83}}},
+    // The extended partition keeps the end it has: the logical partition
+    // past the disk's end tells nothing of it.
+    {"ChangingThePrimaryBesideALogicalPastTheDisksEnd",
+     logical_past_the_end,
+     [](damaged_chains& t) { t.set_type(1, 0x07); },
+     {{1, 2048, 8192, 0x07}, {5, 12288, 0xFFFFFFFFu, 0x83}}},
+    {"DeletingTheLogicalPastTheDisksEnd",
+     logical_past_the_end,
+     [](damaged_chains& t) {
+       t.delete_partition(5);
+       t.set_type(1, 0x07);
+     },
+     {{1, 2048, 8192, 0x07}}},
+    // Grown over the primary behind it, the extended partition would cover
+    // the EBR linked outside it; it keeps its end instead.
+    {"DeletingTheLogicalBeforeALinkOutsideTheExtended",
+     chain_linking_outside,
+     [](damaged_chains& t) {
+       t.delete_partition(5);
+       t.set_type(1, 0x07);
+     },
+     {{1, 2048, 8192, 0x07}, {5, 43008, 4096, 0x83}, {3, 32768, 4096, 0x83}}},
+};
+
+TEST_P(damaged_chains, ChangesAreReadAgainAsTheModelHeldThem) {
+  const auto& [c, flags] = GetParam();
+  const std::string path = image("disk.img");
+  write_sectors_image(path, damaged_disk_bytes, crafted_sectors(c.chain().tables));
+  const std::vector<std::string> damage = table_rule_breaches(path);
+  const std::string drive = "disk.img?heads=16&spt=32";
+  start({drive}, flags);
+  c.change(*this);
+  if (flags & START_KEEP_JOURNAL) commit();
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+
+  std::vector<seen_partition> expected = c.partitions;
+  std::sort(expected.begin(), expected.end(),
+            [](const seen_partition& a, const seen_partition& b) { return a.start < b.start; });
+  EXPECT_EQ(model_partitions(disk_id(1)), expected);
+  const std::vector<std::string> breaches = table_rule_breaches(path);
+  for (const std::string& breach : breaches) EXPECT_TRUE(std::count(damage.begin(), damage.end(), breach)) << breach;
+  if (breaches.empty()) {
+    std::string verify;
+    EXPECT_TRUE(sfdisk_verify(path, &verify)) << first_lines(verify);
+    EXPECT_EQ(dumped_partitions(path), expected);
+  }
+  engine_.reset();
+  start({drive}, flags);
+  EXPECT_EQ(model_partitions(disk_id(1)), expected) << "started again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, damaged_chains,
+                         testing::Combine(testing::ValuesIn(damage_cases),
+                                          testing::Values(uint32_t(3), uint32_t(3 | START_KEEP_JOURNAL))),
+                         [](const testing::TestParamInfo<std::tuple<damage_case, uint32_t>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) & START_KEEP_JOURNAL ? "AtTheCommit" : "AtOnce");
                          });
 
 }  // namespace

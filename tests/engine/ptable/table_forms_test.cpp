@@ -5,6 +5,7 @@
 #include "engine/model/holder.h"
 #include "engine/ptable/relayout.h"
 #include "engine/ptable/table_walk.h"
+#include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "engine/support/walked_image.h"
@@ -232,7 +233,9 @@ TEST_F(table_forms, RelocatedMbrIsReadAndWrittenInSectorOne) {
 
 // ------------------------------------------------------------------ malformed chains
 
-// Sector of the standard layout's last EBR and the extended base.
+// Sectors of the standard layout's second and last EBRs and the extended
+// base.
+constexpr uint32_t middle_ebr = 69632;
 constexpr uint32_t last_ebr = 79872;
 constexpr uint32_t extended_base = 51200;
 
@@ -247,29 +250,49 @@ TEST_P(table_forms_chain, LoopingLinkEndsTheWalk) {
   const auto& [c, mode] = GetParam();
   const std::string path = make(standard_layout);
   write_bytes(path, last_ebr * 512ull + 0x1BE + 16, entry_bytes(0, 0x05, c.link_target - extended_base, 2048));
+  const std::string target_before = read_bytes(path, c.link_target * 512ull, 512);
   walked_image image(path, "", mode);
+  const bool collapsed = mode != 0;
   if (mode == RELAYOUT_READ_ONLY) image.layout(RELAYOUT_COLLAPSE);
-  // The five partitions are read once each; the looping link ends in one
-  // empty table that was not read and overlaps the table it names.
+  // The five partitions are read once each. The looping link ends in one
+  // empty table that was not read and overlaps the table it names; a walk
+  // that collapses takes the link out of the last EBR instead.
   uint32_t partitions = 0, tables = 0;
   table_holder* looped = nullptr;
+  table_holder* last = nullptr;
   for (holder* h = image.disk->first_holder; h; h = h->next) {
     if (h->is_partition()) ++partitions;
-    if (h->is_table()) {
-      ++tables;
-      if (!h->was_read()) looped = static_cast<table_holder*>(h);
-    }
+    if (!h->is_table()) continue;
+    ++tables;
+    if (!h->was_read()) looped = static_cast<table_holder*>(h);
+    if (h->first_sector == last_ebr) last = static_cast<table_holder*>(h);
   }
   EXPECT_EQ(partitions, 5u);
-  EXPECT_EQ(tables, 5u);
-  ASSERT_NE(looped, nullptr);
-  EXPECT_EQ(looped->first_sector, c.link_target);
-  EXPECT_NE(looped->flags & HOLDER_OVERLAP, 0u);
-  // A rewrite leaves the sector it names alone.
-  const std::string target_before = read_bytes(path, c.link_target * 512ull, 512);
-  looped->set_dirty(true);
-  EXPECT_FALSE(image.layout(RELAYOUT_WRITE));
-  EXPECT_EQ(read_bytes(path, c.link_target * 512ull, 512), target_before);
+  ASSERT_NE(last, nullptr);
+  if (collapsed) {
+    EXPECT_EQ(tables, 4u);
+    EXPECT_EQ(looped, nullptr);
+    EXPECT_EQ(last->slots[1].entry.type, 0);
+    EXPECT_TRUE(last->is_dirty());
+    // The rewrite ends the chain at the last EBR for every reader.
+    EXPECT_TRUE(image.layout(RELAYOUT_WRITE));
+    EXPECT_EQ(ebr_chain(path), (std::vector<uint64_t>{extended_base, middle_ebr, last_ebr}));
+    std::string verify;
+    EXPECT_TRUE(sfdisk_verify(path, &verify)) << verify;
+  } else {
+    EXPECT_EQ(tables, 5u);
+    ASSERT_NE(looped, nullptr);
+    EXPECT_EQ(looped->first_sector, c.link_target);
+    EXPECT_NE(looped->flags & HOLDER_OVERLAP, 0u);
+    // A rewrite that would write the loop is not made.
+    looped->set_dirty(true);
+    EXPECT_FALSE(image.layout(RELAYOUT_WRITE));
+  }
+  // The sector the link named is left alone (unless it is the last EBR's
+  // own, which the collapse rewrote).
+  if (!collapsed || c.link_target != last_ebr) {
+    EXPECT_EQ(read_bytes(path, c.link_target * 512ull, 512), target_before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, table_forms_chain,

@@ -5,6 +5,7 @@
 #include "engine/resizer/fs_none.h"
 
 #include "engine/local/disk_w.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/callbacks.h"
 #include "engine/model/cancel_flag.h"
 #include "engine/resizer/data_mover.h"
@@ -206,6 +207,50 @@ TEST_F(images, CopyBetweenDisksGoesThroughThePipeline) {
     EXPECT_LE(progress_reports[i - 1].first, progress_reports[i].first);
   EXPECT_EQ(progress_reports.back(), std::make_pair(count, count));
 }
+
+// A copy is done when its target disk has it: one flush of the target at
+// its end, whether the copy went through the pipeline (between two disks)
+// or not (on one disk), and none of a source disk, which was only read. A
+// flush the target fails is a failed copy: "Write error", partly written.
+struct flushed_copy_case {
+  const char* name;
+  bool two_disks;
+};
+
+void PrintTo(const flushed_copy_case& c, std::ostream* os) { *os << c.name; }
+
+class flushed_copy : public images, public testing::WithParamInterface<flushed_copy_case> {};
+
+TEST_P(flushed_copy, EndsWithOneFlushOfTheTarget) {
+  const flushed_copy_case& c = GetParam();
+  const std::string a = make("a.img", 16 * mib);
+  const std::string b = make("b.img", 16 * mib);
+  local_drives drives(c.two_disks ? a + ":" + b : a);
+  const uint32_t target_index = c.two_disks ? 2 : 1;
+  partition_info source = window(drives.disk(1), 2048, 10000);
+  partition_info result = window(drives.disk(target_index), c.two_disks ? 4096 : 14000, 10000);
+  const uint32_t target_flushes = fk_test_flush_count(target_index);
+  const uint32_t source_flushes = fk_test_flush_count(1);
+  uint8_t partly = 0;
+  EXPECT_EQ(resizer::copy_partition(nullptr, source, result, &partly), nullptr);
+  EXPECT_EQ(fk_test_flush_count(target_index), target_flushes + 1);
+  if (c.two_disks) {
+    EXPECT_EQ(fk_test_flush_count(1), source_flushes);
+  }
+
+  ASSERT_TRUE(fk_test_fail_flushes(target_index, true));
+  result = window(drives.disk(target_index), c.two_disks ? 4096 : 14000, 10000);
+  EXPECT_EQ(message(resizer::copy_partition(nullptr, source, result, &partly)), "Write error");
+  EXPECT_EQ(partly, 1);
+  EXPECT_EQ(fk_test_flush_count(target_index), target_flushes + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, flushed_copy,
+                         testing::Values(flushed_copy_case{"BetweenDisks", true},
+                                         flushed_copy_case{"OnOneDisk", false}),
+                         [](const testing::TestParamInfo<flushed_copy_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(images, WrittenCountIsReadableWhileThePipelineWrites) {
   const std::string a = make("a.img", 16 * mib);

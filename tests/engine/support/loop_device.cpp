@@ -15,10 +15,11 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-loop_device::loop_device(const std::string& image, bool read_only, uint32_t sector_size) {
+loop_device::loop_device(const std::string& image, bool read_only, uint32_t sector_size, uint64_t offset) {
   std::vector<std::string> argv = {"losetup", "--find", "--show", "--partscan"};
   if (read_only) argv.push_back("--read-only");
   if (sector_size) argv.insert(argv.end(), {"--sector-size", std::to_string(sector_size)});
+  if (offset) argv.insert(argv.end(), {"--offset", std::to_string(offset)});
   argv.push_back(image);
   const tool_result r = run_tool(argv);
   const std::string path = trimmed(r.out);
@@ -38,10 +39,14 @@ loop_device::~loop_device() {
   run_tool({"losetup", "--detach", path_});
 }
 
-scoped_mount::scoped_mount(const std::string& device, const std::string& folder, const std::string& type)
+scoped_mount::scoped_mount(const std::string& device, const std::string& folder, const std::string& type,
+                           const std::string& options)
     : folder_(folder) {
   ::mkdir(folder.c_str(), 0700);
-  const tool_result r = run_tool({"mount", "-t", type, device, folder});
+  std::vector<std::string> argv = {"mount", "-t", type};
+  if (!options.empty()) argv.insert(argv.end(), {"-o", options});
+  argv.insert(argv.end(), {device, folder});
+  const tool_result r = run_tool(argv);
   ok_ = r.exit_code == 0;
   if (!ok_) why_ = "mount: " + trimmed(r.err);
 }
@@ -50,4 +55,20 @@ scoped_mount::~scoped_mount() {
   if (!ok_) return;
   // Unmounted already when the test dismounted it.
   ::umount2(folder_.c_str(), 0);
+}
+
+loop_device_out_of_room::loop_device_out_of_room(const std::string& folder, uint64_t image_bytes)
+    : mount_("tmpfs", folder, "tmpfs", "size=1M"), image_(folder + "/image") {
+  if (!mount_.ok()) {
+    why_ = mount_.why();
+    return;
+  }
+  // dd ends when the file system is full, with an error that is the point.
+  run_tool({"dd", "if=/dev/zero", "of=" + folder + "/filler", "bs=4096"});
+  if (run_tool({"truncate", "-s", std::to_string(image_bytes), image_}).exit_code != 0) {
+    why_ = "truncate failed on the tmpfs";
+    return;
+  }
+  loop_ = std::make_unique<loop_device>(image_);
+  if (!loop_->ok()) why_ = loop_->why();
 }

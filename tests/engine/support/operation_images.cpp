@@ -3,6 +3,7 @@
 #include "engine/support/sfdisk_images.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -58,16 +59,30 @@ std::string drive_name(const std::string& drive) { return drive.substr(0, drive.
 
 }  // namespace
 
+const char* const full_mbr =
+    "x1 : start=1024, size=1024, type=83\n"
+    "x2 : start=4096, size=4096, type=5\n"
+    "x3 : start=2048, size=1024, type=83\n"
+    "x4 : start=8192, size=1024, type=83\n"
+    "x5 : start=4128, size=2048, type=83\n";
+
 uint32_t api_error() { return uint32_t(engine_query(QUERY_API_ERROR)); }
 
 void engine_operations::start(const std::vector<std::string>& drives, uint32_t flags) {
-  std::string list;
   for (const std::string& drive : drives) {
     const std::string name = drive_name(drive);
     ASSERT_EQ(run_tool({"cp", "--sparse=always", image(name), saved(name)}).exit_code, 0) << name;
+  }
+  restart(drives, flags);
+}
+
+void engine_operations::restart(const std::vector<std::string>& drives, uint32_t flags) {
+  std::string list;
+  for (const std::string& drive : drives) {
     if (!list.empty()) list += ":";
     list += dir_.path() + "/" + drive;
   }
+  engine_.reset();
   engine_ = std::make_unique<engine_over_images>(list, flags);
   engine_command(CMD_NO_COMMIT_REFRESH, 1);
   disk_ids_.clear();
@@ -118,7 +133,7 @@ std::vector<uint64_t> ebr_chain(const std::string& path) {
   std::vector<uint64_t> chain;
   const uint64_t base = extended_link(read_bytes(path, 0, sector_bytes));
   uint64_t at = base;
-  while (at != 0 && chain.size() < max_chain) {
+  while (at != 0 && chain.size() < max_chain && !std::count(chain.begin(), chain.end(), at)) {
     chain.push_back(at);
     const uint32_t link = extended_link(read_bytes(path, at * sector_bytes, sector_bytes));
     at = link ? base + link : 0;
@@ -209,37 +224,53 @@ seen_partition seen(uint32_t number, const read_entry& e) { return {number, e.fi
 
 }  // namespace
 
-std::string table_rule_breach(const std::string& path) {
+std::vector<std::string> table_rule_breaches(const std::string& path) {
   const read_tables t = read_image_tables(path);
+  std::vector<std::string> breaches;
   std::vector<read_entry> regions;  // partitions and table sectors
   int extended_entries = 0;
   for (size_t i = 0; i < t.mbr.size(); ++i) {
     const read_entry& e = t.mbr[i].second;
     for (size_t j = 0; j < i; ++j)
       if (overlap(t.mbr[j].second, e))
-        return "MBR entries " + span_text(t.mbr[j].second) + " and " + span_text(e) + " overlap";
-    if (is_chain_type(e.type) && ++extended_entries > 1) return "a second extended entry in the MBR: " + span_text(e);
+        breaches.push_back("MBR entries " + span_text(t.mbr[j].second) + " and " + span_text(e) + " overlap");
+    if (is_chain_type(e.type) && ++extended_entries > 1)
+      breaches.push_back("a second extended entry in the MBR: " + span_text(e));
     if (!is_chain_type(e.type)) regions.push_back(e);
   }
-  if (!t.chain_fault.empty()) return t.chain_fault;
+  if (!t.chain_fault.empty()) breaches.push_back(t.chain_fault);
   for (uint64_t at : t.ebrs) {
     const read_entry table{1, at, at + 1};
-    if (at != 0 && !within(table, *t.extended)) return "a link outside the extended partition: " + span_text(table);
+    if (at != 0 && !within(table, *t.extended))
+      breaches.push_back("a link outside the extended partition: " + span_text(table));
     regions.push_back(table);
   }
   for (const read_entry& link : t.links)
     if (link.end > link.first && !within(link, *t.extended))
-      return "a link outside the extended partition: " + span_text(link);
+      breaches.push_back("a link outside the extended partition: " + span_text(link));
   for (const read_entry& logical : t.logicals) {
     if (!within(logical, *t.extended))
-      return "a logical partition outside the extended partition: " + span_text(logical);
+      breaches.push_back("a logical partition outside the extended partition: " + span_text(logical));
     regions.push_back(logical);
   }
+  const uint64_t disk_end = std::filesystem::file_size(path) / sector_bytes;
+  auto beyond_the_end = [&](const read_entry& e) {
+    if (e.end > disk_end) breaches.push_back("an entry past the disk's end: " + span_text(e));
+  };
+  for (const auto& [number, e] : t.mbr) beyond_the_end(e);
+  for (const read_entry& link : t.links) beyond_the_end(link);
+  for (const read_entry& logical : t.logicals) beyond_the_end(logical);
   std::sort(regions.begin(), regions.end(), [](const read_entry& a, const read_entry& b) { return a.first < b.first; });
   for (size_t i = 1; i < regions.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (overlap(regions[j], regions[i])) return span_text(regions[j]) + " and " + span_text(regions[i]) + " overlap";
-  return {};
+      if (overlap(regions[j], regions[i]))
+        breaches.push_back(span_text(regions[j]) + " and " + span_text(regions[i]) + " overlap");
+  return breaches;
+}
+
+std::string table_rule_breach(const std::string& path) {
+  const std::vector<std::string> breaches = table_rule_breaches(path);
+  return breaches.empty() ? std::string() : breaches.front();
 }
 
 std::vector<seen_partition> image_partitions(const std::string& path) {
@@ -262,6 +293,13 @@ std::vector<seen_partition> model_partitions(uint32_t disk_id) {
   for (const queried_holder& h : walk_disk_holders(disk_id))
     if (h.partition) seen.push_back({h.number, h.start, h.sectors, h.type});
   return seen;
+}
+
+std::vector<walked> model_walk(uint32_t disk_id) {
+  std::vector<walked> out;
+  for (const queried_holder& h : walk_disk_holders(disk_id))
+    out.emplace_back(h.partition, h.free, h.table, h.start, h.sectors, h.type, h.number, h.unique_id);
+  return out;
 }
 
 std::vector<seen_partition> dumped_partitions(const std::string& path) {

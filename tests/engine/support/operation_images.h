@@ -13,11 +13,22 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 uint32_t api_error();
+
+// An sfdisk script of a primary partition before an extended partition of
+// one logical, with every other MBR entry taken too (one before the
+// extended partition, one behind it) and free space before the first.
+extern const char* const full_mbr;
+// The FRIMLOK_DISKS options of an image drive of 16 heads and 32 sectors per
+// track (a cylinder of 512 sectors), and the number fkOpenDrive gives the
+// first drive.
+inline const std::string small_cylinders = "?heads=16&spt=32";
+inline constexpr uint32_t first_drive_index = 1;
 
 class engine_operations : public testing::Test {
  protected:
@@ -31,6 +42,9 @@ class engine_operations : public testing::Test {
   // Starts the engine over the images named (options as in FRIMLOK_DISKS
   // after a '?'), in that order, after copying each aside.
   void start(const std::vector<std::string>& drives, uint32_t flags = 3 | START_KEEP_JOURNAL);
+  // Stops the engine and starts it again over the images as they are now,
+  // without copying them aside: what a fresh start reads.
+  void restart(const std::vector<std::string>& drives, uint32_t flags = 3 | START_KEEP_JOURNAL);
   // The id of the disk at that position (from 1).
   uint32_t disk_id(uint32_t position) const;
   void select_disk(uint32_t position);
@@ -55,7 +69,7 @@ class engine_operations : public testing::Test {
 };
 
 // The sectors of the EBRs the image's chain links, from the MBR's extended
-// entry on, as they are on the disk.
+// entry on, as they are on the disk, up to a link back to one of them.
 std::vector<uint64_t> ebr_chain(const std::string& path);
 
 // One 512-byte sector of the image.
@@ -71,8 +85,13 @@ std::string first_lines(const std::string& text, size_t count = 4);
 // overlap; at most one extended entry in the MBR; every logical partition
 // and every link lies inside the extended partition; no two partitions
 // overlap and none covers a table sector; each EBR links at most one table
-// and no link names a table already in the chain.
+// and no link names a table already in the chain; no entry reaches past the
+// image's end.
 std::string table_rule_breach(const std::string& path);
+// Every breach of those rules, the first first. Reading the chain ends at a
+// fault of the chain itself (a link back, two links in one EBR, an overlong
+// chain).
+std::vector<std::string> table_rule_breaches(const std::string& path);
 
 // A partition (no extended entry, nor an entry of no sectors: the active
 // mark an MBR write puts on an empty table's first entry makes sfdisk list
@@ -92,6 +111,12 @@ std::vector<seen_partition> dumped_partitions(const std::string& path);
 // (the MBR's partitions numbered by their slots, the logical ones from 5 on
 // in the order of the chain), for many images quicker than sfdisk.
 std::vector<seen_partition> image_partitions(const std::string& path);
+
+// Every holder of the disk as the model's walk lists it (partition, free,
+// table, start, sectors, type, number, unique id), without the address it
+// has now: what a command leaves in the model.
+using walked = std::tuple<bool, bool, bool, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t>;
+std::vector<walked> model_walk(uint32_t disk_id);
 
 // The partition sfdisk --dump lists at that start, or null.
 const dump_partition* dumped_at(const dump_table& t, uint64_t start);

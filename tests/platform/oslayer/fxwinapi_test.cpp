@@ -1,6 +1,7 @@
 #include "platform/oslayer/FXWinAPI.h"
 
 #include "../support/text.h"
+#include "common/ending_process.h"
 
 #include <chrono>
 #include <csignal>
@@ -289,6 +290,27 @@ TEST(ProcessSnapshot, WalkEndsAndRecordSizeIsChecked) {
   EXPECT_EQ(api.module32First(snap, &m), 0);  // a process snapshot holds no modules
   api.closeToolhelp32Snapshot(snap);
   EXPECT_EQ(api.process32First(nullptr, &e), 0);
+}
+
+// A process that ends between the walk's listing and its read of the
+// process's stat file is passed over: the walk goes on, throws nothing and
+// keeps no descriptor open.
+TEST(ProcessSnapshot, AProcessEndingWhileItIsReadIsPassedOver) {
+  FXWinAPI api;
+  const int descriptors = open_descriptor_count();
+  std::vector<FXProcessEntry> list;
+  {
+    process_ending_mid_read child("stat");
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.ready());
+    ASSERT_NO_THROW(list = listProcesses(api));
+    EXPECT_TRUE(child.ended_mid_read()) << "the walk did not read the child's stat file";
+    for (const FXProcessEntry& e : list) EXPECT_NE(e.processID, static_cast<FXuint>(child.pid()));
+  }
+  bool mine = false;
+  for (const FXProcessEntry& e : list) mine = mine || e.processID == static_cast<FXuint>(::getpid());
+  EXPECT_TRUE(mine) << "the walk went on after the process that ended";
+  EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
 TEST(ModuleSnapshot, MainModuleOfAProcess) {

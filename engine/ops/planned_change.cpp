@@ -1,4 +1,4 @@
-#include "engine/ops/planned_creation.h"
+#include "engine/ops/planned_change.h"
 
 #include "engine/model/disk.h"
 #include "engine/model/lookups.h"
@@ -57,51 +57,67 @@ std::string tree_print(stddisk* disk) {
 
 }  // namespace
 
-std::unique_ptr<planned_creation_undo> note_tables_before_creation(stddisk* disk) {
+std::unique_ptr<planned_change_undo> note_tables_before_change(stddisk* disk) {
   if (!disk || !disk->root_table()) return nullptr;
-  auto undo = std::make_unique<planned_creation_undo>();
+  auto undo = std::make_unique<planned_change_undo>();
   undo->disk_id = disk->id;
   const std::vector<holder*> regions = regions_of(disk);
   for (table_holder* t : tables_among(regions)) {
-    planned_creation_undo::table_state& state = undo->tables.emplace_back();
+    planned_change_undo::table_state& state = undo->tables.emplace_back();
     state.table = t;
     std::copy(std::begin(t->slots), std::end(t->slots), std::begin(state.slots));
     state.dirty = t->dirty;
     state.logical_end_taken = t->logical_end_taken;
     state.logical_end_on_disk = t->logical_end_on_disk;
   }
-  for (holder* h : regions) undo->regions.push_back({h, h->slot, h->parent});
+  for (holder* h : regions) undo->regions.push_back({h, h->slot, h->parent, h->vol_handler()});
   return undo;
 }
 
-void note_tables_after_creation(planned_creation_undo& undo) {
+void note_tables_after_change(planned_change_undo& undo, holder_keeper& keeper) {
+  for (std::unique_ptr<holder>& h : keeper.release()) undo.taken_out.push_back(std::move(h));
   stddisk* disk = find_disk_by_id(undo.disk_id);
   if (!disk) return;
   undo.after = tree_print(disk);
   const std::vector<holder*> now = regions_of(disk);
-  const std::unordered_set<holder*> kept(now.begin(), now.end());
+  std::unordered_set<const holder*> kept(now.begin(), now.end());
+  for (const std::unique_ptr<holder>& h : undo.taken_out) kept.insert(h.get());
   undo.kept_every_holder =
       std::all_of(undo.regions.begin(), undo.regions.end(),
-                  [&kept](const planned_creation_undo::placement& p) { return kept.count(p.region) != 0; });
+                  [&kept](const planned_change_undo::placement& p) { return kept.count(p.region) != 0; });
 }
 
-bool undo_planned_creation(const planned_creation_undo& undo) {
+bool undo_planned_change(planned_change_undo& undo) {
   stddisk* disk = find_disk_by_id(undo.disk_id);
   if (!disk || !undo.kept_every_holder || tree_print(disk) != undo.after) return false;
   std::unordered_set<holder*> before;
-  for (const planned_creation_undo::placement& p : undo.regions) before.insert(p.region);
+  for (const planned_change_undo::placement& p : undo.regions) before.insert(p.region);
   std::vector<holder*> made;
   for (holder* h : regions_of(disk))
     if (!before.count(h)) made.push_back(h);
 
-  for (const planned_creation_undo::table_state& state : undo.tables) {
+  // A partition made again in its new form took the volume handler of the
+  // one it replaced: the handler goes back to that one.
+  for (holder* h : made) {
+    auto* p = dynamic_cast<partition_holder*>(h);
+    if (!p || !p->handler) continue;
+    for (const planned_change_undo::placement& was : undo.regions) {
+      auto* owner = dynamic_cast<partition_holder*>(was.region);
+      if (owner && was.handler == p->handler && !owner->handler) {
+        owner->handler = p->handler;
+        p->handler = nullptr;
+        break;
+      }
+    }
+  }
+  for (const planned_change_undo::table_state& state : undo.tables) {
     table_holder* t = state.table;
     std::copy(std::begin(state.slots), std::end(state.slots), std::begin(t->slots));
     t->dirty = state.dirty;
     t->logical_end_taken = state.logical_end_taken;
     t->logical_end_on_disk = state.logical_end_on_disk;
   }
-  for (const planned_creation_undo::placement& p : undo.regions) {
+  for (const planned_change_undo::placement& p : undo.regions) {
     p.region->slot = p.slot;
     p.region->parent = p.parent;
   }
@@ -109,6 +125,11 @@ bool undo_planned_creation(const planned_creation_undo& undo) {
     if (in_region_list(disk, h)) unlink_region(disk->first_holder, disk->last_holder, h);
     delete h;
   }
+  // The holders kept aside are the tree's again; those the change made and
+  // took out again go.
+  for (std::unique_ptr<holder>& h : undo.taken_out)
+    if (before.count(h.get())) static_cast<void>(h.release());
+  undo.taken_out.clear();
   relayout_disk(disk->computer, RELAYOUT_COLLAPSE, disk);
   return true;
 }

@@ -1,0 +1,274 @@
+// Moves and resizes of partitions over 32 MiB images made by sfdisk on a
+// drive of 16 heads and 32 sectors per track (a cylinder of 512 sectors),
+// the journal on: what the planned state shows after the finish is what the
+// commit writes and what a fresh start reads, the first logical partition of
+// a chain included; a table that names a sector the data goes over is
+// written before the data moves, so that a table write that fails leaves
+// the old chain whole and the data where it was; and the same calls give
+// the same plan in every build. What the commits leave is read back from
+// the image's sectors, with sfdisk and with a fresh start.
+#include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/operation_images.h"
+#include "engine/support/sfdisk_images.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An extended partition holding two logical partitions; sfdisk puts the
+// second one's EBR in the sector before it, 12831.
+const char* const two_logicals =
+    "x2 : start=10752, size=7680, type=5\n"
+    "x5 : start=10784, size=1504, type=83\n"
+    "x6 : start=12832, size=1504, type=83\n";
+constexpr uint32_t first_logical = 10784, first_logical_size = 1504;
+
+// Three logical partitions in an LBA extended partition, their EBRs at
+// 2048, 6687 and 11295.
+const char* const three_logicals =
+    "x2 : start=2048, size=15360, type=f\n"
+    "x5 : start=2080, size=4064, type=83\n"
+    "x6 : start=6688, size=4064, type=83\n"
+    "x7 : start=11296, size=4064, type=83\n";
+constexpr uint32_t last_logical = 11296, last_logical_size = 4064;
+
+const char* const one_primary = "x1 : start=512, size=2048, type=83\n";
+
+using parameter = std::pair<uint32_t, uint32_t>;  // command code, argument
+
+class moved_partitions : public engine_operations {
+ protected:
+  // The image, with a FAT file system in the partition at start.
+  void make(const std::string& script, uint32_t fat_start, uint32_t fat_sectors) {
+    sfdisk_make(image("disk.img"), 32, script);
+    mkfs_fat_at(image("disk.img"), fat_start, fat_sectors, 12);
+    start_engine();
+  }
+  void start_engine() { start({"disk.img" + small_cylinders}); }
+
+  // Prepares a move or resize of the partition with that number and gives it
+  // the parameters; the answer to each.
+  std::vector<uint32_t> modify(uint32_t number, const std::vector<parameter>& parameters) {
+    std::vector<uint32_t> answers;
+    select_partition(1, number);
+    engine_command(CMD_PREPARE_MODIFY, 0);
+    answers.push_back(api_error());
+    for (const auto& [code, argument] : parameters) {
+      engine_command(code, argument);
+      answers.push_back(api_error());
+    }
+    return answers;
+  }
+
+  // The model's regions (partitions, tables and free space) as its holder
+  // walk lists them, without the unique ids: a fresh start gives the
+  // partitions other ones.
+  std::vector<walked> regions() const {
+    std::vector<walked> walk = model_walk(disk_id(1));
+    for (walked& h : walk) std::get<7>(h) = 0;
+    return walk;
+  }
+
+  // The tables on the image hold the partitions, in a chain of those EBRs,
+  // and keep every rule of MBR tables; a fresh start reads the regions the
+  // model showed.
+  void expect_on_image(const std::vector<seen_partition>& partitions, const std::vector<uint64_t>& chain,
+                       const std::vector<walked>& shown) {
+    const std::string path = image("disk.img");
+    EXPECT_EQ(image_partitions(path), partitions);
+    EXPECT_EQ(dumped_partitions(path), partitions);
+    EXPECT_EQ(ebr_chain(path), chain);
+    EXPECT_EQ(table_rule_breach(path), "");
+    std::string verify;
+    EXPECT_TRUE(sfdisk_verify(path, &verify)) << first_lines(verify);
+    engine_.reset();
+    start_engine();
+    EXPECT_EQ(model_partitions(disk_id(1)), partitions);
+    EXPECT_EQ(regions(), shown);
+  }
+
+  // The file system made at from before the engine started is at to now,
+  // sector for sector.
+  bool data_at(uint64_t to, uint64_t from, uint64_t count) const {
+    return same_bytes(image("disk.img"), to * 512, saved("disk.img"), from * 512, count * 512) &&
+           fsck_fat_at(image("disk.img"), to, count);
+  }
+};
+
+// ------------------------------------------------------------------ the first logical partition
+
+struct first_logical_case {
+  const char* name;
+  std::vector<parameter> parameters;
+  std::vector<seen_partition> result;
+  std::vector<uint64_t> chain;
+  uint32_t data_start;  // where the first logical partition's data is then
+  friend void PrintTo(const first_logical_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class first_logical_moves : public moved_partitions, public testing::WithParamInterface<first_logical_case> {};
+
+// The first EBR of the chain is the one the extended partition starts with:
+// the first logical partition's new form takes it again where it stays
+// (a resize, or a move to where it is), and where the partition goes
+// elsewhere, the first EBR takes the next one's partition.
+TEST_P(first_logical_moves, AreWrittenAsPlanned) {
+  const first_logical_case& c = GetParam();
+  make(two_logicals, first_logical, first_logical_size);
+  const std::vector<uint32_t> accepted(c.parameters.size() + 1, API_ERR_NONE);
+  EXPECT_EQ(modify(5, c.parameters), accepted);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(model_partitions(disk_id(1)), c.result);
+  const std::vector<walked> planned = regions();
+  EXPECT_TRUE(untouched("disk.img"));
+
+  commit();
+  EXPECT_EQ(regions(), planned);
+  EXPECT_TRUE(data_at(c.data_start, first_logical, first_logical_size));
+  expect_on_image(c.result, c.chain, planned);
+}
+
+const std::vector<seen_partition> both_in_place = {{5, first_logical, first_logical_size, 0x83},
+                                                   {6, 12832, 1504, 0x83}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, first_logical_moves,
+    testing::Values(
+        // The size it has, counted from its EBR: the tables stay as they are.
+        first_logical_case{"ResizedToItsSize", {{CMD_OP_SECTORS, 1536}}, both_in_place, {10752, 12831}, first_logical},
+        first_logical_case{"MovedToItsStart", {{CMD_OP_START, 10752}}, both_in_place, {10752, 12831}, first_logical},
+        // Behind the second logical partition, which becomes the first.
+        first_logical_case{"MovedBehindTheSecond",
+                           {{CMD_OP_START, 14336}},
+                           {{5, 12832, 1504, 0x83}, {6, 14368, first_logical_size, 0x83}},
+                           {10752, 14336},
+                           14368}),
+    [](const testing::TestParamInfo<first_logical_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ a failing table write
+
+struct failing_case {
+  const char* name;
+  std::optional<uint32_t> bad_sector;
+  uint32_t answer;
+  friend void PrintTo(const failing_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class moves_over_their_table : public moved_partitions, public testing::WithParamInterface<failing_case> {};
+
+// Logical 7 moves down into the cylinder before it: its data goes over its
+// own EBR at 11295, which the EBR at 6687 links. The chain is written first
+// (the new EBR at 10752, then the link to it): should a write fail before
+// the link changed, the chain is as it was and the data was not moved; nor
+// is it when the data mover stops before it wrote anything, the chain then
+// written back.
+TEST_P(moves_over_their_table, WriteTheTablesFirst) {
+  const failing_case& c = GetParam();
+  make(three_logicals, last_logical, last_logical_size);
+  const std::vector<seen_partition> before = model_partitions(disk_id(1));
+  const std::vector<walked> regions_before = regions();
+  std::vector<seen_partition> moved = before;
+  moved.back().start = 10784;
+  EXPECT_EQ(modify(7, {{CMD_OP_START, 10752}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
+  EXPECT_EQ(engine_query(QUERY_PLAN_START), 10752u);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(model_partitions(disk_id(1)), moved);
+  const std::vector<walked> planned = regions();
+
+  if (c.bad_sector) {
+    ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, *c.bad_sector, *c.bad_sector));
+  }
+  engine_commit();
+  EXPECT_EQ(api_error(), c.answer);
+  const bool written = c.answer == API_ERR_NONE;
+  // The model holds what the disk holds.
+  EXPECT_EQ(regions(), written ? planned : regions_before);
+  ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
+  if (written) {
+    EXPECT_TRUE(data_at(10784, last_logical, last_logical_size));
+    expect_on_image(moved, {2048, 6687, 10752}, planned);
+  } else {
+    EXPECT_TRUE(same_bytes(image("disk.img"), (last_logical - 1) * 512, saved("disk.img"), (last_logical - 1) * 512,
+                           (last_logical_size + 1) * 512));
+    expect_on_image(before, {2048, 6687, 11295}, regions_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_table,
+                         testing::Values(failing_case{"NoneFailing", std::nullopt, API_ERR_NONE},
+                                         failing_case{"TheLinkToItFailing", 6687, API_ERR_EXEC_FAILED},
+                                         failing_case{"ItsNewTableFailing", 10752, API_ERR_EXEC_FAILED},
+                                         // The tables went through, then the data could not be
+                                         // read: they are written back as they were.
+                                         failing_case{"ItsDataUnreadable", last_logical + 100, API_ERR_EXEC_FAILED}),
+                         [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ a change beside a planned move
+
+// While the move of logical 7 is planned, logical 5 takes another type: the
+// tables the plan came from are not the ones it is taken out of any more. A
+// parameter no plan can follow still puts logical 7 back where it is, beside
+// the new type, and the next plan is made over those tables.
+TEST_F(moved_partitions, AChangeBesideAPlannedMoveKeepsTheWayBack) {
+  make(three_logicals, last_logical, last_logical_size);
+  std::vector<seen_partition> expected = model_partitions(disk_id(1));
+  expected.front().type = 0x07;
+  EXPECT_EQ(modify(7, {{CMD_OP_START, 10752}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
+  select_partition(1, 5);
+  engine_command(CMD_SET_TYPE, 0x07);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_OP_START, 10240);
+  EXPECT_EQ(api_error(), API_ERR_NO_REGION);
+  EXPECT_EQ(model_partitions(disk_id(1)), expected);
+  engine_command(CMD_OP_START, 10752);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  expected.back().start = 10784;
+  EXPECT_EQ(model_partitions(disk_id(1)), expected);
+  const std::vector<walked> planned = regions();
+
+  commit();
+  EXPECT_TRUE(data_at(10784, last_logical, last_logical_size));
+  expect_on_image(expected, {2048, 6687, 10752}, planned);
+}
+
+// ------------------------------------------------------------------ the same plan in every build
+
+// A resize, then a move of what the resize planned: the second operation's
+// source is the partition the first one planned, and its figures (the data
+// mover keeps a partition's size: the plan is 2048 sectors whatever is
+// asked) hold through every parameter of the second.
+TEST_F(moved_partitions, AMoveOfAPlannedResizeKeepsThePlannedSize) {
+  make(one_primary, 512, 2048);
+  EXPECT_EQ(modify(1, {{CMD_OP_SECTORS, 1543}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
+  EXPECT_EQ(engine_query(QUERY_PLAN_START), 512u);
+  EXPECT_EQ(engine_query(QUERY_PLAN_SECTORS), 2048u);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(modify(1, {{CMD_OP_START, 18944}}), (std::vector<uint32_t>{API_ERR_NONE, API_ERR_NONE}));
+  EXPECT_EQ(engine_query(QUERY_PLAN_SECTORS), 2048u);
+  engine_command(CMD_OP_SECTORS, 1074);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_PLAN_START), 18944u);
+  EXPECT_EQ(engine_query(QUERY_PLAN_SECTORS), 2048u);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  const std::vector<seen_partition> moved = {{1, 18944, 2048, 0x83}};
+  EXPECT_EQ(model_partitions(disk_id(1)), moved);
+  const std::vector<walked> planned = regions();
+
+  commit();
+  EXPECT_TRUE(data_at(18944, 512, 2048));
+  expect_on_image(moved, {}, planned);
+}
+
+}  // namespace
