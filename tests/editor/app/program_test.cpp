@@ -158,22 +158,13 @@ class ProgramTest : public ::testing::Test {
     f.read(bytes.data(), std::streamsize(count));
     return bytes;
   }
-  // Ctrl-S in the window until the sector of the image starts with
-  // `bytes`: a save is done when the image holds it, however long the
-  // program took.  The program offers its Save command once its update
-  // pass has seen the edit: a Ctrl-S it handles before, with the keys of
-  // the edit in one go (as a busy machine hands them over), does nothing.
-  bool saveUntilTheImageHolds(unsigned long window, uint32_t sector, const std::string& bytes,
-                              std::chrono::milliseconds limit) {
-    using clock = std::chrono::steady_clock;
-    const auto holds = [&] { return imageBytes(sector, bytes.size()) == bytes; };
-    const auto deadline = clock::now() + limit;
-    do {
-      if (!testgui::typeKeys(display, window, {"ctrl+s"})) return false;
-      const auto next = std::min(deadline, clock::now() + 500ms);
-      while (!holds() && clock::now() < next) std::this_thread::sleep_for(20ms);
-    } while (!holds() && clock::now() < deadline);
-    return holds();
+  // Waits until the sector of the image starts with `bytes`: a save is
+  // done when the image holds it, however long the program took.
+  bool waitUntilTheImageHolds(uint32_t sector, const std::string& bytes, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (imageBytes(sector, bytes.size()) != bytes && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    return imageBytes(sector, bytes.size()) == bytes;
   }
 
   static testgui::top_window windowWithId(Display* on, unsigned long id) {
@@ -371,8 +362,10 @@ TEST_F(ProgramTest, ACopyOnAnotherDisplayFindsTheDiskHeldAndOpensItReadOnly) {
   // The first copy types 11 at byte 0 and saves.
   const std::string saved = "\x11" + std::string(1, '\0');
   ASSERT_EQ(imageBytes(free_sector, 2), std::string("\0\0", 2));
-  ASSERT_TRUE(testgui::typeKeys(display, writer, {"1", "1"}));
-  EXPECT_TRUE(saveUntilTheImageHolds(writer, free_sector, saved, 20s)) << log();
+  // The keys come in one go, as a busy machine hands them over: the Save
+  // command takes its Ctrl-S although no update pass has seen the edit.
+  ASSERT_TRUE(testgui::typeKeys(display, writer, {"1", "1", "ctrl+s"}));
+  EXPECT_TRUE(waitUntilTheImageHolds(free_sector, saved, 20s)) << log();
 
   // The second, still showing 00 there, types 22 at byte 1 and saves; it
   // handles those keys before the close request, which the server hands it
