@@ -46,6 +46,7 @@ fat 16 "$LOGICAL_AT" "$LOGICAL_SIZE" LOGICAL
 truncate -s "${NTFS_SIZE}M" "$work/ntfs.img"
 mkntfs -F -Q -q -s 512 -L SAMPLENTFS -p "$((NTFS_AT * MIB))" -H 255 -S 63 "$work/ntfs.img" >/dev/null 2>&1 ||
   { echo "mkntfs failed" >&2; exit 1; }
-dd if="$work/ntfs.img" of="$image" bs=1M seek="$NTFS_AT" conv=notrunc status=none
+# Its blocks of zeros stay holes in the image, which a sparse copy skips.
+dd if="$work/ntfs.img" of="$image" bs=1M seek="$NTFS_AT" conv=notrunc,sparse status=none
 
 echo "$image"

@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 
 # GUI tests start a virtual X server of their own per test process (a 24-bit
 # and an 8-bit screen), so that parallel tests never draw over each other;
-# libxtst6 lets them click and type there, and so does xdotool from
-# outside the test process.
+# libxtst6 lets them click and type there, into their own windows and into
+# those of the programs they start.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
       clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
-      xvfb xauth libxtst6 xdotool fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
+      xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 . tools/install_packages.sh
 # shellcheck disable=SC2086
 qv_install_packages $PKGS

@@ -7,10 +7,12 @@
 #include "platform/look/skin_image_specs.h"
 
 // The update pass of a checked entry's target answers with ID_CHECK or
-// ID_UNCHECK, which the toolkit's menu command does not take.
+// ID_UNCHECK, which the toolkit's menu command does not take; an
+// accelerator asks the target for the command's state before it acts.
 FXDEFMAP(FXMenuCommand) FXMenuCommandMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXWindow::ID_CHECK, FXMenuCommand::onCheck),
     FXMAPFUNC(FX::SEL_COMMAND, FX::FXWindow::ID_UNCHECK, FXMenuCommand::onUncheck),
+    FXMAPFUNC(FX::SEL_COMMAND, FX::FXWindow::ID_ACCEL, FXMenuCommand::onAccel),
 };
 
 FXIMPLEMENT(FXMenuCommand, FXZMenuEntry<FX::FXMenuCommand>, FXMenuCommandMap, ARRAYNUMBER(FXMenuCommandMap))
@@ -129,6 +131,11 @@ long FXMenuCommand::onCheck(FX::FXObject*, FX::FXSelector, void*) {
 long FXMenuCommand::onUncheck(FX::FXObject*, FX::FXSelector, void*) {
   setCheck(false);
   return 1;
+}
+
+long FXMenuCommand::onAccel(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
+  if (target) target->tryHandle(this, FXSEL(FX::SEL_UPDATE, message), nullptr);
+  return FX::FXMenuCommand::onCmdAccel(sender, sel, ptr);
 }
 
 FXint FXMenuCommand::markX() {

@@ -46,6 +46,11 @@ class FXMenuCommand : public FXZMenuEntry<FX::FXMenuCommand> {
   // ID_CHECK and ID_UNCHECK (from the target's update) set the check mark.
   long onCheck(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onUncheck(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  // The accelerator acts on the command as its target has it now: the
+  // update pass that enables it may not have run since the state changed
+  // (keys typed faster than the loop goes idle), and a key the command
+  // takes must not be dropped for a stale grey.
+  long onAccel(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
   void paint(FXDCWindow* dc, const FX::FXRectangle& rect) override;
 

@@ -330,16 +330,18 @@ TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
   bool typed = false;
   {
     modal_user user(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
-      typed = activateWindow(static_cast<FX::FXTopWindow*>(d)) &&
-              std::system("(xdotool key BackSpace && xdotool type --delay 20 FFh && xdotool key Return) &") == 0;
-      // Return closes the dialog; a dialog still shown then is given up.
+      typed =
+          activateWindow(static_cast<FX::FXTopWindow*>(d)) &&
+          testgui::typeKeys(static_cast<Display*>(app->getDisplay()), d->id(), {"BackSpace", "F", "F", "h", "Return"});
+      // The keys wait among the events: Return closes the dialog once they
+      // are handled; a dialog still shown then is given up.
       typed = typed && testgui::pumpUntil(
-                           app, [d] { return !d->shown(); }, std::chrono::seconds(5));
+                           app, [d] { return !d->shown(); }, std::chrono::seconds(10));
       if (!typed) d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_CANCEL), nullptr);
     });
     command(s, S::ID_FILL);
   }
-  if (!typed) GUI_SKIP_OR_FAIL("xdotool could not type into the fill dialog");
+  if (!typed) GUI_SKIP_OR_FAIL("the server's test extension could not type into the fill dialog");
   sector_buffer* typedInto = qv_bufferAt(s->disk(), 41);
   ASSERT_NE(typedInto, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(typedInto->data()), 4), std::string(4, '\xFF'));

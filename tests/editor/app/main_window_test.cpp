@@ -55,7 +55,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -1101,6 +1100,15 @@ class other_client {
   void takePrimary() { take(XA_PRIMARY); }
   void takeClipboard() { take(clipboard()); }
   bool ownsClipboard() const { return display_ && XGetSelectionOwner(display_, clipboard()) == window_; }
+  // How many requests for what it holds reached it so far: the server
+  // hands each to the owner, whatever events it chose.
+  int requestsSeen() {
+    if (!display_) return 0;
+    XSync(display_, False);
+    XEvent event;
+    while (XCheckTypedEvent(display_, SelectionRequest, &event)) ++requests_;
+    return requests_;
+  }
 
  private:
   Atom clipboard() const { return XInternAtom(display_, "CLIPBOARD", False); }
@@ -1112,6 +1120,7 @@ class other_client {
 
   Display* display_;
   Window window_ = 0;
+  int requests_ = 0;
 };
 
 }  // namespace
@@ -1148,19 +1157,21 @@ TEST(MainWindow, ThePasteUpdateNeverAsksAnotherProgramsClipboard) {
   ASSERT_TRUE(other.ownsClipboard());
   testgui::pump(app);
   EXPECT_FALSE(field->hasClipboard());
-  auto timedUpdate = [&] {
-    const auto start = std::chrono::steady_clock::now();
+  // The requests of ours that reached the other program by the end of an
+  // update pass of the button.
+  auto requestsAfterUpdate = [&] {
     update(paste);
-    return std::chrono::steady_clock::now() - start;
+    XSync(d, False);
+    return other.requestsSeen();
   };
-  EXPECT_LT(timedUpdate(), std::chrono::milliseconds(200));
+  EXPECT_EQ(requestsAfterUpdate(), 0);
   EXPECT_TRUE(paste->isEnabled()) << "the field's own paste asks when the user wants it";
 
   key(w, FX::KEY_F2);
   testgui::pump(app);
   ASSERT_EQ(s->viewIndex(), VIEW_HEX);
   ASSERT_EQ(app->getFocusWindow(), s->view()->getWindow());
-  EXPECT_LT(timedUpdate(), std::chrono::milliseconds(200));
+  EXPECT_EQ(requestsAfterUpdate(), 0);
   EXPECT_FALSE(paste->isEnabled()) << "the view itself has the focus";
 }
 

@@ -1,5 +1,5 @@
-// The program as a user starts it, on the test display over the sample disk
-// image that tools/make_sample_disk.sh makes, with settings and the
+// The program as a user starts it, on the test display over a copy of the
+// sample disk image that tools/make_sample_disk.sh made, with settings and the
 // single-instance lock in folders of the test's own: the message and exit
 // code 0 without drives, a copy of the program finding its resources,
 // Cancel at the start ending it, the range the last
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,8 @@ constexpr uint32_t sample_last_sector = 524287;
 constexpr uint32_t logical_start = 462848, logical_count = 47104;
 
 const std::string open_suffix = ": Open";
+// The title's end of a window on the logical partition.
+const std::string logical_range = ": (disk 1, sectors 462848 - 509951)";
 
 // Numbers without their digit grouping ("462,848" as "462848").
 std::string withoutGrouping(const std::string& text) {
@@ -54,6 +57,19 @@ std::string withoutGrouping(const std::string& text) {
   return out;
 }
 
+// Waits until no mapped window of the display is one `match` accepts.
+bool waitUntilGone(Display* display, const std::function<bool(const testgui::top_window&)>& match,
+                   std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto shown = testgui::topWindows(display);
+    if (std::none_of(shown.begin(), shown.end(), [&](const testgui::top_window& w) { return w.mapped && match(w); }))
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +78,7 @@ class ProgramTest : public ::testing::Test {
     if (!display) GUI_SKIP_OR_FAIL("cannot open the test display");
     fs::create_directories(runtime());
     fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
-    const tool_result made = run_tool({"bash", QV_SOURCE_DIR "/tools/make_sample_disk.sh", image()});
+    const tool_result made = run_tool({"cp", "--sparse=always", QV_SAMPLE_DISK, image()});
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
     std::string file;
     ASSERT_TRUE(registry_key_file("Software\\Zarvold\\Kelvandrix", file));
@@ -142,6 +158,14 @@ class ProgramTest : public ::testing::Test {
     f.read(bytes.data(), std::streamsize(count));
     return bytes;
   }
+  // Waits until the sector of the image starts with `bytes`: a save is
+  // done when the image holds it, however long the program took.
+  bool waitUntilTheImageHolds(uint32_t sector, const std::string& bytes, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (imageBytes(sector, bytes.size()) != bytes && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    return imageBytes(sector, bytes.size()) == bytes;
+  }
 
   static testgui::top_window windowWithId(Display* on, unsigned long id) {
     for (const testgui::top_window& w : testgui::topWindows(on))
@@ -214,8 +238,7 @@ TEST_F(ProgramTest, CancelAtTheStartEndsTheProgram) {
   EXPECT_EQ(program->waitForExit(10s), 0) << log();
 }
 
-TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDiskOnly) {
-  const std::string range = ": (disk 1, sectors 462848 - 509951)";
+TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDisk) {
   writeSession(diskSignature());
   geometry first;
   for (int run = 1; run <= 2; ++run) {
@@ -223,7 +246,8 @@ TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDiskOnly) {
     auto program = start();
     const unsigned long window = testgui::waitForWindow(
         display,
-        [&](const testgui::top_window& w) { return withoutGrouping(w.title).find(range) != std::string::npos; }, 20s);
+        [&](const testgui::top_window& w) { return withoutGrouping(w.title).find(logical_range) != std::string::npos; },
+        20s);
     ASSERT_NE(window, 0u) << log();
     EXPECT_EQ(testgui::waitForTitle(display, open_suffix, 0ms), 0u) << "no open dialog";
     if (run == 1)
@@ -238,15 +262,17 @@ TEST_F(ProgramTest, TheLastRangeReopensFromTheSettingsFileOnTheSameDiskOnly) {
     EXPECT_NE(written.find("FirstSector=" + std::to_string(logical_start)), std::string::npos) << written;
     EXPECT_NE(written.find("DiskSignature=" + std::to_string(diskSignature())), std::string::npos) << written;
   }
+}
 
-  // Another disk in the same place (the same size, another signature): the
-  // open dialog instead.
+// Another disk in the same place (the same size, another signature): the
+// open dialog instead.
+TEST_F(ProgramTest, TheLastRangeOfAnotherDiskInTheSamePlaceIsNotReopened) {
   writeSession(diskSignature() ^ 0x5A5A5A5A);
   auto program = start();
   const unsigned long dialog = testgui::waitForTitle(display, open_suffix, 20s);
   ASSERT_NE(dialog, 0u) << log();
   for (const testgui::top_window& w : testgui::topWindows(display))
-    EXPECT_FALSE(w.mapped && withoutGrouping(w.title).find(range) != std::string::npos) << w.title;
+    EXPECT_FALSE(w.mapped && withoutGrouping(w.title).find(logical_range) != std::string::npos) << w.title;
   testgui::closeWindow(display, dialog);
   EXPECT_EQ(program->waitForExit(10s), 0) << log();
 }
@@ -284,31 +310,14 @@ TEST_F(ProgramTest, ASecondStartEndsWithCodeOneAndTheFirstBringsANewOpenDialogFo
 
   XDestroyWindow(display, cover);
   testgui::closeWindow(display, another);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(first->waitForExit(0ms), -1) << "the first dialog is still shown";
+  // Once the new dialog is gone the first copy handled its closing; the
+  // first dialog keeps it running.
+  EXPECT_TRUE(waitUntilGone(
+      display, [&](const testgui::top_window& w) { return w.id == another; }, 20s));
+  EXPECT_EQ(first->waitForExit(500ms), -1) << "the first dialog is still shown";
+  EXPECT_TRUE(windowWithId(display, dialog).mapped);
   testgui::closeWindow(display, dialog);
   EXPECT_EQ(first->waitForExit(10s), 0) << log();
-}
-
-// xdotool on the display: the keyboard given to the window, then the keys.
-bool typeOn(const std::string& display, unsigned long window, const std::vector<std::string>& keys) {
-  std::vector<std::string> command = {
-      "env", "DISPLAY=" + display, "xdotool", "windowfocus", "--sync", std::to_string(window), "key", "--delay", "20"};
-  command.insert(command.end(), keys.begin(), keys.end());
-  return run_tool(command).exit_code == 0;
-}
-
-// Waits until no mapped window of the display has the title.
-bool waitUntilGone(Display* display, const std::string& title, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto shown = testgui::topWindows(display);
-    if (std::none_of(shown.begin(), shown.end(),
-                     [&](const testgui::top_window& w) { return w.mapped && w.title == title; }))
-      return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
 }
 
 // Two copies over one image, on two displays, each reopening the free
@@ -351,25 +360,27 @@ TEST_F(ProgramTest, ACopyOnAnotherDisplayFindsTheDiskHeldAndOpensItReadOnly) {
   EXPECT_NE(why, 0u) << "the second copy says why";
 
   // The first copy types 11 at byte 0 and saves.
+  const std::string saved = "\x11" + std::string(1, '\0');
   ASSERT_EQ(imageBytes(free_sector, 2), std::string("\0\0", 2));
-  ASSERT_TRUE(typeOn(DisplayString(display), writer, {"1", "1", "ctrl+s"}));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (imageBytes(free_sector, 2) != "\x11" + std::string(1, '\0') && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0')) << log();
+  // The keys come in one go, as a busy machine hands them over: the Save
+  // command takes its Ctrl-S although no update pass has seen the edit.
+  ASSERT_TRUE(testgui::typeKeys(display, writer, {"1", "1", "ctrl+s"}));
+  EXPECT_TRUE(waitUntilTheImageHolds(free_sector, saved, 20s)) << log();
 
   // The second, still showing 00 there, types 22 at byte 1 and saves; it
-  // handles those keys before the close request that comes after them.
+  // handles those keys before the close request, which the server hands it
+  // after them: had it taken the bytes, it would ask about them then
+  // instead of ending.
   if (why) testgui::closeWindow(there, why);
-  EXPECT_TRUE(waitUntilGone(there, boxTitle, 10s));
-  EXPECT_TRUE(typeOn(other.display(), reader, {"Right", "Right", "2", "2", "ctrl+s"}));
+  EXPECT_TRUE(waitUntilGone(there, titled(boxTitle), 20s));
+  EXPECT_TRUE(testgui::typeKeys(there, reader, {"Right", "Right", "2", "2", "ctrl+s"}));
   testgui::closeWindow(there, reader);
   EXPECT_EQ(second.waitForExit(10s), 0) << settings_roots::read_file(otherLog).value_or("");
-  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0')) << "the first copy's save stays";
+  EXPECT_EQ(imageBytes(free_sector, 2), saved) << "the first copy's save stays";
 
   testgui::closeWindow(display, writer);
   EXPECT_EQ(first->waitForExit(10s), 0) << log();
-  EXPECT_EQ(imageBytes(free_sector, 2), "\x11" + std::string(1, '\0'));
+  EXPECT_EQ(imageBytes(free_sector, 2), saved);
   XCloseDisplay(there);
 }
 

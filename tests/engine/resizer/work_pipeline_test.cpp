@@ -8,13 +8,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,17 @@ bool wait_until(const std::function<bool()>& pred) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+// True while the thread `id` of this process sleeps (the kernel's state
+// S), which a producer here does only when it waits inside put: nothing
+// else in its way blocks.
+bool sleeps(pid_t id) {
+  std::ifstream in("/proc/self/task/" + std::to_string(id) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The state follows the command's name, which ends with the last ')'.
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
 }
 
 // Joins a producer thread that must come back; a hang would stall the whole
@@ -242,11 +256,14 @@ TEST(WorkPipeline, PutBlocksWhileTheRingIsFull) {
   p.put(2);
   p.put(3);  // the ring of depth 2 is full now
   std::atomic<bool> returned{false};
+  std::atomic<pid_t> producer_id{0};
   std::thread producer([&] {
+    producer_id = ::gettid();
     p.put(4);
     returned = true;
   });
-  std::this_thread::sleep_for(100ms);
+  // Either the put came back or it waits for a slot.
+  ASSERT_TRUE(wait_until([&] { return returned.load() || (producer_id.load() != 0 && sleeps(producer_id.load())); }));
   EXPECT_FALSE(returned.load());
   g.open();
   join_or_abort(producer, returned, "put on a full ring");
@@ -424,11 +441,14 @@ TEST(WorkPipeline, AnErrorWakesAProducerBlockedForAFreeSlot) {
   p.put(3);
   std::string thrown;
   std::atomic<bool> returned{false};
+  std::atomic<pid_t> producer_id{0};
   std::thread producer([&] {
+    producer_id = ::gettid();
     thrown = thrown_text([&] { p.put(4); });
     returned = true;
   });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(wait_until([&] { return returned.load() || (producer_id.load() != 0 && sleeps(producer_id.load())); }));
+  ASSERT_FALSE(returned.load()) << "the put waits for a slot";
   g.open();  // item 1 fails; nobody will ever take items 2 and 3
   join_or_abort(producer, returned, "put blocked when the worker failed");
   EXPECT_EQ(thrown, text_write);

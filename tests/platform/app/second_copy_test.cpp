@@ -2,7 +2,7 @@
 // test display: the second one hands over to the first, which brings its
 // window to the front, and ends with exit code 1 and one line on the
 // standard error stream naming the first; a start on another display or
-// screen runs as a copy of its own.
+// screen runs as a copy of its own, to which later starts there hand over.
 #include "platform/support/gui_harness.h"
 #include "platform/support/program_watch.h"
 
@@ -162,6 +162,18 @@ class SecondCopyTest : public ::testing::Test {
     return index;
   }
 
+  // Waits until `w` is stacked above `other`: the running copy raises its
+  // window before it answers, but the server may serve this connection
+  // before it gets to that request.
+  bool comesAbove(Window w, Window other, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (stackIndex(w) <= stackIndex(other)) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
   static Window windowOf(const std::string& readyLine) {
     return static_cast<Window>(std::stoul(readyLine.substr(std::string("ready ").size())));
   }
@@ -191,7 +203,7 @@ TEST_F(SecondCopyTest, SecondStartHandsOverAndEndsWithCodeOne) {
                                  "): it was brought forward, and the disks of this start were not opened.\n");
   ASSERT_TRUE(first.waitForLine("asked", line, 5s));
   // The running copy's window came to the front.
-  EXPECT_GT(stackIndex(firstWindow), stackIndex(cover));
+  EXPECT_TRUE(comesAbove(firstWindow, cover, 10s));
   XDestroyWindow(display, cover);
 }
 
@@ -238,7 +250,16 @@ TEST_F(SecondCopyTest, AStartOnAnotherScreenRunsAsACopyOfItsOwn) {
     // Its answer would have come before it went on.
     EXPECT_FALSE(first.waitForLine("asked", line, 0ms));
   }
-  // Where it runs, a start hands over to it as ever.
+}
+
+// Where such a copy runs, a start hands over to it as ever, and the copy
+// on the first display is not asked.
+TEST_F(SecondCopyTest, OnAnotherDisplayAStartHandsOverToTheCopyThere) {
+  testgui::OtherServer other;
+  if (other.display().empty()) GUI_SKIP_OR_FAIL(other.why());
+  Probe first(home, {key});
+  std::string line;
+  ASSERT_TRUE(first.waitForLine("ready", line, 20s));
   Probe onOther(home, {key}, other.display());
   ASSERT_TRUE(onOther.waitForLine("ready", line, 20s));
   Probe third(home, {key}, other.display());

@@ -39,10 +39,20 @@ class SingleInstanceTest : public ::testing::Test {
     fs::remove_all(folder, ignored);
   }
 
+  // The limits of a start whose giving up a test times.
   static single_instance_limits quick() {
     single_instance_limits limits;
     limits.lockWait = 300ms;
     limits.replyWait = 300ms;
+    return limits;
+  }
+  // The limits of a start that a test sees get what the other side does:
+  // an answer, a refusal or a lock given up comes in time on a machine busy
+  // with other work too.
+  static single_instance_limits patient() {
+    single_instance_limits limits;
+    limits.lockWait = 20s;
+    limits.replyWait = 20s;
     return limits;
   }
 
@@ -99,13 +109,13 @@ class SingleInstanceReplyTest : public SingleInstanceTest, public ::testing::Wit
 
 TEST_P(SingleInstanceReplyTest, RunningCopyAnswersTheSecondStart) {
   const ReplyCase& c = GetParam();
-  single_instance first("APPKEY", folder, quick());
+  single_instance first("APPKEY", folder, patient());
   ASSERT_TRUE(first.lock());
   ASSERT_TRUE(first.listen());
   first.unlock();
   Server server(first, c.reply);
 
-  single_instance second("APPKEY", folder, quick());
+  single_instance second("APPKEY", folder, patient());
   ASSERT_TRUE(second.lock());
   std::uint64_t window = 0;
   pid_t runner = -1;
@@ -145,9 +155,7 @@ TEST_F(SingleInstanceTest, StartWhileTheFirstIsStartingWaitsForIt) {
     first.unlock();
   });
 
-  single_instance_limits patient;
-  patient.lockWait = 5000ms;
-  single_instance second("APPKEY", folder, patient);
+  single_instance second("APPKEY", folder, patient());
   ASSERT_TRUE(second.lock());
   EXPECT_GE(std::chrono::steady_clock::now() - before, 250ms);
   EXPECT_TRUE(listening.load());
@@ -205,7 +213,7 @@ TEST_F(SingleInstanceTest, StaleSocketOfAnEndedCopyIsReplaced) {
   EXPECT_EQ(start.ask(window), answer::none);
   EXPECT_TRUE(start.listen());
   Server server(start, 77);
-  single_instance later("APPKEY", folder, quick());
+  single_instance later("APPKEY", folder, patient());
   EXPECT_EQ(later.ask(window), answer::window);
   EXPECT_EQ(window, 77u);
 }
@@ -255,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A server that answers with raw bytes of the test's choosing.
 TEST_F(SingleInstanceTest, GarbageFromTheRunningCopyIsNoAnswer) {
-  single_instance start("APPKEY", folder, quick());
+  single_instance start("APPKEY", folder, patient());
   ASSERT_TRUE(start.usable());
   const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(server, 0);
@@ -444,7 +452,7 @@ TEST_F(ForeignUserTest, RunningCopyOfAnotherUserIsNotBelieved) {
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ::close(ready[0]);
-  single_instance start("APPKEY", folder, quick());
+  single_instance start("APPKEY", folder, patient());
   std::uint64_t window = 0;
   EXPECT_EQ(start.ask(window), answer::silent);
   EXPECT_EQ(window, 0u);

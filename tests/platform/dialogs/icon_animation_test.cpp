@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include <fx.h>
 #include <gtest/gtest.h>
@@ -95,22 +94,24 @@ TEST(IconAnimation, BuiltInStripPlaysTwelveFramesEveryTwoHundredMilliseconds) {
   FX::FXImage* strip = makeBusyAnimationStrip(app);
   ASSERT_NE(strip, nullptr);
   FXZIconAnimation* a = stage.animation;
+  const auto armed = std::chrono::steady_clock::now();
   a->setImage(strip, 0);
   EXPECT_EQ(a->getFrameCount(), 12);
   EXPECT_EQ(a->getFrameWidth(), 32);
   EXPECT_EQ(a->getInterval(), 200);
   for (int i = 0; i < 13; ++i) tick(a);
   EXPECT_EQ(a->getFrame(), 1);
-  // The toolkit's timer moves it on by itself.
+  // The toolkit's timer moves it on by itself, one frame at a time and
+  // no sooner than an interval after the last: three frames take three
+  // intervals at least, however long a busy machine makes them.
   const FXint before = a->getFrame();
-  const auto until = std::chrono::steady_clock::now() + 700ms;
-  while (std::chrono::steady_clock::now() < until) {
-    testgui::pump(app);
-    std::this_thread::sleep_for(10ms);
-  }
-  const FXint advanced = (a->getFrame() - before + 12) % 12;
-  EXPECT_GE(advanced, 2);
-  EXPECT_LE(advanced, 4);
+  const auto advanced = [&] { return (a->getFrame() - before + 12) % 12; };
+  ASSERT_TRUE(testgui::pumpUntil(
+      app, [&] { return advanced() >= 3; }, 10s))
+      << "the timer does not move it";
+  EXPECT_EQ(advanced(), 3);
+  // The toolkit counts its timers in whole milliseconds.
+  EXPECT_GE(std::chrono::steady_clock::now() - armed, 3 * 200ms - 3ms);
   a->setImage(nullptr, 0);
   delete strip;
 }
@@ -211,6 +212,9 @@ TEST(IconAnimation, PaintsTheCurrentFrame) {
     for (FXint x = 0; x < 48; ++x) strip->setPixel(x, y, colours[x / 16]);
   FXZIconAnimation* a = stage.animation;
   a->setImage(strip, 0);
+  // Only the ticks below move it: its own timer does not come due while
+  // the test runs, however slow the machine.
+  a->setInterval(3600 * 1000);
   a->recalc();
   stage.main->layout();
   stage.frame->layout();

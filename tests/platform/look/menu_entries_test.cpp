@@ -107,6 +107,56 @@ TEST(MenuCommandLayout, SetActiveSwapsTheActiveAndUpdateFlagsAndShowsTheSelectio
 }
 
 // ---------------------------------------------------------------------------
+// Accelerators
+
+// A command's target that can carry it out only while `ready`, as its
+// update answer says.
+class ReadyTarget : public FX::FXObject {
+  FXDECLARE(ReadyTarget)
+ public:
+  enum { ID_RUN = 1 };
+  bool ready = false;
+  int runs = 0;
+  long onUpdate(FX::FXObject* sender, FX::FXSelector, void*) {
+    sender->handle(this, FXSEL(FX::SEL_COMMAND, ready ? FX::FXWindow::ID_ENABLE : FX::FXWindow::ID_DISABLE), nullptr);
+    return 1;
+  }
+  long onRun(FX::FXObject*, FX::FXSelector, void*) {
+    ++runs;
+    return 1;
+  }
+};
+FXDEFMAP(ReadyTarget) ReadyTargetMap[] = {
+    FXMAPFUNC(FX::SEL_UPDATE, ReadyTarget::ID_RUN, ReadyTarget::onUpdate),
+    FXMAPFUNC(FX::SEL_COMMAND, ReadyTarget::ID_RUN, ReadyTarget::onRun),
+};
+FXIMPLEMENT(ReadyTarget, FX::FXObject, ReadyTargetMap, ARRAYNUMBER(ReadyTargetMap))
+
+// Keys typed in one go reach the accelerator before the loop goes idle
+// and updates the command: the key acts on what the target says now, the
+// grey or the enabled look of the last update pass notwithstanding.
+TEST(MenuCommandAccelerator, ActsOnTheStateTheTargetHasWhenTheKeyComes) {
+  GUI_APP(app, Screen::Depth24);
+  TestWindow win(app);
+  ReadyTarget target;
+  auto* save = new FXMenuCommand(win.box(), u"&Save\tCtrl+S", nullptr, &target, ReadyTarget::ID_RUN);
+  win.show();
+  const auto accelerator = [&] { save->handle(app, FXSEL(FX::SEL_COMMAND, FX::FXWindow::ID_ACCEL), nullptr); };
+
+  testgui::settle(app);
+  ASSERT_FALSE(save->isEnabled());
+  target.ready = true;
+  accelerator();
+  EXPECT_EQ(target.runs, 1) << "an edit the update pass has not seen yet";
+
+  testgui::settle(app);
+  ASSERT_TRUE(save->isEnabled());
+  target.ready = false;
+  accelerator();
+  EXPECT_EQ(target.runs, 1) << "a command no longer possible";
+}
+
+// ---------------------------------------------------------------------------
 // Check and radio marks
 
 struct MarkCase {

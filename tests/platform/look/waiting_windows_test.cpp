@@ -1,7 +1,8 @@
 // What windows do while they wait, on a real X server: a default button
 // that does not hold the focus shows when its window becomes active and
 // stops being it, without anything asking it to repaint, and a window of
-// the platform's widgets uses no processor time at either depth.
+// the platform's widgets uses no processor time at either depth, while one
+// that keeps polling is seen taking it on a busy machine too.
 #include "platform/look/FXButton.h"
 #include "platform/look/FXCheckButton.h"
 #include "platform/look/FXLabel.h"
@@ -13,6 +14,8 @@
 #include "platform/support/idle_cpu.h"
 #include "platform/textview/FXZTextView.h"
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,5 +86,49 @@ TEST_P(WaitingWindow, OfWidgetsUsesNoProcessorTime) {
 }
 
 GUI_ON_EACH_SCREEN(WaitingWindow);
+
+// Keeps the processor busy as a window that keeps repainting does: a
+// timer due every few milliseconds that works for 20 ms of the thread's own
+// processor time each time.
+class Poller : public FX::FXObject {
+  FXDECLARE(Poller)
+ public:
+  enum { ID_POLL = 1 };
+  Poller() = default;
+  explicit Poller(FX::FXApp* app) : app(app) { app->addTimeout(this, ID_POLL, 5); }
+  ~Poller() override {
+    if (app) app->removeTimeout(this, ID_POLL);
+  }
+  long onPoll(FX::FXObject*, FX::FXSelector, void*) {
+    const double end = threadSeconds() + 0.02;
+    while (threadSeconds() < end) {
+    }
+    app->addTimeout(this, ID_POLL, 5);
+    return 1;
+  }
+
+ private:
+  static double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  }
+  FX::FXApp* app = nullptr;
+};
+
+FXDEFMAP(Poller) PollerMap[] = {FXMAPFUNC(FX::SEL_TIMEOUT, Poller::ID_POLL, Poller::onPoll)};
+FXIMPLEMENT(Poller, FX::FXObject, PollerMap, ARRAYNUMBER(PollerMap))
+
+// What the waiting windows' measure is there to find: a window that keeps
+// working takes most of the time its thread could run, also when other
+// work on the machine leaves it a fraction of the wall time.
+TEST(PollingWindow, TakesMostOfTheTimeItsThreadCouldRun) {
+  GUI_APP(app, Screen::Depth24);
+  TestWindow win(app);
+  new FXLabel(win.box(), u"&Sector 12345 of 67890");
+  win.show();
+  Poller poller(app);
+  EXPECT_GT(testgui::idleCpuShare(app, std::chrono::milliseconds(300)), 0.5);
+}
 
 }  // namespace

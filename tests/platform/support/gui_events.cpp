@@ -8,8 +8,10 @@
 #include <fstream>
 #include <thread>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace testgui {
 namespace {
@@ -232,6 +234,66 @@ bool pressKey(FX::FXApp* app, unsigned int keysym) {
   ext.key(d, code, False, 0);
   XSync(d, False);
   pump(app);
+  return true;
+}
+
+namespace {
+
+KeyCode keyFor(Display* d, KeySym sym) { return sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym); }
+
+// The keys held down, in order, to type the key `name` names: its
+// modifiers, then the key; empty when the keyboard lacks one of them.
+std::vector<KeyCode> chordFor(Display* d, const std::string& name) {
+  std::vector<KeyCode> chord;
+  std::string rest = name;
+  for (std::size_t plus; rest.size() > 1 && (plus = rest.find('+', 1)) != std::string::npos; rest.erase(0, plus + 1)) {
+    const std::string modifier = rest.substr(0, plus);
+    const KeySym sym = modifier == "ctrl"    ? XK_Control_L
+                       : modifier == "shift" ? XK_Shift_L
+                       : modifier == "alt"   ? XK_Alt_L
+                                             : NoSymbol;
+    if (!keyFor(d, sym)) return {};
+    chord.push_back(keyFor(d, sym));
+  }
+  const KeySym sym = XStringToKeysym(rest.c_str());
+  const KeyCode code = keyFor(d, sym);
+  if (!code) return {};
+  // A keysym of the key's second level ("F" on the key of "f") is typed
+  // with shift.
+  if (XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym) {
+    if (!keyFor(d, XK_Shift_L)) return {};
+    chord.push_back(keyFor(d, XK_Shift_L));
+  }
+  chord.push_back(code);
+  return chord;
+}
+
+// A window that went before it got the keyboard leaves the keys to
+// nobody, which the test sees; it does not end the process.
+int ignoreFocusError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool typeKeys(Display* display, unsigned long window, const std::vector<std::string>& keys) {
+  const TestExtension& ext = testExtension();
+  if (!ext.key) return false;
+  std::vector<std::vector<KeyCode>> chords;
+  for (const std::string& name : keys) {
+    chords.push_back(chordFor(display, name));
+    if (chords.back().empty()) return false;
+  }
+  XSync(display, False);
+  auto* previous = XSetErrorHandler(ignoreFocusError);
+  XSetInputFocus(display, static_cast<Window>(window), RevertToParent, CurrentTime);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  for (const std::vector<KeyCode>& chord : chords) {
+    for (const KeyCode code : chord) ext.key(display, code, True, 0);
+    for (auto code = chord.rbegin(); code != chord.rend(); ++code) ext.key(display, *code, False, 0);
+  }
+  // The server has made the key events, and queued them to the window's
+  // client, once it answers.
+  XSync(display, False);
   return true;
 }
 

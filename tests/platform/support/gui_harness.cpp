@@ -84,7 +84,9 @@ bool launchXvfb(const std::string& log, const std::vector<std::string>& screens,
   // Everything the child needs is made before the fork: another thread of
   // a test may hold the allocator's lock.
   const std::string fd = std::to_string(ready[1]);
-  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp"};
+  // No test draws with OpenGL: without its extension the server starts in
+  // half the processor time, which every GUI test process pays.
+  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp", "-extension", "GLX"};
   for (std::size_t i = 0; i < screens.size(); ++i) {
     words.push_back("-screen");
     words.push_back(std::to_string(i));

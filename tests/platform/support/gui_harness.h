@@ -70,6 +70,8 @@
 #include <fx.h>
 #include <gtest/gtest.h>
 
+typedef struct _XDisplay Display;
+
 namespace testgui {
 
 enum class Screen { Depth24, Depth8 };
@@ -172,6 +174,15 @@ bool savePng(FX::FXWindow* window, const std::string& path);
 // when the extension is not there.
 bool click(FX::FXApp* app, FX::FXWindow* window, FXint x, FXint y);
 bool pressKey(FX::FXApp* app, unsigned int keysym);
+// Keys typed into a top-level window of any client of the server (this
+// process's own, or a program it started), through the test extension on
+// `display`: the window is given the keyboard, then each key is pressed and
+// released.  A key is named as its keysym is ("1", "Right", "BackSpace",
+// "F", which is typed with shift), after the modifiers held for it
+// ("ctrl+s").  When it returns the server has handed every key to the
+// window's client, ahead of anything `display` sends after it; false when
+// the extension, or a key for a name, is missing (nothing is typed then).
+bool typeKeys(Display* display, unsigned long window, const std::vector<std::string>& keys);
 // The left button pressed at (x, y) of `from`, the pointer moved to (tx, ty)
 // of `to` and the button released there.
 bool drag(FX::FXApp* app, FX::FXWindow* from, FXint x, FXint y, FX::FXWindow* to, FXint tx, FXint ty);

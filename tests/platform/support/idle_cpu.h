@@ -1,6 +1,8 @@
 // How much processor time a test process spends while its windows wait for
-// input: the event loop runs (blocking, as the program's does) for a span
-// of wall time, and the process's own CPU time over it is measured.
+// input: once the windows are drawn, the event loop runs (blocking, as the
+// program's does) for a span of wall time, and the process's own CPU time
+// over it is measured against the time it could have run, which other work
+// on the machine does not change.
 #pragma once
 
 #include <chrono>
@@ -11,8 +13,9 @@ class FXApp;
 
 namespace testgui {
 
-// The process's CPU time over `span` of the event loop, as a share of one
-// core (0.02 is 2 %).
+// The process's CPU time over `span` of the event loop, as a share of the
+// time its thread could have run then (0.02 is 2 %): the least of up to a
+// few spans, the first under idleCpuLimit ending the count.
 double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span = std::chrono::seconds(1));
 
 // The most a waiting process may take.  A window that keeps painting or

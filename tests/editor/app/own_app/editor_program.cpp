@@ -124,7 +124,7 @@ loop_script::loop_script(FX::FXApp* app, std::function<void()> act, FXint guardC
                          std::chrono::milliseconds limit)
     : app_(app), act_(std::move(act)), guardCode_(guardCode) {
   app_->addTimeout(this, ID_ACT, FXuint(delay.count()));
-  app_->addTimeout(this, ID_GUARD, FXuint(limit.count()));
+  limit_ = limit;
 }
 
 loop_script::~loop_script() {
@@ -135,6 +135,9 @@ loop_script::~loop_script() {
 long loop_script::onAct(FX::FXObject*, FX::FXSelector, void*) {
   acted = true;
   if (act_) act_();
+  // What the action set going has its time from now, however late a busy
+  // machine ran it.
+  app_->addTimeout(this, ID_GUARD, FXuint(limit_.count()));
   return 1;
 }
 

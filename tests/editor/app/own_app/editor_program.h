@@ -5,8 +5,8 @@
 // with the editor started.
 //
 // loop_script plays the user while the event loop or a modal loop runs: a
-// timeout calls the test's action; another ends the loop with `guardCode`
-// when nothing else did.
+// timeout calls the test's action; another, counted from the action, ends
+// the loop with `guardCode` when nothing else did.
 #pragma once
 
 #include "editor/app/qv_app.h"
@@ -71,7 +71,7 @@ class loop_script : public FX::FXObject {
   FXDECLARE(loop_script)
  public:
   enum { ID_ACT = 1, ID_GUARD };
-  // Arms the action after `delay` and the guard after `limit`.
+  // Arms the action after `delay`, and the guard `limit` after the action.
   loop_script(FX::FXApp* app, std::function<void()> act, FXint guardCode,
               std::chrono::milliseconds delay = std::chrono::milliseconds(50),
               std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -90,6 +90,7 @@ class loop_script : public FX::FXObject {
   FX::FXApp* app_ = nullptr;
   std::function<void()> act_;
   FXint guardCode_ = 0;
+  std::chrono::milliseconds limit_{0};
 };
 
 }  // namespace qvtest
