@@ -41,10 +41,8 @@ da_computer* computer_of(const holder* h) { return h->disk ? h->disk->computer :
 // the holder's disk is re-laid out in write mode, else the whole computer.
 // False when a table write failed.
 bool relayout_after_change(holder* h, table_holder* table, bool write_now) {
-  if (write_now) {
-    if (table) table->set_dirty(true);
-    return relayout_disk(computer_of(h), RELAYOUT_WRITE, h->disk);
-  }
+  if (table) table->set_dirty(true);
+  if (write_now) return relayout_disk(computer_of(h), RELAYOUT_WRITE, h->disk);
   relayout_disk(computer_of(h), 0, nullptr);
   return true;
 }
@@ -440,7 +438,7 @@ bool partition_holder::delete_partition(bool write_now, bool also_delete_volume,
   table_holder* table = parent;
   if (slot_record* rec = own_record()) rec->clear();
   parent = nullptr;
-  if (write_now && table) table->set_dirty(true);
+  if (table) table->set_dirty(true);
   // The table may be collapsed away here: it is not touched afterwards.
   const bool collapse = !(request && request->keep_table);
   const uint32_t mode = (collapse ? uint32_t(RELAYOUT_COLLAPSE) : 0u) | (write_now ? uint32_t(RELAYOUT_WRITE) : 0u);
@@ -775,7 +773,7 @@ partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t c
   describe_region(rec.entry, disk, type, relative, first, count);
   rec.region = p;
 
-  if (write_now) table->set_dirty(true);
+  table->set_dirty(true);
   relayout_disk(disk->computer, RELAYOUT_COLLAPSE | (write_now ? uint32_t(RELAYOUT_WRITE) : 0u), disk);
 
   if (request) {

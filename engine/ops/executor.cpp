@@ -197,14 +197,56 @@ class saved_tables_before_write {
   saved_tables_before_write(const saved_tables_before_write&) = delete;
   saved_tables_before_write& operator=(const saved_tables_before_write&) = delete;
 
+  // Whether the disk names any of the sectors for something else than a
+  // partition of exactly those sectors: one of its tables lies there, or a
+  // partition overlaps them. What the disk holds is told from the tables the
+  // write got to it (as the model has them) and the others (as they were
+  // before it), followed from the MBR through every link as a fresh start
+  // follows them; a table the model never read, or a link to a sector that
+  // held no table, may name them too.
+  bool disk_names(uint32_t first, uint32_t count) const {
+    if (!copy_) return true;
+    const std::vector<const table_holder*> now_written = written();
+    auto table_at = [&](uint32_t sector) {
+      const bool was_written = std::any_of(now_written.begin(), now_written.end(),
+                                           [sector](const table_holder* t) { return t->first_sector == sector; });
+      const table_holder* found = nullptr;
+      visit_tree_tables(
+          disk_,
+          [&found, sector](table_holder* t) {
+            if (!found && t->first_sector == sector) found = t;
+          },
+          was_written ? nullptr : copy_);
+      return found;
+    };
+    const uint64_t end = uint64_t(first) + count;
+    auto over_them = [first, end](uint64_t start, uint64_t sectors) { return start < end && first < start + sectors; };
+    std::vector<uint32_t> pending{0}, visited;
+    while (!pending.empty() && visited.size() < max_table_depth) {
+      const uint32_t at = pending.back();
+      pending.pop_back();
+      if (std::find(visited.begin(), visited.end(), at) != visited.end()) continue;
+      visited.push_back(at);
+      const table_holder* t = table_at(at);
+      if (!t || !t->was_read() || (at != 0 && over_them(at, 1))) return true;
+      for (const slot_record& rec : t->slots) {
+        const holder* region = rec.region;
+        if (!region) continue;
+        if (region->is_table()) {
+          pending.push_back(region->first_sector);
+        } else if (region->sector_count != 0 && over_them(region->first_sector, region->sector_count) &&
+                   !(region->first_sector == first && region->sector_count == count)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   void put_back() {
     table_holder** saved = disk_->saved_root_table_slot();
     if (!saved || !copy_) return;
-    std::vector<const table_holder*> written;
-    visit_tree_tables(disk_, [this, &written](table_holder* t) {
-      const bool was_dirty = std::find(dirty_.begin(), dirty_.end(), t->first_sector) != dirty_.end();
-      if (was_dirty && !t->is_dirty()) written.push_back(t);
-    });
+    const std::vector<const table_holder*> written = this->written();
     visit_tree_tables(
         disk_,
         [&written](table_holder* t) {
@@ -222,6 +264,16 @@ class saved_tables_before_write {
   }
 
  private:
+  // The tables of the model that the write got to the disk.
+  std::vector<const table_holder*> written() const {
+    std::vector<const table_holder*> tables;
+    visit_tree_tables(disk_, [this, &tables](table_holder* t) {
+      const bool was_dirty = std::find(dirty_.begin(), dirty_.end(), t->first_sector) != dirty_.end();
+      if (was_dirty && !t->is_dirty()) tables.push_back(t);
+    });
+    return tables;
+  }
+
   stddisk* disk_;
   table_holder* copy_ = nullptr;
   std::vector<uint32_t> dirty_;
@@ -385,30 +437,50 @@ void execute_creation(stddisk* disk, const operation_source_data& source) {
   settle_executed(disk, made, source.boot_manager_inside);
 }
 
+// Whether a changed table of the disk lies among the sectors.
+bool changed_table_within(stddisk* disk, uint32_t first, uint32_t count) {
+  bool within = false;
+  visit_tree_tables(disk, [&](table_holder* t) {
+    if (t->is_dirty() && t->first_sector >= first && t->first_sector - first < count) within = true;
+  });
+  return within;
+}
+
 // A move or a resize: the partition is deleted and made again in its new
 // form in the model first, and the tables are written in one set. Where the
-// data goes over a table the disk names (the partition's own EBR, which the
-// chain's link still names), that set is written before the data moves, so
-// that no table names a sector the data wrote over: should the write fail
-// before the link changed, the chain is left as it was and the data
-// unmoved. Otherwise the data moves first, and an error of the data mover
-// leaves the tables as they were.
+// data goes over sectors the disk's tables name (the partition's own EBR,
+// which the chain's link still names, or the partition's own sectors where
+// it moves by less than its size), that set is written before the data
+// moves, so that no table names a sector the data wrote over: should the
+// write fail while the disk still names them, the tables are left as they
+// were and the data unmoved. Otherwise, and where a table of the set lies
+// among the sectors the data is read from (the new EBR of a primary
+// partition made logical where it is), the data moves first. An error of
+// the data mover leaves the tables as they were, written back where they
+// went first, unless the data went over an EBR of the old chain: then the
+// partition stays at its new place.
 void execute_in_place_change(stddisk* disk, const operation_source_data& source) {
   prepared_operation& op = current_operation();
   const uint32_t reported_holder = op.holder_id;
+  const holder* was = operation_holder();
+  const uint32_t source_first = was ? was->first_sector : 0, source_count = was ? was->sector_count : 0;
   if (!put_planned_partition(disk, nullptr)) {
     end_operation(false);
     return;
   }
   const uint32_t first = op.plan_start + op.entry_offset;
   const uint32_t count = op.plan_count - op.entry_offset;
+  // An EBR the chain still links among the sectors the data goes over.
+  const bool over_a_table = !tables_naming(disk, first, count).empty();
   std::optional<saved_tables_before_write> written_first;
+  written_first.emplace(disk);
+  if (!written_first->disk_names(first, count) || changed_table_within(disk, source_first, source_count))
+    written_first.reset();
   bool write_failed = false;
-  if (!tables_naming(disk, first, count).empty()) {
-    written_first.emplace(disk);
+  if (written_first) {
     if (!write_changed_tables(disk)) {
       write_failed = true;
-      if (!tables_naming(disk, first, count).empty()) {
+      if (written_first->disk_names(first, count)) {
         written_first->put_back();
         end_operation(false);
         fail(API_ERR_EXEC_FAILED);
@@ -437,16 +509,24 @@ void execute_in_place_change(stddisk* disk, const operation_source_data& source)
       end_operation(false);
       return;
     }
-    if (!written_first) {
-      // The tables still hold the partition where it was, but a move into
-      // its own sectors may have written over part of it before it stopped.
-      return_to_saved_tables();
+    if (!written_first || !over_a_table) {
+      // The tables hold the partition where it was (written back there when
+      // they went first for the partition's own sectors alone), but a move
+      // into its own sectors may have written over part of it before it
+      // stopped.
+      if (written_first) {
+        written_first->put_back();
+        if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
+      } else {
+        return_to_saved_tables();
+      }
       if (done.over_source) mark_figures_unknown(operation_holder(), source.detail, done.error);
       end_operation(false);
       return;
     }
-    // The tables name the new place, whose data the mover did not finish:
-    // the partition stays there, its figures unknown.
+    // The tables name the new place, whose data the mover did not finish
+    // (the old EBR it went over no longer holds the chain): the partition
+    // stays there, its figures unknown.
     mark_figures_unknown(operation_holder(), nullptr, done.error);
     settle_executed(disk, nullptr, false);
     if (!cancelled) fail(API_ERR_EXEC_FAILED);
@@ -859,6 +939,7 @@ void put_back_modified_partition(const planned_change_undo& undo, holder* shown)
   if (primary && entry->entry.boot_flag >= boot_flag_active) back->make_active(false);
   if (entry->hidden_state != HIDDEN_VISIBLE) back->set_hidden_state(entry->hidden_state, false);
   normalise_partition_types(disk->computer, disk->lba_type_mode() != 0, disk, false);
+  show_boot_flags_as_written(disk);
 }
 
 }  // namespace
@@ -936,6 +1017,7 @@ bool create_planned_partition(bool write_now, bool replace, fs_detail* detail) {
   if (op.make_active) made->make_active(write_now);
   if (op.hidden_state != HIDDEN_VISIBLE) made->set_hidden_state(op.hidden_state, write_now);
   normalise_partition_types(computer, lba_types, disk, write_now);
+  if (!write_now) show_boot_flags_as_written(disk);
   op.holder_id = made->unique_id();
   if (was_current) select_holder(made);
   settle_undo();

@@ -118,7 +118,9 @@ pending_op_record* operation_run::estimate(std::unique_ptr<holder_snapshot> befo
 
 bool normalise_disk_types(stddisk* disk, bool write) {
   if (!disk || !disk->computer) return true;
-  return normalise_partition_types(disk->computer, disk->lba_type_mode() != 0, disk, write);
+  const bool written = normalise_partition_types(disk->computer, disk->lba_type_mode() != 0, disk, write);
+  if (!write) show_boot_flags_as_written(disk);
+  return written;
 }
 
 void take_letter_again(holder* h, bool apply) {

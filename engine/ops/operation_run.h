@@ -67,8 +67,9 @@ class operation_run {
   std::unique_ptr<holder_snapshot> before_;
 };
 
-// The type normalisation of the disk again, after a change of its entries.
-// False when a table write failed.
+// The type normalisation of the disk again, after a change of its entries;
+// in the planned state, the boot flags as the change's write will give them
+// too. False when a table write failed.
 bool normalise_disk_types(stddisk* disk, bool write);
 
 // After a change of its type or visibility: a letter the partition's record

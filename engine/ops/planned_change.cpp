@@ -130,6 +130,8 @@ bool undo_planned_change(planned_change_undo& undo) {
   for (std::unique_ptr<holder>& h : undo.taken_out)
     if (before.count(h.get())) static_cast<void>(h.release());
   undo.taken_out.clear();
-  relayout_disk(disk->computer, RELAYOUT_COLLAPSE, disk);
+  // The tables are as they were: a collapse now could take out an EBR the
+  // walks before the change had left in place.
+  relayout_disk(disk->computer, 0, disk);
   return true;
 }

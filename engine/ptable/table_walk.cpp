@@ -422,27 +422,6 @@ void update_parent_entry(table_walker& w, table_holder* t) {
   }
 }
 
-// Exactly one active entry in an MBR that has none; none at all in an EBR.
-void settle_boot_flags(table_holder* t) {
-  slot_record* s = t->slots;
-  if (!t->is_root_table()) {
-    for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = 0;
-    return;
-  }
-  auto is_partition_type = [](uint8_t type) { return type != 0 && !is_extended_type(type); };
-  for (int i = 0; i < int(table_slot_count); ++i)
-    if (is_partition_type(s[i].entry.type) && (s[i].entry.boot_flag & boot_flag_active)) return;
-  int chosen = -1;
-  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
-    if (is_fat_type(s[i].entry.type)) chosen = i;
-  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
-    if (is_partition_type(s[i].entry.type)) chosen = i;
-  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
-    if (s[i].entry.type != 0) chosen = i;
-  if (chosen < 0) chosen = 0;
-  for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
-}
-
 // How a table's sector carries an entry in a hidden state: as it is
 // (visible, or a state the sector cannot carry), with the type bit of a
 // hidden FAT or NTFS type, or under a stand-in type with the real type in
@@ -463,6 +442,36 @@ bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden
   return hidden_form_of(with_record, type, hidden_state) != hidden_form::as_is;
 }
 
+bool settle_boot_flags(table_holder* t) {
+  slot_record* s = t->slots;
+  uint8_t flags[table_slot_count];
+  for (int i = 0; i < int(table_slot_count); ++i) flags[i] = s[i].entry.boot_flag;
+  auto changed = [&] {
+    for (int i = 0; i < int(table_slot_count); ++i)
+      if (s[i].entry.boot_flag != flags[i]) return true;
+    return false;
+  };
+  if (!t->is_root_table()) {
+    for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = 0;
+    return changed();
+  }
+  auto is_partition_type = [](uint8_t type) { return type != 0 && !is_extended_type(type); };
+  for (int i = 0; i < int(table_slot_count); ++i)
+    if (is_partition_type(s[i].entry.type) && (s[i].entry.boot_flag & boot_flag_active)) return false;
+  int chosen = -1;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (is_fat_type(s[i].entry.type)) chosen = i;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (is_partition_type(s[i].entry.type)) chosen = i;
+  for (int i = 0; i < int(table_slot_count) && chosen < 0; ++i)
+    if (s[i].entry.type != 0) chosen = i;
+  if (chosen < 0) chosen = 0;
+  for (int i = 0; i < int(table_slot_count); ++i) s[i].entry.boot_flag = i == chosen ? boot_flag_active : 0;
+  return changed();
+}
+
+bool written_in_own_form(const table_holder* t) { return t->was_read() && !t->holds_unmodelled && !t->guards_gpt; }
+
 namespace {
 
 enum class table_form { composed, refused, unreadable };
@@ -478,7 +487,7 @@ enum class table_form { composed, refused, unreadable };
 table_form compose_table(table_walker& w, table_holder* t, std::vector<uint8_t>& bytes) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
-  if (!t->was_read() || t->holds_unmodelled || t->guards_gpt) {
+  if (!written_in_own_form(t)) {
     t->flags |= TABLE_WRITE_ERROR;
     w.error = true;
     w.write_failed = true;
@@ -564,13 +573,33 @@ bool extended_grows(const table_holder* mbr) {
   return now && was && now->relative_start() == was->relative_start() && now->sector_count() > was->sector_count();
 }
 
+// The MBR lets go of a partition the disk has in it. In one set of tables
+// with an extended partition that grows, that is a primary partition moved
+// into the chain (each command writes its tables on its own: a deletion is
+// written before any change the room it leaves makes possible).
+bool mbr_drops_partition(const table_holder* mbr) {
+  for (const partition_entry& was : mbr->disk_entries) {
+    if (is_extended_type(was.type) || was.sector_count() == 0 || was.relative_start() == 0) continue;
+    const bool kept = std::any_of(std::begin(mbr->slots), std::end(mbr->slots), [&was](const slot_record& rec) {
+      return rec.region && rec.region->is_partition() && rec.entry.relative_start() == was.relative_start() &&
+             rec.entry.sector_count() == was.sector_count();
+    });
+    if (!kept) return true;
+  }
+  return false;
+}
+
 // Writes the dirty tables the walk met, in an order that keeps what is on
 // the disk a chain of sound tables whichever write fails: each EBR after the
 // EBRs it links, as the walk left them (a new EBR is written before the link
 // to it), and the MBR after them all (a link goes before the extended
 // partition shrinks), unless the MBR grows the extended partition: then
 // before them, so that what the chain newly holds lies inside it before
-// anything links it. After a write the disk fails, no other table is
+// anything links it. But an MBR that lets go of a partition goes after them
+// all even then: the chain holds a primary partition made logical before the
+// MBR lets go of it (should the MBR's write fail, the chain links for a while
+// what lies outside the extended partition, but no partition is lost).
+// After a write the disk fails, no other table is
 // written: those after it may rest on it. They stay changed for a later walk.
 // None is written when the guard refuses what the disk would hold then (or
 // cannot read the MBR, whose sector the write keeps besides the tables), nor
@@ -605,7 +634,8 @@ void write_dirty_tables(table_walker& w) {
   for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
   const auto mbr =
       std::find_if(sequence.begin(), sequence.end(), [&](size_t i) { return writing[i]->is_root_table(); });
-  if (mbr != sequence.end() && extended_grows(writing[*mbr])) std::rotate(sequence.begin(), mbr, mbr + 1);
+  if (mbr != sequence.end() && extended_grows(writing[*mbr]) && !mbr_drops_partition(writing[*mbr]))
+    std::rotate(sequence.begin(), mbr, mbr + 1);
   bool disk_failed = false;
   for (size_t i : sequence) {
     if (disk_failed)

@@ -135,6 +135,17 @@ holder** table_walker_current(table_walker& walker);
 // is written with its real type, visible.
 bool table_holds_hidden(const table_holder* table, uint8_t type, uint32_t hidden_state);
 
+// The boot flags as a write of the table gives them: exactly one active
+// entry in an MBR that has none (the first FAT entry, else the first
+// partition, else the first entry in use, else the first), none at all in an
+// EBR. True when a flag changed.
+bool settle_boot_flags(table_holder* table);
+
+// A dirty table is written in the engine's own form, from the model: not one
+// whose sector was never read, nor one holding an entry the model leaves out,
+// nor an MBR that guards a GPT (see compose_table).
+bool written_in_own_form(const table_holder* table);
+
 // While one lives, walks of the disk in write mode bring its tables up to
 // date and mark the changed ones dirty, but write none of them: a change
 // made of several steps (a partition deleted and made again in its new

@@ -39,17 +39,17 @@ uint8_t chs_type_for(const slot_record& rec) {
   return type;
 }
 
-void set_entry_type(table_holder* table, slot_record& rec, uint8_t type, bool write) {
+void set_entry_type(table_holder* table, slot_record& rec, uint8_t type) {
   if (rec.entry.type == type) return;
   rec.entry.type = type;
-  if (write) table->set_dirty(true);
+  table->set_dirty(true);
 }
 
 uint64_t last_sector_of(const holder* h) { return h->sector_count == 0 ? h->first_sector : h->end_sector() - 1; }
 
-void give_chs_types(stddisk* d, bool write) {
-  visit_tree_entries(d, [write](const tree_entry& e) {
-    if (e.record->hidden_state == HIDDEN_VISIBLE) set_entry_type(e.table, *e.record, chs_type_for(*e.record), write);
+void give_chs_types(stddisk* d) {
+  visit_tree_entries(d, [](const tree_entry& e) {
+    if (e.record->hidden_state == HIDDEN_VISIBLE) set_entry_type(e.table, *e.record, chs_type_for(*e.record));
     return true;
   });
 }
@@ -90,7 +90,7 @@ bool chain_needs_lba(stddisk* d, const table_holder* first_ebr, uint32_t limit) 
   return false;
 }
 
-void give_lba_types(stddisk* d, bool write) {
+void give_lba_types(stddisk* d) {
   table_holder* mbr = d->root_table();
   if (!d->present || !d->bios_geometry_valid() || !mbr) return;
   const uint32_t limit = d->chs_sector_limit();
@@ -99,10 +99,10 @@ void give_lba_types(stddisk* d, bool write) {
     const uint8_t type = rec.entry.type;
     if (is_fat_type(type) && is_drive_letter(rec.region->letter(lba_decision_scheme)) &&
         last_sector_of(rec.region) > limit)
-      set_entry_type(mbr, rec, is_fat32_type(type) ? fat32_lba_type : fat16_lba_type, write);
+      set_entry_type(mbr, rec, is_fat32_type(type) ? fat32_lba_type : fat16_lba_type);
     else if (is_extended_type(type) && rec.region->is_table() &&
              chain_needs_lba(d, static_cast<const table_holder*>(rec.region), limit))
-      set_entry_type(mbr, rec, lba_extended_type, write);
+      set_entry_type(mbr, rec, lba_extended_type);
   }
 }
 
@@ -125,11 +125,18 @@ uint8_t fat16_type_for(holder* region) {
 
 bool normalise_partition_types(da_computer* computer, bool use_lba_types, stddisk* disk, bool write) {
   if (!computer) return false;
-  for_chosen_disks(computer, disk, [write](stddisk* d) { give_chs_types(d, write); });
+  for_chosen_disks(computer, disk, [](stddisk* d) { give_chs_types(d); });
   if (use_lba_types) {
     // The letters that decide come from the CHS types just given.
     relayout_disk(computer, 0, nullptr);
-    for_chosen_disks(computer, disk, [write](stddisk* d) { give_lba_types(d, write); });
+    for_chosen_disks(computer, disk, [](stddisk* d) { give_lba_types(d); });
   }
   return relayout_disk(computer, write ? uint32_t(RELAYOUT_WRITE) : 0u, disk);
+}
+
+void show_boot_flags_as_written(stddisk* disk) {
+  table_holder* mbr = disk && disk->present ? disk->root_table() : nullptr;
+  // The letters follow the active entry.
+  if (mbr && mbr->is_dirty() && written_in_own_form(mbr) && settle_boot_flags(mbr))
+    relayout_disk(disk->computer, 0, disk);
 }

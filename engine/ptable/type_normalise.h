@@ -18,3 +18,8 @@ uint8_t fat16_type_for(holder* region);
 // null; then re-lays the computer out (writing the disk's tables when
 // write is set). False when a table write failed.
 bool normalise_partition_types(da_computer* computer, bool use_lba_types, stddisk* disk, bool write);
+
+// A write of the MBR gives it one active entry where it has none. The
+// planned state, whose changed tables are not written, shows the flags of
+// its changed MBR so, as the commit will write it.
+void show_boot_flags_as_written(stddisk* disk);

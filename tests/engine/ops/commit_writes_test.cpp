@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -293,5 +294,62 @@ INSTANTIATE_TEST_SUITE_P(Kinds, room_behind_logicals,
                          testing::Values(room_case{"Logical", false, extended_sectors},
                                          room_case{"Primary", true, 5 * cylinder - extended_start}),
                          [](const testing::TestParamInfo<room_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ the active mark
+
+// The write of an MBR that marks no partition active marks one (its first
+// FAT partition, else its first partition): the planned state shows the mark
+// of a changed MBR so, as the commit writes it and a fresh start reads it.
+struct active_case {
+  const char* name;
+  std::vector<std::pair<uint32_t, engine_word>> commands;  // on the two primaries' disk
+  std::set<uint64_t> active;                               // the first sectors of the active partitions
+};
+
+void PrintTo(const active_case& c, std::ostream* os) { *os << c.name; }
+
+class marked_active : public commit_writes, public testing::WithParamInterface<active_case> {
+ protected:
+  std::set<uint64_t> active_in_model() const {
+    std::set<uint64_t> active;
+    for (const queried_holder& h : walk_disk_holders(disk_id(1)))
+      if (h.partition && h.active) active.insert(h.start);
+    return active;
+  }
+};
+
+TEST_P(marked_active, AsTheWriteOfAChangedMbrMarksIt) {
+  const active_case& c = GetParam();
+  start({"plain.img"});
+  ASSERT_EQ(active_in_model(), std::set<uint64_t>{});
+  select_disk(1);
+  for (const auto& [code, argument] : c.commands) engine_command(code, argument);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(active_in_model(), c.active);
+  commit();
+  EXPECT_EQ(active_in_model(), c.active);
+  std::set<uint64_t> bootable;
+  for (const sfdisk_partition& p : sfdisk_read(image("plain.img")).partitions)
+    if (p.bootable) bootable.insert(p.start);
+  EXPECT_EQ(bootable, c.active);
+  restart({"plain.img"});
+  EXPECT_EQ(active_in_model(), c.active);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, marked_active,
+    testing::Values(
+        active_case{"TheSecondTakesAFatType", {{CMD_SELECT_HOLDER_AT, 22048}, {CMD_SET_TYPE, 0x0C}}, {22048}},
+        active_case{"TheFirstIsDeleted", {{CMD_SELECT_HOLDER_AT, 2048}, {CMD_DELETE, 0}}, {22048}},
+        active_case{"APrimaryIsMade",
+                    {{CMD_SELECT_HOLDER_AT, 50000},
+                     {CMD_PREPARE_CREATE, 0},
+                     {CMD_OP_FS_KIND, 0},
+                     {CMD_OP_PRIMARY, 1},
+                     {CMD_OP_START, 50000},
+                     {CMD_OP_SECTORS, 4096},
+                     {CMD_FINISH, 0}},
+                    {2048}}),
+    [](const testing::TestParamInfo<active_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,9 +8,11 @@
 // the same plan in every build. What the commits leave is read back from
 // the image's sectors, with sfdisk and with a fresh start.
 #include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/crafted_tables.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -211,6 +213,201 @@ INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_table,
                                          // read: they are written back as they were.
                                          failing_case{"ItsDataUnreadable", last_logical + 100, API_ERR_EXEC_FAILED}),
                          [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ a move over its own sectors
+
+// A partition that moves by less than its size goes over its own sectors,
+// which its old entry names: the tables go first, so that a table write that
+// fails leaves the old entry naming the data where it is. But where a new
+// table lies among the sectors the data is read from (the EBR a primary made
+// logical where it stands takes its first sector), the data moves first.
+struct own_sectors_case {
+  const char* name;
+  const char* script;             // null: two_far_logicals
+  uint32_t number, start, count;  // the partition, with a FAT file system
+  std::vector<parameter> parameters;
+  std::optional<uint32_t> bad_sector;
+  uint32_t answer;
+  std::vector<seen_partition> result;  // once written
+  uint32_t data_start;
+  friend void PrintTo(const own_sectors_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class moves_over_their_own_sectors : public moved_partitions, public testing::WithParamInterface<own_sectors_case> {};
+
+// A chain no tool of ours writes: a primary at 2048 of 8192 sectors, and
+// two logical partitions of 4096 sectors each 2048 sectors after its EBR,
+// at 10240 and 20480.
+const std::vector<crafted_table> two_far_logicals = {{0, {{0x83, 2048, 8192}, {0x05, 10240, 20480}}},
+                                                     {10240, {{0x83, 2048, 4096}, {0x05, 10240, 6144}}},
+                                                     {20480, {{0x83, 2048, 4096}}}};
+
+TEST_P(moves_over_their_own_sectors, LeaveTheDataWhereTheDiskNamesIt) {
+  const own_sectors_case& c = GetParam();
+  if (c.script) {
+    make(c.script, c.start, c.count);
+  } else {
+    write_sectors_image(image("disk.img"), 32u << 20, crafted_sectors(two_far_logicals));
+    mkfs_fat_at(image("disk.img"), c.start, c.count, 12);
+    start_engine();
+  }
+  const std::vector<seen_partition> before = model_partitions(disk_id(1));
+  const std::vector<walked> regions_before = regions();
+  const std::vector<uint64_t> chain_before = ebr_chain(image("disk.img"));
+  const std::vector<uint32_t> accepted(c.parameters.size() + 1, API_ERR_NONE);
+  EXPECT_EQ(modify(c.number, c.parameters), accepted);
+  engine_command(CMD_FINISH, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(model_partitions(disk_id(1)), c.result);
+  const std::vector<walked> planned = regions();
+
+  if (c.bad_sector) {
+    ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, *c.bad_sector, *c.bad_sector));
+  }
+  engine_commit();
+  EXPECT_EQ(api_error(), c.answer);
+  // Whatever write failed, the disk names the partition where it was or
+  // where it went, with its data there.
+  seen_partition moved_to{};
+  for (const seen_partition& p : c.result)
+    if (std::find(before.begin(), before.end(), p) == before.end()) moved_to = p;
+  bool named = false;
+  for (const seen_partition& p : image_partitions(image("disk.img")))
+    named = named || (p.start == c.start && p.size == c.count && data_at(c.start, c.start, c.count)) ||
+            (p.start == moved_to.start && p.size == moved_to.size && data_at(moved_to.start, c.start, c.count));
+  EXPECT_TRUE(named);
+  ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
+  // The model holds the partition where the disk's tables name it, with its
+  // data; a commit writes what a failed one left unwritten.
+  const bool moved = c.data_start != c.start;
+  EXPECT_EQ(regions(), moved ? planned : regions_before);
+  EXPECT_TRUE(data_at(c.data_start, c.start, c.count));
+  commit();
+  if (moved) {
+    expect_on_image(c.result, ebr_chain(image("disk.img")), planned);
+  } else {
+    expect_on_image(before, chain_before, regions_before);
+  }
+}
+
+// A primary partition of 4096 sectors at 8192, and a logical one sfdisk put
+// a sector after its EBR, behind another logical partition.
+const char* const primary_behind_free_space = "x1 : start=8192, size=4096, type=83\n";
+const char* const primary_behind_an_extended =
+    "x1 : start=2048, size=2048, type=83\n"
+    "x2 : start=4096, size=8192, type=5\n"
+    "x5 : start=4128, size=2048, type=83\n"
+    "x3 : start=12288, size=4096, type=83\n";
+
+const char* const primary_into_the_chain =
+    "x2 : start=2048, size=8192, type=5\n"
+    "x5 : start=2080, size=4064, type=83\n"
+    "x1 : start=20480, size=2048, type=83\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, moves_over_their_own_sectors,
+    testing::Values(own_sectors_case{"APrimaryMovedDown",
+                                     primary_behind_free_space,
+                                     1,
+                                     8192,
+                                     4096,
+                                     {{CMD_OP_START, 6144}},
+                                     std::nullopt,
+                                     API_ERR_NONE,
+                                     {{1, 6144, 4096, 0x83}},
+                                     6144},
+                    own_sectors_case{"APrimaryMovedDownWhileTheMbrFails",
+                                     primary_behind_free_space,
+                                     1,
+                                     8192,
+                                     4096,
+                                     {{CMD_OP_START, 6144}},
+                                     0,
+                                     API_ERR_EXEC_FAILED,
+                                     {{1, 6144, 4096, 0x83}},
+                                     8192},
+                    // Its new EBR at 12288, the partition 32 sectors on, to the end of
+                    // the cylinder it ended in.
+                    own_sectors_case{"APrimaryMadeLogicalWhereItIs",
+                                     primary_behind_an_extended,
+                                     3,
+                                     12288,
+                                     4096,
+                                     {{CMD_OP_PRIMARY, 0}},
+                                     std::nullopt,
+                                     API_ERR_NONE,
+                                     {{1, 2048, 2048, 0x83}, {5, 4128, 2048, 0x83}, {6, 12320, 4576, 0x83}},
+                                     12320},
+                    // The extended partition grows over the new EBR at 10240, and the
+                    // MBR lets go of the primary partition: the chain holds it first.
+                    own_sectors_case{"APrimaryMovedIntoTheChain",
+                                     primary_into_the_chain,
+                                     1,
+                                     20480,
+                                     2048,
+                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
+                                     std::nullopt,
+                                     API_ERR_NONE,
+                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
+                                     10272},
+                    // The data was copied first, no table written but the new EBR: the
+                    // next commit writes the move.
+                    own_sectors_case{"APrimaryMovedIntoTheChainWhileTheLinkFails",
+                                     primary_into_the_chain,
+                                     1,
+                                     20480,
+                                     2048,
+                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
+                                     2048,
+                                     API_ERR_EXEC_FAILED,
+                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
+                                     10272},
+                    // An MBR write keeps what the sector holds besides the tables: the
+                    // sector unreadable, no table of the set is written.
+                    own_sectors_case{"APrimaryMovedIntoTheChainWhileTheMbrFails",
+                                     primary_into_the_chain,
+                                     1,
+                                     20480,
+                                     2048,
+                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
+                                     0,
+                                     API_ERR_EXEC_FAILED,
+                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
+                                     20480},
+                    // The partition moves down to 32 sectors after its EBR, which stays
+                    // and is written before the EBR that links it: the first failing, the
+                    // second one's link names the new place, and the data follows.
+                    own_sectors_case{"ALogicalMovedWithinItsEbr",
+                                     nullptr,
+                                     6,
+                                     22528,
+                                     4096,
+                                     {{CMD_OP_SECTORS, 6144}},
+                                     std::nullopt,
+                                     API_ERR_NONE,
+                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
+                                     20512},
+                    own_sectors_case{"ALogicalMovedWithinItsEbrWhileItFails",
+                                     nullptr,
+                                     6,
+                                     22528,
+                                     4096,
+                                     {{CMD_OP_SECTORS, 6144}},
+                                     20480,
+                                     API_ERR_EXEC_FAILED,
+                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
+                                     22528},
+                    own_sectors_case{"ALogicalMovedWithinItsEbrWhileTheLinkToItFails",
+                                     nullptr,
+                                     6,
+                                     22528,
+                                     4096,
+                                     {{CMD_OP_SECTORS, 6144}},
+                                     10240,
+                                     API_ERR_EXEC_FAILED,
+                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
+                                     20512}),
+    [](const testing::TestParamInfo<own_sectors_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ a change beside a planned move
 

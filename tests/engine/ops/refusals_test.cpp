@@ -5,6 +5,7 @@
 // and a sector number or count past 32 bits, are refused. What the commits
 // leave is read back with sfdisk and by a fresh start.
 #include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/crafted_tables.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
 
@@ -53,16 +54,6 @@ class refusals : public engine_operations {
 };
 
 // ------------------------------------------------------------------ hidden states
-
-// sfdisk writes no boot-manager record; this one (form A: nothing but its
-// size, with the checksum that makes its 14 bytes sum to 0) lets the MBR
-// keep the real types of hidden entries.
-void put_boot_manager_record(const std::string& path) {
-  std::string record(14, '\0');
-  record[11] = char(0xF2);  // checksum
-  record[12] = 14;          // size
-  write_bytes(path, 0x1AA, record);
-}
 
 struct hidden_case {
   const char* name;
@@ -293,6 +284,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<refused_case, bool>>& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "WhileTheMbrFails" : "");
     });
+
+// ------------------------------------------------------------------ a refused plan over a damaged chain
+
+// The first EBR links two tables. Once its own logical partition and the one
+// of the first table it links are deleted, it holds nothing but the link to
+// the other, and stays so. A creation whose plan has no region, refused at
+// its finish, leaves the model as it was, and so does a replay.
+TEST_F(refusals, ARefusedCreationLeavesAChainItFindsAsItWas) {
+  write_sectors_image(image("disk.img"), damaged_disk_bytes, crafted_sectors(chain_with_two_links().tables));
+  start({drive});
+  for (uint32_t number : {5u, 5u}) {
+    select_partition(1, number);
+    engine_command(CMD_DELETE, 0);
+    ASSERT_EQ(api_error(), API_ERR_NONE);
+  }
+  const std::vector<walked> before = model_walk(disk_id(1));
+  select_disk(1);
+  run({{CMD_SELECT_HOLDER_AT, 48691},
+       {CMD_PREPARE_CREATE, 0},
+       {CMD_OP_FS_KIND, 0},
+       {CMD_OP_PRIMARY, 0},
+       {CMD_OP_START, 48691},
+       {CMD_OP_SECTORS, 27584}});
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_NO_REGION);
+  EXPECT_EQ(model_walk(disk_id(1)), before);
+  engine_command(CMD_REBUILD_PLAN, 1);
+  EXPECT_EQ(model_walk(disk_id(1)), before);
+}
 
 // ------------------------------------------------------------------ sector numbers past 32 bits
 

@@ -39,6 +39,8 @@ read_entry entry_at(const std::string& sector, size_t slot, uint64_t base) {
 }
 
 bool describes_sectors(const read_entry& e) { return e.type != 0 && e.end > e.first; }
+// An entry the engine hides by a zeroed type: type 0, its sectors kept.
+bool zeroed_partition(const read_entry& e) { return e.type == 0 && e.end > e.first; }
 bool overlap(const read_entry& a, const read_entry& b) { return a.first < b.end && b.first < a.end; }
 bool within(const read_entry& inner, const read_entry& outer) {
   return inner.first >= outer.first && inner.end <= outer.end;
@@ -129,6 +131,13 @@ bool engine_operations::all_zeros(const std::string& path, uint64_t first_sector
   return same_bytes(path, first_sector * sector_bytes, "/dev/zero", 0, count * sector_bytes);
 }
 
+void put_boot_manager_record(const std::string& path) {
+  std::string record(14, '\0');
+  record[11] = char(0xF2);  // checksum
+  record[12] = 14;          // size
+  write_bytes(path, 0x1AA, record);
+}
+
 std::vector<uint64_t> ebr_chain(const std::string& path) {
   std::vector<uint64_t> chain;
   const uint64_t base = extended_link(read_bytes(path, 0, sector_bytes));
@@ -172,7 +181,7 @@ struct read_tables {
   std::string chain_fault;
 };
 
-void read_chain(const std::string& path, read_tables& t) {
+void read_chain(const std::string& path, read_tables& t, bool zeroed_types) {
   uint64_t at = t.extended->first;
   for (uint32_t depth = 0; at != 0; ++depth) {
     if (depth == max_chain) {
@@ -189,10 +198,9 @@ void read_chain(const std::string& path, read_tables& t) {
     int links = 0;
     for (size_t i = 0; i < 4; ++i) {
       const uint8_t type = uint8_t(ebr[entries_offset + i * entry_size + 4]);
-      if (type == 0) continue;
       if (!is_chain_type(type)) {
         const read_entry logical = entry_at(ebr, i, at);
-        if (describes_sectors(logical)) t.logicals.push_back(logical);
+        if (describes_sectors(logical) || (zeroed_types && zeroed_partition(logical))) t.logicals.push_back(logical);
         continue;
       }
       if (++links > 1) {
@@ -207,16 +215,18 @@ void read_chain(const std::string& path, read_tables& t) {
   }
 }
 
-read_tables read_image_tables(const std::string& path) {
+// With zeroed_types, the entries the engine hides by a zeroed type are
+// partitions too.
+read_tables read_image_tables(const std::string& path, bool zeroed_types = false) {
   read_tables t;
   const std::string mbr = sector_of(path, 0);
   for (uint32_t i = 0; i < 4; ++i) {
     const read_entry e = entry_at(mbr, i, 0);
-    if (!describes_sectors(e)) continue;
+    if (!describes_sectors(e) && !(zeroed_types && zeroed_partition(e))) continue;
     t.mbr.emplace_back(i + 1, e);
     if (is_chain_type(e.type) && !t.extended) t.extended = e;
   }
-  if (t.extended) read_chain(path, t);
+  if (t.extended) read_chain(path, t, zeroed_types);
   return t;
 }
 
@@ -273,8 +283,8 @@ std::string table_rule_breach(const std::string& path) {
   return breaches.empty() ? std::string() : breaches.front();
 }
 
-std::vector<seen_partition> image_partitions(const std::string& path) {
-  const read_tables t = read_image_tables(path);
+std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types) {
+  const read_tables t = read_image_tables(path, zeroed_types);
   std::vector<seen_partition> out;
   for (const auto& [number, e] : t.mbr)
     if (!is_extended(e.type)) out.push_back(seen(number, e));

@@ -72,6 +72,11 @@ class engine_operations : public testing::Test {
 // entry on, as they are on the disk, up to a link back to one of them.
 std::vector<uint64_t> ebr_chain(const std::string& path);
 
+// sfdisk writes no boot-manager record; this one (form A: nothing but its
+// size, with the checksum that makes its 14 bytes sum to 0) lets the MBR
+// keep the real types of hidden entries.
+void put_boot_manager_record(const std::string& path);
+
 // One 512-byte sector of the image.
 std::string sector_of(const std::string& path, uint64_t at);
 
@@ -109,8 +114,11 @@ std::vector<seen_partition> model_partitions(uint32_t disk_id);
 std::vector<seen_partition> dumped_partitions(const std::string& path);
 // The same read from the image's sectors as table_rule_breach reads them
 // (the MBR's partitions numbered by their slots, the logical ones from 5 on
-// in the order of the chain), for many images quicker than sfdisk.
-std::vector<seen_partition> image_partitions(const std::string& path);
+// in the order of the chain), for many images quicker than sfdisk. With
+// zeroed_types, an entry of type 0 that keeps its sectors is a partition
+// too, of type 0: one the engine hides by a zeroed type, which other readers
+// take for an empty entry.
+std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types = false);
 
 // Every holder of the disk as the model's walk lists it (partition, free,
 // table, start, sectors, type, number, unique id), without the address it
