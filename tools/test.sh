@@ -19,9 +19,10 @@ PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev
 qv_install_packages $PKGS
 
 JOBS="${QV_JOBS:-$(nproc)}"
-# The slowest tests take under three seconds (some watch an idle event
-# loop for two seconds), under the sanitizers too: one still running after
-# this many seconds hangs, and is ended.
+# The slowest tests take under ten seconds on two processors running four
+# tests at once, under the sanitizers too, and under twenty when other work
+# keeps both busy: one still running after this many seconds hangs, and is
+# ended.
 TIMEOUT=30
 
 # A new build folder is made for Ninja, which keeps every processor busy

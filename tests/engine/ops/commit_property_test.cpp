@@ -65,9 +65,10 @@ constexpr uint32_t drive_index = 1;
 constexpr uint32_t speed_clock_step_ms = 1000;
 
 // The journals are drawn in blocks of seeds, one test each, so that every
-// block stays well inside the test runner's time limit.
-constexpr uint32_t seed_blocks = 4;
-constexpr uint32_t sequences_per_block = 150;
+// block stays well inside the test runner's time limit under the sanitizers
+// on a busy machine too, where the runner starts the longest tests together.
+constexpr uint32_t seed_blocks = 12;
+constexpr uint32_t sequences_per_block = 50;
 // Each sequence: this many journals at most, each committed, of this many
 // steps at most.
 constexpr uint32_t most_journals = 3;
