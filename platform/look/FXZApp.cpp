@@ -7,6 +7,7 @@
 #include "platform/look/image_options.h"
 #include "platform/look/paint_dispatch.h"
 #include "platform/look/pixel_blend.h"
+#include "platform/look/queued_event_wake.h"
 
 #include <algorithm>
 #include <new>
@@ -29,6 +30,7 @@ FXZApp::FXZApp(const FX::FXString& name, const FX::FXString& vendor) : FX::FXApp
 FXZApp::~FXZApp() {
   // Windows still made save their layouts while the settings are here.
   if (getRootWindow() && getRootWindow()->id()) destroy();
+  qv_endQueuedEventWatch(queuedEvents);
   delete lineBreaks;
   delete collator;
   if (painter) {
@@ -53,6 +55,7 @@ FXint FXZApp::screenDepth() const {
 
 void FXZApp::init(int& argc, char** argv, bool connect) {
   FX::FXApp::init(argc, argv, connect);
+  if (!queuedEvents) queuedEvents = qv_watchQueuedEvents(this);
   if (!registry) {
     registry = createRegistry();
     if (registry) readSettings();

@@ -3,7 +3,8 @@
 // changes), the settings object windows keep their layouts in, the image and
 // icon factories, the lazily made ICU line-break iterator and collator, and
 // modal loops that tell the window they run for (SEL_MODALCHANGED), so that
-// its owner takes no input meanwhile.
+// its owner takes no input meanwhile, and a wake of the event loop for the
+// events a round trip to the server left queued (queued_event_wake.h).
 //
 // The system's full application class derives from this one and replaces
 // the virtual operations it needs to (the settings object, the image
@@ -25,6 +26,7 @@ class Locale;
 U_NAMESPACE_END
 
 class FXZPainter;
+class queued_event_wake;
 
 class FXZApp : public FX::FXApp {
  public:
@@ -146,4 +148,6 @@ class FXZApp : public FX::FXApp {
   std::set<FX::FXWindow*> blockedWindows;
   FX::FXID protocolsAtom = 0;
   FX::FXID deleteWindowAtom = 0;
+  // Ends the event loop's wait when a round trip left events queued.
+  queued_event_wake* queuedEvents = nullptr;
 };

@@ -111,9 +111,11 @@ class ProgramTest : public ::testing::Test {
   }
 
   // What the program wrote, and the titles of the windows shown.
-  std::string log() {
-    std::string text = settings_roots::read_file(home.file("qv.log")).value_or("");
-    for (const testgui::top_window& w : testgui::topWindows(display))
+  std::string log() { return settings_roots::read_file(home.file("qv.log")).value_or("") + shownOn(display); }
+  // The titles of the windows a display shows.
+  static std::string shownOn(Display* on) {
+    std::string text;
+    for (const testgui::top_window& w : testgui::topWindows(on))
       if (w.mapped) text += "\nshown: " + w.title;
     return text;
   }
@@ -375,7 +377,7 @@ TEST_F(ProgramTest, ACopyOnAnotherDisplayFindsTheDiskHeldAndOpensItReadOnly) {
   EXPECT_TRUE(waitUntilGone(there, titled(boxTitle), 20s));
   EXPECT_TRUE(testgui::typeKeys(there, reader, {"Right", "Right", "2", "2", "ctrl+s"}));
   testgui::closeWindow(there, reader);
-  EXPECT_EQ(second.waitForExit(10s), 0) << settings_roots::read_file(otherLog).value_or("");
+  EXPECT_EQ(second.waitForExit(10s), 0) << settings_roots::read_file(otherLog).value_or("") << shownOn(there);
   EXPECT_EQ(imageBytes(free_sector, 2), saved) << "the first copy's save stays";
 
   testgui::closeWindow(display, writer);

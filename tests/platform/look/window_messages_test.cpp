@@ -3,7 +3,8 @@
 // owned windows hidden with their owner, owners kept from input (and from
 // close requests) while a modal dialog runs, the innermost modal window,
 // parent visibility, deferred document notifications, the minimum size,
-// and the application's factories.
+// the application's factories, and an event loop that takes the events a
+// round trip of its idle work queued.
 #include "platform/look/FXZApp.h"
 #include "platform/look/FXZPainter.h"
 #include "platform/look/FXZSkinPainter.h"
@@ -12,6 +13,7 @@
 #include "platform/look/pixel_blend.h"
 #include "platform/oslayer/FXWinAPI.h"
 #include "platform/support/gui_harness.h"
+#include "platform/support/program_watch.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,6 +25,7 @@
 #include <FXPNGImage.h>
 #include <fxkeys.h>
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -458,6 +461,54 @@ TEST(ModalDialogs, ACloseRequestOfAWindowKeptFromInputGoesToTheModalWindowWithou
   testgui::requestClose(owner.get());
   pump(app);
   EXPECT_EQ(owner->closes, 1);
+}
+
+// Runs an action as a chore of the idle work, and asks for no update pass
+// after it.
+class ChoreAction : public FX::FXObject {
+ public:
+  explicit ChoreAction(std::function<void()> a) : action(std::move(a)) {}
+  long handle(FX::FXObject*, FX::FXSelector sel, void*) override {
+    if (FXSELTYPE(sel) == FX::SEL_CHORE) action();
+    return 0;
+  }
+  std::function<void()> action;
+};
+
+// Idle work that asks the server something (the clipboard's owner, as the
+// Paste command's update does) reads the events that came meanwhile into
+// Xlib's queue; the loop that then waits on the server's connection takes
+// them at once instead of waiting for the next event (here a timer twenty
+// seconds away).
+TEST(EventLoop, AnEventQueuedByTheIdleWorksRoundTripEndsTheWait) {
+  GUI_APP(app, Screen::Depth24);
+  auto top = std::make_unique<Closing<FXZMainWindow>>(app, "waiting", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 200, 150);
+  top->create();
+  top->show(FX::PLACEMENT_DEFAULT);
+  pump(app);
+  Display* display = static_cast<Display*>(app->getDisplay());
+  Display* other = XOpenDisplay(DisplayString(display));
+  ASSERT_NE(other, nullptr);
+  // The update pass is over, so the chore is the loop's last idle work.
+  for (int i = 0; i < 1000; ++i) app->runOneEvent(false);
+
+  bool queued = false;
+  ChoreAction ask([&] {
+    testgui::closeWindow(other, top->id());
+    XSync(other, False);
+    XGetSelectionOwner(display, XA_PRIMARY);
+    queued = XQLength(display) > 0;
+  });
+  bool waitedTooLong = false;
+  TimedAction limit([&] { waitedTooLong = true; });
+  app->addTimeout(&limit, 1, 20000);
+  app->addChore(&ask, 1);
+  while (top->closes == 0 && !waitedTooLong) app->runOneEvent(true);
+  app->removeTimeout(&limit, 1);
+  EXPECT_TRUE(queued) << "the round trip read the close request";
+  EXPECT_EQ(top->closes, 1);
+  EXPECT_FALSE(waitedTooLong);
+  XCloseDisplay(other);
 }
 
 // A stock dialog of the toolkit (a file chooser) runs its own loop, which
