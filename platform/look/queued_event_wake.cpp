@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
-
-#include <fx.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <fx.h>
 #include <X11/Xlib.h>
 
 namespace {
