@@ -67,20 +67,25 @@ cmake --build build-test -j"$JOBS"
 # editor_tests and editor_app_tests are built there; ctest leaves out the
 # placeholders of the test programs not built.  Allocations that system
 # libraries keep until exit are not counted as leaks (tools/lsan.supp).
+# A sanitizer's process takes a quarter of a second to start and end, so
+# eight tests of a suite share one there, each given the same time as
+# alone (a GUI test still runs in a process of its own the harness starts).
 configure build-asan-ubsan -DQV_SANITIZE=address,undefined \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LINES_ONLY[@]}"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${LINES_ONLY[@]}" \
+  -DQV_TESTS_PER_PROCESS=8 -DQV_TEST_TIMEOUT="$TIMEOUT"
 cmake --build build-asan-ubsan --target platform_tests engine_tests browser_tests editor_tests editor_app_tests -j"$JOBS"
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
 # The data mover's I/O pipeline and copy writer once more under
 # ThreadSanitizer: their workers share the ring, the stored error and the
-# progress counts with the copying thread.  Only their test sources are
-# built there, and only their suites run; a suite with no test left, or a
-# reported race, fails the run.
+# progress counts with the copying thread.  Only their test sources and
+# the engine's sources they use are built there, and only their suites
+# run; a suite with no test left, or a reported race, fails the run.
 TSAN_SUITES="WorkPipeline CopyWriter"
 configure build-tsan -DQV_SANITIZE=thread "${LINES_ONLY[@]}" \
-  -DQV_TEST_SOURCES='/engine/resizer/(work_pipeline|copy_writer)_test\.cpp$'
+  -DQV_TEST_SOURCES='/engine/resizer/(work_pipeline|copy_writer)_test\.cpp$' \
+  -DQV_ENGINE_SOURCES='/engine/resizer/(work_pipeline|copy_writer|error)\.cpp$'
 cmake --build build-tsan --target engine_tests -j"$JOBS"
 for suite in $TSAN_SUITES; do
   if ! build-tsan/tests/engine_tests --gtest_filter="$suite.*" --gtest_list_tests | grep -q '^  '; then
