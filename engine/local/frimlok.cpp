@@ -150,15 +150,80 @@ fk_status check_range(const drive_entry& d, uint32_t lba_low, uint32_t lba_high,
   return FK_OK;
 }
 
+// Moves length bytes between the drive and at from offset on, in pieces of
+// at most 1 GiB; a short transfer is an error (the end of the file came
+// early).
+template <typename Move, typename Bytes>
+fk_status move_all(int fd, Bytes* at, uint64_t offset, uint64_t length, Move move) {
+  while (length > 0) {
+    const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
+    const ssize_t moved = move(fd, at, chunk, off_t(offset));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return FK_ERR_IO;
+    at += moved;
+    offset += uint64_t(moved);
+    length -= uint64_t(moved);
+  }
+  return FK_OK;
+}
+
+fk_status read_at(int fd, uint8_t* at, uint64_t offset, uint64_t length) {
+  return move_all(fd, at, offset, length, ::pread);
+}
+
+fk_status write_at(int fd, const uint8_t* at, uint64_t offset, uint64_t length) {
+  return move_all(fd, at, offset, length, ::pwrite);
+}
+
+// The kernel's cache of the drive no longer stands for what the device
+// holds: a write or a write-back it failed can leave its bytes there, and
+// every later read would take them for the disk's. The cache drops its
+// whole pages over the bytes (length 0: every byte of the drive); a page it
+// still has to write back stays.
+void forget_cached_bytes(const drive_entry& d, uint64_t offset, uint64_t length) {
+  static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+  const uint64_t from = offset / page * page;
+  const uint64_t to = length == 0 ? 0 : (offset + length + page - 1) / page * page;
+  ::posix_fadvise(d.fd, off_t(from), off_t(length == 0 ? 0 : to - from), POSIX_FADV_DONTNEED);
+}
+
+// The test hooks' failing write-back: the bytes the writes since the last
+// flush went over are kept (the first time each sector is written), so that
+// the flush can put them back.
+void keep_overwritten(drive_entry& d, uint64_t first, uint32_t count) {
+  std::lock_guard<std::mutex> guard(d.unflushed_lock);
+  std::vector<uint8_t> bytes(d.sector_size);
+  for (uint64_t sector = first; sector < first + count; ++sector) {
+    if (d.overwritten.count(sector)) continue;
+    if (read_at(d.fd, bytes.data(), sector * d.sector_size, d.sector_size) == FK_OK) d.overwritten[sector] = bytes;
+  }
+}
+
+// The device never got what was written since the last flush.
+void lose_unflushed_writes(drive_entry& d) {
+  std::lock_guard<std::mutex> guard(d.unflushed_lock);
+  for (const auto& [sector, bytes] : d.overwritten) write_at(d.fd, bytes.data(), sector * d.sector_size, bytes.size());
+  d.overwritten.clear();
+  ::fdatasync(d.fd);
+}
+
 // Makes what was written to the drive reach the device itself: the kernel
 // keeps a write in its cache and reports a failing write-back (a full file
 // system under an image or a loop device's backing file, a device that fails
-// its cache flush) only here. A drive opened read-only wrote nothing.
+// its cache flush) only here. A drive opened read-only wrote nothing. After
+// a failure nothing the cache holds of the drive is taken for the device's:
+// the next read of any sector reads the device.
 fk_status flush_drive(drive_entry& d) {
   ++d.flushes;
-  if (d.failing_flushes) return FK_ERR_IO;
-  if (!d.writable) return FK_OK;
-  return ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
+  if (!d.writable) return d.failing_flushes ? FK_ERR_IO : FK_OK;
+  fk_status result = ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
+  if (d.losing_writes) {
+    lose_unflushed_writes(d);
+    result = FK_ERR_IO;
+  }
+  if (d.failing_flushes) result = FK_ERR_IO;
+  if (result != FK_OK) forget_cached_bytes(d, 0, 0);
+  return result;
 }
 
 }  // namespace
@@ -291,23 +356,8 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   // does not write is read from the device itself: the cache drops the
   // whole pages that hold the range (it keeps a page the range only
   // touches).
-  if (d->block_device && !d->writable) {
-    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
-    const uint64_t from = offset / page * page;
-    const uint64_t to = (offset + length + page - 1) / page * page;
-    ::posix_fadvise(d->fd, off_t(from), off_t(to - from), POSIX_FADV_DONTNEED);
-  }
-  auto* at = static_cast<uint8_t*>(buffer);
-  while (length > 0) {
-    const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
-    const ssize_t got = ::pread(d->fd, at, chunk, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return FK_ERR_IO;  // an error, or the end of the file came early
-    at += got;
-    offset += uint64_t(got);
-    length -= uint64_t(got);
-  }
-  return FK_OK;
+  if (d->block_device && !d->writable) forget_cached_bytes(*d, offset, length);
+  return read_at(d->fd, static_cast<uint8_t*>(buffer), offset, length);
 }
 
 fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uint32_t count, const void* buffer) {
@@ -317,17 +367,12 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   if (!d->writable) return FK_ERR_READ_ONLY;
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
-  const auto* at = static_cast<const uint8_t*>(buffer);
-  while (length > 0) {
-    const std::size_t chunk = std::size_t(std::min<uint64_t>(length, 1u << 30));
-    const ssize_t put = ::pwrite(d->fd, at, chunk, off_t(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return FK_ERR_IO;
-    at += put;
-    offset += uint64_t(put);
-    length -= uint64_t(put);
-  }
-  return FK_OK;
+  if (d->losing_writes) keep_overwritten(*d, offset / d->sector_size, count);
+  const fk_status written = write_at(d->fd, static_cast<const uint8_t*>(buffer), offset, length);
+  // Part of it may have reached the cache: what the cache holds of the range
+  // is not what the device holds.
+  if (written != FK_OK) forget_cached_bytes(*d, offset, length);
+  return written;
 }
 
 fk_status fkFlushDrive(fk_handle handle) {

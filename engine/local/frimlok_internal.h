@@ -112,6 +112,14 @@ struct drive_entry {
   // fail as a device whose write-back fails would.
   std::atomic<uint32_t> flushes{0};
   std::atomic<bool> failing_flushes{false};
+  // Set by the test hooks: the drive's write-back fails as a device's does
+  // that runs out of room behind its cache (a loop device over a full
+  // file system). Each write goes through, but the bytes it wrote over are
+  // kept until the next flush, which puts them back and fails: what the
+  // writes since the last flush wrote never reached the device.
+  std::atomic<bool> losing_writes{false};
+  std::mutex unflushed_lock;
+  std::unordered_map<uint64_t, std::vector<uint8_t>> overwritten;  // by sector
 
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;

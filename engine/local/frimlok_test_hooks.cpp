@@ -92,6 +92,14 @@ bool fk_test_fail_flushes(uint32_t drive_index, bool fail) {
   return change_drive(drive_index, [fail](drive_entry& d) { d.failing_flushes = fail; });
 }
 
+bool fk_test_lose_unflushed_writes(uint32_t drive_index, bool lose) {
+  return change_drive(drive_index, [lose](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.unflushed_lock);
+    d.overwritten.clear();
+    d.losing_writes = lose;
+  });
+}
+
 uint32_t fk_test_flush_count(uint32_t drive_index) {
   uint32_t count = 0;
   change_drive(drive_index, [&count](const drive_entry& d) { count = d.flushes; });

@@ -66,6 +66,13 @@ bool fk_test_mend_sectors(uint32_t drive_index);
 // device whose write-back fails, while the writes themselves succeed; fail
 // false mends it. false when the layer has no such drive.
 bool fk_test_fail_flushes(uint32_t drive_index, bool fail);
+// From now on the drive's write-back fails as that of a device does which
+// runs out of room behind its cache (a loop device over a full file
+// system): every write succeeds and reads back, but the next flush (of
+// fkFlushDrive or fkInvalidateDrive) puts back what the sectors held before
+// the writes since the flush before it, and fails with FK_ERR_IO; lose
+// false mends it. false when the layer has no such drive.
+bool fk_test_lose_unflushed_writes(uint32_t drive_index, bool lose);
 // The flushes asked of the drive since fkInitLib found it, failed ones
 // included; 0 when the layer has no such drive.
 uint32_t fk_test_flush_count(uint32_t drive_index);

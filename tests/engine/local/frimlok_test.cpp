@@ -1,5 +1,6 @@
 #include "engine/local/frimlok.h"
 
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/image_files.h"
 #include "engine/support/loop_device.h"
 #include "engine/support/sfdisk_images.h"
@@ -850,6 +851,65 @@ TEST_F(frimlok_images, InvalidateOfAnImageSucceeds) {
   EXPECT_EQ(fkInvalidateDrive(h, nullptr), FK_OK);
   fkClose(h);
   EXPECT_EQ(fkInvalidateDrive(h, nullptr), FK_ERR_BAD_HANDLE);
+}
+
+// ------------------------------------------------------------ a write-back that fails
+
+// The test hooks' failing write-back: each write reads back, and the flush
+// after it fails and leaves the device as it was before the writes since
+// the flush before it; a write after a good flush stays.
+TEST_F(frimlok_images, AWriteBackTheHooksLoseLeavesTheDeviceAsTheLastGoodFlushLeftIt) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  const std::string kept(512, '\x22'), lost(2 * 512, '\x11');
+  const std::string fourth = dd_read(one_mib, 512, 4, 1);
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 1, kept.data()), FK_OK);
+  ASSERT_EQ(fkFlushDrive(h), FK_OK);
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, true));
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 2, lost.data()), FK_OK);
+  ASSERT_EQ(fkWriteDrive(h, 4, 0, 1, lost.data()), FK_OK);  // a sector written twice
+  std::string seen(2 * 512, '\0');
+  ASSERT_EQ(fkReadDrive(h, 3, 0, 2, seen.data()), FK_OK);
+  EXPECT_EQ(seen, lost);
+  EXPECT_EQ(fkFlushDrive(h), FK_ERR_IO);
+  ASSERT_EQ(fkReadDrive(h, 3, 0, 2, seen.data()), FK_OK);
+  EXPECT_EQ(seen, kept + fourth);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), seen);
+  // Nothing written since: the next flush has nothing to lose.
+  EXPECT_EQ(fkFlushDrive(h), FK_ERR_IO);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), seen);
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, false));
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 2, lost.data()), FK_OK);
+  EXPECT_EQ(fkFlushDrive(h), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), lost);
+  fkClose(h);
+}
+
+// A loop device whose write-back fails for real: the kernel keeps the bytes
+// it could not write back in the device node's cache, where a read finds
+// them as if the device held them. After the failed flush a read gives
+// what the device holds, for the sectors written and for the others of
+// their page.
+TEST(frimlok_write_back, AfterAFailedFlushReadsGiveWhatTheDeviceHolds) {
+  tool_temp_dir dir;
+  loop_device_out_of_room loop(dir.file("full"), 64 << 20);
+  if (!loop.ok()) GTEST_SKIP() << loop.why();
+  {
+    layer_session s(loop.path());
+    fk_handle h = s.open(1);
+    const std::string typed(512, '\x11');
+    ASSERT_EQ(fkWriteDrive(h, 1000, 0, 1, typed.data()), FK_OK);
+    std::string seen(8 * 512, '\x55');
+    ASSERT_EQ(fkReadDrive(h, 1000, 0, 1, seen.data()), FK_OK);
+    ASSERT_EQ(seen.substr(0, 512), typed);
+    EXPECT_EQ(fkFlushDrive(h), FK_ERR_IO);
+    ASSERT_EQ(fkReadDrive(h, 1000, 0, 1, seen.data()), FK_OK);
+    EXPECT_EQ(seen.substr(0, 512), std::string(512, '\0'));
+    ASSERT_EQ(fkReadDrive(h, 1000, 0, 8, seen.data()), FK_OK);
+    EXPECT_EQ(seen, std::string(8 * 512, '\0'));
+    fkClose(h);
+  }
+  EXPECT_EQ(dd_read(loop.image(), 512, 1000, 1), std::string(512, '\0'));
 }
 
 // ------------------------------------------------------------ image drives: no volumes
