@@ -1,0 +1,113 @@
+#include "engine/support/sector_marks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t sector_bytes = 512;
+// The mark stands twice in its sector: at its start and again after the
+// bytes a boot sector's repair rewrites (heads, sectors per track, hidden
+// sectors at 24..31), so that a repaired first sector still shows it.
+constexpr size_t mark_at[] = {0, 32};
+constexpr char magic[4] = {'D', 'A', 'T', 'A'};
+constexpr size_t mark_bytes = 16;
+// Sectors moved per read or write.
+constexpr uint64_t sectors_per_transfer = 2048;
+
+void put_le32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+}
+uint32_t le32(const uint8_t* at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(at[i]) << (8 * i);
+  return v;
+}
+uint32_t check_word(uint32_t tag, uint32_t offset) { return ~(tag * 0x9E3779B9u ^ offset); }
+
+void put_mark(uint8_t* sector, uint32_t tag, uint32_t offset) {
+  std::memset(sector, 0, sector_bytes);
+  for (size_t at : mark_at) {
+    std::memcpy(sector + at, magic, sizeof magic);
+    put_le32(sector + at + 4, tag);
+    put_le32(sector + at + 8, offset);
+    put_le32(sector + at + 12, check_word(tag, offset));
+  }
+}
+
+// The offset the sector's mark of tag names, or false when it holds none.
+bool mark_of(const uint8_t* sector, uint32_t tag, uint32_t& offset) {
+  for (size_t at : mark_at) {
+    const uint8_t* m = sector + at;
+    if (std::memcmp(m, magic, sizeof magic) != 0 || le32(m + 4) != tag) return false;
+    const uint32_t o = le32(m + 8);
+    if (le32(m + 12) != check_word(tag, o)) return false;
+    if (at != mark_at[0] && o != offset) return false;
+    offset = o;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mark_sectors(const std::string& path, uint64_t first, uint64_t count, uint32_t tag) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << path;
+  std::vector<uint8_t> buffer(sectors_per_transfer * sector_bytes);
+  for (uint64_t done = 0; done < count;) {
+    const uint64_t n = std::min(sectors_per_transfer, count - done);
+    for (uint64_t i = 0; i < n; ++i) put_mark(buffer.data() + i * sector_bytes, tag, uint32_t(done + i));
+    const ssize_t put = ::pwrite(fd, buffer.data(), n * sector_bytes, off_t((first + done) * sector_bytes));
+    ASSERT_EQ(put, ssize_t(n * sector_bytes)) << path;
+    done += n;
+  }
+  ::close(fd);
+}
+
+marked_data read_marks(const std::string& path, uint64_t first, uint64_t count, uint32_t tag) {
+  marked_data data;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    ADD_FAILURE() << path;
+    return data;
+  }
+  bool bad_seen = false;
+  std::vector<uint8_t> buffer(sectors_per_transfer * sector_bytes);
+  for (uint64_t done = 0; done < count;) {
+    const uint64_t n = std::min(sectors_per_transfer, count - done);
+    const ssize_t got = ::pread(fd, buffer.data(), n * sector_bytes, off_t((first + done) * sector_bytes));
+    const uint64_t whole = got > 0 ? uint64_t(got) / sector_bytes : 0;
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t offset = done + i;
+      uint32_t held = 0;
+      const bool marked = i < whole && mark_of(buffer.data() + i * sector_bytes, tag, held);
+      if (marked && held == offset) {
+        ++data.in_place;
+        continue;
+      }
+      ++(marked ? data.misplaced : data.unmarked);
+      if (!bad_seen) {
+        bad_seen = true;
+        data.first_bad = offset;
+        data.shift = marked ? int64_t(offset) - int64_t(held) : 0;
+      }
+    }
+    done += n;
+  }
+  ::close(fd);
+  return data;
+}
+
+std::string describe(const marked_data& data, uint64_t count) {
+  std::string text = std::to_string(data.in_place) + " of " + std::to_string(count) + " sectors in place";
+  if (data.whole()) return text;
+  text += ", " + std::to_string(data.misplaced) + " misplaced, " + std::to_string(data.unmarked) +
+          " without the mark; the first wrong at offset " + std::to_string(data.first_bad);
+  if (data.shift != 0) text += ", shifted by " + std::to_string(data.shift);
+  return text;
+}
