@@ -367,6 +367,7 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   if (!d->writable) return FK_ERR_READ_ONLY;
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
+  if (d->write_fails(offset / d->sector_size, count)) return FK_ERR_IO;
   if (d->losing_writes) keep_overwritten(*d, offset / d->sector_size, count);
   const fk_status written = write_at(d->fd, static_cast<const uint8_t*>(buffer), offset, length);
   // Part of it may have reached the cache: what the cache holds of the range

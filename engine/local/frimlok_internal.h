@@ -120,6 +120,29 @@ struct drive_entry {
   std::atomic<bool> losing_writes{false};
   std::mutex unflushed_lock;
   std::unordered_map<uint64_t, std::vector<uint8_t>> overwritten;  // by sector
+  // Set by the test hooks: sectors whose writes go through a number of
+  // times more, then fail (reads keep working), as a sector does that goes
+  // bad in the middle of a change.
+  struct failing_writes {
+    sector_range sectors;
+    uint32_t writes_left = 0;
+  };
+  std::mutex failing_lock;
+  std::vector<failing_writes> failing;
+  // Whether a write of count sectors from first fails: one that reaches
+  // failing sectors uses up one of the writes they have left.
+  bool write_fails(uint64_t first, uint64_t count) {
+    std::lock_guard<std::mutex> guard(failing_lock);
+    bool fails = false;
+    for (failing_writes& f : failing) {
+      if (first > f.sectors.last || f.sectors.first > first + count - 1) continue;
+      if (f.writes_left == 0)
+        fails = true;
+      else
+        --f.writes_left;
+    }
+    return fails;
+  }
 
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;

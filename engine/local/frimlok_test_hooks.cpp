@@ -84,8 +84,19 @@ bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last
   return change_drive(drive_index, [&](drive_entry& d) { d.bad.push_back({first, last}); });
 }
 
+bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t writes_left) {
+  return change_drive(drive_index, [&](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.failing_lock);
+    d.failing.push_back({{first, last}, writes_left});
+  });
+}
+
 bool fk_test_mend_sectors(uint32_t drive_index) {
-  return change_drive(drive_index, [](drive_entry& d) { d.bad.clear(); });
+  return change_drive(drive_index, [](drive_entry& d) {
+    d.bad.clear();
+    std::lock_guard<std::mutex> guard(d.failing_lock);
+    d.failing.clear();
+  });
 }
 
 bool fk_test_fail_flushes(uint32_t drive_index, bool fail) {

@@ -57,8 +57,15 @@ void fk_test_set_volume_label(uint32_t id, const std::u16string& label);
 // disk that goes bad while the program runs. Call it while no transfer
 // runs. false when the layer has no such drive.
 bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last);
+// From now on writes that reach sectors first..last of the drive go through
+// writes_left times more, then fail with FK_ERR_IO and write nothing, while
+// reads keep working: a sector that goes bad under a change, after the
+// change checked it (0: from the next write on). false when the layer has
+// no such drive.
+bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t writes_left);
 // From now on every sector of the drive reads and writes again, those of its
-// bad= option too: the disk mended. false when the layer has no such drive.
+// bad= option and of fk_test_fail_writes too: the disk mended. false when
+// the layer has no such drive.
 bool fk_test_mend_sectors(uint32_t drive_index);
 
 // From now on every flush of the drive (fkFlushDrive, and the one that

@@ -184,7 +184,16 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
 bool stddisk::flush() {
   if (!unflushed) return true;
   unflushed = 0;
-  return flush_device();
+  if (flush_device()) return true;
+  // What reached the device of the writes since the last flush is not
+  // known, its tables included: the engine reads them again before its
+  // call answers, and after a write from outside (the editor's) when they
+  // are next asked for.
+  if (engine_call_depth() != 0)
+    tables_unknown = 1;
+  else
+    tables_stale = 1;
+  return false;
 }
 
 uint32_t stddisk::chs_sector_limit() const { return chs_sector_limit_of(this); }

@@ -218,6 +218,11 @@ class stddisk : public simpledisk {
   // tables: the model no longer holds what the disk does, and is read again
   // when next asked for (engine/model/stale_tables.h).
   uint8_t tables_stale = 0;
+  // A write of the engine's own to the disk failed, or found a table there
+  // that another program changed: what the disk holds is known only once it
+  // is read again, which the engine does before its call answers
+  // (engine/ops/table_reread.h).
+  uint8_t tables_unknown = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {

@@ -271,6 +271,13 @@ class table_holder : public holder {
   // The entries as the disk holds them: as read, then as last written (none
   // for a table the engine made and has not written yet).
   partition_entry disk_entries[table_slot_count]{};
+  // Whether the engine knows what the disk holds in the table's sector, read
+  // or written by it (not for a table it made and has not written yet), and
+  // whether that is a table sector (its signature; the entries count only
+  // then). Before a write the disk must still hold it: what else is there
+  // another program put there.
+  uint8_t disk_known = 0;
+  uint8_t disk_signed = 0;
   // The root only: the guard before table writes (engine/ptable/
   // table_guard.h) refused the set of tables the model holds now. No table
   // of the disk is written until the model is set back to what the disk

@@ -79,9 +79,15 @@ engine_word close_computer(X c, engine_word) {
   if (list.computer_filter == doomed->id) list.computer_filter = 0;
   if (const stddisk* filtered = find_disk_by_id(list.disk_filter); filtered && filtered->computer == doomed)
     list.disk_filter = 0;
+  // The cursor is asked afresh: dropping the operation may have deleted
+  // the planned partition it named, which the context still points at.
   engine_cursor& now = cursor();
-  if (c.disk && c.disk->computer == doomed) now.disk_id = 0;
-  if (c.h && c.h->disk && c.h->disk->computer == doomed) now.holder = holder_ref{};
+  auto on_doomed = [doomed](uint32_t disk_id) {
+    const stddisk* d = find_disk_by_id(disk_id);
+    return d && d->computer == doomed;
+  };
+  if (on_doomed(now.disk_id)) now.disk_id = 0;
+  if (on_doomed(now.holder.disk_id)) now.holder = holder_ref{};
   // Detail records name their disk by address: none may outlive it.
   for (stddisk* d = doomed->first_disk; d; d = d->next_disk) free_details(d);
   const bool was_local = doomed == local_computer_now();

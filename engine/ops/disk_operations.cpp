@@ -150,6 +150,10 @@ uint32_t make_empty(stddisk* disk, uint32_t passes, bool write, wipe_outcome* wi
     disk->set_mbr_relocated(false);
     const wipe_outcome outcome = wipe_sectors(disk, 0, uint64_t(disk->last_sector) + 1, passes);
     if (wiped) *wiped = outcome;
+    // The wipe went over the MBR too: the sector holds what it wrote there
+    // (or, should it have stopped, what was there or that), no table the
+    // engine read.
+    root->disk_known = 0;
     if (outcome == wipe_outcome::failed) error = API_ERR_INIT_DISK;
     // The wipe took the empty table with everything else: an initialised
     // disk has one.

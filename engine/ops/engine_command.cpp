@@ -28,6 +28,7 @@
 #include "engine/ops/journal.h"
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/state_stack.h"
+#include "engine/ops/table_reread.h"
 
 #include <initializer_list>
 
@@ -181,6 +182,10 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   // by another one (a commit's replay) leaves that to the outer call.
   if (engine_call_depth() == 1 && !flush_written_disks() && s.api_error == API_ERR_NONE)
     s.api_error = API_ERR_EXEC_FAILED;
+  // A write that failed, or met a table another program changed, leaves the
+  // model holding what the disk may not: it takes what the disk holds, as a
+  // fresh start would read it.
+  reread_unknown_tables();
 
   const refused_outcome refused =
       s.api_error == API_ERR_NONE ? refused_outcome::nothing : what_refused_command_did(before);

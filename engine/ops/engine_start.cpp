@@ -20,6 +20,7 @@
 #include "engine/ops/journal.h"
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/state_stack.h"
+#include "engine/ops/table_reread.h"
 #include "engine/ptable/ordered_list.h"
 #include "engine/ptable/relayout.h"
 #include "engine/ptable/tree_order.h"
@@ -138,6 +139,9 @@ void engine_stop() {
   rebuild_ordered_list();
   s.open_error = nullptr;
   s.current_view_entry = nullptr;
+  // The batch names holders, and answers holder queries from estimates,
+  // of a model that is gone.
+  engine_batch() = batch_state{};
   reset_prepared_operation(false);
   reset_volume_lock_state();
   start.started = false;
@@ -207,6 +211,9 @@ void engine_commit() {
   // The commit is done when what it wrote is on the disks: a synchronize
   // has flushed the disk it handed over, the others are flushed here.
   if (!flush_written_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
+  // A disk the commit failed to write, or to flush, is read again: the model
+  // holds what a fresh start would.
+  reread_unknown_tables();
 
   reset_prepared_operation(false);
   s.api_error = first_failure;

@@ -18,11 +18,13 @@
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
 #include "engine/ops/plan_replay.h"
+#include "engine/ops/table_reread.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/relayout.h"
 #include "engine/ptable/table_guard.h"
 #include "engine/ptable/table_walk.h"
+#include "engine/ptable/table_writes.h"
 #include "engine/ptable/tree_order.h"
 #include "engine/ptable/type_normalise.h"
 #include "engine/resizer/data_mover.h"
@@ -71,15 +73,6 @@ void show_in_plan(holder* h, bool& hidden) {
 }
 
 bool on_first_bios_disk(const stddisk* disk) { return disk->bios_number_valid && disk->bios_number == bios_boot_drive; }
-
-// Whether a new partition on the disk goes into the MBR: where no extended
-// partition can take it, or, on the BIOS boot disk, where no DOS partition
-// is there yet.
-uint8_t primary_for(const stddisk* disk) {
-  if (!disk) return 0;
-  if (on_first_bios_disk(disk)) return disk->has_dos_partition() ? 0 : 1;
-  return disk->has_free_slot() ? 0 : 1;
-}
 
 void set_option_bit(fs_options& options, uint32_t bit, engine_word how) {
   switch (how) {
@@ -178,107 +171,6 @@ bool write_changed_tables(stddisk* disk) {
   return relayout_disk(disk->computer, RELAYOUT_WRITE | RELAYOUT_COLLAPSE, disk);
 }
 
-// The saved copy of a disk's tables (what the disk holds) from before a
-// write, to go back to when the write fails part-way: the tables the write
-// got to the disk are taken as the disk holds them now, and count as changed
-// (so that a later commit writes the model's contents over them).
-class saved_tables_before_write {
- public:
-  explicit saved_tables_before_write(stddisk* disk) : disk_(disk) {
-    if (table_holder** saved = disk->saved_root_table_slot(); saved && *saved)
-      copy_ = copy_table_tree(disk, disk, saved);
-    visit_tree_tables(disk, [this](table_holder* t) {
-      if (t->is_dirty()) dirty_.push_back(t->first_sector);
-    });
-  }
-  ~saved_tables_before_write() {
-    if (copy_) destroy_holder_tree(copy_);
-  }
-  saved_tables_before_write(const saved_tables_before_write&) = delete;
-  saved_tables_before_write& operator=(const saved_tables_before_write&) = delete;
-
-  // Whether the disk names any of the sectors for something else than a
-  // partition of exactly those sectors: one of its tables lies there, or a
-  // partition overlaps them. What the disk holds is told from the tables the
-  // write got to it (as the model has them) and the others (as they were
-  // before it), followed from the MBR through every link as a fresh start
-  // follows them; a table the model never read, or a link to a sector that
-  // held no table, may name them too.
-  bool disk_names(uint32_t first, uint32_t count) const {
-    if (!copy_) return true;
-    const std::vector<const table_holder*> now_written = written();
-    auto table_at = [&](uint32_t sector) {
-      const bool was_written = std::any_of(now_written.begin(), now_written.end(),
-                                           [sector](const table_holder* t) { return t->first_sector == sector; });
-      const table_holder* found = nullptr;
-      visit_tree_tables(
-          disk_,
-          [&found, sector](table_holder* t) {
-            if (!found && t->first_sector == sector) found = t;
-          },
-          was_written ? nullptr : copy_);
-      return found;
-    };
-    const uint64_t end = uint64_t(first) + count;
-    auto over_them = [first, end](uint64_t start, uint64_t sectors) { return start < end && first < start + sectors; };
-    std::vector<uint32_t> pending{0}, visited;
-    while (!pending.empty() && visited.size() < max_table_depth) {
-      const uint32_t at = pending.back();
-      pending.pop_back();
-      if (std::find(visited.begin(), visited.end(), at) != visited.end()) continue;
-      visited.push_back(at);
-      const table_holder* t = table_at(at);
-      if (!t || !t->was_read() || (at != 0 && over_them(at, 1))) return true;
-      for (const slot_record& rec : t->slots) {
-        const holder* region = rec.region;
-        if (!region) continue;
-        if (region->is_table()) {
-          pending.push_back(region->first_sector);
-        } else if (region->sector_count != 0 && over_them(region->first_sector, region->sector_count) &&
-                   !(region->first_sector == first && region->sector_count == count)) {
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  void put_back() {
-    table_holder** saved = disk_->saved_root_table_slot();
-    if (!saved || !copy_) return;
-    const std::vector<const table_holder*> written = this->written();
-    visit_tree_tables(
-        disk_,
-        [&written](table_holder* t) {
-          for (const table_holder* w : written) {
-            if (w->first_sector != t->first_sector) continue;
-            std::copy(std::begin(w->disk_entries), std::end(w->disk_entries), std::begin(t->disk_entries));
-            t->unwritten = 1;
-          }
-        },
-        copy_);
-    destroy_holder_tree(*saved);
-    *saved = copy_;
-    copy_ = nullptr;
-    return_to_saved_tables();
-  }
-
- private:
-  // The tables of the model that the write got to the disk.
-  std::vector<const table_holder*> written() const {
-    std::vector<const table_holder*> tables;
-    visit_tree_tables(disk_, [this, &tables](table_holder* t) {
-      const bool was_dirty = std::find(dirty_.begin(), dirty_.end(), t->first_sector) != dirty_.end();
-      if (was_dirty && !t->is_dirty()) tables.push_back(t);
-    });
-    return tables;
-  }
-
-  stddisk* disk_;
-  table_holder* copy_ = nullptr;
-  std::vector<uint32_t> dirty_;
-};
-
 // The source of an operation acting for real: its detail record with the
 // window fitted to the partition as it is before anything changes, and
 // whether the boot manager's record points into it.
@@ -291,15 +183,12 @@ struct operation_source_data {
 // What the data mover did for an operation acting for real.
 struct data_move {
   const char* error = nullptr;  // its error text, or null
-  bool over_source = false;     // the copy went over the source's own sectors
-  // It stopped before it wrote anything to the target. A write that fails
-  // half-way counts none of its sectors as written, but may have written
-  // some: after a write error the target counts as touched.
-  bool target_untouched = false;
-  void settle(const char* text, uint8_t partly_written) {
-    error = text;
-    target_untouched = partly_written == 0 && resizer::error_code_of(text) != ERR_WRITE;
-  }
+  // The sectors of the target it wrote, failing or not (relative to the
+  // target's first sector).
+  written_extent written;
+  // Every write went through, but the flush after them failed: what the
+  // device kept of them is not known.
+  bool flush_failed() const { return error == resizer::text_flush_failed; }
 };
 
 // The data mover's part of an operation acting for real: the source's data
@@ -332,12 +221,10 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
   uint8_t partly_written = 0;
   if (!source_detail) {
     partition_info window = result;
-    done.settle(resizer::format_new(&options, window, result, &partly_written), partly_written);
+    done.error = resizer::format_new(&options, window, result, &partly_written, &done.written);
     return done;
   }
   partition_info from = from_source.window.info;
-  done.over_source = from.device == disk &&
-                     ranges_overlap(from.first_sector, from.sector_count, result.first_sector, result.sector_count);
   // The second boot-sector location the last written partition left behind
   // belongs to this source when it lies inside it.
   const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
@@ -345,7 +232,7 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
   if ((from.device == stored_disk || op.use_source) && stored >= from.first_sector &&
       uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
     from.boot_locations[1] = stored;
-  done.settle(resizer::copy_partition(&options, from, result, &partly_written), partly_written);
+  done.error = resizer::copy_partition(&options, from, result, &partly_written, &done.written);
   return done;
 }
 
@@ -360,20 +247,6 @@ data_move move_data_reported(stddisk* disk, const operation_source_data& source,
     fail(API_ERR_EXEC_FAILED);
   }
   return done;
-}
-
-// The partition's figures no longer describe what is on the disk: a copy
-// that stopped part-way over its sectors may have written over part of
-// them.
-void mark_figures_unknown(holder* h, fs_detail* detail, const char* error) {
-  if (detail) {
-    detail->info.error = error;
-    detail->info.checked = 0;
-  }
-  if (partition_record* r = record_of(h)) {
-    r->error = error;
-    r->checked = 0;
-  }
 }
 
 // The detail record of a partition the data mover wrote, as the record of
@@ -401,143 +274,255 @@ void settle_executed(stddisk* disk, fs_detail* made, bool boot_manager_in_source
     repoint_boot_manager(disk, made->info.boot_locations[0]);
   end_operation(true);
   if (!s.for_real) adopt_disks_as_saved();
-  // The model holds the new partition; a table the disk failed stays changed
-  // for the next write, and the operation says that it failed.
-  if (!disk_tables_written(disk)) fail(API_ERR_EXEC_FAILED);
 }
 
-// A copy or a creation: the data first, then the tables that name the new
-// partition; an error of the data mover leaves the tables as they were.
-void execute_creation(stddisk* disk, const operation_source_data& source) {
+// ------------------------------------------------------------------ a change as one plan of writes
+
+// One sector as it was before a change wrote over it.
+struct kept_sector {
+  uint32_t sector = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Sectors of a disk moved from one place to another, count of them, in the
+// order that reads each before anything writes over it: from the last down
+// where they move up over themselves.
+bool move_sectors(stddisk* disk, uint32_t from, uint32_t to, uint32_t count) {
+  constexpr uint32_t chunk_bytes = 1u << 20;
+  const uint32_t per_chunk = std::max<uint32_t>(chunk_bytes / disk->sector_size, 1);
+  std::vector<uint8_t> buffer(size_t(per_chunk) * disk->sector_size);
+  const bool downwards = to > from;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(per_chunk, count - done);
+    const uint32_t offset = downwards ? count - done - n : done;
+    if (!disk->transfer(IO_READ, from + offset, buffer.data(), n, nullptr) ||
+        !disk->transfer(IO_WRITE, to + offset, buffer.data(), n, nullptr))
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+bool read_kept(stddisk* disk, uint32_t sector, kept_sector& kept) {
+  kept.sector = sector;
+  kept.bytes.resize(disk->sector_size);
+  return disk->transfer(IO_READ, sector, kept.bytes.data(), 1, nullptr);
+}
+
+bool write_kept(stddisk* disk, kept_sector kept) {
+  return disk->transfer(IO_WRITE, kept.sector, kept.bytes.data(), 1, nullptr);
+}
+
+// The sectors of the tables a fresh start reads from the disk now.
+std::vector<uint32_t> table_sectors_on_disk(stddisk* disk) {
+  std::vector<uint32_t> sectors;
+  table_holder* read = read_tables_as_written(disk, {});
+  if (!read) return sectors;
+  visit_tree_tables(
+      disk, [&sectors](table_holder* t) { sectors.push_back(t->first_sector); }, read);
+  destroy_holder_tree(read);
+  return sectors;
+}
+
+// The change a copy, creation, move or resize makes acting for real, as one
+// plan of writes: the data step (the data mover's copy, or a new file
+// system, at the planned place) and the set of tables that names the
+// partition there, in the order that keeps the disk sound, each checked
+// before the first write and each with its way back.
+//
+// The tables go after the data, so that they name the new place only once
+// it holds the data, unless the data goes over a table the disk's chain
+// needs until they are written (a logical partition moved down over its own
+// EBR, or an empty extended partition's EBR in the space a new partition
+// takes): then they go first. A new table among the sectors the data is
+// read from (the EBR of a primary partition made logical where it is) is
+// written after the data. Where both would hold, no order keeps the disk
+// sound and the change is refused.
+//
+// Should a step fail, the steps before it are gone back: the tables written
+// get back what they held, and the sectors the data went over get back the
+// source's data (from where the copy put it, as far as it wrote) and the
+// tables they held. Once a flush after a step failed, what reached the
+// device is not known: the plan runs on to its end, going back on nothing,
+// and what the disk holds is read again.
+class change_plan {
+ public:
+  change_plan(stddisk* disk, const operation_source_data& source) : disk_(disk) {
+    const prepared_operation& op = current_operation();
+    first_ = op.plan_start + op.entry_offset;
+    count_ = op.plan_count - op.entry_offset;
+    const partition_info& from = source.window.info;
+    if (source.detail && from.device == disk) {
+      source_first_ = from.first_sector;
+      source_count_ = from.sector_count;
+    }
+  }
+
+  // The checks before the first write, once the model holds the change:
+  // its tables composed and judged by the guard, the sectors they go to
+  // unchanged since the engine read them and writable, and what the data
+  // goes over kept. False, with nothing written, when one fails.
+  bool prepare() {
+    for (table_holder* t : tables_naming(disk_, first_, count_)) t->set_dirty(true);
+    {
+      table_write_collector collect(disk_);
+      const bool composed = write_changed_tables(disk_);
+      tables_ = collect.take();
+      if (!composed) return false;
+    }
+    for (uint32_t sector : table_sectors_on_disk(disk_))
+      if (sector >= first_ && sector - uint64_t(first_) < count_) tables_in_target_.push_back({sector, {}});
+    const bool tables_first = !tables_in_target_.empty();
+    if (tables_first && source_count_ != 0 && tables_.writes_within(source_first_, source_count_)) return false;
+    tables_first_ = tables_first;
+    if (!check_table_writes(disk_, tables_)) return false;
+    for (kept_sector& kept : tables_in_target_)
+      if (!read_kept(disk_, kept.sector, kept)) return false;
+    return source_count_ == 0 || read_kept(disk_, source_first_, source_start_);
+  }
+
+  bool tables_first() const { return tables_first_; }
+
+  // The tables' step; false when one failed (the plan has gone back then).
+  bool write_tables() {
+    const size_t written = put_table_writes(disk_, tables_);
+    if (written == tables_.writes.size()) {
+      tables_written_ = true;
+      return true;
+    }
+    if (!flush_failed_) {
+      take_back_table_writes(disk_, tables_, written);
+      take_back_data();
+    }
+    return false;
+  }
+
+  // After the tables went first: they are on the device before the data
+  // goes over what the old ones needed.
+  void flush_tables() {
+    if (!disk_->flush()) flush_failed_ = true;
+  }
+
+  // The data step's outcome; false when it failed or was cancelled (the
+  // plan has gone back then).
+  bool data_moved(const data_move& done) {
+    data_written_ = done.written;
+    if (done.flush_failed()) {
+      flush_failed_ = true;
+      return true;
+    }
+    if (!done.error) return true;
+    if (!flush_failed_) {
+      take_back_data();
+      if (tables_written_) take_back_table_writes(disk_, tables_, tables_.writes.size());
+    }
+    return false;
+  }
+
+  // The plan went through: the model's tables hold what the disk does.
+  void settle() { settle_table_writes(disk_, tables_); }
+
+  bool flush_failed() const { return flush_failed_; }
+  // The way back of the data failed: the source's sectors the copy went
+  // over may not hold their data any more.
+  bool source_lost() const { return source_lost_; }
+
+ private:
+  // The sectors the data step went over get back what they held; false
+  // when a transfer of that failed too.
+  bool take_back_data() {
+    disk_->tables_unknown = 1;
+    if (data_written_.empty()) return true;
+    const uint64_t written_first = uint64_t(first_) + data_written_.first;
+    const uint64_t written_end = uint64_t(first_) + data_written_.end;
+    auto written_over = [&](uint64_t sector) { return sector >= written_first && sector < written_end; };
+    bool back = true;
+    if (source_count_ != 0 && ranges_overlap(source_first_, source_count_, first_, count_)) {
+      // The source's sectors the copy went over: their data is where the
+      // copy put it, which it wrote before it went over them.
+      const int64_t shift = int64_t(first_) - int64_t(source_first_);
+      const int64_t from = std::max<int64_t>(int64_t(data_written_.first) + shift, 0);
+      const int64_t to = std::min<int64_t>(int64_t(data_written_.end) + shift, source_count_);
+      if (from < to &&
+          !move_sectors(disk_, uint32_t(first_ + from), uint32_t(source_first_ + from), uint32_t(to - from)))
+        back = false;
+      if (written_over(source_first_) && !write_kept(disk_, source_start_)) back = false;
+    }
+    for (const kept_sector& kept : tables_in_target_)
+      if (written_over(kept.sector) && !write_kept(disk_, kept)) back = false;
+    if (!back) source_lost_ = true;
+    return back;
+  }
+
+  stddisk* disk_;
+  uint32_t first_ = 0, count_ = 0;                // where the data goes
+  uint32_t source_first_ = 0, source_count_ = 0;  // where it comes from on this disk (none: 0 sectors)
+  table_write_set tables_;
+  std::vector<kept_sector> tables_in_target_;  // the disk's tables the data goes over
+  kept_sector source_start_;                   // the source's first sector
+  bool tables_first_ = false;
+  bool tables_written_ = false;
+  written_extent data_written_;
+  bool flush_failed_ = false;
+  bool source_lost_ = false;
+};
+
+// A change that did not go through: the operation ends without it, and the
+// model takes what the disk holds. Where its way back could not give the
+// source's sectors back, what was known of its file system no longer holds.
+void drop_change(stddisk* disk, const change_plan& plan, const operation_source_data& source, const char* error) {
+  if (plan.source_lost() && source.detail) {
+    source.detail->info.error = error ? error : resizer::text_write_error;
+    source.detail->info.checked = 0;
+  }
+  end_operation(false);
+  disk->tables_unknown = 1;
+  reread_unknown_tables();
+}
+
+// A copy, a creation, a move or a resize acting for real (see change_plan).
+// The model takes the change first, with none of its tables written: the
+// partition being modified is deleted and made again in its new form, or
+// the new partition made.
+void execute_change(stddisk* disk, const operation_source_data& source) {
   prepared_operation& op = current_operation();
   const uint32_t reported_holder = op.holder_id ? op.holder_id : op.source_id;
-  // The data mover writes the new partition's sectors: a table the disk
-  // still has there (an empty extended partition's EBR, which the model
-  // counts as free space) must first be named by nothing. Should that write
-  // fail, nothing is cleared.
-  if (!write_tables_naming(disk, op.plan_start + op.entry_offset, op.plan_count - op.entry_offset)) {
-    end_operation(false);
-    fail(API_ERR_EXEC_FAILED);
-    return;
-  }
-  fs_detail target;
-  if (move_data_reported(disk, source, reported_holder, target).error) {
-    // The source and the tables stay as they were, after an error and after
-    // a cancel, which is no failure.
-    end_operation(false);
-    return;
-  }
-  target.info.error = nullptr;
-  fs_detail* made = keep_written_detail(disk, target);
-  if (!put_planned_partition(disk, made)) {
-    end_operation(false);
-    return;
-  }
-  if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
-  settle_executed(disk, made, source.boot_manager_inside);
-}
-
-// Whether a changed table of the disk lies among the sectors.
-bool changed_table_within(stddisk* disk, uint32_t first, uint32_t count) {
-  bool within = false;
-  visit_tree_tables(disk, [&](table_holder* t) {
-    if (t->is_dirty() && t->first_sector >= first && t->first_sector - first < count) within = true;
-  });
-  return within;
-}
-
-// A move or a resize: the partition is deleted and made again in its new
-// form in the model first, and the tables are written in one set. Where the
-// data goes over sectors the disk's tables name (the partition's own EBR,
-// which the chain's link still names, or the partition's own sectors where
-// it moves by less than its size), that set is written before the data
-// moves, so that no table names a sector the data wrote over: should the
-// write fail while the disk still names them, the tables are left as they
-// were and the data unmoved. Otherwise, and where a table of the set lies
-// among the sectors the data is read from (the new EBR of a primary
-// partition made logical where it is), the data moves first. An error of
-// the data mover leaves the tables as they were, written back where they
-// went first, unless the data went over an EBR of the old chain: then the
-// partition stays at its new place.
-void execute_in_place_change(stddisk* disk, const operation_source_data& source) {
-  prepared_operation& op = current_operation();
-  const uint32_t reported_holder = op.holder_id;
-  const holder* was = operation_holder();
-  const uint32_t source_first = was ? was->first_sector : 0, source_count = was ? was->sector_count : 0;
   if (!put_planned_partition(disk, nullptr)) {
     end_operation(false);
     return;
   }
-  const uint32_t first = op.plan_start + op.entry_offset;
-  const uint32_t count = op.plan_count - op.entry_offset;
-  // An EBR the chain still links among the sectors the data goes over.
-  const bool over_a_table = !tables_naming(disk, first, count).empty();
-  std::optional<saved_tables_before_write> written_first;
-  written_first.emplace(disk);
-  if (!written_first->disk_names(first, count) || changed_table_within(disk, source_first, source_count))
-    written_first.reset();
-  bool write_failed = false;
-  if (written_first) {
-    if (!write_changed_tables(disk)) {
-      write_failed = true;
-      if (written_first->disk_names(first, count)) {
-        written_first->put_back();
-        end_operation(false);
-        fail(API_ERR_EXEC_FAILED);
-        return;
-      }
-      // The disk no longer names the old place: the data follows the tables
-      // that went through, and the rest waits for the next write.
-    }
+  change_plan plan(disk, source);
+  auto failed = [&](const char* error) {
+    drop_change(disk, plan, source, error);
+    fail(API_ERR_EXEC_FAILED);
+  };
+  if (!plan.prepare()) return failed(nullptr);
+  if (plan.tables_first()) {
+    if (!plan.write_tables()) return failed(nullptr);
+    plan.flush_tables();
   }
-
   // The source's detail record describes the partition's sectors as they
   // were; the partition found by its id is the one in its new form.
   fs_detail target;
-  if (const data_move done = move_data_reported(disk, source, reported_holder, target); done.error) {
+  const data_move done = move_data_reported(disk, source, reported_holder, target);
+  if (!plan.data_moved(done)) {
+    // The source and the tables are as they were, after an error and after
+    // a cancel, which is no failure.
     const bool cancelled = resizer::error_code_of(done.error) == ERR_CANCELED;
-    if (done.target_untouched) {
-      // Nothing was moved (after a cancel too, which is no failure): the
-      // partition stays where it was, in the tables as they were, written
-      // back where they were written for the move.
-      if (written_first) {
-        written_first->put_back();
-        if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
-      } else {
-        return_to_saved_tables();
-      }
-      end_operation(false);
-      return;
-    }
-    if (!written_first || !over_a_table) {
-      // The tables hold the partition where it was (written back there when
-      // they went first for the partition's own sectors alone), but a move
-      // into its own sectors may have written over part of it before it
-      // stopped.
-      if (written_first) {
-        written_first->put_back();
-        if (!write_changed_tables(disk)) fail(API_ERR_EXEC_FAILED);
-      } else {
-        return_to_saved_tables();
-      }
-      if (done.over_source) mark_figures_unknown(operation_holder(), source.detail, done.error);
-      end_operation(false);
-      return;
-    }
-    // The tables name the new place, whose data the mover did not finish
-    // (the old EBR it went over no longer holds the chain): the partition
-    // stays there, its figures unknown.
-    mark_figures_unknown(operation_holder(), nullptr, done.error);
-    settle_executed(disk, nullptr, false);
+    drop_change(disk, plan, source, done.error);
     if (!cancelled) fail(API_ERR_EXEC_FAILED);
     return;
   }
+  if (!plan.tables_first() && !plan.write_tables()) return failed(nullptr);
+  plan.settle();
   target.info.error = nullptr;
   fs_detail* made = keep_written_detail(disk, target);
   if (partition_record* record = record_of(operation_holder())) record->detail = made;
-  if (!written_first && !write_changed_tables(disk)) write_failed = true;
   settle_executed(disk, made, source.boot_manager_inside);
-  if (write_failed) fail(API_ERR_EXEC_FAILED);
+  if (plan.flush_failed()) {
+    disk->tables_unknown = 1;
+    fail(API_ERR_EXEC_FAILED);
+  }
 }
 
 // What the data mover does for a finished operation acting for real.
@@ -561,10 +546,7 @@ void execute_for_real() {
   source.boot_manager_inside = source_holder && pathvane_in_partition(source_holder);
 
   report_operation_step(op.code);
-  if (operation_holder())
-    execute_in_place_change(disk, source);
-  else
-    execute_creation(disk, source);
+  execute_change(disk, source);
 }
 
 }  // namespace
@@ -605,6 +587,12 @@ void adopt_disks_as_saved() {
 
 prepared_operation& current_operation() { return engine_record().operation; }
 
+uint8_t primary_for(const stddisk* disk) {
+  if (!disk) return 0;
+  if (on_first_bios_disk(disk)) return disk->has_dos_partition() ? 0 : 1;
+  return disk->has_free_slot() ? 0 : 1;
+}
+
 bool creates_partition(const prepared_operation& op) {
   return op.code == OP_COPY || op.code == OP_COPY_WITHOUT_DATA || op.code == OP_CREATE;
 }
@@ -626,7 +614,10 @@ holder* partition_in_trees(uint32_t unique_id) {
 }
 
 uint32_t disk_change_refusal(const stddisk* disk) {
-  if (!disk || !disk->exclusive || disk_guards_gpt(disk)) return API_ERR_NOT_EXCLUSIVE;
+  // A disk manager's MBR hides what the disk holds: the engine read none of
+  // its partitions, and whatever it made there would go over them.
+  if (!disk || !disk->exclusive || disk_guards_gpt(disk) || is_overlay_type(disk->overlay_type()))
+    return API_ERR_NOT_EXCLUSIVE;
   return API_ERR_NONE;
 }
 
@@ -663,6 +654,9 @@ uint32_t prepare_operation(uint32_t type) {
   if (type == OP_MODIFY && (op.code == OP_MODIFY || op.code == OP_RESET_KIND) && operation_on(current)) return op.code;
   finish_operation();
   if (s.api_error != API_ERR_NONE) return 0;
+  // Carried out, or gone back on, the finished operation may have laid the
+  // disk out anew: the cursor finds its holder again.
+  current = cursor_holder();
 
   const bool on_partition = type != OP_CREATE;
   if (on_partition) {
@@ -867,7 +861,7 @@ engine_word set_operation_parameter(uint32_t code, engine_word argument) {
     case CMD_OP_DISK:
       op.disk_id = value;
       if (stddisk* d = find_disk_by_id(value)) select_disk(d);
-      op.primary = primary_for(find_disk_by_id(value));
+      op.primary_from_disk = 1;
       op.requested_start = 0;
       op.slot = no_slot;
       break;
@@ -1060,6 +1054,21 @@ bool withdraw_planned_partition() {
 
 // ------------------------------------------------------------------ the end
 
+namespace {
+
+// Why the planned partition's table cannot take it hidden as the operation
+// plans it: an MBR without the boot manager's record hides only a FAT or
+// NTFS type, by its type; an EBR carries every hidden state.
+uint32_t planned_hidden_refusal(const prepared_operation& op) {
+  if (op.hidden_state == HIDDEN_VISIBLE || !op.primary) return API_ERR_NONE;
+  const stddisk* disk = find_disk_by_id(op.disk_id);
+  const table_holder* mbr = disk ? disk->root_table() : nullptr;
+  if (!mbr || table_holds_hidden(mbr, operation_partition_type(), op.hidden_state)) return API_ERR_NONE;
+  return API_ERR_TYPE_REFUSED;
+}
+
+}  // namespace
+
 void drop_prepared_operation() {
   if (current_operation().code != OP_NONE) end_operation(false);
 }
@@ -1081,6 +1090,14 @@ void finish_operation() {
     const uint32_t error = op.plan_error ? op.plan_error : API_ERR_NO_PLAN;
     end_operation(false);
     fail(error);
+    return;
+  }
+  // The planned partition's table must carry its hidden state with its
+  // type, as CMD_SET_HIDDEN asks of a partition's: else the commit would
+  // write it visible, and the next start read it so.
+  if (const uint32_t refusal = planned_hidden_refusal(op)) {
+    end_operation(false);
+    fail(refusal);
     return;
   }
   // Growing a mounted volume in place needs a file system the data mover

@@ -45,6 +45,10 @@ bool restore_refused_tables();
 
 // --- the prepared operation ---
 prepared_operation& current_operation();
+// Whether a new partition on the disk goes into the MBR: where no extended
+// partition can take it, or, on the BIOS boot disk, where no DOS partition
+// is there yet.
+uint8_t primary_for(const stddisk* disk);
 // The operation makes a new partition: a copy or a creation.
 bool creates_partition(const prepared_operation& op);
 
@@ -109,8 +113,9 @@ uint8_t operation_partition_type();
 
 // --- services the single operations share ---
 // Why the disk refuses changes: API_ERR_NOT_EXCLUSIVE when it was opened
-// without exclusive access or its MBR guards a GPT (disk_guards_gpt); 0 when
-// changes are allowed.
+// without exclusive access, its MBR guards a GPT (disk_guards_gpt) or a disk
+// manager's MBR hides its tables (its overlay type); 0 when changes are
+// allowed.
 uint32_t disk_change_refusal(const stddisk* disk);
 // The partition with that unique id in any disk's table tree, also one the
 // operation hid from the plan; null for 0 and unknown ids.

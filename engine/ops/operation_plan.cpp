@@ -299,6 +299,12 @@ void revalidate_operation() {
   // an in-place change is on, and of the one the operation replaces, count
   // as free while the plan is made.
   const bool shown_was_current = withdraw_planned_partition();
+  // Over the disk as it is without the planned partition, as the commit
+  // derives it when it gives the same command.
+  if (op.primary_from_disk) {
+    op.primary = primary_for(find_disk_by_id(op.disk_id));
+    op.primary_from_disk = 0;
+  }
   holder* on = operation_holder();
   if (on && !op.holder_hidden) {
     on->set_removed(true);

@@ -83,6 +83,10 @@ struct prepared_operation {
   uint8_t make_active = 0;
   uint32_t hidden_state = HIDDEN_VISIBLE;
   uint8_t primary = 0;
+  // The primary switch is to be derived from the target disk at the next
+  // plan (CMD_OP_DISK): from the disk as it is without the operation's own
+  // planned partition, which the planned state shows until then.
+  uint8_t primary_from_disk = 0;
   uint8_t slot = no_slot;
   uint8_t type = 0;  // 0: derived from the target kind
   uint8_t use_source = 0;

@@ -75,6 +75,7 @@ void forget_what_tables_said(stddisk* disk) {
 
 bool read_tables_again(stddisk* disk) {
   disk->tables_stale = 0;
+  disk->tables_unknown = 0;
   da_computer* computer = disk->computer;
   table_holder** saved = disk->saved_root_table_slot();
   if (!disk->present || !computer || !computer->is_live() || !saved) return false;
@@ -112,18 +113,32 @@ bool tables_may_be_reread() {
          !engine_batch().active;
 }
 
-uint32_t reread_stale_tables(uint32_t disk_id) {
-  if (!tables_may_be_reread()) return 0;
+namespace {
+
+// Reads the tables of every disk the test picks again, then gives their
+// partitions their records; the number of disks read again.
+template <typename Picks>
+uint32_t read_picked_tables_again(Picks picks) {
   uint32_t count = 0;
-  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d)) {
-    if (!d->tables_stale || (disk_id != 0 && d->id != disk_id)) continue;
-    if (read_tables_again(d)) ++count;
-  }
+  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d))
+    if (picks(d) && read_tables_again(d)) ++count;
   if (count != 0) {
     const analysis_progress_silenced quiet;
     analyse_partitions(true);
   }
   return count;
+}
+
+}  // namespace
+
+uint32_t reread_stale_tables(uint32_t disk_id) {
+  if (!tables_may_be_reread()) return 0;
+  return read_picked_tables_again(
+      [disk_id](const stddisk* d) { return d->tables_stale && (disk_id == 0 || d->id == disk_id); });
+}
+
+uint32_t reread_unknown_tables() {
+  return read_picked_tables_again([](const stddisk* d) { return d->tables_unknown != 0; });
 }
 
 engine_word reread_tables_command(const command_context&, engine_word disk_id) {

@@ -36,6 +36,14 @@ bool tables_may_be_reread();
 // with that id, when tables_may_be_reread; the number of disks read again.
 uint32_t reread_stale_tables(uint32_t disk_id);
 
+// Reads the tables of every disk that a write of the engine's left unknown
+// (stddisk::tables_unknown: a write failed, or a table another program
+// changed refused it) again, whatever else holds: at the end of the
+// command or commit that wrote them, so that what the model holds
+// afterwards is what a fresh start would read. The number of disks read
+// again.
+uint32_t reread_unknown_tables();
+
 // The row of CMD_REREAD_TABLES [disk id, 0 for every disk]: the number of
 // disks read again. It is never journaled.
 engine_word reread_tables_command(const command_context& c, engine_word disk_id);

@@ -51,17 +51,6 @@ void number_entry(table_walker& w, holder* current, numbering& n) {
   }
 }
 
-// A table of the disk was written: the saved copy of its tree, which stands
-// for what the disk holds (replays and commits go back to it), is the tree
-// as it is now, also in the middle of a command or a commit. A set of
-// tables the guard refuses later is set back to it.
-void keep_tree_as_saved(stddisk* d) {
-  table_holder** saved = d->saved_root_table_slot();
-  if (!saved || !*saved || !d->root_table()) return;
-  destroy_holder_tree(*saved);
-  *saved = copy_table_tree(d, d, d->root_table_slot());
-}
-
 // Rebuilds one disk's region list from its tree and numbers its partitions;
 // false when a table write failed.
 bool walk_and_number(stddisk* d, uint32_t walk_mode) {
@@ -74,7 +63,6 @@ bool walk_and_number(stddisk* d, uint32_t walk_mode) {
     holder** current = table_walker_current(w);
     if (w.type != 0) number_entry(w, *current, n);
   } while (table_walker_advance(w, nullptr, nullptr) && !table_walker_step(w));
-  if (w.wrote) keep_tree_as_saved(d);
   return !w.write_failed;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_guard.h"
+#include "engine/ptable/table_writes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,6 +124,8 @@ bool read_table(table_walker& w, table_holder* t) {
   }
   t->mark_read();
   const table_sector sector = load_table_sector(buffer);
+  t->disk_known = 1;
+  t->disk_signed = sector.has_signature();
   if (!sector.has_signature()) {
     t->flags |= TABLE_NO_SIGNATURE;
     return true;
@@ -541,26 +544,6 @@ table_form compose_table(table_walker& w, table_holder* t, std::vector<uint8_t>&
   return table_form::composed;
 }
 
-// Writes a table as composed; false when the disk fails the write. The
-// table keeps its dirty mark then, so that a later walk tries again.
-bool write_table(table_walker& w, table_holder* t, const std::vector<uint8_t>& bytes) {
-  uint8_t* buffer = shared_sector_buffer();
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  if (!write_sector(w.disk, t->first_sector, buffer)) {
-    t->flags |= TABLE_WRITE_ERROR;
-    t->unwritten = 1;
-    w.error = true;
-    w.write_failed = true;
-    return false;
-  }
-  t->flags &= ~(TABLE_NO_SIGNATURE | TABLE_WRITE_ERROR);
-  t->set_dirty(false);
-  t->unwritten = 0;
-  const table_sector sector = load_table_sector(buffer);
-  std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
-  return true;
-}
-
 // The MBR's extended partition grows: it keeps the first sector the disk
 // has for it, from which the links of its chain count, and ends later.
 bool extended_grows(const table_holder* mbr) {
@@ -599,11 +582,13 @@ bool mbr_drops_partition(const table_holder* mbr) {
 // all even then: the chain holds a primary partition made logical before the
 // MBR lets go of it (should the MBR's write fail, the chain links for a while
 // what lies outside the extended partition, but no partition is lost).
-// After a write the disk fails, no other table is
-// written: those after it may rest on it. They stay changed for a later walk.
-// None is written when the guard refuses what the disk would hold then (or
-// cannot read the MBR, whose sector the write keeps besides the tables), nor
-// any later while the model holds a set it refused.
+// The set is written as one change (engine/ptable/table_writes.h): checked
+// before the first write, and after a write the disk fails, the tables
+// written before it get back what they held. None is written when the guard
+// refuses what the disk would hold then (or cannot read the MBR, whose
+// sector the write keeps besides the tables), nor any later while the model
+// holds a set it refused. While a collector lives for the disk, the set goes
+// to it instead.
 void write_dirty_tables(table_walker& w) {
   std::vector<table_holder*> order;
   order.swap(w.dirty_tables);
@@ -615,7 +600,7 @@ void write_dirty_tables(table_walker& w) {
     w.write_failed = true;
   };
   if (root && root->guard_refused) return refuse();
-  std::vector<table_holder*> writing;
+  table_write_set composed;
   pending_tables pending;
   for (table_holder* t : order) {
     std::vector<uint8_t> bytes;
@@ -625,25 +610,24 @@ void write_dirty_tables(table_walker& w) {
       t->flags |= TABLE_READ_ERROR;
       return refuse();
     }
-    writing.push_back(t);
-    pending.push_back({t->first_sector, std::move(bytes)});
+    pending.push_back({t->first_sector, bytes});
+    composed.writes.push_back({t, t->first_sector, std::move(bytes), {}});
   }
-  if (writing.empty()) return;
+  if (composed.empty()) return;
   if (!table_write_allowed(w.disk, root, pending)) return refuse();
-  std::vector<size_t> sequence(writing.size());
-  for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
-  const auto mbr =
-      std::find_if(sequence.begin(), sequence.end(), [&](size_t i) { return writing[i]->is_root_table(); });
-  if (mbr != sequence.end() && extended_grows(writing[*mbr]) && !mbr_drops_partition(writing[*mbr]))
-    std::rotate(sequence.begin(), mbr, mbr + 1);
-  bool disk_failed = false;
-  for (size_t i : sequence) {
-    if (disk_failed)
-      writing[i]->unwritten = 1;
-    else if (!write_table(w, writing[i], pending[i].bytes))
-      disk_failed = true;
-    else
-      w.wrote = true;
+  const auto mbr = std::find_if(composed.writes.begin(), composed.writes.end(),
+                                [](const table_write& t) { return t.table->is_root_table(); });
+  if (mbr != composed.writes.end() && extended_grows(mbr->table) && !mbr_drops_partition(mbr->table))
+    std::rotate(composed.writes.begin(), mbr, mbr + 1);
+  if (table_write_collector* collector = table_write_collector::for_disk(w.disk)) {
+    collector->hand_over(std::move(composed));
+    return;
+  }
+  if (write_table_set(w.disk, composed)) {
+    w.wrote = true;
+  } else {
+    w.error = true;
+    w.write_failed = true;
   }
 }
 
@@ -913,6 +897,14 @@ uint8_t check_overlay(stddisk* disk) {
     }
     if (found == 0x55 && !disk->mbr_relocated()) {
       // The disk manager keeps the real MBR in sector 1: look again there.
+      // A sector 1 that holds no table (the manager is gone, or never kept
+      // one there) is no MBR to read the disk by: the disk stays hidden
+      // behind the manager's, as behind any other's.
+      uint8_t* buffer = shared_sector_buffer();
+      if (!read_sector(disk, 1, buffer) || !load_table_sector(buffer).has_signature()) {
+        disk->set_overlay_type(found);
+        continue;
+      }
       disk->set_mbr_relocated(true);
       continue;
     }
@@ -940,6 +932,8 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
     // What the disk holds, and whether the model's contents reached it, are
     // facts of the disk the copy stands for; another disk holds other ones.
     std::copy(std::begin(from->disk_entries), std::end(from->disk_entries), std::begin(copy->disk_entries));
+    copy->disk_known = from->disk_known;
+    copy->disk_signed = from->disk_signed;
     copy->unwritten = from->unwritten;
   }
   copy->holds_unmodelled = from->holds_unmodelled;

@@ -8,12 +8,14 @@
 // root's second pass. Changed (dirty) tables are written when the walk has
 // brought every entry up to date, in an order that keeps the chain on the
 // disk sound whichever write fails: each EBR after the EBRs below it, and the
-// MBR last, or first when it grows the extended partition. A write the disk
-// fails ends the writing: the tables not written stay changed. Before any of
-// them is written, the guard (engine/ptable/table_guard.h) judges what the
-// disk would hold then, read as a fresh start reads it (a probe walk over
-// the sectors about to be written and the rest of the disk); a set it
-// refuses is not written at all.
+// MBR last, or first when it grows the extended partition. They are written
+// as one set (engine/ptable/table_writes.h): checked before the first write,
+// and after a write the disk fails, those written before it get back what
+// they held. Before any of them is written, the guard
+// (engine/ptable/table_guard.h) judges what the disk would hold then, read
+// as a fresh start reads it (a probe walk over the sectors about to be
+// written and the rest of the disk); a set it refuses is not written at
+// all.
 //
 // An entry of no sectors describes no partition: the walk passes it by as it
 // does an empty one (its type is 0 then), and its table keeps it as it is.

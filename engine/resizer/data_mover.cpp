@@ -40,7 +40,8 @@ fs_base& need(const std::unique_ptr<fs_base>& opened) {
 }  // namespace
 
 void data_mover_run(uint32_t flags, const fs_options* options_given, partition_info& source, partition_info& result,
-                    uint8_t* partly_written_out, const snapshot_params* snapshot) {
+                    uint8_t* partly_written_out, const snapshot_params* snapshot, written_extent* written) {
+  if (written) *written = written_extent{};
   const fs_options cleared_options{};
   const fs_options& options = options_given ? *options_given : cleared_options;
   uint8_t partly_scratch = 0;
@@ -131,6 +132,14 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
   if (flags & MOVER_PREPARE_TARGET) {
     const uint8_t source_checked = source.checked;
     std::unique_ptr<fs_base> target = fs_create(options.target_kind);
+    // What the target's writes went over is told whatever ends the step.
+    struct extent_report {
+      const fs_base& target;
+      written_extent* out;
+      ~extent_report() {
+        if (out) *out = target.written();
+      }
+    } report{*target, written};
     if (flags & (MOVER_WIPE | MOVER_COPY)) {
       if (!result.device) throw Error(text_destination_not_specified);
       target->attach(result.device, result.sector_size, result.first_sector, result.sector_count,
@@ -173,9 +182,9 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
 }
 
 const char* data_mover_call(uint32_t flags, const fs_options* options, partition_info& source, partition_info& result,
-                            uint8_t* partly_written) {
+                            uint8_t* partly_written, written_extent* written) {
   try {
-    data_mover_run(flags, options, source, result, partly_written);
+    data_mover_run(flags, options, source, result, partly_written, nullptr, written);
     return nullptr;
   } catch (const ResizeRequired&) {
     if (!(flags & MOVER_SET_LABEL)) return text_unexpected_resize_required;
@@ -190,7 +199,7 @@ const char* data_mover_call(uint32_t flags, const fs_options* options, partition
       std::memcpy(fresh->label, options->label, sizeof fresh->label);
     }
     if (partly_written) *partly_written = 0;
-    return data_mover_call(FLAGS_COPY_PARTITION, fresh.get(), source, result, partly_written);
+    return data_mover_call(FLAGS_COPY_PARTITION, fresh.get(), source, result, partly_written, written);
   } catch (...) {
     return text_of_current_exception();
   }
@@ -253,13 +262,13 @@ const char* layout_move(const fs_options* options, partition_info& source, parti
 }
 
 const char* format_new(const fs_options* options, partition_info& source, partition_info& result,
-                       uint8_t* partly_written) {
-  return data_mover_call(FLAGS_FORMAT_NEW, options, source, result, partly_written);
+                       uint8_t* partly_written, written_extent* written) {
+  return data_mover_call(FLAGS_FORMAT_NEW, options, source, result, partly_written, written);
 }
 
 const char* copy_partition(const fs_options* options, partition_info& source, partition_info& result,
-                           uint8_t* partly_written) {
-  return data_mover_call(FLAGS_COPY_PARTITION, options, source, result, partly_written);
+                           uint8_t* partly_written, written_extent* written) {
+  return data_mover_call(FLAGS_COPY_PARTITION, options, source, result, partly_written, written);
 }
 
 const char* set_label(const fs_options* options, partition_info& source, partition_info& result,

@@ -57,15 +57,18 @@ struct snapshot_params {
 };
 
 // The driver. options may be null (cleared options). partly_written (may be
-// null) is set when a failing step had already changed the target. Throws.
+// null) is set when a failing step had already changed the target; written
+// (may be null) receives the sectors of the target that the wipe or copy
+// wrote, whether it failed or not, so that a caller can undo them. Throws.
 void data_mover_run(uint32_t flags, const fs_options* options, partition_info& source, partition_info& result,
-                    uint8_t* partly_written, const snapshot_params* snapshot = nullptr);
+                    uint8_t* partly_written, const snapshot_params* snapshot = nullptr,
+                    written_extent* written = nullptr);
 
 // data_mover_run with every failure turned into its error text. A label
 // change that needs a copy is answered by a copy (flags 327) when
 // MOVER_SET_LABEL was asked for.
 const char* data_mover_call(uint32_t flags, const fs_options* options, partition_info& source, partition_info& result,
-                            uint8_t* partly_written);
+                            uint8_t* partly_written, written_extent* written = nullptr);
 
 // Runs flags over the partition info describes and stores what was found in
 // info, an error text included. A cancel leaves info untouched.
@@ -84,9 +87,9 @@ const char* layout_new(const fs_options* options, partition_info& source, partit
 const char* layout_move(const fs_options* options, partition_info& source, partition_info& result,
                         uint8_t* partly_written);
 const char* format_new(const fs_options* options, partition_info& source, partition_info& result,
-                       uint8_t* partly_written);
+                       uint8_t* partly_written, written_extent* written = nullptr);
 const char* copy_partition(const fs_options* options, partition_info& source, partition_info& result,
-                           uint8_t* partly_written);
+                           uint8_t* partly_written, written_extent* written = nullptr);
 const char* set_label(const fs_options* options, partition_info& source, partition_info& result,
                       uint8_t* partly_written);
 

@@ -4,6 +4,7 @@
 #include "engine/model/disk.h"
 #include "engine/resizer/error.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -88,6 +89,22 @@ void fs_base::check_cancel() const {
 
 void fs_base::count_written(uint32_t count) { written_.fetch_add(count, std::memory_order_release); }
 
+void fs_base::note_written(uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  uint32_t low = written_first_.load();
+  while (first < low && !written_first_.compare_exchange_weak(low, first)) {
+  }
+  const uint32_t end = first + count;
+  uint32_t high = written_end_.load();
+  while (end > high && !written_end_.compare_exchange_weak(high, end)) {
+  }
+}
+
+written_extent fs_base::written() const {
+  const uint32_t first = written_first_.load(), end = written_end_.load();
+  return first < end ? written_extent{first, end} : written_extent{};
+}
+
 void fs_base::read_sectors(uint32_t first, uint32_t count, void* buffer) {
   check_transfer(first, count, buffer, text_read_outside, text_unaligned_read);
   if (count == 0) return;
@@ -112,9 +129,16 @@ void fs_base::write_in_order(uint32_t first, uint32_t count, const void* buffer,
   // Only a disk of a computer retries a failing range sector by sector,
   // where the order matters.
   auto* disk = from_end ? dynamic_cast<stddisk*>(device_) : nullptr;
-  const bool written = disk ? disk->transfer_from_end(IO_WRITE, at, data, count, nullptr)
-                            : device_ && device_->transfer(IO_WRITE, at, data, count, nullptr);
-  if (!written) throw Error(text_write_error);
+  uint32_t done = 0;
+  const bool written = disk ? disk->transfer_from_end(IO_WRITE, at, data, count, &done)
+                            : device_ && device_->transfer(IO_WRITE, at, data, count, &done);
+  // A failing write passed done sectors in its order before it stopped.
+  done = std::min(done, count);
+  if (!written) {
+    note_written(disk ? first + count - done : first, done);
+    throw Error(text_write_error);
+  }
+  note_written(first, count);
   count_written(count);
   check_cancel();
 }
@@ -130,12 +154,15 @@ void fs_base::write_sectors_on_worker(uint32_t first, uint32_t count, const void
     // producer's full transfer.
     if (at == 0 && disk->mbr_relocated()) throw Error(text_write_handed_back);
     uint32_t done = count;
+    // What a failed write went over is written again by the producer, in
+    // its own order; the run it notes then covers it.
     if (!disk->raw_transfer(IO_WRITE, at, data, count, done)) throw Error(text_write_handed_back);
     worker_device_writes_.fetch_add(count, std::memory_order_relaxed);
   } else if (!device_->transfer(IO_WRITE, at, data, count, nullptr)) {
     // Only a disk of a computer asks the user about failing sectors.
     throw Error(text_write_error);
   }
+  note_written(first, count);
   count_written(count);
   check_cancel();
 }
@@ -152,7 +179,7 @@ void fs_base::account_worker_writes() {
 }
 
 void fs_base::flush_writes() {
-  if (sectors_written() != 0 && device_ && !device_->flush()) throw Error(text_write_error);
+  if (sectors_written() != 0 && device_ && !device_->flush()) throw Error(text_flush_failed);
 }
 
 void fs_base::force_block_size(const fs_base& other) {

@@ -93,9 +93,16 @@ class fs_base : public write_target {
 
   // Once a step that wrote sectors through this object is over: flushes the
   // device, so that what the step wrote is on the disk when the data mover
-  // calls it done. A failed flush throws "Write error". Nothing written,
-  // nothing flushed.
+  // calls it done. A failed flush throws text_flush_failed ("Write error"):
+  // every write went through, but what the device kept of them is not
+  // known. Nothing written, nothing flushed.
   void flush_writes();
+
+  // The sectors of the window the writes through this object went over, the
+  // sectors of a write that failed part-way that went through included
+  // (those before the failing one, or after it for a write from the end):
+  // a copy in one direction writes one run of them.
+  written_extent written() const;
 
   // Takes the other's sectors per block (raw-sector file systems only).
   void force_block_size(const fs_base& other);
@@ -160,16 +167,26 @@ class fs_base : public write_target {
   void check_transfer(uint32_t first, uint32_t count, const void* buffer, const char* outside_text,
                       const char* unaligned_text) const;
   void count_written(uint32_t count);
+  void note_written(uint32_t first, uint32_t count);
 
   // Read by the copying thread while a pipeline worker writes.
   std::atomic<uint32_t> written_{0};
   // Sectors the workers wrote past the disk's own counters.
   std::atomic<uint32_t> worker_device_writes_{0};
+  // The run of written sectors (written()); empty while first >= end.
+  std::atomic<uint32_t> written_first_{UINT32_MAX};
+  std::atomic<uint32_t> written_end_{0};
 };
 
 // What a pipeline worker throws when its write failed and the producer is to
 // write the range again (see fs_base::write_sectors_on_worker). Read as any
 // other text it is "Write error".
+// What flush_writes throws: read as any other text it is "Write error", but
+// the writes themselves went through.
+inline constexpr char text_flush_failed[] =
+    "\x04"
+    "Write error";
+
 inline constexpr char text_write_handed_back[] =
     "\x04"
     "Write error";

@@ -20,6 +20,14 @@ class simpledisk;
 // Called with (sectors done, sectors total) while a long operation runs.
 using progress_function = void (*)(uint32_t done, uint32_t total);
 
+// Sectors first..end - 1 of a partition's window (relative to its first
+// sector) that a step of the data mover wrote; none while first >= end.
+struct written_extent {
+  uint32_t first = 0;
+  uint32_t end = 0;
+  bool empty() const { return first >= end; }
+};
+
 inline constexpr uint32_t fs_label_size = 64;
 inline constexpr uint32_t fs_volume_id_size = 16;
 inline constexpr uint32_t boot_location_count = 4;

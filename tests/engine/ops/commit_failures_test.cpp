@@ -1,8 +1,9 @@
 // Commits whose table writes fail, over sfdisk-made images: a commit that
-// fails at any one of the table sectors it writes reports the failure and
-// leaves a chain sfdisk accepts, whose every link names a table that holds
-// either its new contents or the ones it had; and a table whose write failed
-// is written by the next commit, so that the model and the disk agree.
+// fails at any one of the table sectors it writes, whether the sector fails
+// the check before the first write or only the write itself, reports the
+// failure and leaves every table as it was (those written before it get
+// back what they held) and the model as the disk holds it; and once the
+// disk takes writes again, the same journal commits.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sfdisk_images.h"
@@ -92,6 +93,9 @@ struct journal_case {
   const char* name;
   void (*journal)(commit_failures& test);
   std::set<uint64_t> tables;
+  // Each command of the journal writes tables of its own: those before the
+  // one that fails stay written.
+  bool commands_apart = false;
 };
 
 void PrintTo(const journal_case& c, std::ostream* os) { *os << c.name; }
@@ -112,8 +116,10 @@ class failing_table_writes : public commit_failures, public testing::WithParamIn
 
 // The commit is made once without a failure, which tells the tables it
 // writes and what they hold then; then once for each of those sectors, with
-// that sector failing.
-TEST_P(failing_table_writes, LeaveASoundChainOfOldAndNewTables) {
+// that sector failing from the start (the check before the first write
+// finds it) and failing only once it was checked (the tables written before
+// it are gone back on).
+TEST_P(failing_table_writes, LeaveTheTablesAsTheyWere) {
   const journal_case& c = GetParam();
   make_image();
   start({"disk.img"});
@@ -130,32 +136,40 @@ TEST_P(failing_table_writes, LeaveASoundChainOfOldAndNewTables) {
   engine_.reset();
 
   for (uint64_t failing : written) {
-    SCOPED_TRACE("failing sector " + std::to_string(failing));
-    make_image();
-    start({"disk.img"});
-    ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, failing, failing));
-    c.journal(*this);
-    engine_commit();
-    EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
-    engine_.reset();
+    for (const uint32_t checked_writes : {0u, 1u}) {
+      SCOPED_TRACE("failing sector " + std::to_string(failing) + (checked_writes ? ", once checked" : ""));
+      make_image();
+      start({"disk.img"});
+      const std::vector<seen_partition> before = model_partitions(disk_id(1));
+      ASSERT_TRUE(fk_test_fail_writes(drive_index, failing, failing, checked_writes));
+      c.journal(*this);
+      engine_commit();
+      EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+      const std::string now = image("disk.img");
+      EXPECT_EQ(sector_of(now, failing), sector_of(saved("disk.img"), failing));
+      if (c.commands_apart) {
+        for (uint64_t at : written) {
+          const std::string held = sector_of(now, at);
+          EXPECT_TRUE(held == sector_of(saved("disk.img"), at) || held == sector_of(done, at)) << at;
+        }
+      } else {
+        EXPECT_TRUE(untouched("disk.img"));
+        EXPECT_EQ(model_partitions(disk_id(1)), before);
+        EXPECT_EQ(ebr_chain(now), old_chain);
+      }
+      // The model is what a fresh start reads.
+      const std::vector<seen_partition> held = model_partitions(disk_id(1));
+      restart({"disk.img"});
+      EXPECT_EQ(model_partitions(disk_id(1)), held);
 
-    const std::string now = image("disk.img");
-    std::string verify;
-    EXPECT_TRUE(sfdisk_verify(now, &verify)) << first_lines(verify);
-    EXPECT_EQ(sector_of(now, failing), sector_of(saved("disk.img"), failing));
-    // Every table holds what it held or what the commit gives it.
-    for (uint64_t at : written) {
-      const std::string held = sector_of(now, at);
-      EXPECT_TRUE(held == sector_of(saved("disk.img"), at) || held == sector_of(done, at)) << at;
-    }
-    // Every link of the chain names a table of the new chain that holds its
-    // new contents, or one of the old chain that holds its old ones.
-    for (uint64_t at : ebr_chain(now)) {
-      const bool is_new =
-          std::count(new_chain.begin(), new_chain.end(), at) && sector_of(now, at) == sector_of(done, at);
-      const bool is_old =
-          std::count(old_chain.begin(), old_chain.end(), at) && sector_of(now, at) == sector_of(saved("disk.img"), at);
-      EXPECT_TRUE(is_new || is_old) << "the chain links sector " << at;
+      // Mended, the journal given again writes what the first commit would
+      // have written.
+      ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+      c.journal(*this);
+      commit();
+      for (uint64_t at : written) EXPECT_EQ(sector_of(image("disk.img"), at), sector_of(done, at)) << at;
+      EXPECT_EQ(ebr_chain(image("disk.img")), new_chain);
+      engine_.reset();
     }
   }
 }
@@ -179,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                        t.set_type(5, 0x82);
                        t.set_type(7, 0x07);
                      },
-                     {0, ebr_5, ebr_7}}),
+                     {0, ebr_5, ebr_7},
+                     true}),
     case_name);
 
 // Acting at once (the journal off), a new partition whose table the disk
@@ -198,12 +213,14 @@ TEST_F(commit_failures, ACreationAtOnceWhoseNewTableTheDiskFailsAnswersTheFailur
   EXPECT_TRUE(sfdisk_verify(path, &verify)) << first_lines(verify);
 }
 
-// ------------------------------------------------------------------ a failure the next commit mends
+// ------------------------------------------------------------------ a failure and the commit after it
 
 // The image is made immutable after the engine opened it for writing, so
-// that the disk fails every write (and still reads). The failed commit keeps
-// the change in the model and its tables changed; the next commit, once the
-// image can be written again, writes them, and the model and the disk agree.
+// that the disk fails every write (and still reads). The failed commit
+// leaves the disk as it was and the model as the disk holds it, not as the
+// journal planned it: a later command must not take for free what a
+// partition of the disk still holds. Once the image can be written again,
+// the same journal commits, and the model and the disk agree.
 class failed_commits_mended : public commit_failures, public testing::WithParamInterface<journal_case> {
  protected:
   // The partitions as the model holds them and as sfdisk reads them.
@@ -221,14 +238,16 @@ TEST_P(failed_commits_mended, ByTheNextCommitOnceTheDiskTakesWrites) {
     std::string path;
     ~writable_again() { run_tool({"chattr", "-i", path}); }
   } undo{path};
+  const std::vector<seen_partition> before = model();
   c.journal(*this);
   const std::vector<seen_partition> planned = model();
   engine_commit();
   EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
   EXPECT_TRUE(untouched("disk.img"));
-  EXPECT_EQ(model(), planned);
+  EXPECT_EQ(model(), before);
 
   ASSERT_EQ(run_tool({"chattr", "-i", path}).exit_code, 0);
+  c.journal(*this);
   commit();
   EXPECT_EQ(model(), planned);
   EXPECT_EQ(disk(), planned);

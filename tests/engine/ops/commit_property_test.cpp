@@ -188,17 +188,22 @@ struct held_partition {
 };
 
 // The first sectors of the MBR's entries marked active, but for empty and
-// extended ones.
+// extended ones; an entry of type 0 that keeps its sectors is a partition
+// hidden by a zeroed type (as image_partitions reads it with zeroed_types).
 std::set<uint64_t> active_starts(const std::string& path) {
   const std::string mbr = sector_of(path, 0);
   std::set<uint64_t> starts;
+  auto le32 = [&mbr](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(mbr[at + i])) << (8 * i);
+    return v;
+  };
   for (size_t slot = 0; slot < 4; ++slot) {
     const size_t at = 446 + 16 * slot;
     const uint8_t type = uint8_t(mbr[at + 4]);
-    if (uint8_t(mbr[at]) != 0x80 || type == 0 || is_extended_type(type)) continue;
-    uint32_t start = 0;
-    for (size_t i = 0; i < 4; ++i) start |= uint32_t(uint8_t(mbr[at + 8 + i])) << (8 * i);
-    starts.insert(start);
+    const bool empty = type == 0 && (le32(at + 8) == 0 || le32(at + 12) == 0);
+    if (uint8_t(mbr[at]) != 0x80 || empty || is_extended_type(type)) continue;
+    starts.insert(le32(at + 8));
   }
   return starts;
 }
@@ -659,8 +664,12 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       uint64_t failing_sector = disk_sectors;
       if (failing) {
         failing_sector = draw_table_sector(rng);
-        ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, failing_sector, failing_sector));
-        asked_ += ", sector " + std::to_string(failing_sector) + " failing";
+        // The sector fails its writes from the start, or once the commit
+        // checked it before its first write: then the write of the set
+        // fails after those before it went through.
+        const uint32_t checked_writes = rng() % 2;
+        ASSERT_TRUE(fk_test_fail_writes(drive_index, failing_sector, failing_sector, checked_writes));
+        asked_ += ", sector " + std::to_string(failing_sector) + " failing" + (checked_writes ? " once checked" : "");
       }
       const std::string when = drawing + " after" + asked_;
       const std::vector<held_partition> planned = model();

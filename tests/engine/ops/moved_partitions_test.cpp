@@ -43,8 +43,6 @@ constexpr uint32_t last_logical = 11296, last_logical_size = 4064;
 
 const char* const one_primary = "x1 : start=512, size=2048, type=83\n";
 
-using parameter = std::pair<uint32_t, uint32_t>;  // command code, argument
-
 class moved_partitions : public engine_operations {
  protected:
   // The image, with a FAT file system in the partition at start.
@@ -54,20 +52,6 @@ class moved_partitions : public engine_operations {
     start_engine();
   }
   void start_engine() { start({"disk.img" + small_cylinders}); }
-
-  // Prepares a move or resize of the partition with that number and gives it
-  // the parameters; the answer to each.
-  std::vector<uint32_t> modify(uint32_t number, const std::vector<parameter>& parameters) {
-    std::vector<uint32_t> answers;
-    select_partition(1, number);
-    engine_command(CMD_PREPARE_MODIFY, 0);
-    answers.push_back(api_error());
-    for (const auto& [code, argument] : parameters) {
-      engine_command(code, argument);
-      answers.push_back(api_error());
-    }
-    return answers;
-  }
 
   // The model's regions (partitions, tables and free space) as its holder
   // walk lists them, without the unique ids: a fresh start gives the
@@ -105,6 +89,8 @@ class moved_partitions : public engine_operations {
 };
 
 // ------------------------------------------------------------------ the first logical partition
+
+using parameter = operation_parameter;
 
 struct first_logical_case {
   const char* name;
@@ -157,10 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------------ a failing table write
 
+// How a sector fails the commit: its writes from the start (the check
+// before the first write finds it), its writes once checked (its own write
+// fails, after what went before it), or its reads and writes (a data sector
+// the copy cannot read).
+enum class failure { none, writes, writes_once_checked, reads_and_writes };
+
+void fail_sector(failure how, uint32_t sector) {
+  switch (how) {
+    case failure::none: break;
+    case failure::writes: ASSERT_TRUE(fk_test_fail_writes(first_drive_index, sector, sector, 0)); break;
+    case failure::writes_once_checked: ASSERT_TRUE(fk_test_fail_writes(first_drive_index, sector, sector, 1)); break;
+    case failure::reads_and_writes: ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, sector, sector)); break;
+  }
+}
+
 struct failing_case {
   const char* name;
-  std::optional<uint32_t> bad_sector;
-  uint32_t answer;
+  failure how;
+  uint32_t sector;
   friend void PrintTo(const failing_case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -168,10 +169,9 @@ class moves_over_their_table : public moved_partitions, public testing::WithPara
 
 // Logical 7 moves down into the cylinder before it: its data goes over its
 // own EBR at 11295, which the EBR at 6687 links. The chain is written first
-// (the new EBR at 10752, then the link to it): should a write fail before
-// the link changed, the chain is as it was and the data was not moved; nor
-// is it when the data mover stops before it wrote anything, the chain then
-// written back.
+// (the new EBR at 10752, then the link to it), then the data moves. Should a
+// table fail, or the data mover stop, the chain is as it was and the data
+// where it was, the sectors the copy went over given back.
 TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   const failing_case& c = GetParam();
   make(three_logicals, last_logical, last_logical_size);
@@ -186,12 +186,10 @@ TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   EXPECT_EQ(model_partitions(disk_id(1)), moved);
   const std::vector<walked> planned = regions();
 
-  if (c.bad_sector) {
-    ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, *c.bad_sector, *c.bad_sector));
-  }
+  fail_sector(c.how, c.sector);
   engine_commit();
-  EXPECT_EQ(api_error(), c.answer);
-  const bool written = c.answer == API_ERR_NONE;
+  const bool written = c.how == failure::none;
+  EXPECT_EQ(api_error(), written ? API_ERR_NONE : API_ERR_EXEC_FAILED);
   // The model holds what the disk holds.
   EXPECT_EQ(regions(), written ? planned : regions_before);
   ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
@@ -201,35 +199,47 @@ TEST_P(moves_over_their_table, WriteTheTablesFirst) {
   } else {
     EXPECT_TRUE(same_bytes(image("disk.img"), (last_logical - 1) * 512, saved("disk.img"), (last_logical - 1) * 512,
                            (last_logical_size + 1) * 512));
+    for (uint64_t table : {0, 2048, 6687})
+      EXPECT_EQ(sector_of(image("disk.img"), table), sector_of(saved("disk.img"), table)) << table;
     expect_on_image(before, {2048, 6687, 11295}, regions_before);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_table,
-                         testing::Values(failing_case{"NoneFailing", std::nullopt, API_ERR_NONE},
-                                         failing_case{"TheLinkToItFailing", 6687, API_ERR_EXEC_FAILED},
-                                         failing_case{"ItsNewTableFailing", 10752, API_ERR_EXEC_FAILED},
-                                         // The tables went through, then the data could not be
-                                         // read: they are written back as they were.
-                                         failing_case{"ItsDataUnreadable", last_logical + 100, API_ERR_EXEC_FAILED}),
-                         [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, moves_over_their_table,
+    testing::Values(failing_case{"NoneFailing", failure::none, 0},
+                    failing_case{"TheLinkToItFailing", failure::writes, 6687},
+                    failing_case{"ItsNewTableFailing", failure::writes, 10752},
+                    // The new EBR went through, then the link to it failed: the new
+                    // EBR's sector gets back what it held.
+                    failing_case{"TheLinkToItFailingOnceChecked", failure::writes_once_checked, 6687},
+                    // The tables went through, then the data could not be read, or
+                    // written: they are written back as they were, and what the copy
+                    // wrote over its EBR gets back the EBR.
+                    failing_case{"ItsDataUnreadable", failure::reads_and_writes, last_logical + 100},
+                    failing_case{"ItsNewPlaceUnwritable", failure::writes, 10784 + 3000}),
+    [](const testing::TestParamInfo<failing_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ a move over its own sectors
 
 // A partition that moves by less than its size goes over its own sectors,
-// which its old entry names: the tables go first, so that a table write that
-// fails leaves the old entry naming the data where it is. But where a new
-// table lies among the sectors the data is read from (the EBR a primary made
-// logical where it stands takes its first sector), the data moves first.
+// which its old entry names: the data moves first, then the tables, so
+// that they name the new place once it holds the data. Where a new table
+// lies among the sectors the data is read from (the EBR a primary made
+// logical where it stands takes its first sector), that is the only order.
+// Whatever sector fails, the commit leaves the partition where it was, with
+// its data, and the tables as they were: the copy's sectors over the old
+// place are copied back from the new one, the tables written get back what
+// they held.
 struct own_sectors_case {
-  const char* name;
+  std::string name;
   const char* script;             // null: two_far_logicals
   uint32_t number, start, count;  // the partition, with a FAT file system
   std::vector<parameter> parameters;
-  std::optional<uint32_t> bad_sector;
-  uint32_t answer;
+  failure how;
+  uint32_t failing;
   std::vector<seen_partition> result;  // once written
-  uint32_t data_start;
+  uint32_t data_start;                 // where its data is then
   friend void PrintTo(const own_sectors_case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -261,31 +271,21 @@ TEST_P(moves_over_their_own_sectors, LeaveTheDataWhereTheDiskNamesIt) {
   EXPECT_EQ(model_partitions(disk_id(1)), c.result);
   const std::vector<walked> planned = regions();
 
-  if (c.bad_sector) {
-    ASSERT_TRUE(fk_test_add_bad_sectors(first_drive_index, *c.bad_sector, *c.bad_sector));
-  }
+  fail_sector(c.how, c.failing);
   engine_commit();
-  EXPECT_EQ(api_error(), c.answer);
-  // Whatever write failed, the disk names the partition where it was or
+  const bool moved = c.how == failure::none;
+  EXPECT_EQ(api_error(), moved ? API_ERR_NONE : API_ERR_EXEC_FAILED);
+  // The model holds what the disk holds: the partition where it was or
   // where it went, with its data there.
-  seen_partition moved_to{};
-  for (const seen_partition& p : c.result)
-    if (std::find(before.begin(), before.end(), p) == before.end()) moved_to = p;
-  bool named = false;
-  for (const seen_partition& p : image_partitions(image("disk.img")))
-    named = named || (p.start == c.start && p.size == c.count && data_at(c.start, c.start, c.count)) ||
-            (p.start == moved_to.start && p.size == moved_to.size && data_at(moved_to.start, c.start, c.count));
-  EXPECT_TRUE(named);
-  ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
-  // The model holds the partition where the disk's tables name it, with its
-  // data; a commit writes what a failed one left unwritten.
-  const bool moved = c.data_start != c.start;
   EXPECT_EQ(regions(), moved ? planned : regions_before);
-  EXPECT_TRUE(data_at(c.data_start, c.start, c.count));
-  commit();
+  ASSERT_TRUE(fk_test_mend_sectors(first_drive_index));
+  EXPECT_TRUE(data_at(moved ? c.data_start : c.start, c.start, c.count));
   if (moved) {
     expect_on_image(c.result, ebr_chain(image("disk.img")), planned);
   } else {
+    for (uint64_t table : chain_before)
+      EXPECT_EQ(sector_of(image("disk.img"), table), sector_of(saved("disk.img"), table)) << table;
+    EXPECT_EQ(sector_of(image("disk.img"), 0), sector_of(saved("disk.img"), 0));
     expect_on_image(before, chain_before, regions_before);
   }
 }
@@ -304,110 +304,84 @@ const char* const primary_into_the_chain =
     "x5 : start=2080, size=4064, type=83\n"
     "x1 : start=20480, size=2048, type=83\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, moves_over_their_own_sectors,
-    testing::Values(own_sectors_case{"APrimaryMovedDown",
-                                     primary_behind_free_space,
-                                     1,
-                                     8192,
-                                     4096,
-                                     {{CMD_OP_START, 6144}},
-                                     std::nullopt,
-                                     API_ERR_NONE,
-                                     {{1, 6144, 4096, 0x83}},
-                                     6144},
-                    own_sectors_case{"APrimaryMovedDownWhileTheMbrFails",
-                                     primary_behind_free_space,
-                                     1,
-                                     8192,
-                                     4096,
-                                     {{CMD_OP_START, 6144}},
-                                     0,
-                                     API_ERR_EXEC_FAILED,
-                                     {{1, 6144, 4096, 0x83}},
-                                     8192},
-                    // Its new EBR at 12288, the partition 32 sectors on, to the end of
-                    // the cylinder it ended in.
-                    own_sectors_case{"APrimaryMadeLogicalWhereItIs",
-                                     primary_behind_an_extended,
-                                     3,
-                                     12288,
-                                     4096,
-                                     {{CMD_OP_PRIMARY, 0}},
-                                     std::nullopt,
-                                     API_ERR_NONE,
-                                     {{1, 2048, 2048, 0x83}, {5, 4128, 2048, 0x83}, {6, 12320, 4576, 0x83}},
-                                     12320},
-                    // The extended partition grows over the new EBR at 10240, and the
-                    // MBR lets go of the primary partition: the chain holds it first.
-                    own_sectors_case{"APrimaryMovedIntoTheChain",
-                                     primary_into_the_chain,
-                                     1,
-                                     20480,
-                                     2048,
-                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
-                                     std::nullopt,
-                                     API_ERR_NONE,
-                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
-                                     10272},
-                    // The data was copied first, no table written but the new EBR: the
-                    // next commit writes the move.
-                    own_sectors_case{"APrimaryMovedIntoTheChainWhileTheLinkFails",
-                                     primary_into_the_chain,
-                                     1,
-                                     20480,
-                                     2048,
-                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
-                                     2048,
-                                     API_ERR_EXEC_FAILED,
-                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
-                                     10272},
-                    // An MBR write keeps what the sector holds besides the tables: the
-                    // sector unreadable, no table of the set is written.
-                    own_sectors_case{"APrimaryMovedIntoTheChainWhileTheMbrFails",
-                                     primary_into_the_chain,
-                                     1,
-                                     20480,
-                                     2048,
-                                     {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
-                                     0,
-                                     API_ERR_EXEC_FAILED,
-                                     {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
-                                     20480},
-                    // The partition moves down to 32 sectors after its EBR, which stays
-                    // and is written before the EBR that links it: the first failing, the
-                    // second one's link names the new place, and the data follows.
-                    own_sectors_case{"ALogicalMovedWithinItsEbr",
-                                     nullptr,
-                                     6,
-                                     22528,
-                                     4096,
-                                     {{CMD_OP_SECTORS, 6144}},
-                                     std::nullopt,
-                                     API_ERR_NONE,
-                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
-                                     20512},
-                    own_sectors_case{"ALogicalMovedWithinItsEbrWhileItFails",
-                                     nullptr,
-                                     6,
-                                     22528,
-                                     4096,
-                                     {{CMD_OP_SECTORS, 6144}},
-                                     20480,
-                                     API_ERR_EXEC_FAILED,
-                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
-                                     22528},
-                    own_sectors_case{"ALogicalMovedWithinItsEbrWhileTheLinkToItFails",
-                                     nullptr,
-                                     6,
-                                     22528,
-                                     4096,
-                                     {{CMD_OP_SECTORS, 6144}},
-                                     10240,
-                                     API_ERR_EXEC_FAILED,
-                                     {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
-                                     20512}),
-    [](const testing::TestParamInfo<own_sectors_case>& info) { return std::string(info.param.name); });
+// Each move once as planned and once with a sector failing.
+std::vector<own_sectors_case> own_sectors_cases() {
+  struct move {
+    const char* name;
+    const char* script;
+    uint32_t number, start, count;
+    std::vector<parameter> parameters;
+    std::vector<seen_partition> result;
+    uint32_t data_start;
+    std::vector<std::pair<std::string, std::pair<failure, uint32_t>>> failures;
+  };
+  const std::vector<move> moves = {
+      {"APrimaryMovedDown",
+       primary_behind_free_space,
+       1,
+       8192,
+       4096,
+       {{CMD_OP_START, 6144}},
+       {{1, 6144, 4096, 0x83}},
+       6144,
+       {{"WhileTheMbrFails", {failure::writes, 0}},
+        {"WhileTheMbrFailsOnceChecked", {failure::writes_once_checked, 0}},
+        {"WhileItsNewPlaceFails", {failure::writes, 6144 + 3000}},
+        {"WhileItsDataFails", {failure::reads_and_writes, 8192 + 1000}}}},
+      // Its new EBR at 12288, the partition 32 sectors on, to the end of
+      // the cylinder it ended in.
+      {"APrimaryMadeLogicalWhereItIs",
+       primary_behind_an_extended,
+       3,
+       12288,
+       4096,
+       {{CMD_OP_PRIMARY, 0}},
+       {{1, 2048, 2048, 0x83}, {5, 4128, 2048, 0x83}, {6, 12320, 4576, 0x83}},
+       12320,
+       {{"WhileItsNewTableFailsOnceChecked", {failure::writes_once_checked, 12288}},
+        {"WhileTheLinkFailsOnceChecked", {failure::writes_once_checked, 4096}},
+        {"WhileTheMbrFailsOnceChecked", {failure::writes_once_checked, 0}},
+        {"WhileItsNewPlaceFails", {failure::writes, 12320 + 4000}}}},
+      // The extended partition grows over the new EBR at 10240, and the
+      // MBR lets go of the primary partition: the chain holds it first.
+      {"APrimaryMovedIntoTheChain",
+       primary_into_the_chain,
+       1,
+       20480,
+       2048,
+       {{CMD_OP_START, 10240}, {CMD_OP_PRIMARY, 0}},
+       {{5, 2080, 4064, 0x83}, {6, 10272, 2528, 0x83}},
+       10272,
+       {{"WhileTheLinkFails", {failure::writes, 2048}},
+        {"WhileTheLinkFailsOnceChecked", {failure::writes_once_checked, 2048}},
+        {"WhileTheMbrFailsOnceChecked", {failure::writes_once_checked, 0}}}},
+      // The partition moves down to 32 sectors after its EBR, which stays
+      // and is written before the EBR that links it.
+      {"ALogicalMovedWithinItsEbr",
+       nullptr,
+       6,
+       22528,
+       4096,
+       {{CMD_OP_SECTORS, 6144}},
+       {{1, 2048, 8192, 0x83}, {5, 12288, 4096, 0x83}, {6, 20512, 4576, 0x83}},
+       20512,
+       {{"WhileItFails", {failure::writes, 20480}},
+        {"WhileItFailsOnceChecked", {failure::writes_once_checked, 20480}},
+        {"WhileTheLinkToItFailsOnceChecked", {failure::writes_once_checked, 10240}}}},
+  };
+  std::vector<own_sectors_case> cases;
+  for (const move& m : moves) {
+    cases.push_back(
+        {m.name, m.script, m.number, m.start, m.count, m.parameters, failure::none, 0, m.result, m.data_start});
+    for (const auto& [name, f] : m.failures)
+      cases.push_back({m.name + name, m.script, m.number, m.start, m.count, m.parameters, f.first, f.second, m.result,
+                       m.data_start});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, moves_over_their_own_sectors, testing::ValuesIn(own_sectors_cases()),
+                         [](const testing::TestParamInfo<own_sectors_case>& info) { return info.param.name; });
 
 // ------------------------------------------------------------------ a change beside a planned move
 

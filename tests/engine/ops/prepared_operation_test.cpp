@@ -350,12 +350,13 @@ int record_error(uint32_t disk, uint32_t holder, uint32_t operation, uint32_t co
   return 0;
 }
 
-TEST_F(prepared_operations, AFailedMoveInPlaceIsReportedAndThePartitionNoLongerCountsAsSound) {
+TEST_F(prepared_operations, AFailedMoveInPlaceIsReportedAndLeavesThePartitionWhereItWas) {
   // A sector of the target that cannot be written, past the source's end:
-  // the move has written part of the source's own sectors when it stops.
+  // the move has written part of its new place when it stops.
   start("bad=130000");
   select_partition(2);
   const engine_word id = engine_query(QUERY_HOLDER_ID);
+  const engine_word checked = engine_query(QUERY_INFO_CHECKED);
   engine_command(CMD_PREPARE_MODIFY, 0);
   engine_command(CMD_OP_START, 6 * cylinder);
   engine_command(CMD_FINISH, 0);
@@ -366,17 +367,18 @@ TEST_F(prepared_operations, AFailedMoveInPlaceIsReportedAndThePartitionNoLongerC
   set_operation_error_callback(previous);
   EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
   EXPECT_EQ(errors_reported, std::vector<std::string>{"0 " + std::to_string(id) + " 6 4 Write error 0"});
-  // The tables still hold the partition where it was ...
+  // The tables still hold the partition where it was, with its data ...
   const dump_table t = sfdisk_dump(path_);
   ASSERT_NE(dumped(t, linux_start), nullptr);
   EXPECT_EQ(dumped(t, linux_start)->size, linux_sectors);
   EXPECT_EQ(dumped(t, 6 * cylinder), nullptr);
-  // ... and so does the model, which no longer offers its figures as those
-  // of a checked file system.
+  EXPECT_EQ(read_bytes(path_, linux_start * 512ull, linux_sectors * 512ull),
+            read_bytes(before_, linux_start * 512ull, linux_sectors * 512ull));
+  // ... and so does the model, with its figures as they were.
   select_partition(2);
   EXPECT_EQ(engine_query(QUERY_HOLDER_START), linux_start);
-  EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), ERR_WRITE);
-  EXPECT_EQ(engine_query(QUERY_INFO_CHECKED), 0u);
+  EXPECT_EQ(engine_query(QUERY_INFO_ERROR_CODE), 0u);
+  EXPECT_EQ(engine_query(QUERY_INFO_CHECKED), checked);
 }
 
 // ------------------------------------------------------------------ replaced partitions

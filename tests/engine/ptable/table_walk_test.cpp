@@ -465,7 +465,9 @@ TEST_P(table_walk_beyond, FullRewriteLeavesEveryOtherTableByteForByte) {
     ASSERT_NE(image.disk, nullptr);
     const uint32_t written = image.disk->sectors_written;
     EXPECT_FALSE(image.rewrite_all());
-    EXPECT_EQ(image.disk->sectors_written - written, c.tables_written);
+    // Each table written is first written back as the disk holds it, the
+    // check that it can be written before anything is changed.
+    EXPECT_EQ(image.disk->sectors_written - written, 2 * c.tables_written);
     const table_holder* refused = table_at(image.disk, c.refused_table);
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(refused->is_dirty());

@@ -111,6 +111,18 @@ void engine_operations::select_at(uint32_t position, uint32_t sector) {
   engine_command(CMD_SELECT_HOLDER_AT, sector);
 }
 
+std::vector<uint32_t> engine_operations::modify(uint32_t number, const std::vector<operation_parameter>& parameters) {
+  std::vector<uint32_t> answers;
+  select_partition(1, number);
+  engine_command(CMD_PREPARE_MODIFY, 0);
+  answers.push_back(api_error());
+  for (const auto& [code, argument] : parameters) {
+    engine_command(code, argument);
+    answers.push_back(api_error());
+  }
+  return answers;
+}
+
 void engine_operations::commit() {
   engine_commit();
   EXPECT_EQ(api_error(), API_ERR_NONE);

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ extern const char* const full_mbr;
 // first drive.
 inline const std::string small_cylinders = "?heads=16&spt=32";
 inline constexpr uint32_t first_drive_index = 1;
+
+// A parameter of an operation: its command code and argument.
+using operation_parameter = std::pair<uint32_t, engine_word>;
 
 class engine_operations : public testing::Test {
  protected:
@@ -52,6 +56,10 @@ class engine_operations : public testing::Test {
   void select_partition(uint32_t position, uint32_t number);
   // Selects the holder of the disk that holds the sector.
   void select_at(uint32_t position, uint32_t sector);
+  // Prepares a move or resize of the partition of the first disk with that
+  // number and gives it the parameters: the answer to the preparation and
+  // to each parameter.
+  std::vector<uint32_t> modify(uint32_t number, const std::vector<operation_parameter>& parameters);
   // Commits and checks what every commit leaves: no error, an empty journal.
   void commit();
 

@@ -1,0 +1,136 @@
+#include "engine/ptable/table_writes.h"
+
+#include "engine/model/disk.h"
+#include "engine/model/holder.h"
+#include "engine/ptable/mbr.h"
+#include "engine/ptable/table_walk.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+table_write_collector* innermost_collector = nullptr;
+
+bool transfer_sector(stddisk* disk, int operation, uint32_t sector, std::vector<uint8_t>& bytes) {
+  bytes.resize(disk->sector_size);
+  return disk->transfer(operation, sector, bytes.data(), 1, nullptr);
+}
+
+// The sector still holds what the engine read there or last wrote: a table
+// with the same entries, or no table at all.
+bool holds_what_was_known(const table_holder* t, const std::vector<uint8_t>& bytes) {
+  if (!t->disk_known) return true;
+  const table_sector sector = load_table_sector(bytes.data());
+  if (sector.has_signature() != (t->disk_signed != 0)) return false;
+  return !t->disk_signed ||
+         std::equal(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
+}
+
+// Nothing the set did, or failed to do, tells what the disk holds now.
+void tables_unknown(stddisk* disk, const table_write_set& set, size_t from) {
+  disk->tables_unknown = 1;
+  for (size_t i = from; i < set.writes.size(); ++i) set.writes[i].table->unwritten = 1;
+}
+
+}  // namespace
+
+bool table_write_set::writes_within(uint32_t first, uint64_t count) const {
+  return std::any_of(writes.begin(), writes.end(),
+                     [&](const table_write& w) { return w.sector >= first && w.sector - uint64_t(first) < count; });
+}
+
+bool check_table_writes(stddisk* disk, table_write_set& set) {
+  for (table_write& w : set.writes) {
+    std::vector<uint8_t> now;
+    if (!transfer_sector(disk, IO_READ, w.sector, now)) {
+      w.table->flags |= TABLE_READ_ERROR;
+      tables_unknown(disk, set, 0);
+      return false;
+    }
+    // A sector another program changed is not the engine's to write over,
+    // and one that fails is better found before anything was changed.
+    if (!holds_what_was_known(w.table, now) || !transfer_sector(disk, IO_WRITE, w.sector, now)) {
+      w.table->flags |= TABLE_WRITE_ERROR;
+      tables_unknown(disk, set, 0);
+      return false;
+    }
+    w.before = std::move(now);
+  }
+  return true;
+}
+
+size_t put_table_writes(stddisk* disk, const table_write_set& set) {
+  for (size_t i = 0; i < set.writes.size(); ++i) {
+    const table_write& w = set.writes[i];
+    std::vector<uint8_t> bytes = w.bytes;
+    if (!transfer_sector(disk, IO_WRITE, w.sector, bytes)) {
+      w.table->flags |= TABLE_WRITE_ERROR;
+      tables_unknown(disk, set, i);
+      return i;
+    }
+  }
+  return set.writes.size();
+}
+
+bool take_back_table_writes(stddisk* disk, const table_write_set& set, size_t written) {
+  bool back = true;
+  for (size_t i = std::min(written, set.writes.size()); i-- > 0;) {
+    std::vector<uint8_t> bytes = set.writes[i].before;
+    if (bytes.empty() || !transfer_sector(disk, IO_WRITE, set.writes[i].sector, bytes)) back = false;
+  }
+  tables_unknown(disk, set, 0);
+  return back;
+}
+
+void settle_table_writes(stddisk* disk, const table_write_set& set) {
+  if (set.empty()) return;
+  for (const table_write& w : set.writes) {
+    table_holder* t = w.table;
+    t->flags &= ~(TABLE_NO_SIGNATURE | TABLE_WRITE_ERROR);
+    t->set_dirty(false);
+    t->unwritten = 0;
+    const table_sector sector = load_table_sector(w.bytes.data());
+    std::copy(std::begin(sector.entries), std::end(sector.entries), std::begin(t->disk_entries));
+    t->disk_known = 1;
+    t->disk_signed = 1;
+  }
+  keep_tree_as_saved(disk);
+}
+
+bool write_table_set(stddisk* disk, table_write_set& set) {
+  if (set.empty()) return true;
+  if (!check_table_writes(disk, set)) return false;
+  const size_t written = put_table_writes(disk, set);
+  if (written != set.writes.size()) {
+    take_back_table_writes(disk, set, written);
+    return false;
+  }
+  settle_table_writes(disk, set);
+  return true;
+}
+
+void keep_tree_as_saved(stddisk* disk) {
+  table_holder** saved = disk->saved_root_table_slot();
+  if (!saved || !*saved || !disk->root_table()) return;
+  destroy_holder_tree(*saved);
+  *saved = copy_table_tree(disk, disk, disk->root_table_slot());
+}
+
+table_write_collector::table_write_collector(const stddisk* disk) : disk_(disk), outer_(innermost_collector) {
+  innermost_collector = this;
+}
+
+table_write_collector::~table_write_collector() { innermost_collector = outer_; }
+
+table_write_set table_write_collector::take() { return std::exchange(collected_, {}); }
+
+table_write_collector* table_write_collector::for_disk(const stddisk* disk) {
+  for (table_write_collector* c = innermost_collector; c; c = c->outer_)
+    if (c->disk_ == disk) return c;
+  return nullptr;
+}
+
+void table_write_collector::hand_over(table_write_set&& set) {
+  for (table_write& w : set.writes) collected_.writes.push_back(std::move(w));
+}

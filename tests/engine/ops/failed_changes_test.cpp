@@ -1,0 +1,657 @@
+// Changes of partitions that fail part-way, over sfdisk-made images on a
+// drive of 16 heads and 32 sectors per track (a cylinder of 512 sectors)
+// whose every partition has each sector marked with its place in it: a
+// table write that fails before or after the data moved, the guard or
+// another program's change refusing a change, the data mover stopping
+// early, a flush that fails. Whatever fails, every partition the disk's
+// tables name holds all its data, the command or commit answers the
+// failure, and the model is what a fresh start reads from the disk.
+#include "engine/local/frimlok_test_hooks.h"
+#include "engine/model/holder.h"
+#include "engine/ops/journal.h"
+#include "engine/support/crafted_tables.h"
+#include "engine/support/operation_images.h"
+#include "engine/support/sector_marks.h"
+#include "engine/support/sfdisk_images.h"
+#include "engine/support/tool_run.h"
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t drive_index = 1;
+constexpr uint32_t journal_off = 3;
+constexpr uint32_t journal_on = 3 | START_KEEP_JOURNAL;
+
+// A primary before an extended partition of two logicals, their EBRs at
+// 10240 and 20480, and free space behind the extended partition.
+const char* const two_logicals =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=8192, type=83\n"
+    "x6 : start=22528, size=8192, type=7\n";
+constexpr uint32_t first_ebr = 10240;
+
+// An extended partition of one logical, its EBR the first.
+const char* const one_logical =
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=8192, type=83\n";
+
+// A primary behind the extended partition of one logical.
+const char* const primary_behind_the_chain =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=8192, type=83\n"
+    "x3 : start=51200, size=8192, type=83\n";
+
+// Two logicals, sfdisk putting the second one's EBR in the sector before
+// it, 12831.
+const char* const close_logicals =
+    "x2 : start=10752, size=7680, type=5\n"
+    "x5 : start=10784, size=1504, type=83\n"
+    "x6 : start=12832, size=1504, type=83\n";
+
+class failed_changes : public engine_operations {
+ protected:
+  // The image from the script, each partition's sectors marked with its
+  // number.
+  void make(const std::string& script) {
+    sfdisk_make(image("disk.img"), 32, script);
+    mark_partitions();
+  }
+  void mark_partitions() {
+    for (const seen_partition& p : image_partitions(image("disk.img")))
+      mark_sectors(image("disk.img"), p.start, p.size, tag_of(p));
+  }
+  void start_engine(uint32_t flags) { start({"disk.img" + small_cylinders}, flags); }
+
+  // A partition's data is known by the sector it starts at on the image
+  // that was marked.
+  static uint32_t tag_of(const seen_partition& p) { return uint32_t(p.start); }
+
+  // Every partition the image's tables name now holds the whole data of
+  // one of the partitions it was marked with, each where the tables name it;
+  // and each of those partitions that the change did not delete is named.
+  void expect_every_partition_whole(const std::vector<seen_partition>& marked, const std::string& when) {
+    const std::vector<seen_partition> now = image_partitions(image("disk.img"));
+    for (const seen_partition& was : marked) {
+      bool found = false;
+      for (const seen_partition& p : now)
+        if (p.size >= was.size && read_marks(image("disk.img"), p.start, was.size, tag_of(was)).whole()) found = true;
+      if (!found) {
+        std::string where;
+        for (const seen_partition& p : now)
+          if (p.start == was.start || p.size >= was.size)
+            where += " at " + std::to_string(p.start) + ": " +
+                     describe(read_marks(image("disk.img"), p.start, was.size, tag_of(was)), was.size) + ";";
+        ADD_FAILURE() << when << ": the data of the partition at " << was.start << "+" << was.size
+                      << " is nowhere whole on the disk's partitions:" << where;
+      }
+    }
+  }
+
+  // The model is what a fresh start reads from the image.
+  void expect_model_as_on_disk(const std::string& when) {
+    const std::vector<seen_partition> held = model_partitions(disk_id(1));
+    EXPECT_EQ(held, image_partitions(image("disk.img"))) << when;
+    const std::vector<walked> walk = model_walk(disk_id(1));
+    restart({"disk.img" + small_cylinders}, journal_off);
+    EXPECT_EQ(model_partitions(disk_id(1)), held) << when << ", started again";
+    std::vector<walked> fresh = model_walk(disk_id(1));
+    auto without_ids = [](std::vector<walked> w) {
+      for (walked& h : w) std::get<7>(h) = 0;
+      return w;
+    };
+    EXPECT_EQ(without_ids(fresh), without_ids(walk)) << when << ", started again";
+  }
+
+  // A move or resize prepared with every parameter accepted.
+  bool modify(uint32_t number, const std::vector<operation_parameter>& parameters) {
+    const std::vector<uint32_t> answers = engine_operations::modify(number, parameters);
+    return answers == std::vector<uint32_t>(answers.size(), API_ERR_NONE);
+  }
+};
+
+// ------------------------------------------------------------------ a table failing, before or after the data moved
+
+// How a table sector fails the change: its writes from the start (the check
+// before the first write finds it, and nothing moves), or its own write
+// once checked (after the data moved, and the tables before it went).
+struct table_failure_case {
+  std::string name;
+  const char* script;
+  uint32_t flags;  // the journal on: the commit writes
+  uint32_t number;
+  std::vector<operation_parameter> parameters;
+  uint32_t failing;
+  uint32_t checked_writes;
+  friend void PrintTo(const table_failure_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class failing_tables : public failed_changes, public testing::WithParamInterface<table_failure_case> {};
+
+TEST_P(failing_tables, LeaveEveryPartitionWhereTheDiskNamesItWithItsData) {
+  const table_failure_case& c = GetParam();
+  make(c.script);
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  start_engine(c.flags);
+  ASSERT_TRUE(modify(c.number, c.parameters));
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, c.failing, c.failing, c.checked_writes));
+  engine_command(CMD_FINISH, 0);
+  if (c.flags & START_KEEP_JOURNAL) {
+    ASSERT_EQ(api_error(), API_ERR_NONE);
+    engine_commit();
+  }
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(image_partitions(image("disk.img")), before);
+  expect_every_partition_whole(before, c.name);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  expect_model_as_on_disk(c.name);
+}
+
+std::vector<table_failure_case> table_failure_cases() {
+  struct change {
+    const char* name;
+    const char* script;
+    uint32_t flags;
+    uint32_t number;
+    std::vector<operation_parameter> parameters;
+    std::vector<std::pair<const char*, uint32_t>> tables;  // that it writes
+  };
+  const std::vector<change> changes = {
+      // The second logical moves up over its own sectors; the first EBR
+      // links it.
+      {"ALogicalMovedUp", two_logicals, journal_off, 6, {{CMD_OP_START, 24576}}, {{"TheLinkToIt", first_ebr}}},
+      // The only logical moves to its own start: its new EBR takes its
+      // first sector, the extended partition starts there.
+      {"TheOnlyLogicalMovedToItsStart",
+       one_logical,
+       journal_off,
+       5,
+       {{CMD_OP_START, 12288}},
+       {{"ItsNewTable", 12288}, {"TheMbr", 0}}},
+      // A primary made logical where it stands: its EBR takes its first
+      // sector, the extended partition grows over it.
+      {"APrimaryMadeLogical",
+       primary_behind_the_chain,
+       journal_on,
+       3,
+       {{CMD_OP_PRIMARY, 0}},
+       {{"ItsNewTable", 51200}, {"TheLinkToIt", first_ebr}, {"TheMbr", 0}}},
+  };
+  std::vector<table_failure_case> cases;
+  for (const change& ch : changes)
+    for (const auto& [table, sector] : ch.tables)
+      for (const uint32_t checked : {0u, 1u})
+        cases.push_back({std::string(ch.name) + "While" + table + (checked ? "FailsOnceChecked" : "Fails"), ch.script,
+                         ch.flags, ch.number, ch.parameters, sector, checked});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, failing_tables, testing::ValuesIn(table_failure_cases()),
+                         [](const testing::TestParamInfo<table_failure_case>& info) { return info.param.name; });
+
+// A damaged chain, a link outside the extended partition: the way back puts
+// the tables back as they were, the fault the disk had included.
+TEST_F(failed_changes, TheWayBackOnADamagedChainPutsItsTablesBackAsTheyWere) {
+  write_sectors_image(image("disk.img"), damaged_disk_bytes, crafted_sectors(chain_linking_outside().tables));
+  mark_partitions();
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  const std::vector<std::string> breaches = table_rule_breaches(image("disk.img"));
+  ASSERT_FALSE(breaches.empty());
+  const std::string mbr = sector_of(image("disk.img"), 0);
+  start_engine(journal_off);
+  // The primary between the two EBRs moves down over its own sectors.
+  ASSERT_TRUE(modify(3, {{CMD_OP_START, 32256}}));
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, 0, 0, 1));
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(sector_of(image("disk.img"), 0), mbr);
+  EXPECT_EQ(table_rule_breaches(image("disk.img")), breaches);
+  expect_every_partition_whole(before, "a damaged chain");
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  expect_model_as_on_disk("a damaged chain");
+}
+
+// ------------------------------------------------------------------ the data mover stopping early
+
+// The tables go first (the data goes over the partition's own EBR), then
+// the data mover stops at a sector of the new place it cannot write: the
+// tables get back what they held, the EBR the copy went over too, and the
+// sectors of the old place the copy went over get their data back.
+struct mover_failure_case {
+  const char* name;
+  const char* script;
+  uint32_t number;
+  engine_word start;
+  uint32_t failing;
+  bool unreadable;  // the sector fails reads too
+  friend void PrintTo(const mover_failure_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class stopping_movers : public failed_changes, public testing::WithParamInterface<mover_failure_case> {};
+
+TEST_P(stopping_movers, LeaveThePartitionWhereItWasWithItsData) {
+  const mover_failure_case& c = GetParam();
+  make(c.script);
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
+  start_engine(journal_on);
+  ASSERT_TRUE(modify(c.number, {{CMD_OP_START, c.start}}));
+  engine_command(CMD_FINISH, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  if (c.unreadable) {
+    ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, c.failing, c.failing));
+  } else {
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, c.failing, c.failing, 0));
+  }
+  engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  EXPECT_EQ(image_partitions(image("disk.img")), before);
+  EXPECT_EQ(ebr_chain(image("disk.img")), chain);
+  for (uint64_t table : chain) EXPECT_EQ(sector_of(image("disk.img"), table), sector_of(saved("disk.img"), table));
+  expect_every_partition_whole(before, c.name);
+  expect_model_as_on_disk(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, stopping_movers,
+    testing::Values(
+        // The second logical moves down over its EBR at 12831 to 12320.
+        mover_failure_case{"ATargetSectorFailing", close_logicals, 6, 12288, 12500, false},
+        mover_failure_case{"ATargetSectorFailingPastTheOldEbr", close_logicals, 6, 12288, 13000, false},
+        mover_failure_case{"ASourceSectorUnreadable", close_logicals, 6, 12288, 13500, true},
+        // A logical moved up over its own sectors: the copy runs from the
+        // end, and stops where the new place fails.
+        mover_failure_case{"AMoveUpStoppingHalfWay", two_logicals, 6, 24576, 28000, false}),
+    [](const testing::TestParamInfo<mover_failure_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ the guard, and tables another program changed
+
+// Another program appends a primary partition to the MBR after the engine
+// read it (sfdisk takes no lock of its own): a change the engine then makes
+// would either write over the MBR it changed or write tables the guard
+// finds without that partition. The change is refused before anything is
+// written, and the model takes what the disk holds.
+struct other_writer_case {
+  const char* name;
+  uint32_t flags;
+  std::function<bool(failed_changes&)> change;  // false when refused as it was given
+};
+
+void PrintTo(const other_writer_case& c, std::ostream* os) { *os << c.name; }
+
+class tables_another_program_changed : public failed_changes, public testing::WithParamInterface<other_writer_case> {
+ public:
+  using failed_changes::modify;
+  void select(uint32_t number) { select_partition(1, number); }
+};
+
+TEST_P(tables_another_program_changed, RefuseTheChangeAndKeepWhatItWrote) {
+  const other_writer_case& c = GetParam();
+  make(two_logicals);
+  start_engine(c.flags);
+  ASSERT_EQ(run_tool({"sfdisk", "--lock=no", "--no-reread", "-q", "--append", image("disk.img")},
+                     "start=53248, size=4096, type=83\n")
+                .exit_code,
+            0);
+  mark_sectors(image("disk.img"), 53248, 4096, 53248);
+  const std::vector<seen_partition> appended = image_partitions(image("disk.img"));
+  ASSERT_EQ(appended.size(), 4u);
+  ASSERT_TRUE(c.change(*this));
+  if (c.flags & START_KEEP_JOURNAL) {
+    ASSERT_EQ(api_error(), API_ERR_NONE);
+    engine_commit();
+  }
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(image_partitions(image("disk.img")), appended);
+  expect_every_partition_whole(appended, c.name);
+  expect_model_as_on_disk(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, tables_another_program_changed,
+                         testing::Values(
+                             // The MBR is written: it holds what the engine did not read.
+                             other_writer_case{"ATypeChange", journal_on,
+                                               [](failed_changes& t) {
+                                                 static_cast<tables_another_program_changed&>(t).select(1);
+                                                 engine_command(CMD_SET_TYPE, 0x0C);
+                                                 return true;
+                                               }},
+                             // Only the chain is written: the guard reads the MBR another
+                             // program changed, before any data moves.
+                             other_writer_case{"AMoveOfALogical", journal_off,
+                                               [](failed_changes& t) {
+                                                 auto& test = static_cast<tables_another_program_changed&>(t);
+                                                 if (!test.modify(6, {{CMD_OP_START, 24576}})) return false;
+                                                 engine_command(CMD_FINISH, 0);
+                                                 return true;
+                                               }},
+                             other_writer_case{"AMoveOfThePrimary", journal_on,
+                                               [](failed_changes& t) {
+                                                 auto& test = static_cast<tables_another_program_changed&>(t);
+                                                 if (!test.modify(1, {{CMD_OP_START, 1024}})) return false;
+                                                 engine_command(CMD_FINISH, 0);
+                                                 return true;
+                                               }}),
+                         [](const testing::TestParamInfo<other_writer_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A partition another program deleted is not brought back by a change of
+// another one.
+TEST_F(failed_changes, APartitionAnotherProgramDeletedStaysDeleted) {
+  make(primary_behind_the_chain);
+  start_engine(journal_off);
+  ASSERT_EQ(run_tool({"sfdisk", "--lock=no", "--no-reread", "-q", "--delete", image("disk.img"), "3"}).exit_code, 0);
+  const std::vector<seen_partition> deleted = image_partitions(image("disk.img"));
+  ASSERT_TRUE(modify(1, {{CMD_OP_START, 1024}}));
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(image_partitions(image("disk.img")), deleted);
+  expect_every_partition_whole(deleted, "deleted");
+  expect_model_as_on_disk("deleted");
+}
+
+// ------------------------------------------------------------------ a flush that fails
+
+// A primary moved up over its own sectors, the drive's flushes failing:
+// either every write reached the device all the same, or none of them did
+// (a device whose write-back fails). The engine does not know which: it
+// goes back on nothing, answers the failure, and reads the disk again.
+struct flush_case {
+  const char* name;
+  bool writes_reach;
+  uint64_t named_at;  // where the disk then names the partition
+};
+
+void PrintTo(const flush_case& c, std::ostream* os) { *os << c.name; }
+
+class failing_flushes : public failed_changes, public testing::WithParamInterface<flush_case> {};
+
+TEST_P(failing_flushes, LeaveThePartitionWhereItsDataIs) {
+  const flush_case& c = GetParam();
+  make("x1 : start=2048, size=4096, type=83\n");
+  start_engine(journal_off);
+  ASSERT_TRUE(modify(1, {{CMD_OP_START, 3072}}));
+  if (c.writes_reach) {
+    ASSERT_TRUE(fk_test_fail_flushes(drive_index, true));
+  } else {
+    ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, true));
+  }
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(model_partitions(disk_id(1)), (std::vector<seen_partition>{{1, c.named_at, 4096, 0x83}}));
+  fk_test_fail_flushes(drive_index, false);
+  fk_test_lose_unflushed_writes(drive_index, false);
+  EXPECT_EQ(image_partitions(image("disk.img")), (std::vector<seen_partition>{{1, c.named_at, 4096, 0x83}}));
+  const marked_data data = read_marks(image("disk.img"), c.named_at, 4096, 2048);
+  EXPECT_TRUE(data.whole()) << describe(data, 4096);
+  expect_model_as_on_disk(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flushes, failing_flushes,
+                         testing::Values(flush_case{"WhoseWritesReachTheDevice", true, 3072},
+                                         flush_case{"WhoseWritesAreLost", false, 2048}),
+                         [](const testing::TestParamInfo<flush_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ the model after a failure
+
+// The new EBR of a move fails: the model still holds the logical where the
+// disk has it, so that a wipe of the free space beside it, or a creation
+// there, reaches none of its sectors.
+TEST_F(failed_changes, AFailedMoveLeavesNoFreeSpaceOverThePartition) {
+  make(two_logicals);
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  start_engine(journal_off);
+  ASSERT_TRUE(modify(5, {{CMD_OP_START, 32768}}));
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, 32768, 32768, 0));
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  select_at(1, 12288);
+  EXPECT_EQ(engine_query(QUERY_IS_PARTITION), 1u);
+  select_at(1, first_ebr + 1);
+  ASSERT_EQ(engine_query(QUERY_IS_FREE), 1u);
+  EXPECT_EQ(engine_query(QUERY_HOLDER_START) + engine_query(QUERY_HOLDER_SECTORS), 12288u);
+  engine_command(CMD_WIPE, 1);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(image_partitions(image("disk.img")), before);
+  expect_every_partition_whole(before, "a wipe beside the logical");
+  expect_model_as_on_disk("a wipe beside the logical");
+}
+
+// A deletion whose EBR write fails leaves the partition in the model.
+TEST_F(failed_changes, AFailedDeletionLeavesThePartitionInTheModel) {
+  make(two_logicals);
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  start_engine(journal_off);
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, first_ebr, first_ebr, 0));
+  select_partition(1, 6);
+  engine_command(CMD_DELETE, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  EXPECT_EQ(model_partitions(disk_id(1)), before);
+  expect_model_as_on_disk("a deletion");
+}
+
+// ------------------------------------------------------------------ what a prepared operation plans
+
+// Where a copy goes into the MBR or the chain is derived from the target
+// disk as it is without the copy's own planned partition, which the planned
+// state shows while the copy is prepared: the commit derives it from the
+// same disk, and writes what the plan showed.
+TEST_F(failed_changes, ACopyGivenItsDiskIsCommittedAsPlanned) {
+  sfdisk_make(image("disk.img"), 32,
+              "x2 : start=2048, size=60000, type=f\n"
+              "x5 : start=4096, size=8192, type=83\n"
+              "x6 : start=14336, size=8192, type=83\n"
+              "x7 : start=24576, size=8192, type=83\n");
+  mark_partitions();
+  start({"disk.img"}, journal_on);
+  select_partition(1, 6);
+  engine_command(CMD_PREPARE_COPY, 0);
+  engine_command(CMD_OP_DISK, disk_id(1));
+  engine_command(CMD_OP_START, 48707);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_FINISH, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  const std::vector<seen_partition> planned = model_partitions(disk_id(1));
+  const std::vector<walked> planned_walk = model_walk(disk_id(1));
+  commit();
+  EXPECT_EQ(model_partitions(disk_id(1)), planned);
+  EXPECT_EQ(image_partitions(image("disk.img")), planned);
+  EXPECT_EQ(model_walk(disk_id(1)), planned_walk);
+  restart({"disk.img"}, journal_on);
+  EXPECT_EQ(model_partitions(disk_id(1)), planned);
+}
+
+// A hidden state the planned partition's table cannot carry with its type
+// is refused when the operation finishes, as CMD_SET_HIDDEN refuses it of
+// a partition: an MBR without the boot manager's record hides nothing but a
+// FAT or NTFS type, by its type. The plan and the journal stay as they were
+// before the operation.
+struct hidden_plan_case {
+  const char* name;
+  std::function<void(failed_changes&)> prepare;
+};
+
+void PrintTo(const hidden_plan_case& c, std::ostream* os) { *os << c.name; }
+
+class hidden_plans : public failed_changes, public testing::WithParamInterface<hidden_plan_case> {
+ public:
+  using failed_changes::modify;
+  using failed_changes::select_at;
+};
+
+TEST_P(hidden_plans, AreRefusedWhereTheTableCannotCarryThem) {
+  make(two_logicals);
+  start_engine(journal_on);
+  // The logical hidden as its EBR can carry it: type 83 under 0xBB.
+  select_partition(1, 5);
+  engine_command(CMD_SET_HIDDEN, HIDDEN_BY_TYPE);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  const std::vector<walked> walk = model_walk(disk_id(1));
+  GetParam().prepare(*this);
+  const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
+  engine_command(CMD_FINISH, 0);
+  EXPECT_EQ(api_error(), API_ERR_TYPE_REFUSED);
+  // The operation's end is journaled in the finish's place.
+  EXPECT_EQ(engine_query(QUERY_JOURNAL_COUNT), entries + 1);
+  EXPECT_EQ(journal().back().code, CMD_DROP_OPERATION);
+  EXPECT_EQ(model_walk(disk_id(1)), walk);
+  commit();
+  restart({"disk.img" + small_cylinders}, journal_on);
+  EXPECT_EQ(model_walk(disk_id(1)).size(), walk.size());
+  select_partition(1, 5);
+  EXPECT_EQ(engine_query(QUERY_HIDDEN_STATE), HIDDEN_BY_TYPE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, hidden_plans,
+    testing::Values(hidden_plan_case{"AHiddenLogicalMovedIntoTheMbr",
+                                     [](failed_changes& t) {
+                                       auto& test = static_cast<hidden_plans&>(t);
+                                       ASSERT_TRUE(test.modify(5, {{CMD_OP_START, 53248}, {CMD_OP_PRIMARY, 1}}));
+                                     }},
+                    hidden_plan_case{"ACreationInTheMbrHiddenByAZeroedType",
+                                     [](failed_changes& t) {
+                                       static_cast<hidden_plans&>(t).select_at(1, 53248);
+                                       engine_command(CMD_PREPARE_CREATE, 0);
+                                       engine_command(CMD_OP_FS_KIND, 0);
+                                       engine_command(CMD_OP_PRIMARY, 1);
+                                       engine_command(CMD_OP_START, 53248);
+                                       engine_command(CMD_SET_HIDDEN, HIDDEN_BY_ZERO_TYPE);
+                                       ASSERT_EQ(api_error(), API_ERR_NONE);
+                                     }}),
+    [](const testing::TestParamInfo<hidden_plan_case>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ objects a command destroys
+
+// Closing the computer while an operation is prepared drops it, and with
+// it the planned partition the cursor names: nothing reads it afterwards.
+struct prepared_case {
+  const char* name;
+  uint32_t code;
+  uint32_t on;  // the partition it is prepared on; 0: the free space at 53248
+};
+
+void PrintTo(const prepared_case& c, std::ostream* os) { *os << c.name; }
+
+class closed_computers : public failed_changes, public testing::WithParamInterface<prepared_case> {};
+
+TEST_P(closed_computers, ForgetThePlannedPartitionTheCursorNamed) {
+  const prepared_case& c = GetParam();
+  make(two_logicals);
+  start_engine(journal_on);
+  if (c.on)
+    select_partition(1, c.on);
+  else
+    select_at(1, 53248);
+  engine_command(c.code, 0);
+  if (c.code == CMD_PREPARE_MODIFY) engine_command(CMD_OP_START, 53248);
+  engine_command(CMD_OP_FS_KIND, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  engine_command(CMD_SELECT_HOLDER_BY_ID, OPERATION_HOLDER_ID);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  ASSERT_EQ(engine_query(QUERY_IS_PARTITION), 1u);
+  engine_command(CMD_CLOSE_COMPUTER, 0);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_HOLDER), 0u);
+  engine_command(CMD_CREATE_LOCAL_COMPUTER, 0);
+  EXPECT_EQ(engine_query(QUERY_DISK_COUNT), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, closed_computers,
+                         testing::Values(prepared_case{"ACreation", CMD_PREPARE_CREATE, 0},
+                                         prepared_case{"AMove", CMD_PREPARE_MODIFY, 6},
+                                         prepared_case{"ACopy", CMD_PREPARE_COPY, 6}),
+                         [](const testing::TestParamInfo<prepared_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ------------------------------------------------------------------ a restart
+
+// The batch's switch names estimates of the model before the restart: it
+// starts afresh, and the holder walk answers from the disks again.
+TEST_F(failed_changes, ARestartEndsTheBatchView) {
+  make(two_logicals);
+  start_engine(journal_on);
+  engine_command(CMD_BATCH_ACTIVE, 1);
+  ASSERT_EQ(engine_query(QUERY_BATCH_ACTIVE), 1u);
+  restart({"disk.img" + small_cylinders}, journal_on);
+  EXPECT_EQ(engine_query(QUERY_BATCH_ACTIVE), 0u);
+  EXPECT_EQ(model_partitions(disk_id(1)).size(), 3u);
+  select_at(1, 12288);
+  EXPECT_EQ(api_error(), API_ERR_NONE);
+  EXPECT_EQ(engine_query(QUERY_IS_PARTITION), 1u);
+}
+
+// ------------------------------------------------------------------ disk managers
+
+// A disk manager's MBR (its type in the first entry) hides what the disk
+// holds: the engine shows none of the partitions and makes none over them.
+// One of type 55h keeps the real MBR in sector 1; where sector 1 holds no
+// table, the disk is no more readable than behind any other manager's MBR.
+struct manager_case {
+  const char* name;
+  uint8_t type;
+  bool table_in_sector_1;
+};
+
+void PrintTo(const manager_case& c, std::ostream* os) { *os << c.name; }
+
+class disk_managers : public failed_changes, public testing::WithParamInterface<manager_case> {};
+
+TEST_P(disk_managers, KeepTheEngineOffTheDisk) {
+  const manager_case& c = GetParam();
+  make(primary_behind_the_chain);
+  // The manager's entry in the first slot, over the first primary's.
+  write_bytes(image("disk.img"), 0x1BE, entry_bytes(0, c.type, 63, 1985));
+  if (c.table_in_sector_1) write_bytes(image("disk.img"), 512, sector_of(image("disk.img"), 0));
+  for (const uint32_t flags : {journal_off, journal_on}) {
+    start_engine(flags);
+    engine_command(CMD_SELECT_DISK, disk_id(1));
+    EXPECT_EQ(engine_query(QUERY_DISK_OVERLAY_TYPE), c.table_in_sector_1 ? 0u : c.type);
+    EXPECT_TRUE(model_partitions(disk_id(1)).empty());
+    // A creation anywhere, over the partitions the MBR names too.
+    for (const uint32_t at : {2048u, 12288u, 53248u}) {
+      select_at(1, at);
+      engine_command(CMD_PREPARE_CREATE, 0);
+      engine_command(CMD_OP_FS_KIND, 0);
+      engine_command(CMD_OP_START, at);
+      EXPECT_NE(api_error(), API_ERR_NONE) << at;
+      engine_command(CMD_FINISH, 0);
+      EXPECT_NE(api_error(), API_ERR_NONE) << at;
+    }
+    engine_commit();
+    engine_.reset();
+    EXPECT_TRUE(untouched("disk.img"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, disk_managers,
+                         testing::Values(manager_case{"OfType42h", 0x42, false},
+                                         manager_case{"OfType55hWithoutATableInSector1", 0x55, false}),
+                         [](const testing::TestParamInfo<manager_case>& info) { return std::string(info.param.name); });
+
+// With its table in sector 1 the disk is read from there as the partitions
+// that table names, and a creation goes only where none of them lies.
+TEST_F(failed_changes, ADiskManagerWithItsTableInSectorOneIsReadFromThere) {
+  make(primary_behind_the_chain);
+  write_bytes(image("disk.img"), 512, sector_of(image("disk.img"), 0));
+  write_bytes(image("disk.img"), 0x1BE + 48, entry_bytes(0, 0x55, 1, 62));
+  start_engine(journal_off);
+  EXPECT_EQ(model_partitions(disk_id(1)).size(), 3u);
+  select_at(1, 12288);
+  EXPECT_EQ(engine_query(QUERY_IS_PARTITION), 1u);
+}
+
+}  // namespace
