@@ -129,7 +129,9 @@ void repoint_boot_manager(stddisk* target, uint32_t boot_sector) {
   info->flag = target->bios_number;
   owner->set_has_pathvane(true);
   if (table_holder* root = owner->root_table()) root->set_dirty(true);
-  relayout_disk(owner->computer, RELAYOUT_WRITE, owner);
+  // The copy is on the disk by then: a record the disk fails to take leaves
+  // the boot manager where it was, and the operation says so.
+  if (!relayout_disk(owner->computer, RELAYOUT_WRITE, owner)) fail(API_ERR_EXEC_FAILED);
 }
 
 // The model goes back to what the disks hold: the saved copies of their
