@@ -261,5 +261,5 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
   qv_progress_run progress(catalogString(MSG_PASTE_PROGRESS), copy.targetSectors(), &cancel, false);
   if (progress.shown()) progress.showSectorsLeft(copy.sourceSectors());
   const bool copied = copy.run(progress, cancel);
-  return qv_flushDirectWrites(to, target.sector) && copied;
+  return qv_flushDirectWrites(to, target.sector, uint32_t(lastTarget)) && copied;
 }

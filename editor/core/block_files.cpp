@@ -159,5 +159,5 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
                   }
                   return qv_writeSectors(disk, uint32_t(sector), sectors, count);
                 });
-  return qv_flushDirectWrites(disk, target.sector) && read;
+  return qv_flushDirectWrites(disk, target.sector, uint32_t(lastTarget)) && read;
 }

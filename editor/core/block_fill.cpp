@@ -78,5 +78,5 @@ bool qv_fillBlock(const disk_position& block, uint8_t value) {
     return true;
   };
   const bool allFilled = fillAll();
-  return qv_flushDirectWrites(disk, block.previousSector) && allFilled;
+  return qv_flushDirectWrites(disk, block.previousSector, block.sector) && allFilled;
 }

@@ -1013,9 +1013,10 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
 }
 
 // A save whose flush the drive fails (the write reached the kernel's cache,
-// the device did not take it) is a failed save: the box of a failed write,
-// and the sector stays modified in its window with the byte typed, to be
-// saved again. Once the drive takes its flushes again, the save stores it.
+// the device did not take it and lost it) is a failed save: the box of a
+// failed write, and the sector stays modified in its window with the byte
+// typed, to be saved again. Once the drive takes its flushes again, the
+// save stores it.
 class MainWindowFailedFlush : public testgui::OnEachScreen {};
 
 TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified) {
@@ -1032,7 +1033,7 @@ TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified
   ASSERT_TRUE(s->view()->bufferOfCursor()->isModified());
   FXMenuCommand* save = entry(w->editMenu(), S::ID_SAVE_SECTOR);
 
-  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, true));
   std::vector<std::string> said;
   {
     told_boxes user(app, said, std::string("save-whose-flush-failed-") + testgui::depthBits(GetParam()));
@@ -1047,7 +1048,8 @@ TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified
   update(save);
   EXPECT_TRUE(save->isEnabled());
 
-  ASSERT_TRUE(fk_test_fail_flushes(1, false));
+  ASSERT_NE(dd_read(image, 1, 0, 1), "\x11") << "the device lost the write";
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, false));
   told_boxes none(app, said);
   EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
   testgui::pump(app);
