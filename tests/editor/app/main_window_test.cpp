@@ -985,6 +985,25 @@ FXint runUntilClosed(FX::FXApp* app, FX::FXWindow* w, FXuint limit) {
 
 }  // namespace
 
+// The last window closed while a layout of it is still to come (a status
+// text changed just before; the open dialog keeps the program running):
+// the window is not laid out after the close, which freed the tool bar's
+// icons its buttons would measure.
+TEST(MainWindow, TheLastWindowClosedBeforeItsLayoutIsNotLaidOut) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  qv_openDialogCount() = 1;
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  w->recalc();
+  w->handle(w, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+  ASSERT_FALSE(w->id());
+  session.forget(w);
+  EXPECT_EQ(qv_toolbarIcon(qv_icon::Save24), nullptr);
+  EXPECT_FALSE(app->hasChore(w, FX::FXShell::ID_LAYOUT)) << "a layout would measure the icons that went";
+  testgui::pump(app);
+  qv_openDialogCount() = 0;
+}
+
 TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
   GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
