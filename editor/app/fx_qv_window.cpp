@@ -431,6 +431,9 @@ long fx_qv_window::onClose(FX::FXObject*, FX::FXSelector, void*) {
   // Menus, shells and bars go with the window; the switcher writes its
   // settings as it is destroyed.
   destroy();
+  // A layout asked for before the close (a status text that changed) would
+  // measure the tool bar's icons, which the last window frees here.
+  getApp()->removeChore(this, ID_LAYOUT);
   countOut();
   // The window is deleted once the event that closed it is over.
   getApp()->addChore(this, ID_REAP);

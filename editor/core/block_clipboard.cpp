@@ -61,11 +61,19 @@ class sector_copy {
     }
     out_.resize(std::size_t(batch_) * sb_);
     lo_ = hi_ = backward_ ? srcLast_ + 1 : srcFirst_;
+    readLo_ = srcLast_ + 1;
+    readHi_ = srcFirst_;
+    // Where the copy keeps the bytes' places in their sectors, each target
+    // sector it fills whole is one whole source sector.
+    if (sa_ == sb_ && a0_ % sa_ == b0_ % sb_) {
+      wholeFirst_ = (b0_ + sb_ - 1) / sb_;
+      wholeEnd_ = (b0_ + n_) / sb_;
+    }
   }
 
   uint64_t targetSectors() const { return dstLast_ - dstFirst_ + 1; }
   uint64_t sourceSectors() const { return srcLast_ - srcFirst_ + 1; }
-  uint64_t sourceUnread() const { return backward_ ? lo_ - srcFirst_ : srcLast_ + 1 - hi_; }
+  uint64_t sourceUnread() const { return backward_ ? readLo_ - srcFirst_ : srcLast_ + 1 - readHi_; }
 
   // Runs the copy; false at a read or write error or at Cancel.
   bool run(qv_progress_run& progress, const bool& cancel) {
@@ -74,33 +82,64 @@ class sector_copy {
     uint32_t inBatch = 0;
     auto flush = [&]() {
       const uint64_t low = backward_ ? batchStart - inBatch + 1 : batchStart;
-      const uint8_t* from = out_.data() + (backward_ ? std::size_t(batch_ - inBatch) * sb_ : 0);
       const qv_write_order order = backward_ ? qv_write_order::from_end : qv_write_order::forwards;
-      if (!qv_writeSectors(dst_, uint32_t(low), from, inBatch, order)) return false;
-      for (uint32_t i = 0; i < inBatch; ++i) {
-        const uint64_t before = progress.step() ? written / progress.step() : 0;
-        progress.advance(++written);
-        if (progress.shown() && written / progress.step() != before) progress.showSectorsLeft(sourceUnread());
-      }
+      if (!qv_writeSectors(dst_, uint32_t(low), batchAt(inBatch), inBatch, order)) return false;
+      const uint64_t before = written;
+      written += inBatch;
+      progress.advance(written);
+      if (progress.shown() && written / progress.step() != before / progress.step())
+        progress.showSectorsLeft(sourceUnread());
       inBatch = 0;
       return true;
     };
     const uint64_t count = targetSectors();
-    for (uint64_t k = 0; k < count; ++k) {
-      const uint64_t t = backward_ ? dstLast_ - k : dstFirst_ + k;
+    for (uint64_t k = 0; k < count;) {
+      const uint64_t t = targetAt(k);
       if (inBatch == 0) batchStart = t;
-      uint8_t* sector = out_.data() + std::size_t(backward_ ? batch_ - 1 - inBatch : inBatch) * sb_;
-      if (!assemble(t, sector)) return false;
-      ++inBatch;
-      if (inBatch == batch_ || k + 1 == count) {
-        if (!flush()) return false;
-        if (cancel && k + 1 < count) return false;
+      const uint64_t whole = inBatch == 0 ? wholeRunFrom(t, std::min<uint64_t>(batch_, count - k)) : 0;
+      if (whole > 0) {
+        // Read straight into the batch, with no window between.
+        const uint64_t low = backward_ ? t - whole + 1 : t;
+        if (!readSource((a0_ + (low * sb_ - b0_)) / sa_, batchAt(uint32_t(whole)), whole)) return false;
+        inBatch = uint32_t(whole);
+        k += whole;
+      } else {
+        uint8_t* sector = out_.data() + std::size_t(backward_ ? batch_ - 1 - inBatch : inBatch) * sb_;
+        if (!assemble(t, sector)) return false;
+        ++inBatch;
+        ++k;
+        // A batch that a run of whole sectors follows ends before it.
+        if (inBatch < batch_ && k < count && wholeRunFrom(targetAt(k), 1) == 0) continue;
       }
+      if (!flush()) return false;
+      if (cancel && k < count) return false;
     }
     return true;
   }
 
  private:
+  // The k-th target sector in the copy's order.
+  uint64_t targetAt(uint64_t k) const { return backward_ ? dstLast_ - k : dstFirst_ + k; }
+
+  // The start of a batch of `sectors` in the write buffer: batches fill it
+  // from its start forwards and from its end backwards.
+  uint8_t* batchAt(uint32_t sectors) { return out_.data() + (backward_ ? std::size_t(batch_ - sectors) * sb_ : 0); }
+
+  // How many target sectors from t, in the copy's order and at most limit,
+  // are whole sectors of the copy that come whole from source sectors.
+  uint64_t wholeRunFrom(uint64_t t, uint64_t limit) const {
+    if (t < wholeFirst_ || t >= wholeEnd_) return 0;
+    return std::min(limit, backward_ ? t - wholeFirst_ + 1 : wholeEnd_ - t);
+  }
+
+  // Reads count source sectors from first, keeping count of what was read.
+  bool readSource(uint64_t first, uint8_t* into, uint64_t count) {
+    if (!qv_readSectors(src_, uint32_t(first), into, uint32_t(count))) return false;
+    readLo_ = std::min(readLo_, first);
+    readHi_ = std::max(readHi_, first + count);
+    return true;
+  }
+
   // Fills target sector t: its part of the copy from the window, the rest
   // from the disk.
   bool assemble(uint64_t t, uint8_t* sector) {
@@ -136,9 +175,7 @@ class sector_copy {
       lo_ = keepLo;
       if (kept == 0) lo_ = hi_ = needLo;
       const uint64_t count = std::min(capacity_ - (hi_ - lo_), srcLast_ + 1 - hi_);
-      if (count == 0 ||
-          !qv_readSectors(src_, uint32_t(hi_), window_.data() + std::size_t((hi_ - lo_) * sa_), uint32_t(count)))
-        return false;
+      if (count == 0 || !readSource(hi_, window_.data() + std::size_t((hi_ - lo_) * sa_), count)) return false;
       hi_ += count;
     } else {
       // Sectors after the one needed last are done with.
@@ -153,8 +190,7 @@ class sector_copy {
       if (kept == 0) lo_ = hi_ = needHi;
       const uint64_t count = std::min(capacity_ - (hi_ - lo_), lo_ - srcFirst_);
       const std::size_t at = std::size_t(capacity_ - (hi_ - lo_) - count) * sa_;
-      if (count == 0 || !qv_readSectors(src_, uint32_t(lo_ - count), window_.data() + at, uint32_t(count)))
-        return false;
+      if (count == 0 || !readSource(lo_ - count, window_.data() + at, count)) return false;
       lo_ -= count;
     }
     return lo_ <= needLo && hi_ >= needHi;
@@ -169,7 +205,11 @@ class sector_copy {
   uint64_t capacity_ = 0;  // sectors of the window
   std::vector<uint8_t> window_;
   uint64_t lo_ = 0, hi_ = 0;  // the window holds source sectors [lo, hi)
-  uint32_t batch_ = 1;        // target sectors per write
+  uint64_t readLo_, readHi_;  // the source sectors read so far lie in [readLo, readHi)
+  // The target sectors [wholeFirst, wholeEnd) read whole from the source;
+  // none where the copy moves bytes to other places in their sectors.
+  uint64_t wholeFirst_ = 0, wholeEnd_ = 0;
+  uint32_t batch_ = 1;  // target sectors per write
   std::vector<uint8_t> out_;
 };
 
@@ -261,5 +301,5 @@ bool block_clipboard::pasteAcross(const disk_position& target) {
   qv_progress_run progress(catalogString(MSG_PASTE_PROGRESS), copy.targetSectors(), &cancel, false);
   if (progress.shown()) progress.showSectorsLeft(copy.sourceSectors());
   const bool copied = copy.run(progress, cancel);
-  return qv_flushDirectWrites(to, target.sector) && copied;
+  return qv_flushDirectWrites(to, target.sector, uint32_t(lastTarget)) && copied;
 }

@@ -46,7 +46,7 @@ bool eachBatch(FXuint title, uint32_t sectorSize, uint64_t sector, uint64_t skip
     left -= bytes;
     skip = 0;
     sector += count;
-    for (uint32_t i = 0; i < count; ++i) progress.advance(++done);
+    progress.advance(done += count);
   }
   return true;
 }
@@ -159,5 +159,5 @@ bool qv_readBlockFromFile(const FXString& fileName, const disk_position& target,
                   }
                   return qv_writeSectors(disk, uint32_t(sector), sectors, count);
                 });
-  return qv_flushDirectWrites(disk, target.sector) && read;
+  return qv_flushDirectWrites(disk, target.sector, uint32_t(lastTarget)) && read;
 }

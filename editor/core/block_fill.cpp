@@ -44,9 +44,7 @@ bool qv_fillBlock(const disk_position& block, uint8_t value) {
   bool cancel = false;
   qv_progress_run progress(catalogString(MSG_FILL_PROGRESS), total, &cancel);
   uint64_t done = 0;
-  auto written = [&](uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i) progress.advance(++done);
-  };
+  auto written = [&](uint64_t count) { progress.advance(done += count); };
   // A sector the block covers only in part keeps the bytes outside it.
   auto fillPart = [&](uint32_t sector, uint32_t from, uint32_t to) {
     if (!qv_readSectors(disk, sector, partial.data(), 1)) return false;
@@ -78,5 +76,5 @@ bool qv_fillBlock(const disk_position& block, uint8_t value) {
     return true;
   };
   const bool allFilled = fillAll();
-  return qv_flushDirectWrites(disk, block.previousSector) && allFilled;
+  return qv_flushDirectWrites(disk, block.previousSector, block.sector) && allFilled;
 }

@@ -28,9 +28,12 @@ qv_progress_run::~qv_progress_run() {
 }
 
 void qv_progress_run::advance(uint64_t finished) {
-  if (!shown_ || finished == 0 || finished % step_ != 0) return;
-  user_.stepProgress();
-  if (textEachStep_) user_.showSectorsLeft(finished < units_ ? units_ - finished : 0);
+  if (!shown_ || finished <= done_) return;
+  for (uint64_t at = (done_ / step_ + 1) * step_; at <= finished; at += step_) {
+    user_.stepProgress();
+    if (textEachStep_) user_.showSectorsLeft(at < units_ ? units_ - at : 0);
+  }
+  done_ = finished;
 }
 
 void qv_progress_run::showSectorsLeft(uint64_t sectorsLeft) {

@@ -25,7 +25,9 @@ class qv_progress_run {
   bool shown() const { return shown_; }
   // Units per bar step; 0 when no progress is shown.
   uint64_t step() const { return step_; }
-  // After each unit: finished is the count of units done so far.
+  // After each unit, or each batch of them: finished is the count of units
+  // done so far. The bar takes every step the units since the last call
+  // crossed.
   void advance(uint64_t finished);
   // "{n} sectors left", when the progress is shown.
   void showSectorsLeft(uint64_t sectorsLeft);
@@ -36,4 +38,5 @@ class qv_progress_run {
   uint64_t step_;
   bool textEachStep_;
   bool shown_;
+  uint64_t done_ = 0;  // the units finished at the last advance
 };

@@ -91,7 +91,8 @@ bool qv_searchBlock(disk_position* found, const disk_position& start, uint32_t l
       return true;
     }
 
-    for (uint32_t i = 0; i < fresh; ++i) progress.advance(++searched);
+    searched += fresh;
+    progress.advance(searched);
     if (progress.shown() && (searched - fresh) / text_interval != searched / text_interval)
       progress.showSectorsLeft(total - searched);
     if (cancel) return false;

@@ -97,6 +97,17 @@ void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count) {
   if (otherNameDropped) qv_redrawAllViews();
 }
 
+void qv_forgetFailedWrite(stddisk* disk, uint32_t first, uint32_t count) {
+  if (!disk || count == 0) return;
+  for (ptr_list_iterator it(qv_sectorBuffers()); it.valid(); it.next()) {
+    auto* buffer = it.currentAs<sector_buffer>();
+    if (buffer->disk() == disk && buffer->sector() >= first && buffer->sector() - first < count && buffer->isModified())
+      buffer->rereadDiskData();
+  }
+  qv_dropWrittenSectors(disk, first, count);
+  qv_redrawAllViews();
+}
+
 bool qv_releaseSectorBuffer(ptr_list& list, const disk_position& pos, bool release) {
   for (ptr_list_iterator it(list); it.valid(); it.next()) {
     auto* buffer = it.currentAs<sector_buffer>();

@@ -51,6 +51,14 @@ sector_buffer* qv_bufferOnArrival(const disk_position& pos);
 // engine/model/other_names.h). When another name dropped one, every view is
 // redrawn, so that its windows show what the disk now holds.
 void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count);
+// After a write or a flush of count sectors from first on disk that failed:
+// nothing read of them since the write is taken for what the disk holds,
+// since the kernel may keep bytes there that its write-back lost. The
+// cached copies without unsaved edits are dropped as after any write
+// (qv_dropWrittenSectors), to be read from the device again; a copy with
+// edits keeps them over its disk data read again
+// (sector_buffer::rereadDiskData). Every view is redrawn.
+void qv_forgetFailedWrite(stddisk* disk, uint32_t first, uint32_t count);
 // Finds the buffer of pos's disk and current sector; with release lowers its
 // count and deletes it when the count reaches zero, without release deletes
 // it at once. A buffer with unsaved edits is never deleted here: true when

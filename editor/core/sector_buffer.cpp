@@ -4,6 +4,7 @@
 #include "editor/core/buffer_list.h"
 #include "editor/core/disk_position.h"
 #include "editor/core/fat_entry_kinds.h"
+#include "editor/core/sector_view.h"
 #include "editor/core/undo_record.h"
 #include "engine/model/disk.h"
 
@@ -25,9 +26,13 @@ sector_buffer::~sector_buffer() = default;
 
 bool sector_buffer::read() {
   disk_data_.reset(new uint8_t[size_]());
-  uint32_t done = 0;
-  readable_ = disk_ && disk_->transfer(IO_READ, sector_, disk_data_.get(), 1, &done) && done == 1;
+  readable_ = readSector(disk_data_.get());
   return readable_;
+}
+
+bool sector_buffer::readSector(uint8_t* into) const {
+  uint32_t done = 0;
+  return disk_ && disk_->transfer(IO_READ, sector_, into, 1, &done) && done == 1;
 }
 
 const uint8_t* sector_buffer::data() {
@@ -203,8 +208,33 @@ bool sector_buffer::writeBack() {
   const bool written = disk_->transfer(IO_WRITE, sector_, copy_.get(), 1, &done) && done == 1;
   // The disk's other names show the sector too: whatever reached the disk
   // is what they read from now on.
-  qv_dropWrittenSectors(disk_, sector_, 1);
+  if (written)
+    qv_dropWrittenSectors(disk_, sector_, 1);
+  else
+    forgetFailedWrite();
   return written;
+}
+
+void sector_buffer::forgetFailedWrite() {
+  rereadDiskData();
+  qv_dropWrittenSectors(disk_, sector_, 1);
+  qv_redrawAllViews();
+}
+
+bool sector_buffer::rereadDiskData() {
+  if (!disk_data_) return true;  // nothing read to stand corrected
+  std::unique_ptr<uint8_t[]> now(new uint8_t[size_]());
+  if (!readSector(now.get())) return false;
+  if (copy_) {
+    for (uint32_t i = 0; i < size_; ++i)
+      if (copy_[i] == disk_data_[i]) copy_[i] = now[i];
+    for (ptr_list_iterator it(undo_); it.valid(); it.next())
+      it.currentAs<undo_record>()->rebase(disk_data_.get(), now.get(), size_);
+  }
+  disk_data_ = std::move(now);
+  readable_ = true;
+  forgetCharStarts();
+  return true;
 }
 
 bool sector_buffer::commit() { return qv_commitBuffers({this}) == nullptr; }
@@ -223,10 +253,13 @@ sector_buffer* qv_commitBuffers(const std::vector<sector_buffer*>& buffers) {
   };
   sector_buffer* kept = nullptr;
   for (std::size_t i = 0; i < written; ++i) {
-    if (reached(buffers[i]->disk()))
-      buffers[i]->discard();
-    else if (!kept)
-      kept = buffers[i];
+    sector_buffer* buffer = buffers[i];
+    if (reached(buffer->disk())) {
+      buffer->discard();
+      continue;
+    }
+    buffer->forgetFailedWrite();
+    if (!kept) kept = buffer;
   }
   if (!kept && written < buffers.size()) kept = buffers[written];
   return kept;

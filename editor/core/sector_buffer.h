@@ -92,11 +92,25 @@ class sector_buffer : public qv_object {
   // (qv_dropWrittenSectors). false when the copy could not be written (disk
   // without the access flag, a failed write, or a failed flush, which lost
   // the write on its way to the device): the copy and its undo records are
-  // kept.
+  // kept, over the disk data as the disk holds it after the failure
+  // (forgetFailedWrite).
   bool commit();
   // The write of commit alone: the modified copy goes to the disk, and the
   // buffer keeps everything. true when there is no copy to write.
   bool writeBack();
+  // Reads the disk data again: after a write or a flush of the sector that
+  // failed, what was read before need not be what the disk holds. The bytes
+  // of the modified copy that the user did not change, and those of the
+  // undo records' old values that were the disk's, take the bytes read
+  // now, so that the edits stay the user's alone over what the disk holds.
+  // false, with everything kept, when the sector cannot be read.
+  bool rereadDiskData();
+  // After a write or a flush of the sector that failed (the kernel may keep
+  // bytes there that its write-back lost): the disk data is read again, the
+  // copies of the sector on the disk's other names are dropped
+  // (qv_dropWrittenSectors), and every view is redrawn. qv_forgetFailedWrite
+  // does the same for a run of sectors.
+  void forgetFailedWrite();
 
   // Stores the kind of each directory entry of the sector's data in the
   // view-state integers.
@@ -107,6 +121,7 @@ class sector_buffer : public qv_object {
 
  private:
   bool read();
+  bool readSector(uint8_t* into) const;
   bool editable(uint32_t offset, uint64_t width);
   bool storeValue(const disk_position& cursor, uint32_t offset, uint64_t value, unsigned width, bool force);
   void forgetCharStarts() { map_named_ = false; }
@@ -128,7 +143,7 @@ class sector_buffer : public qv_object {
 
 // Commits the buffers as one save: each modified copy is written in turn,
 // up to the first that fails, then each disk written is flushed once. A
-// buffer whose write or whose disk's flush failed keeps its edits; the
-// others are committed. Answers the first buffer that kept its edits (the
+// buffer whose write or whose disk's flush failed keeps its edits (over its
+// disk data read again); the others are committed. Answers the first buffer that kept its edits (the
 // one to tell the user about), or null when all were committed.
 sector_buffer* qv_commitBuffers(const std::vector<sector_buffer*>& buffers);

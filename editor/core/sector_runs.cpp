@@ -83,16 +83,23 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
   // Every sector of the run may have been written, also by a device that
   // took part of a failing run: each is read again on next use, under
   // every name of the disk; edits made meanwhile stay with their buffer.
-  qv_dropWrittenSectors(disk, first, count);
-  if (written) return true;
+  if (written) {
+    qv_dropWrittenSectors(disk, first, count);
+    return true;
+  }
+  qv_forgetFailedWrite(disk, first, count);
   const uint64_t end = uint64_t(first) + count;
   if (done >= count) done = 0;
   qv_coreUser().writeError(disk, uint32_t(fromEnd ? end - 1 - done : uint64_t(first) + done));
   return false;
 }
 
-bool qv_flushDirectWrites(stddisk* disk, uint32_t first) {
+bool qv_flushDirectWrites(stddisk* disk, uint32_t first, uint32_t last) {
   if (!disk || disk->flush()) return true;
+  // What was read of the sectors while the operation ran (a window drawn
+  // meanwhile reads the sector it shows) came from the kernel's cache, which
+  // the device did not take.
+  if (last >= first) qv_forgetFailedWrite(disk, first, last - first + 1);
   qv_coreUser().writeError(disk, first);
   return false;
 }

@@ -29,20 +29,21 @@ bool qv_readSectorsUntilError(stddisk* disk, uint32_t first, uint8_t* destinatio
 enum class qv_write_order { forwards, from_end };
 
 // Writes count sectors from source to the disk at first and drops the
-// cached buffers of the sectors it wrote, so that they are read again.
+// cached buffers of the sectors it wrote, so that they are read again (a
+// failed write as qv_forgetFailedWrite says).
 // false when a sector could not be written: the write error names it, and
 // nothing after it in the order of the write was written (the sectors
 // before it were).
 bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint32_t count,
                      qv_write_order order = qv_write_order::forwards);
 
-// Ends a block operation's direct writes to the disk, however it ended
-// (the sectors written before a failure or Cancel stay written): flushes
-// the disk, so that what they wrote is on the device when the operation is
-// over. A flush that fails is a write that failed: the write error names
-// first, the first sector the operation writes. true when the flush
-// succeeded.
-bool qv_flushDirectWrites(stddisk* disk, uint32_t first);
+// Ends a block operation's direct writes to the disk over the sectors
+// first..last, however it ended (the sectors written before a failure or
+// Cancel stay written): flushes the disk, so that what they wrote is on the
+// device when the operation is over. A flush that fails is a write that
+// failed over them all (qv_forgetFailedWrite): the write error names first,
+// the first sector the operation writes. true when the flush succeeded.
+bool qv_flushDirectWrites(stddisk* disk, uint32_t first, uint32_t last);
 
 // Before a direct write over the sectors first..last: when any of them has
 // unsaved edits in the sector cache, the save prompt asks once about all of

@@ -77,6 +77,7 @@ class fx_qv_hex::row_painter {
     UChar32 ch = ' ';
     FX::FXColor fg = 0;
     FX::FXColor bg = 0;
+    bool framed = false;  // a frame of the view's background colour inside the cell
   };
 
   row_painter(fx_qv_hex& view, FXDCWindow* dc, const hex_layout& layout)
@@ -99,6 +100,11 @@ class fx_qv_hex::row_painter {
       dc_->setForeground(cells_[i].bg);
       dc_->fillRectangle(x0 + FXint(i) * W, y, FXint(j - i) * W, H);
       i = j;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!cells_[i].framed) continue;
+      dc_->setForeground(view_.getBackColor());
+      dc_->drawRectangle(x0 + FXint(i) * W, y, W - 1, H - 1);
     }
     const FXint end = x0 + FXint(n) * W;
     if (end < right) {
@@ -465,7 +471,13 @@ void fx_qv_hex::paint(FXDCWindow* dc, const FX::FXRectangle& rect) {
 
       if (cursorHere && cursor->offset == offset) {
         row_painter::cell& c = cursor->pane == PANE_HEX ? row.at(hexCell + (cursor->nibble == NIBBLE_LOW ? 1 : 0)) : ch;
-        std::swap(c.fg, c.bg);
+        // Inverted on the block, the cursor's cell would read as a byte
+        // outside it (the character pane has no second digit to show the
+        // band): there it keeps the block's colours, framed.
+        if (marked)
+          c.framed = true;
+        else
+          std::swap(c.fg, c.bg);
       }
     }
     row.draw(x0, y, right, font->font);

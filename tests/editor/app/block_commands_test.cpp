@@ -33,6 +33,7 @@
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
 #include "engine/support/image_files.h"
+#include "engine/support/loop_device.h"
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 #include "platform/dialogs/FXZMessageBox.h"
@@ -47,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -92,6 +94,13 @@ class block_session {
     testgui::pump(app_);
     qv_blockClipboard().clear();
     qv_stopEncodings();
+  }
+
+  // The engine started again over other drives (FRIMLOK_DISKS's form);
+  // close the windows on the old ones first.
+  void restartOver(const std::string& disks) {
+    engine_.reset();
+    engine_ = std::make_unique<engine_over_images>(disks);
   }
 
   std::string path(int drive) const { return dir_.file("disk" + std::to_string(drive) + ".img"); }
@@ -516,6 +525,108 @@ TEST_P(BlockCommands, AFileOfFourGibibytesIsRefusedWithoutAQuestion) {
 }  // namespace
 
 namespace {
+
+// A device whose write-back fails takes a save and a fill into the
+// kernel's cache and fails at their flush: the drives' test hook on an
+// image, and a loop device over a full tmpfs where loop devices can be
+// made. After the failed save and its undo, sector 1000 read again shows
+// what the device holds; after the failed fill of sectors 900-1300, so do
+// the sector the window showed while the fill ran (drawn then) and one it
+// comes to afterwards. Once the device takes writes again, a save of one
+// typed byte writes that byte alone.
+TEST_P(BlockCommands, AfterAFailedWriteBackTheWindowShowsWhatTheDeviceHolds) {
+  GUI_APP(app, GetParam());
+  const std::string depth = testgui::depthBits(GetParam());
+  tool_temp_dir dir;
+  loop_device_out_of_room loop(dir.file("full"), 64 << 20);
+  block_session session(app);
+  struct device_case {
+    std::string name, disks, image;
+    std::function<void(bool)> failing;
+  };
+  std::vector<device_case> devices = {
+      {"hook", session.path(1), session.path(1), [](bool on) { ASSERT_TRUE(fk_test_lose_unflushed_writes(1, on)); }}};
+  if (loop.ok())
+    devices.push_back({"loop-device", loop.path(), loop.image(), [&loop](bool on) {
+                         if (!on) {
+                           ASSERT_TRUE(loop.make_room());
+                         }
+                       }});
+  else
+    std::cout << "no loop device over a full tmpfs here: " << loop.why() << "\n";
+  for (const device_case& device : devices) {
+    SCOPED_TRACE(device.name);
+    session.restartOver(device.disks);
+    const std::string held = dd_read(device.image, SS, 900, 401);
+    auto heldSector = [&](uint32_t sector) { return held.substr(std::size_t(sector - 900) * SS, SS); };
+    auto shown = [](qv_switcher* s) {
+      return std::string(reinterpret_cast<const char*>(s->view()->bufferOfCursor()->data()), SS);
+    };
+    device.failing(true);
+    fx_qv_window* w = session.open(1, 0, 16384, 1000);
+    qv_switcher* s = w->switcher();
+    const std::string write_error_at_1000 = "Write error\nAbsolute sector 1,000 (cylinder 0, head 15, sector 56)";
+    const std::string write_error_at_900 = "Write error\nAbsolute sector 900 (cylinder 0, head 14, sector 19)";
+
+    typeKeys(s->view()->getWindow(), "11");
+    {
+      box_answers boxes(app, {MSGBOX_OK});
+      command(s, S::ID_SAVE_SECTOR);
+      EXPECT_EQ(boxes.said, std::vector<std::string>{write_error_at_1000});
+    }
+    // One undo for each digit typed.
+    command(s, S::ID_UNDO);
+    command(s, S::ID_UNDO);
+    EXPECT_FALSE(offered(s, S::ID_SAVE_SECTOR));
+    moveCursor(s, 1001, 0);
+    moveCursor(s, 1000, 0);
+    EXPECT_EQ(shown(s), heldSector(1000)) << "read again: what the device holds";
+    testgui::settle(app);
+    screenshot(app, "failed-save-undone-" + device.name + "-" + depth);
+
+    markBlock(s, 1300, SS - 1, 900, 0);
+    bool drawnWhileFilling = false;
+    acting_progress drawing(1, [&] {
+      FX::FXWindow* view = s->view()->getWindow();
+      view->update();
+      view->repaint();
+      drawnWhileFilling = qv_bufferAt(s->disk(), 900) && qv_bufferAt(s->disk(), 900)->diskData();
+    });
+    {
+      modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+        auto* fill = static_cast<qv_fill_dlg*>(d);
+        typeInto(fill->valueField(), "0x11");
+        fill->handle(fill, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+      });
+      box_answers boxes(app, {MSGBOX_YES, MSGBOX_OK});
+      command(s, S::ID_FILL);
+      EXPECT_EQ(boxes.said, (std::vector<std::string>{cannot_undo, write_error_at_900}));
+    }
+    EXPECT_TRUE(drawnWhileFilling);
+    ASSERT_EQ(s->cursor().sector, 900u);
+    EXPECT_EQ(shown(s), heldSector(900)) << "the sector drawn while the fill ran";
+    testgui::settle(app);
+    screenshot(app, "failed-fill-" + device.name + "-" + depth);
+    moveCursor(s, 1004, 0);
+    EXPECT_EQ(shown(s), heldSector(1004)) << "a sector come to afterwards";
+
+    device.failing(false);
+    moveCursor(s, 1000, 16);
+    typeKeys(s->view()->getWindow(), "22");
+    {
+      box_answers boxes(app, {MSGBOX_OK});
+      command(s, S::ID_SAVE_SECTOR);
+      EXPECT_EQ(boxes.said, std::vector<std::string>{});
+    }
+    std::string saved = held;
+    saved[100 * SS + 16] = '\x22';
+    EXPECT_TRUE(dd_read(device.image, SS, 900, 401) == saved) << "the byte typed alone";
+    testgui::requestClose(w);
+    testgui::pump(app);
+    session.forget(w);
+  }
+  session.restartOver(session.path(1));
+}
 
 // A block over a sector that cannot be read goes to the file up to that
 // sector, and the error names it.

@@ -985,6 +985,25 @@ FXint runUntilClosed(FX::FXApp* app, FX::FXWindow* w, FXuint limit) {
 
 }  // namespace
 
+// The last window closed while a layout of it is still to come (a status
+// text changed just before; the open dialog keeps the program running):
+// the window is not laid out after the close, which freed the tool bar's
+// icons its buttons would measure.
+TEST(MainWindow, TheLastWindowClosedBeforeItsLayoutIsNotLaidOut) {
+  GUI_APP(app, testgui::Screen::Depth24);
+  editor_session session(app);
+  qv_openDialogCount() = 1;
+  fx_qv_window* w = session.open(1, 0, disk_sectors, 0);
+  w->recalc();
+  w->handle(w, FXSEL(FX::SEL_CLOSE, 0), nullptr);
+  ASSERT_FALSE(w->id());
+  session.forget(w);
+  EXPECT_EQ(qv_toolbarIcon(qv_icon::Save24), nullptr);
+  EXPECT_FALSE(app->hasChore(w, FX::FXShell::ID_LAYOUT)) << "a layout would measure the icons that went";
+  testgui::pump(app);
+  qv_openDialogCount() = 0;
+}
+
 TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
   GUI_APP(app, testgui::Screen::Depth24);
   editor_session session(app);
@@ -1013,9 +1032,10 @@ TEST(MainWindow, ClosingTheLastWindowEndsTheProgram) {
 }
 
 // A save whose flush the drive fails (the write reached the kernel's cache,
-// the device did not take it) is a failed save: the box of a failed write,
-// and the sector stays modified in its window with the byte typed, to be
-// saved again. Once the drive takes its flushes again, the save stores it.
+// the device did not take it and lost it) is a failed save: the box of a
+// failed write, and the sector stays modified in its window with the byte
+// typed, to be saved again. Once the drive takes its flushes again, the
+// save stores it.
 class MainWindowFailedFlush : public testgui::OnEachScreen {};
 
 TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified) {
@@ -1032,7 +1052,7 @@ TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified
   ASSERT_TRUE(s->view()->bufferOfCursor()->isModified());
   FXMenuCommand* save = entry(w->editMenu(), S::ID_SAVE_SECTOR);
 
-  ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, true));
   std::vector<std::string> said;
   {
     told_boxes user(app, said, std::string("save-whose-flush-failed-") + testgui::depthBits(GetParam()));
@@ -1047,7 +1067,8 @@ TEST_P(MainWindowFailedFlush, TheSaveShowsTheWriteErrorAndKeepsTheSectorModified
   update(save);
   EXPECT_TRUE(save->isEnabled());
 
-  ASSERT_TRUE(fk_test_fail_flushes(1, false));
+  ASSERT_NE(dd_read(image, 1, 0, 1), "\x11") << "the device lost the write";
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, false));
   told_boxes none(app, said);
   EXPECT_EQ(key(w, FX::KEY_s, FX::CONTROLMASK), 1);
   testgui::pump(app);

@@ -191,6 +191,8 @@ TEST_F(block_paste, AcrossSectorsEqualsTheSourceMovedInMemory) {
       {"300 sectors one sector later", 100, 3, 399, 2, 101, 3},
       {"300 sectors one sector earlier", 100, 3, 399, 2, 99, 100},
       {"300 sectors into themselves, half a sector on", 100, 0, 399, S - 1, 100, 256},
+      {"300 sectors one sector earlier, each byte at its offset", 100, 3, 399, 2, 99, 3},
+      {"250 whole sectors onto an apart target", 10, 0, 259, S - 1, 300, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -289,8 +289,9 @@ TEST(sector_buffer, FailingCommitKeepsTheCopyAndItsUndoRecords) {
 }
 
 // A save is done when the drive has the sector: the write is followed by
-// one flush of the drive. A flush the drive fails is a failed save that
-// keeps the copy and its undo records, and the next save tries again.
+// one flush of the drive. A flush the drive fails, losing the write, is a
+// failed save that keeps the copy and its undo records, and the next save
+// tries again.
 TEST(sector_buffer, CommitFlushesTheDriveAndAFailedFlushKeepsTheEdits) {
   image_drives drives({"disk.img"}, image_bytes);
   disk_w* d = drives.disk(1);
@@ -299,13 +300,14 @@ TEST(sector_buffer, CommitFlushesTheDriveAndAFailedFlushKeepsTheEdits) {
   ASSERT_TRUE(b.setByte(at(d, 3, 0), 0, uint8_t(~original[0]), true));
   const std::string edited = data_of(b);
   const uint32_t flushes = fk_test_flush_count(d->drive_index);
-  ASSERT_TRUE(fk_test_fail_flushes(d->drive_index, true));
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(d->drive_index, true));
   EXPECT_FALSE(b.commit());
   EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 1);
   EXPECT_EQ(b.undoCount(), 1u);
   EXPECT_EQ(data_of(b), edited);
   EXPECT_TRUE(b.isByteModified(0));
-  ASSERT_TRUE(fk_test_fail_flushes(d->drive_index, false));
+  EXPECT_EQ(drives.sector("disk.img", S, 3), original);
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(d->drive_index, false));
   EXPECT_TRUE(b.commit());
   EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 2);
   EXPECT_EQ(b.undoCount(), 0u);
@@ -315,27 +317,100 @@ TEST(sector_buffer, CommitFlushesTheDriveAndAFailedFlushKeepsTheEdits) {
   EXPECT_EQ(fk_test_flush_count(d->drive_index), flushes + 2);
 }
 
+// After a failed save the sector's disk bytes are what the device holds,
+// read again: a device that lost the write, and one that took it though
+// its flush failed, each holding other bytes than were read before (the
+// image changed at bytes 5 and 10 under the buffer). The bytes typed stay;
+// every other byte, in the copy and in what Undo gives back, is the
+// device's, and the next save writes only the bytes typed.
+TEST(sector_buffer, AFailedSaveKeepsTheTypedBytesOverWhatTheDeviceHolds) {
+  struct device_case {
+    const char* name;
+    bool (*fail)(uint32_t drive, bool on);
+    bool keeps_write;  // the device holds what was written
+  };
+  const device_case cases[] = {{"write-back lost", fk_test_lose_unflushed_writes, false},
+                               {"flush failed after the write", fk_test_fail_flushes, true}};
+  for (const device_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image_drives drives({"disk.img"}, image_bytes);
+    disk_w* d = drives.disk(1);
+    sector_buffer b(d, 3);
+    const std::string read = data_of(b);
+    const uint8_t typed = uint8_t(~read[0]);
+    const uint16_t word = uint16_t(~(uint8_t(read[4]) | uint8_t(read[5]) << 8));
+    ASSERT_TRUE(b.setByte(at(d, 3, 0), 0, typed, true));
+    ASSERT_TRUE(b.setWord(at(d, 3, 4), 4, word, true));
+    dd_write(drives.path("disk.img"), 1, 3 * S + 5, std::string(1, char(~read[5] ^ 0x0F)));
+    dd_write(drives.path("disk.img"), 1, 3 * S + 10, std::string(1, char(~read[10])));
+    auto withTyped = [&](std::string bytes) {
+      bytes[0] = char(typed);
+      bytes[4] = char(word & 0xFF);
+      bytes[5] = char(word >> 8);
+      return bytes;
+    };
+    const std::string held = drives.sector("disk.img", S, 3);
+
+    ASSERT_TRUE(c.fail(1, true));
+    EXPECT_FALSE(b.commit());
+    ASSERT_TRUE(c.fail(1, false));
+    const std::string device = drives.sector("disk.img", S, 3);
+    EXPECT_EQ(device, c.keeps_write ? withTyped(read) : held);
+    ASSERT_NE(b.diskData(), nullptr);
+    EXPECT_EQ(bytes_of(b.diskData(), S), device) << "the disk data is the device's";
+    EXPECT_EQ(data_of(b), withTyped(device));
+    EXPECT_EQ(b.undoCount(), 2u);
+    EXPECT_EQ(b.isByteModified(0), !c.keeps_write);
+    EXPECT_EQ(b.isByteModified(5), !c.keeps_write);
+    EXPECT_FALSE(b.isByteModified(10));
+
+    disk_position cursor = at(d, 3, 0);
+    ASSERT_TRUE(b.undoLast(cursor));
+    ASSERT_TRUE(b.undoLast(cursor));
+    EXPECT_EQ(data_of(b), device) << "what Undo gives back is the device's too";
+    ASSERT_TRUE(b.setByte(at(d, 3, 0), 0, typed, true));
+    EXPECT_TRUE(b.commit());
+    std::string saved = device;
+    saved[0] = char(typed);
+    EXPECT_EQ(drives.sector("disk.img", S, 3), saved);
+  }
+}
+
 // A loop device whose image has no room left: the write goes into the
 // kernel's cache and succeeds, the write-back fails, and only the flush
 // tells. The save is a failed one with the edits kept, and the image never
-// got the byte.
+// got the byte. Undone and read again, the sector is what the device
+// holds; once there is room, a save of another byte writes that byte
+// alone, into its sector and the others of its page in the kernel's cache.
 TEST(sector_buffer, ASaveWhoseWriteBackFailsIsAFailedSave) {
   tool_temp_dir dir;
   loop_device_out_of_room loop(dir.file("full"), 64 << 20);
   if (!loop.ok()) GTEST_SKIP() << "no loop device over a full tmpfs here: " << loop.why();
+  std::string saved(S, '\0');
+  saved[16] = '\x22';
   {
     local_drives drives(loop.path());
     ASSERT_EQ(drives.count(), 1u) << drives.scan_messages();
     disk_w* d = drives.disk(1);
     ASSERT_TRUE(d->exclusive);
-    sector_buffer b(d, 0);
-    ASSERT_TRUE(b.setByte(at(d, 0, 0), 0, 0x11, true));
+    sector_buffer b(d, 1000);
+    ASSERT_TRUE(b.setByte(at(d, 1000, 0), 0, 0x11, true));
     EXPECT_FALSE(b.commit());
     EXPECT_EQ(b.undoCount(), 1u);
     EXPECT_EQ(b.data()[0], 0x11);
     EXPECT_TRUE(b.isByteModified(0));
+    disk_position cursor = at(d, 1000, 1);
+    ASSERT_TRUE(b.undoLast(cursor));
+    EXPECT_EQ(data_of(b), std::string(S, '\0'));
+
+    sector_buffer again(d, 1000);
+    EXPECT_EQ(data_of(again), std::string(S, '\0')) << "read again: the device's";
+    ASSERT_TRUE(loop.make_room());
+    ASSERT_TRUE(again.setByte(at(d, 1000, 16), 16, 0x22, true));
+    EXPECT_TRUE(again.commit());
   }
-  EXPECT_EQ(dd_read(loop.image(), S, 0, 1), std::string(S, '\0'));
+  EXPECT_EQ(dd_read(loop.image(), S, 1000, 1), saved);
+  EXPECT_EQ(dd_read(loop.image(), S, 1001, 7), std::string(7 * S, '\0'));
 }
 
 // Sectors saved together (before a block operation overwrites them, at the

@@ -12,10 +12,12 @@
 #include "editor/support/editor_fixture.h"
 #include "editor/support/recorded_report.h"
 #include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/loop_device.h"
 
 #include <functional>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,64 @@ TEST_P(direct_writes, EndWithOneFlushOfTheDrive) {
   EXPECT_EQ(report.said, std::vector<std::string>{"write " + std::to_string(c.first)});
 }
 
+namespace {
+
+// Plays the windows drawn while a block operation's progress runs: at each
+// step the sectors they show are read, as their paint reads them.
+class painting_progress : public stand_in_user {
+ public:
+  explicit painting_progress(std::vector<sector_buffer*> shown) : shown_(std::move(shown)) {}
+  void stepProgress() override {
+    stand_in_user::stepProgress();
+    for (sector_buffer* buffer : shown_) buffer->data();
+    ++steps;
+  }
+
+  int steps = 0;
+
+ private:
+  std::vector<sector_buffer*> shown_;
+};
+
+}  // namespace
+
+// A flush that loses what the operation wrote, as a device whose write-back
+// fails: a sector it wrote that windows on both names of the disk showed
+// while it ran (read from what the kernel then held) shows what the device
+// holds afterwards, and a later save of one byte of it writes that byte
+// alone.
+TEST_P(direct_writes, AfterAFlushThatLostThemTheSectorsShownAreTheDevices) {
+  const direct_write_case& c = GetParam();
+  image_drives drives({"disk.img", "link.img"}, uint64_t(long_disk) * S, [](const tool_temp_dir& dir) {
+    ::unlink(dir.file("link.img").c_str());
+    ASSERT_EQ(::link(dir.file("disk.img").c_str(), dir.file("link.img").c_str()), 0);
+  });
+  make_image(drives.path("block.bin"), file_sectors * S);
+  disk_w* d = drives.disk(1);
+  disk_w* other = drives.disk(2);
+  ASSERT_FALSE(other->exclusive);
+  const uint32_t sector = c.first + 1;
+  const std::string held = drives.sector("disk.img", S, sector);
+  sector_buffer* shown = qv_bufferForPosition(at(d, sector, 0));
+  sector_buffer* shownElsewhere = qv_bufferForPosition(at(other, sector, 0));
+  recorded_report report;
+  painting_progress painting({shown, shownElsewhere});
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, true));
+  EXPECT_FALSE(c.run(d, drives.path("block.bin")));
+  ASSERT_TRUE(fk_test_lose_unflushed_writes(1, false));
+  EXPECT_GT(painting.steps, 0);
+  EXPECT_EQ(report.said, std::vector<std::string>{"write " + std::to_string(c.first)});
+  ASSERT_EQ(drives.sector("disk.img", S, sector), held) << "the device lost the writes";
+  EXPECT_EQ(bytes_of(shown->data(), S), held);
+  EXPECT_EQ(bytes_of(shownElsewhere->data(), S), held) << "under the other name too";
+
+  std::string saved = held;
+  saved[16] = char(~held[16]);
+  ASSERT_TRUE(shown->setByte(at(d, sector, 16), 16, uint8_t(saved[16]), true));
+  EXPECT_TRUE(shown->commit());
+  EXPECT_EQ(drives.sector("disk.img", S, sector), saved);
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockOperations, direct_writes,
                          testing::Values(direct_write_case{"Fill",
                                                            [](disk_w* d, const std::string&) {
@@ -142,6 +202,40 @@ INSTANTIATE_TEST_SUITE_P(BlockOperations, direct_writes,
                          [](const testing::TestParamInfo<direct_write_case>& info) {
                            return std::string(info.param.name);
                          });
+
+// A fill across sectors 900-1300 of a loop device whose write-back fails
+// (its image has no room): the fill fails at its flush and the image keeps
+// its zeros. A sector of the block that a window showed while the fill
+// ran, and one the window comes to afterwards, show what the device holds;
+// once there is room, a save of one byte of the first writes that byte
+// alone, into its sector and into the other sectors of its page in the
+// kernel's cache.
+TEST_F(sector_runs, AFailedFillOnALoopDeviceLeavesTheSectorsAsTheDeviceHoldsThem) {
+  tool_temp_dir dir;
+  loop_device_out_of_room loop(dir.file("full"), 64 << 20);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device over a full tmpfs here: " << loop.why();
+  const std::string zeros(S, '\0');
+  {
+    local_drives drives(loop.path());
+    ASSERT_EQ(drives.count(), 1u) << drives.scan_messages();
+    disk_w* d = drives.disk(1);
+    sector_buffer* shown = qv_bufferForPosition(at(d, 1000, 0));
+    recorded_report report;
+    painting_progress painting({shown});
+    EXPECT_FALSE(qv_fillBlock(blockOf(d, 900, 1300), 0x11));
+    EXPECT_EQ(report.said, std::vector<std::string>{"write 900"});
+    EXPECT_EQ(bytes_of(shown->data(), S), zeros);
+    EXPECT_EQ(bytes_of(qv_bufferForPosition(at(d, 1004, 0))->data(), S), zeros) << "a sector come to afterwards";
+
+    ASSERT_TRUE(loop.make_room());
+    ASSERT_TRUE(shown->setByte(at(d, 1000, 16), 16, 0x22, true));
+    EXPECT_TRUE(shown->commit());
+    qv_closeEditorLists();
+  }
+  std::string expected(401 * S, '\0');
+  expected[100 * S + 16] = '\x22';
+  EXPECT_TRUE(dd_read(loop.image(), S, 900, 401) == expected) << "the image holds the byte saved, and no byte filled";
+}
 
 // One question for all modified sectors of the range, none for other
 // disks' or sectors outside it; without a prompt the answer is Cancel.

@@ -1,5 +1,6 @@
 // The block operations' progress dialog: no dialog below 100 units, one bar
-// step per hundredth of the work with the sectors left, Cancel (the button,
+// step per hundredth of the work with the sectors left (each step a batch
+// of sectors crossed), Cancel (the button,
 // Escape, the close box) setting the caller's flag while the dialog stays,
 // other windows kept from input meanwhile (the close box of the window it
 // belongs to counting as Cancel, the others' waiting), and that owner.
@@ -106,6 +107,29 @@ TEST(Progress, TheBarStepsOncePerHundredthWithTheSectorsLeft) {
   EXPECT_EQ(textOf(dialog), "") << "search shows the sectors left itself";
   qv_setProgressText(1000);
   EXPECT_EQ(textOf(dialog), "1,000 sectors left");
+}
+
+// An operation that tells its progress once for a batch of sectors: the bar
+// takes each step the batch crossed, and shows the sectors left at the
+// last of them.
+TEST(Progress, ABatchTakesEveryStepItCrossed) {
+  GUI_APP(app, Screen::Depth24);
+  installed_dialog display;
+  bool cancel = false;
+  qv_progress_run run(FXString(u"Pasting"), 1000, &cancel);
+  qv_progress* dialog = qv_currentProgress();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(run.step(), 10u);
+  run.advance(35);
+  EXPECT_EQ(barOf(dialog), 3u);
+  EXPECT_EQ(textOf(dialog), "970 sectors left");
+  run.advance(39);
+  EXPECT_EQ(barOf(dialog), 3u);
+  run.advance(40);
+  EXPECT_EQ(barOf(dialog), 4u);
+  run.advance(1000);
+  EXPECT_EQ(barOf(dialog), 100u);
+  EXPECT_EQ(textOf(dialog), "0 sectors left");
 }
 
 TEST(Progress, CancelSetsTheFlagAndTheDialogStays) {

@@ -1,11 +1,13 @@
 // The hex view on the test X server, read back pixel by pixel at the cells
 // the fixed font's metrics give: modified bytes green, an unreadable
-// sector's "??" red, the block one blue band, the cursor cell inverted, at
+// sector's "??" red, the block one blue band in both panes (the cursor's
+// cell on it framed), the cursor cell inverted elsewhere, at
 // 24 and at 8 bits per pixel; a 2 TiB image drive scrolled to its last
 // sector; what a paint reads from the disk; the mouse marking a block with
 // autoscroll; typed keys; and glyphs kept inside their rows.
 #include "editor/core/qv_encodings.h"
 #include "editor/support/editor_fixture.h"
+#include "editor/support/screenshot.h"
 #include "editor/support/window_probes.h"
 #include "editor/views/editor_font.h"
 #include "editor/views/fx_qv_hex.h"
@@ -242,6 +244,63 @@ TEST_P(HexView, PaintsModifiedCursorAndBlockAtTheFontsCells) {
   // The cursor cell is inverted on red.
   const grabbed_area cursorOnRed = w.cell(1, 0, PANE_CHAR);
   EXPECT_GT(cursorOnRed.count(isRed), cursorOnRed.size() / 2);
+}
+
+// A block of 11 bytes marked with Shift and an arrow key, forwards and
+// backwards, in each pane: both panes draw the same 11 bytes on the blue
+// band, the byte under the cursor among them, and neither draws the bytes
+// beside it; the cursor's cell stands out from the block's other cells.
+TEST_P(HexView, BothPanesMarkTheSameBlockWithTheCursorOnIt) {
+  GUI_APP(app, GetParam());
+  auto drives = drive(2);
+  hex_window w(app, drives->disk(1), 0, 2);
+  struct mark_case {
+    const char* name;
+    uint8_t pane;
+    FXuint arrow;
+    int presses;  // the hex pane's first press moves one digit, the others a byte
+    uint32_t from, first, last;
+  };
+  const mark_case cases[] = {
+      {"character pane forwards", PANE_CHAR, FX::KEY_Right, 10, 20, 20, 30},
+      {"character pane backwards", PANE_CHAR, FX::KEY_Left, 10, 40, 30, 40},
+      {"hex pane forwards", PANE_HEX, FX::KEY_Right, 11, 20, 20, 30},
+      {"hex pane backwards", PANE_HEX, FX::KEY_Left, 10, 40, 30, 40},
+  };
+  auto blue = [](const grabbed_area& a) { return a.count(isBlue); };
+  for (const mark_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.moveCursor(0, c.from, c.pane);
+    for (int i = 0; i < c.presses; ++i) ASSERT_EQ(w.key(c.arrow, FX::SHIFTMASK), 1);
+    disk_position block;
+    w.view->getBlock(&block);
+    ASSERT_EQ(block.previousOffset, c.first);
+    ASSERT_EQ(block.offset, c.last);
+    const uint32_t cursorAt = w.host.cursor.offset;
+    ASSERT_EQ(cursorAt, c.arrow == FX::KEY_Right ? c.last : c.first);
+    w.view->redraw();
+    for (uint32_t offset = c.first - 1; offset <= c.last + 1; ++offset) {
+      SCOPED_TRACE(offset);
+      const grabbed_area high = w.cell(0, offset, PANE_HEX, NIBBLE_HIGH), low = w.cell(0, offset, PANE_HEX, NIBBLE_LOW);
+      const grabbed_area character = w.cell(0, offset, PANE_CHAR);
+      if (offset < c.first || offset > c.last) {
+        EXPECT_EQ(blue(high) + blue(low), 0);
+        EXPECT_EQ(blue(character), 0);
+        continue;
+      }
+      EXPECT_GT(blue(high) + blue(low), high.size()) << "marked in the hex pane";
+      EXPECT_GT(blue(character), character.size() / 2) << "marked in the character pane";
+    }
+    // The cursor's cell against the same cell of its neighbour in the block.
+    const uint32_t neighbour = cursorAt == c.last ? cursorAt - 1 : cursorAt + 1;
+    const uint8_t nibble = w.host.cursor.nibble;
+    const grabbed_area cursorCell = w.cell(0, cursorAt, c.pane, nibble);
+    EXPECT_FALSE(cursorCell == w.cell(0, neighbour, c.pane, nibble)) << "the cursor is seen";
+    screenshot(app, std::string("hex-block-") + (c.pane == PANE_CHAR ? "char-" : "hex-") +
+                        (c.arrow == FX::KEY_Right ? "forwards-" : "backwards-") + testgui::depthBits(GetParam()));
+    w.key(FX::KEY_Home);
+    w.view->clearBlock();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,13 +59,13 @@ scoped_mount::~scoped_mount() {
 }
 
 loop_device_out_of_room::loop_device_out_of_room(const std::string& folder, uint64_t image_bytes)
-    : mount_("tmpfs", folder, "tmpfs", "size=1M"), image_(folder + "/image") {
+    : mount_("tmpfs", folder, "tmpfs", "size=1M"), image_(folder + "/image"), filler_(folder + "/filler") {
   if (!mount_.ok()) {
     why_ = mount_.why();
     return;
   }
   // dd ends when the file system is full, with an error that is the point.
-  run_tool({"dd", "if=/dev/zero", "of=" + folder + "/filler", "bs=4096"});
+  run_tool({"dd", "if=/dev/zero", "of=" + filler_, "bs=4096"});
   if (run_tool({"truncate", "-s", std::to_string(image_bytes), image_}).exit_code != 0) {
     why_ = "truncate failed on the tmpfs";
     return;
@@ -72,3 +73,5 @@ loop_device_out_of_room::loop_device_out_of_room(const std::string& folder, uint
   loop_ = std::make_unique<loop_device>(image_);
   if (!loop_->ok()) why_ = loop_->why();
 }
+
+bool loop_device_out_of_room::make_room() { return ::unlink(filler_.c_str()) == 0; }

@@ -67,10 +67,13 @@ class loop_device_out_of_room {
   const std::string& path() const { return loop_->path(); }
   // The image under the device; all zeros but what reached it.
   const std::string& image() const { return image_; }
+  // Frees the tmpfs, so that write-backs to the image succeed from now on.
+  bool make_room();
 
  private:
   scoped_mount mount_;
   std::string image_;
+  std::string filler_;
   std::string why_;
   std::unique_ptr<loop_device> loop_;  // goes before the mount
 };
