@@ -315,15 +315,28 @@ bool write_kept(stddisk* disk, kept_sector kept) {
   return disk->transfer(IO_WRITE, kept.sector, kept.bytes.data(), 1, nullptr);
 }
 
-// The sectors of the tables a fresh start reads from the disk now.
-std::vector<uint32_t> table_sectors_on_disk(stddisk* disk) {
-  std::vector<uint32_t> sectors;
+// A table of the disk's chain, as a fresh start reads it now: its sector,
+// and whether it holds any entry (a partition or a link) that the chain
+// would lose with it.
+struct table_on_disk {
+  uint32_t sector = 0;
+  bool holds_entries = false;
+};
+
+std::vector<table_on_disk> tables_on_disk(stddisk* disk) {
+  std::vector<table_on_disk> tables;
   table_holder* read = read_tables_as_written(disk, {});
-  if (!read) return sectors;
+  if (!read) return tables;
   visit_tree_tables(
-      disk, [&sectors](table_holder* t) { sectors.push_back(t->first_sector); }, read);
+      disk,
+      [&tables](table_holder* t) {
+        const bool entries = std::any_of(std::begin(t->slots), std::end(t->slots),
+                                         [](const slot_record& rec) { return rec.entry.type != 0; });
+        tables.push_back({t->first_sector, entries});
+      },
+      read);
   destroy_holder_tree(read);
-  return sectors;
+  return tables;
 }
 
 // The change a copy, creation, move or resize makes acting for real, as one
@@ -372,9 +385,16 @@ class change_plan {
       tables_ = collect.take();
       if (!composed) return false;
     }
-    for (uint32_t sector : table_sectors_on_disk(disk_))
-      if (sector >= first_ && sector - uint64_t(first_) < count_) tables_in_target_.push_back({sector, {}});
-    const bool tables_first = !tables_in_target_.empty();
+    // An EBR that holds nothing (an empty extended partition's) names no
+    // partition the data could take from the chain: the data may go over
+    // it before the tables let go of it. The way back puts it back all the
+    // same.
+    bool tables_first = false;
+    for (const table_on_disk& t : tables_on_disk(disk_)) {
+      if (t.sector < first_ || t.sector - uint64_t(first_) >= count_) continue;
+      tables_in_target_.push_back({t.sector, {}});
+      tables_first = tables_first || t.holds_entries;
+    }
     if (tables_first && source_count_ != 0 && tables_.writes_within(source_first_, source_count_)) return false;
     tables_first_ = tables_first;
     if (!check_table_writes(disk_, tables_)) return false;

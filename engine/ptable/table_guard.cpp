@@ -181,12 +181,20 @@ table_fault find_table_fault(const table_holder* root) {
 
 bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_tables& pending) {
   if (!disk || !model_root) return true;
+  // What the disk holds now must be what the engine holds it to: another
+  // program that changed the tables since (sfdisk takes no lock of the
+  // engine's) would lose its change to the tables written, or have one of
+  // its partitions named again by a link the engine writes past a table it
+  // changed.
+  const read_tree before(read_tables_as_written(disk, {}));
+  if (table_holder** saved = disk->saved_root_table_slot();
+      saved && *saved && partitions_of(disk, before.get()) != partitions_of(disk, *saved))
+    return false;
   const read_tree after(read_tables_as_written(disk, pending));
   if (partitions_of(disk, after.get()) != partitions_of(disk, model_root)) return false;
   const std::vector<located_fault> faults = table_faults(after.get());
   if (faults.empty()) return true;
   // What the disk holds now: the faults it keeps are its own.
-  const read_tree before(read_tables_as_written(disk, {}));
   const std::vector<located_fault> kept = table_faults(before.get());
   return std::all_of(faults.begin(), faults.end(),
                      [&kept](const located_fault& f) { return std::find(kept.begin(), kept.end(), f) != kept.end(); });

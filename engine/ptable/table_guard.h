@@ -57,7 +57,9 @@ std::vector<located_fault> table_faults(const table_holder* root);
 table_fault find_table_fault(const table_holder* root);
 
 // Whether the pending sectors may be written to the disk whose model is the
-// tree from model_root. A table the judgement cannot read tells nothing of
+// tree from model_root. What the disk holds now must hold the partitions of
+// the disk's saved tree (what the engine read or last wrote), or another
+// program changed it. A table the judgement cannot read tells nothing of
 // what it holds: the partitions the model has in it are not found there, and
 // the write is refused.
 bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_tables& pending);

@@ -594,8 +594,11 @@ void write_dirty_tables(table_walker& w) {
   order.swap(w.dirty_tables);
   if (order.empty() || writes_deferred_for(w.disk)) return;
   table_holder* root = *w.root_slot;
+  // What the guard refuses may be what another program wrote since the
+  // engine read the disk: the model is read from the disk again.
   auto refuse = [&] {
     if (root) root->guard_refused = 1;
+    w.disk->tables_unknown = 1;
     w.error = true;
     w.write_failed = true;
   };

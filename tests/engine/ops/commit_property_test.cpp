@@ -1,38 +1,69 @@
 // Seeded random journals over a few 32 MiB images on a drive of 16 heads
-// and 32 sectors per track, the journal on, some of them committed while a
-// table sector fails: images sfdisk made (one with the boot manager's record
-// in its MBR), and damaged ones no tool writes (a chain that loops, a link
-// outside the extended partition, two links in one EBR, a logical partition
-// past the disk's end). A journal draws creations, deletions, type changes,
-// hidden states (0, 1 and 2, now and then one past them) and the active
-// mark of primary and logical partitions, and moves and resizes of them,
-// the first logical partition of a chain among them: to its own start, up,
-// down, into free space, larger and smaller. The failing sector is any table
-// the chain has or the plan makes, often the one that links a moved logical
-// partition. Every partition holds a mark in its first sector, so that where
-// its data is can be told.
+// and 32 sectors per track, the journal on, some of them committed while the
+// disk fails: images sfdisk made (one with the boot manager's record in its
+// MBR, two whose first MBR entry is a disk manager's 55h while sector 1
+// holds no table: zeros, or data without the signature), and damaged ones
+// no tool writes (a chain that loops, a link outside the extended partition,
+// two links in one EBR, a logical partition past the disk's end). A journal
+// draws creations, deletions, type changes, hidden states (0, 1 and 2, now
+// and then one past them) and the active mark of primary and logical
+// partitions, and moves and resizes of them, the first logical partition of
+// a chain among them: to its own start, up, down, over its own sectors by
+// less than its size, into free space, larger and smaller; a primary made
+// logical and a logical made primary where they stand; the only logical
+// partition of a chain moved or resized to its own start. Every sector of
+// every partition the tables name when the engine starts holds a mark of
+// the partition and of the sector's place in it, so that where its data is,
+// and whether all of it is there, can be read off the image.
+//
+// What the commit meets: for a plain journal nothing, or now and then a
+// failing table sector (any table the chain has or the plan makes, mostly
+// the one that links a moved logical partition; it fails its writes, from
+// the start or once the commit checked it before its first write, and
+// reads as it did); else the fault of the case the journal is drawn for
+// (the first journal of each sequence takes the cases in turn), whose step
+// comes first: a moved logical
+// partition's link failing; a table failing that a move over the
+// partition's own sectors, a primary made logical or a logical made primary
+// writes; the MBR failing under the only logical partition's move to its
+// start; a sector of a move's source or target failing to read and write;
+// flushes that fail while the writes reach the image, or that lose the
+// writes since the flush before; or another program that writes the tables
+// behind the engine's back between its start and the commit (a primary
+// appended into free MBR room, a partition's entry deleted, a type
+// changed), as a tool that ignores the engine's advisory lock does.
 //
 // A command answered non-zero leaves the model's walk and the journal as
 // they were before it (a parameter of an operation may fail a plan the next
 // one repairs: the operation's finish answers for it, and its end is
 // journaled in place of a refused finish), and a replay of the journal gives
 // that walk again; before each commit, a replay gives the plan the commands
-// left. With no sector failing a commit answers 0, holds every
-// partition the journal did not delete, with its data, where the plan had
-// it, and a fresh start reads the partitions as the plan held them (starts,
-// sizes, the types as the tables store them, hidden states, the active
-// mark). With a sector failing a commit that answers 0 did the same; one
-// that answers an error leaves every partition the journal did not delete
-// where the disk holds its data: where it was, or where the journal took
-// it. The tables read back from the image keep the rules of MBR tables and
-// sfdisk --verify finds no fault, or, on a damaged image, break no rule the
-// image did not break from the start, where it broke it (but for a commit
-// whose failing write fell among the links it rewrites for an extended
-// partition whose start it moves: no order of writes keeps that chain sound,
-// and the next commit writes the rest); once the failing sector works
-// again, a second commit answers 0 and the model and a fresh start agree.
-// The journals then go on from there. The seeds are fixed: every run draws
-// the same journals.
+// left. With nothing failing a commit answers 0, holds every partition the
+// journal did not delete, with its data, where the plan had it, and a fresh
+// start reads the partitions as the plan held them (starts, sizes, the
+// types as the tables store them, hidden states, the active mark); a
+// failing flush the commit asked for makes it answer an error. After every
+// commit, answered 0 or not: every partition the disk's tables name that
+// held marked data holds all of it (a failed move puts the data back, or
+// the tables name it where it went); every partition the journal did not
+// delete is on the disk at one of the places the journal gave it (the last
+// after a commit that answered 0); the model is what a fresh start reads
+// off the disk; the tables keep the rules of MBR tables and sfdisk --verify
+// finds no fault, or, on a damaged image, break no rule the image did not
+// break from the start, where it broke it; no commit is let off, not even
+// one whose failing write falls among the links it rewrites for an extended
+// partition whose start moves: what it wrote goes back. The other program's
+// tables stay
+// as it wrote them, its partition with its data: a commit that would write
+// a table it changed, or tables that no longer hold what the disk has,
+// refuses, and one that answers 0 did what the plan said beside the other
+// program's change (a commit that writes nothing reads nothing of the disk
+// either: its model may not know of the change). On a disk manager's disk whose sector 1 holds no table
+// sector 1 stays as it is, and a model that shows none of the MBR's
+// partitions leaves the image's tables unchanged. Once the failing sector or
+// flush works again, a second commit answers 0 and the same holds; then the
+// engine, started again, reads what the model held. The journals go on from
+// there. The seeds are fixed: every run draws the same journals.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -42,14 +73,17 @@
 #include "engine/ptable/table_walk.h"
 #include "engine/support/crafted_tables.h"
 #include "engine/support/operation_images.h"
+#include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -63,30 +97,39 @@ constexpr uint32_t disk_sectors = uint32_t(image_bytes / 512);
 const std::string drive_options = "?heads=16&spt=32";
 constexpr uint32_t drive_index = 1;
 constexpr uint32_t speed_clock_step_ms = 1000;
+constexpr uint32_t track_sectors = 32;
+constexpr uint32_t cylinder_sectors = 16 * track_sectors;
 
 // The journals are drawn in blocks of seeds, one test each, so that every
 // block stays well inside the test runner's time limit under the sanitizers
 // on a busy machine too, where the runner starts the longest tests together.
 constexpr uint32_t seed_blocks = 12;
-constexpr uint32_t sequences_per_block = 50;
+constexpr uint32_t sequences_per_block = 32;
 // Each sequence: this many journals at most, each committed, of this many
-// steps at most.
-constexpr uint32_t most_journals = 3;
+// steps at most; a journal of a case whose fault the commit meets at its
+// first step drops the steps after it, which are fewer.
+constexpr uint32_t most_journals = 5;
 constexpr uint32_t most_steps = 6;
+constexpr uint32_t most_case_steps = 4;
+// The step of a journal's case: this many tries at most, on a partition of
+// this many sectors at most where the disk has one.
+constexpr uint32_t case_attempts = 3;
+constexpr uint32_t small_partition_sectors = 8192;
 
 struct layout {
   const char* name;
   const char* script;
   bool boot_manager_record;
+  bool overlay;  // the first MBR entry is a disk manager's 55h
 };
 
 const layout layouts[] = {
-    {"AnEmptyTable", "", false},
+    {"AnEmptyTable", "", false, false},
     {"APrimaryBeforeAnExtendedOfOneLogical",
      "x1 : start=1024, size=1024, type=83\n"
      "x2 : start=4096, size=4096, type=5\n"
      "x5 : start=4128, size=2048, type=83\n",
-     false},
+     false, false},
     {"TwoPrimariesBehindAnExtendedOfThreeLogicals",
      "x1 : start=16896, size=4096, type=82\n"
      "x2 : start=22528, size=4096, type=82\n"
@@ -94,7 +137,7 @@ const layout layouts[] = {
      "x5 : start=2560, size=1536, type=83\n"
      "x6 : start=4640, size=4064, type=83\n"
      "x7 : start=9248, size=4064, type=83\n",
-     false},
+     false, false},
     {"EveryMbrEntryTaken",
      "x1 : start=1024, size=1024, type=83\n"
      "x2 : start=4096, size=8192, type=5\n"
@@ -102,23 +145,29 @@ const layout layouts[] = {
      "x4 : start=20480, size=4096, type=7\n"
      "x5 : start=4128, size=2048, type=83\n"
      "x6 : start=8704, size=2048, type=83\n",
-     false},
+     false, false},
+    // sfdisk's own alignment: the EBR a megabyte before its partition.
+    {"AnExtendedOfOneLogicalAMegabyteAfterItsEbr",
+     "x1 : start=2048, size=8192, type=83\n"
+     "x2 : start=10240, size=40960, type=5\n"
+     "x5 : start=12288, size=8192, type=83\n",
+     false, false},
     {"AnExtendedWithoutALogical",
      "x1 : start=1024, size=1024, type=83\n"
      "x2 : start=4096, size=8192, type=5\n",
-     false},
+     false, false},
     // sfdisk puts the second EBR in the sector before its partition.
     {"TwoLogicalsTheSecondEbrBeforeItsPartition",
      "x2 : start=10752, size=7680, type=5\n"
      "x5 : start=10784, size=1504, type=83\n"
      "x6 : start=12832, size=1504, type=83\n",
-     false},
+     false, false},
     {"ThreeLogicalsInAnLbaExtended",
      "x2 : start=2048, size=15360, type=f\n"
      "x5 : start=2080, size=4064, type=83\n"
      "x6 : start=6688, size=4064, type=83\n"
      "x7 : start=11296, size=4064, type=83\n",
-     false},
+     false, false},
     // The record lets the MBR keep every hidden state of every type.
     {"PrimariesUnderTheBootManager",
      "x1 : start=1024, size=1024, type=83\n"
@@ -126,7 +175,25 @@ const layout layouts[] = {
      "x3 : start=4096, size=4096, type=5\n"
      "x4 : start=16384, size=4096, type=c\n"
      "x5 : start=4128, size=2048, type=83\n",
-     true},
+     true, false},
+    // A disk manager's entry first, and sector 1 holds nothing: the MBR's
+    // other entries name the disk's partitions.
+    {"ADiskManagerEntryBeforeAnEmptySectorOne",
+     "x1 : start=32, size=32, type=55\n"
+     "x2 : start=2048, size=8192, type=83\n"
+     "x3 : start=10240, size=20480, type=5\n"
+     "x5 : start=10272, size=4064, type=83\n"
+     "x6 : start=14368, size=4064, type=7\n",
+     false, true},
+    // The same with the disk manager's entry over sector 1, whose data (the
+    // entry's marks) carries no signature.
+    {"ADiskManagerEntryOverDataInSectorOne",
+     "x1 : start=1, size=31, type=55\n"
+     "x2 : start=2048, size=8192, type=83\n"
+     "x3 : start=10240, size=20480, type=5\n"
+     "x5 : start=10272, size=4064, type=83\n"
+     "x6 : start=14368, size=4064, type=7\n",
+     false, true},
 };
 constexpr uint32_t layout_count = sizeof layouts / sizeof layouts[0];
 // The sfdisk-made layouts and the damaged chains.
@@ -135,6 +202,18 @@ const uint32_t image_count = layout_count + uint32_t(damaged_chains().size());
 // Types a change asks for: ordinary ones, FAT and NTFS ones with the bit
 // that hides them, the extended ones (refused), and any byte.
 constexpr uint8_t drawn_types[] = {0x07, 0x0B, 0x0C, 0x82, 0x83, 0x17, 0x1B, 0x05, 0x0F, 0x85, 0x00};
+// Types the other program gives a partition: ones every reader takes as
+// they are stored.
+constexpr uint8_t outside_types[] = {0x07, 0x82, 0x83};
+
+constexpr size_t entries_offset = 0x1BE;
+constexpr size_t entry_bytes_count = 16;
+
+uint32_t le32_at(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+  return v;
+}
 
 // The type byte a partition's entry holds on the disk: a FAT or NTFS type
 // hidden by type carries the bit that hides it; another type hidden by type
@@ -163,6 +242,7 @@ struct region {
   uint32_t id;
   uint32_t from;
   bool chain_first;
+  bool logical() const { return from != first; }
   friend bool operator==(const region&, const region&) = default;
   friend void PrintTo(const region& r, std::ostream* os) {
     *os << (r.partition ? "partition "
@@ -188,24 +268,62 @@ struct held_partition {
 };
 
 // The first sectors of the MBR's entries marked active, but for empty and
-// extended ones; an entry of type 0 that keeps its sectors is a partition
-// hidden by a zeroed type (as image_partitions reads it with zeroed_types).
+// extended ones (an entry hidden by a zeroed type keeps its sectors, and its
+// mark).
 std::set<uint64_t> active_starts(const std::string& path) {
   const std::string mbr = sector_of(path, 0);
   std::set<uint64_t> starts;
-  auto le32 = [&mbr](size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(mbr[at + i])) << (8 * i);
-    return v;
-  };
   for (size_t slot = 0; slot < 4; ++slot) {
-    const size_t at = 446 + 16 * slot;
+    const size_t at = entries_offset + entry_bytes_count * slot;
     const uint8_t type = uint8_t(mbr[at + 4]);
-    const bool empty = type == 0 && (le32(at + 8) == 0 || le32(at + 12) == 0);
+    const bool empty = type == 0 && le32_at(mbr, at + 12) == 0;
     if (uint8_t(mbr[at]) != 0x80 || empty || is_extended_type(type)) continue;
-    starts.insert(le32(at + 8));
+    starts.insert(le32_at(mbr, at + 8));
   }
   return starts;
+}
+
+// A first sector and a count.
+using place = std::pair<uint64_t, uint64_t>;
+
+bool overlap(uint64_t a_first, uint64_t a_count, uint64_t b_first, uint64_t b_count) {
+  return a_first < b_first + b_count && b_first < a_first + a_count;
+}
+
+// An entry of the image's tables that describes a partition (no link), with
+// its first sector made absolute, and the table and slot that hold it.
+struct image_entry {
+  uint64_t table;
+  size_t slot;
+  uint64_t start, size;
+  uint8_t type;
+};
+
+// The slot of a table sector's link to the next EBR, if it has one.
+std::optional<size_t> link_slot(const std::string& table) {
+  for (size_t slot = 0; slot < 4; ++slot) {
+    const uint8_t type = uint8_t(table[entries_offset + entry_bytes_count * slot + 4]);
+    if (is_extended_type(type) || type == 0x85) return slot;
+  }
+  return std::nullopt;
+}
+
+std::vector<image_entry> image_entries(const std::string& path) {
+  std::vector<uint64_t> tables{0};
+  const std::vector<uint64_t> chain = ebr_chain(path);
+  tables.insert(tables.end(), chain.begin(), chain.end());
+  std::vector<image_entry> out;
+  for (uint64_t at : tables) {
+    const std::string sector = sector_of(path, at);
+    for (size_t slot = 0; slot < 4; ++slot) {
+      const size_t e = entries_offset + entry_bytes_count * slot;
+      const uint8_t type = uint8_t(sector[e + 4]);
+      const uint32_t size = le32_at(sector, e + 12);
+      if (type == 0 || size == 0 || is_extended_type(type) || type == 0x85) continue;
+      out.push_back({at, slot, at + le32_at(sector, e + 8), size, type});
+    }
+  }
+  return out;
 }
 
 // An image a sequence starts from: its table sectors, and the rules of MBR
@@ -214,14 +332,93 @@ struct pristine_image {
   std::string name;
   table_sectors tables;
   std::vector<std::string> breaches;
+  bool overlay = false;
 };
 
-// A partition of the model when its journal began, whose data carries a
-// mark: the places (first sector and count) the journal gave it.
+// A partition of the disk's tables when its journal began, whose sectors
+// carry its marks: the places (first sector and count) the journal gave
+// it, and how many of its first sectors were marked.
 struct tracked_partition {
-  std::string mark;
-  std::vector<std::pair<uint64_t, uint64_t>> places;
-  bool deleted = false;
+  uint32_t tag = 0;
+  uint64_t marked = 0;
+  std::vector<place> places;
+  bool deleted = false;            // by the journal
+  bool deleted_elsewhere = false;  // by the other program
+};
+
+// What fails while a journal is committed.
+enum class fault { none, table_sector, source_sector, target_sector, failing_flush, lost_flush, other_writer };
+
+const char* fault_name(fault f) {
+  switch (f) {
+    case fault::table_sector: return "a failing table sector";
+    case fault::source_sector: return "a failing sector of a move's source";
+    case fault::target_sector: return "a failing sector of a move's target";
+    case fault::failing_flush: return "failing flushes";
+    case fault::lost_flush: return "flushes that lose the writes";
+    case fault::other_writer: return "another program's tables";
+    default: return "nothing failing";
+  }
+}
+
+// What a journal is drawn for: the commit of whatever its steps ask, with
+// nothing failing or, one time in three, a table sector; another program's
+// change of the tables before one of its steps; or one of the cases the
+// test is for, whose step comes first and whose fault the commit meets (but
+// for the failing flushes, which need no step of their own).
+enum class journal_case {
+  plain,
+  other_program,
+  failing_link,    // a logical partition moved, the table that links it failing
+  own_sectors,     // a move over the partition's own sectors, a table it writes failing
+  only_logical,    // the only logical partition to its own start, the MBR failing
+  made_logical,    // a primary made logical where it stands, a table it writes failing
+  made_primary,    // and the other way round
+  failing_source,  // a move, a sector of its source failing
+  failing_target,  // a move, a sector of its target failing
+  failing_flush,
+  lost_flush
+};
+
+const char* case_name(journal_case c) {
+  switch (c) {
+    case journal_case::other_program: return "another program's change";
+    case journal_case::failing_link: return "a moved logical partition's link failing";
+    case journal_case::own_sectors: return "a move over its own sectors, a table failing";
+    case journal_case::only_logical: return "the only logical partition to its start, the MBR failing";
+    case journal_case::made_logical: return "a primary made logical, a table failing";
+    case journal_case::made_primary: return "a logical made primary, a table failing";
+    case journal_case::failing_source: return "a move, its source failing";
+    case journal_case::failing_target: return "a move, its target failing";
+    case journal_case::failing_flush: return "failing flushes";
+    case journal_case::lost_flush: return "flushes that lose the writes";
+    default: return "plain";
+  }
+}
+
+// Why a table sector of the plan is one to fail: a table a move over the
+// partition's own sectors writes after the copy, the MBR under a move of a
+// chain's only logical partition to its own start, a table of a primary made
+// logical or of a logical made primary.
+enum class focus { own_sectors, only_logical, made_logical, made_primary };
+
+struct focused_table {
+  uint64_t sector;
+  focus why;
+};
+
+// A move of a partition's data in the journal: from where to where.
+struct journal_move {
+  place from, to;
+};
+
+// What the other program wrote, and which partition it changed.
+struct outside_change {
+  enum kind_t { none, appended, deleted, retyped } kind = none;
+  std::map<uint64_t, std::string> sectors;  // what it wrote, by sector
+  place at{0, 0};
+  uint32_t number = 0;  // of the appended partition
+  uint8_t type = 0;     // of the appended or retyped one
 };
 
 class commit_property : public engine_operations, public testing::WithParamInterface<uint32_t> {
@@ -233,7 +430,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
       const std::string path = image("pristine" + std::to_string(i) + ".img");
       sfdisk_make(path, uint32_t(image_bytes >> 20), layouts[i].script);
       if (layouts[i].boot_manager_record) put_boot_manager_record(path);
-      pristine_.push_back({layouts[i].name, tables_of(path), {}});
+      pristine_.push_back({layouts[i].name, tables_of(path), {}, layouts[i].overlay});
+      if (layouts[i].overlay) {
+        EXPECT_EQ(sector_of(path, 1), std::string(512, '\0')) << layouts[i].name;
+      }
     }
     for (const damaged_chain& chain : damaged_chains()) {
       const std::string path = image("pristine" + std::to_string(pristine_.size()) + ".img");
@@ -250,22 +450,45 @@ class commit_property : public engine_operations, public testing::WithParamInter
     return tables;
   }
 
-  // The engine over the image, after each partition its tables hold got a
-  // mark of its own in its first sector, where that sector holds nothing
-  // yet or an older mark; the partitions of the model that have one are
-  // tracked through the next journal.
+  // The engine over the image, after every sector of each partition its
+  // tables name got a mark of the partition and of the sector's place in
+  // it (up to the disk's end; not where the partition shares sectors with
+  // another or with a table, whose marks would overwrite each other). A
+  // partition the last check found holding all the data of one the last
+  // journal tracked keeps its marks: writing them again would only cost the
+  // disk's time. The marked partitions are tracked through the next
+  // journal: by the model's id where the model holds them there, else where
+  // they are, as long as the model holds nothing over them.
   void start_engine() {
     const std::string path = image("disk.img");
-    std::map<std::pair<uint64_t, uint64_t>, std::string> marks;
-    for (const seen_partition& p : image_partitions(path)) {
+    const std::vector<seen_partition> named = image_partitions(path, true);
+    std::vector<uint64_t> tables = ebr_chain(path);
+    tables.push_back(0);
+    std::set<uint32_t> kept;
+    std::map<place, tracked_partition> marked;
+    for (const seen_partition& p : named) {
       if (p.start == 0 || p.start >= disk_sectors) continue;
-      const std::string first = sector_of(path, p.start);
-      if (first != std::string(512, '\0') && first.compare(0, 4, "MARK") != 0) continue;
-      std::string mark = "MARK " + std::to_string(++marks_made_) + " at " + std::to_string(p.start);
-      mark.resize(512, '\0');
-      write_bytes(path, p.start * 512, mark);
-      marks[{p.start, p.size}] = mark;
+      const uint64_t sectors = std::min<uint64_t>(p.size, disk_sectors - p.start);
+      const bool shared =
+          std::any_of(
+              named.begin(), named.end(),
+              [&](const seen_partition& q) { return &q != &p && overlap(p.start, sectors, q.start, q.size); }) ||
+          std::any_of(tables.begin(), tables.end(), [&](uint64_t at) { return overlap(p.start, sectors, at, 1); });
+      if (shared) continue;
+      const auto whole = whole_.find({p.start, p.size});
+      uint32_t tag = 0;
+      if (whole != whole_.end() && whole->second.second == sectors && !kept.count(whole->second.first) &&
+          read_marks(path, p.start, 1, whole->second.first).whole()) {
+        tag = whole->second.first;
+        kept.insert(tag);
+      } else {
+        tag = ++marks_made_;
+        mark_sectors(path, p.start, sectors, tag);
+      }
+      marked[{p.start, p.size}] = {tag, sectors, {{p.start, p.size}}};
     }
+    sector_one_ = sector_of(path, 1);
+    overlay_tables_.reset();
     // A clock step past the read-speed measurement's least time: one read of
     // it per start, where the default step reads the disk a dozen times.
     engine_ = std::make_unique<engine_over_images>(path + drive_options, 3 | START_KEEP_JOURNAL, speed_clock_step_ms);
@@ -274,11 +497,23 @@ class commit_property : public engine_operations, public testing::WithParamInter
     disk_ids_ = {uint32_t(engine_query(QUERY_DISK_ID))};
     disk_ = reinterpret_cast<stddisk*>(engine_query(QUERY_DISK));
     tracked_.clear();
-    for (const region& r : regions()) {
+    unmodelled_.clear();
+    created_.clear();
+    const std::vector<region> walk = regions();
+    for (const region& r : walk) {
       if (!r.partition) continue;
-      const auto mark = marks.find({r.first, r.count});
-      if (mark != marks.end()) tracked_[r.id] = {mark->second, {{r.first, r.count}}};
+      const auto m = marked.find({r.first, r.count});
+      if (m == marked.end()) continue;
+      tracked_[r.id] = m->second;
+      marked.erase(m);
     }
+    for (const auto& [at, t] : marked) {
+      const bool held = std::any_of(walk.begin(), walk.end(), [&at = at](const region& r) {
+        return r.partition && overlap(r.first, r.count, at.first, at.second);
+      });
+      if (!held) unmodelled_.push_back(t);
+    }
+    if (current_image_->overlay && model().empty()) overlay_tables_ = tables_of(path);
   }
 
   // The model's regions, read from the disk object: a walk through the
@@ -388,20 +623,96 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
+  // The table that links the EBR at the sector on the disk: the EBR before
+  // it in the chain, or the MBR for the first.
+  uint64_t linking_table(uint64_t ebr) const {
+    const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
+    const auto at = std::find(chain.begin(), chain.end(), ebr);
+    return at == chain.end() || at == chain.begin() ? 0 : *(at - 1);
+  }
+
+  // The partition's region in the model now, by its id.
+  std::optional<region> region_of(uint32_t id) const {
+    for (const region& r : regions())
+      if (r.partition && r.id == id) return r;
+    return std::nullopt;
+  }
+
+  // After an accepted move, resize or change between primary and logical:
+  // the place the journal takes the partition to, the table that links it
+  // on the disk where a logical partition moved, the move of its data, and
+  // the tables of a move over its own sectors that the commit writes.
+  void note_modified(const region& p) {
+    ++reached_.modifies;
+    if (p.chain_first) ++reached_.first_logical_modifies;
+    const std::optional<region> r = region_of(p.id);
+    if (!r) return;
+    if (const auto t = tracked_.find(p.id); t != tracked_.end()) t->second.places.push_back({r->first, r->count});
+    if (r->first == p.first) return;
+    if (p.logical()) moved_logical_tables_.push_back(p.from);
+    moves_.push_back({{p.first, p.count}, {r->first, r->count}});
+    if (!overlap(p.first, p.count, r->first, r->count)) return;
+    focused_.push_back({0, focus::own_sectors});
+    if (r->logical()) focused_.push_back({r->from, focus::own_sectors});
+    if (p.logical()) {
+      focused_.push_back({p.from, focus::own_sectors});
+      focused_.push_back({linking_table(p.from), focus::own_sectors});
+    }
+  }
+
+  // A move of the partition by whole cylinders (the plan puts a partition
+  // at the start of a cylinder) into the free space beside it, over its own
+  // sectors by less than its size; or, but for own_sectors, mostly to the
+  // start of a free region elsewhere that holds it. False, with nothing
+  // asked, where there is no such room.
+  bool draw_move(std::mt19937& rng, const region& p, const std::vector<region>& walk, bool own_sectors,
+                 const std::string& when) {
+    const uint32_t span = p.first + p.count - p.from;
+    const uint64_t end = uint64_t(p.first) + p.count;
+    // The free room right before and right after it, in whole cylinders
+    // the move may go (less than the partition's own).
+    uint64_t before_room = 0, after_room = 0;
+    std::vector<uint64_t> elsewhere;
+    for (const region& r : walk) {
+      if (r.partition || r.table) continue;
+      const uint64_t r_end = uint64_t(r.first) + r.count;
+      if (r_end <= p.from && r_end + cylinder_sectors > p.from) before_room = p.from - r.first;
+      if (r.first >= end && r.first < end + cylinder_sectors) after_room = r_end - end;
+      if (r.count >= span && (r_end <= p.from || r.first >= end)) elsewhere.push_back(r.first);
+    }
+    const uint64_t most = (span - 1) / cylinder_sectors;
+    const uint64_t down = std::min(before_room / cylinder_sectors, most),
+                   up = std::min(after_room / cylinder_sectors, most);
+    uint64_t to = 0;
+    if (!own_sectors && !elsewhere.empty() && (rng() % 4 != 0 || down + up == 0)) {
+      to = elsewhere[rng() % elsewhere.size()];
+    } else if (down + up != 0) {
+      const bool upwards = rng() % (down + up) >= down;
+      const uint64_t by = cylinder_sectors * (1 + rng() % (upwards ? up : down));
+      to = upwards ? p.from + by : p.from - by;
+    } else {
+      return false;
+    }
+    if (!carries_hidden_state_out_of_chain(p)) return false;
+    const before_command before = now();
+    operation_step(CMD_PREPARE_MODIFY, 0, before, when);
+    if (current_operation().code == OP_NONE) return false;
+    operation_step(CMD_OP_START, to, before, when);
+    if (current_operation().code == OP_NONE || !operation_step(CMD_FINISH, 0, before, when)) return false;
+    note_modified(p);
+    return true;
+  }
+
   // A move or resize of the partition, one to three parameters.
   bool draw_modify(std::mt19937& rng, const region& p, const std::vector<region>& free_space, const std::string& when) {
     const before_command before = now();
-    const bool logical = p.from != p.first;
     const uint32_t span = p.first + p.count - p.from;
-    // The plan may take a logical partition out of the chain into the MBR,
-    // which may not carry its hidden state; the operation does not check it.
-    if (logical && p.hidden != HIDDEN_VISIBLE && !table_holds_hidden(disk_->root_table(), uint8_t(p.type), p.hidden))
-      return false;
+    if (!carries_hidden_state_out_of_chain(p)) return false;
     operation_step(CMD_PREPARE_MODIFY, 0, before, when);
     if (current_operation().code == OP_NONE) return false;
     const uint32_t parameters = 1 + rng() % 3;
     for (uint32_t i = 0; i < parameters; ++i) {
-      switch (rng() % 8) {
+      switch (rng() % 9) {
         case 0: operation_step(CMD_OP_START, p.from, before, when); break;
         case 1: operation_step(CMD_OP_START, uint64_t(p.from) + distance(rng, span), before, when); break;
         case 2: operation_step(CMD_OP_START, p.from - std::min(distance(rng, span), p.from - 1), before, when); break;
@@ -414,20 +725,75 @@ class commit_property : public engine_operations, public testing::WithParamInter
         case 4: operation_step(CMD_OP_SECTORS, uint64_t(span) + distance(rng, span), before, when); break;
         case 5: operation_step(CMD_OP_SECTORS, span - std::min(distance(rng, span), span - 1), before, when); break;
         case 6: operation_step(CMD_OP_SECTORS, span, before, when); break;
+        case 7: {
+          // Over its own sectors, by less than its size, up or down.
+          const uint32_t by = span > 1 ? 1 + rng() % (span - 1) : 1;
+          const uint64_t to = rng() % 2 ? uint64_t(p.from) + by : p.from - std::min(by, p.from - 1);
+          operation_step(CMD_OP_START, to, before, when);
+          break;
+        }
         default: operation_step(CMD_OP_PRIMARY, rng() % 2, before, when); break;
       }
       if (current_operation().code == OP_NONE) return false;
     }
     if (!operation_step(CMD_FINISH, 0, before, when)) return false;
-    ++reached_.modifies;
-    if (p.chain_first) ++reached_.first_logical_modifies;
-    // The places the journal takes the partition to, and the table that
-    // links it on the disk.
-    for (const region& r : regions())
-      if (r.partition && r.id == p.id) {
-        if (const auto t = tracked_.find(p.id); t != tracked_.end()) t->second.places.push_back({r.first, r.count});
-        if (r.first != p.first && logical) moved_logical_tables_.push_back(p.from);
+    note_modified(p);
+    return true;
+  }
+
+  // The plan may take a logical partition out of the chain into the MBR,
+  // which may not carry its hidden state; the operation does not check it.
+  bool carries_hidden_state_out_of_chain(const region& p) const {
+    return !p.logical() || p.hidden == HIDDEN_VISIBLE ||
+           table_holds_hidden(disk_->root_table(), uint8_t(p.type), p.hidden);
+  }
+
+  // A primary partition made logical where it stands (the plan puts its
+  // EBR at its first sector and the partition a track later), or a logical
+  // one made primary: nothing else asked.
+  bool draw_primary_switch(const region& p, const std::string& when) {
+    const before_command before = now();
+    if (!carries_hidden_state_out_of_chain(p)) return false;
+    operation_step(CMD_PREPARE_MODIFY, 0, before, when);
+    if (current_operation().code == OP_NONE) return false;
+    operation_step(CMD_OP_PRIMARY, p.logical() ? 1 : 0, before, when);
+    if (current_operation().code == OP_NONE || !operation_step(CMD_FINISH, 0, before, when)) return false;
+    note_modified(p);
+    const std::optional<region> r = region_of(p.id);
+    if (!r) return true;
+    if (p.logical()) {
+      ++reached_.made_primary;
+      for (uint64_t at : {uint64_t(0), uint64_t(p.from), linking_table(p.from)})
+        focused_.push_back({at, focus::made_primary});
+      return true;
+    }
+    ++reached_.made_logical;
+    // The new EBR, the MBR, and the table after the new one in the plan.
+    focused_.push_back({r->from, focus::made_logical});
+    focused_.push_back({0, focus::made_logical});
+    for (const region& t : regions())
+      if (t.table && t.first > r->from) {
+        focused_.push_back({t.first, focus::made_logical});
+        break;
       }
+    return true;
+  }
+
+  // The only logical partition of the chain moved to its own start (its
+  // EBR's sector, or its own first one, where the plan puts its EBR), or
+  // resized there, with the MBR to fail.
+  bool draw_only_logical_to_its_start(std::mt19937& rng, const region& p, const std::string& when) {
+    const before_command before = now();
+    const uint32_t span = p.first + p.count - p.from;
+    if (!carries_hidden_state_out_of_chain(p)) return false;
+    operation_step(CMD_PREPARE_MODIFY, 0, before, when);
+    if (current_operation().code == OP_NONE) return false;
+    operation_step(CMD_OP_START, rng() % 2 ? p.from : p.first, before, when);
+    if (rng() % 2 && current_operation().code != OP_NONE)
+      operation_step(CMD_OP_SECTORS, rng() % 2 ? uint64_t(span) + distance(rng, span) : span, before, when);
+    if (current_operation().code == OP_NONE || !operation_step(CMD_FINISH, 0, before, when)) return false;
+    note_modified(p);
+    focused_.push_back({0, focus::only_logical});
     return true;
   }
 
@@ -438,7 +804,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if (r.partition) partitions.push_back(r);
       if (!r.partition && !r.table) free_space.push_back(r);
     }
-    const uint32_t kind = rng() % 8;
+    const uint32_t kind = rng() % 10;
     if (kind != 0 && !partitions.empty()) {
       // The first logical partition of a chain is drawn as often as all the
       // others together.
@@ -446,6 +812,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if (rng() % 2)
         for (const region& r : partitions)
           if (r.chain_first) p = &r;
+      const bool only_logical =
+          std::count_if(partitions.begin(), partitions.end(), [](const region& r) { return r.logical(); }) == 1;
+      if ((kind == 7 || kind == 9) && only_logical)
+        for (const region& r : partitions)
+          if (r.logical()) p = &r;
       select_partition(1, p->number);
       asked_ += " partition " + std::to_string(p->number) + ":";
       switch (kind) {
@@ -459,7 +830,13 @@ class commit_property : public engine_operations, public testing::WithParamInter
           return command(CMD_SET_TYPE, type, when);
         }
         case 3: {
-          const uint32_t state = rng() % 8 == 0 ? HIDDEN_BY_ZERO_TYPE + 1 : rng() % 3;
+          // Mostly a hidden state, now and then visible again or one past
+          // the last.
+          const uint32_t draw = rng() % 8;
+          const uint32_t state = draw == 0   ? HIDDEN_BY_ZERO_TYPE + 1
+                                 : draw == 1 ? HIDDEN_VISIBLE
+                                 : draw < 5  ? HIDDEN_BY_TYPE
+                                             : HIDDEN_BY_ZERO_TYPE;
           if (!command(CMD_SET_HIDDEN, state, when)) return false;
           reached_.hidden_by_type += state == HIDDEN_BY_TYPE;
           reached_.hidden_by_zeroed_type += state == HIDDEN_BY_ZERO_TYPE;
@@ -469,6 +846,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
           if (!command(CMD_SET_ACTIVE, 0, when)) return false;
           ++reached_.active_marks;
           return true;
+        case 8: return draw_primary_switch(*p, when);
+        case 7:
+        case 9:
+          if (only_logical) return draw_only_logical_to_its_start(rng, *p, when);
+          return draw_modify(rng, *p, free_space, when);
         default: return draw_modify(rng, *p, free_space, when);
       }
     }
@@ -496,40 +878,413 @@ class commit_property : public engine_operations, public testing::WithParamInter
     operation_step(CMD_OP_START, first, before, when);
     operation_step(CMD_OP_SECTORS, count, before, when);
     if (current_operation().code == OP_NONE) return false;
-    return operation_step(CMD_FINISH, 0, before, when);
-  }
-
-  // The first sector of the extended partition: as the MBR on the disk has
-  // it, and as the model has it now; 0 for none.
-  uint64_t disk_extended_start() const {
-    const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
-    return chain.empty() ? 0 : chain.front();
-  }
-  uint64_t model_extended_start() const {
-    for (const slot_record& rec : disk_->root_table()->slots)
-      if (rec.region && rec.region->is_table()) return rec.region->first_sector;
-    return 0;
+    if (!operation_step(CMD_FINISH, 0, before, when)) return false;
+    // The new partition holds no marks: its place tells nothing of another's
+    // data.
+    std::set<uint32_t> known;
+    for (const region& r : before.walk)
+      if (r.partition) known.insert(r.id);
+    for (const region& r : regions())
+      if (r.partition && !known.count(r.id)) created_.insert({r.first, r.count});
+    return true;
   }
 
   // A table sector the commit may write: one the disk has, one the model
-  // plans, or, mostly where the journal moved a logical partition,
-  // the one that links that partition's table on the disk.
+  // plans, or, mostly where the journal moved a logical partition, the one
+  // that links that partition's table on the disk.
   uint64_t draw_table_sector(std::mt19937& rng) {
-    const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
-    if (!moved_logical_tables_.empty() && rng() % 4 != 0) {
-      const uint64_t moved = moved_logical_tables_[rng() % moved_logical_tables_.size()];
-      const auto at = std::find(chain.begin(), chain.end(), moved);
-      if (at != chain.end()) {
-        ++reached_.failing_links;
-        return at == chain.begin() ? 0 : *(at - 1);
-      }
+    if (const std::vector<uint64_t> links = moved_logical_links(); !links.empty() && rng() % 4 != 0) {
+      ++reached_.failing_links;
+      return links[rng() % links.size()];
     }
+    const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
     std::vector<uint64_t> tables{0};
     tables.insert(tables.end(), chain.begin(), chain.end());
     for (const region& r : regions())
       if (r.table) tables.push_back(r.first);
     return tables[rng() % tables.size()];
   }
+
+  // A journal's case: a plain journal three times in ten, the other
+  // program's change three times in twenty, else one of the cases the
+  // model allows now (a partition to move, a primary, a logical, the only
+  // logical of the chain), that of the only logical partition every second
+  // time it is allowed: the disk seldom has one. The moves count twice: a
+  // disk has room for fewer of them.
+  // The case of a journal. The first journal of each sequence takes the
+  // cases in turn, as far as the disk has the partitions one needs, so that
+  // every block of sequences meets each of them; the others are drawn.
+  journal_case draw_case(std::mt19937& rng, uint32_t seed, uint32_t journal) const {
+    uint32_t partitions = 0, logicals = 0;
+    for (const region& r : regions()) {
+      partitions += r.partition;
+      logicals += r.partition && r.logical();
+    }
+    auto possible = [&](journal_case c) {
+      switch (c) {
+        case journal_case::plain:
+        case journal_case::other_program:
+        case journal_case::failing_flush:
+        case journal_case::lost_flush: return true;
+        case journal_case::only_logical: return logicals == 1;
+        case journal_case::made_logical: return partitions > logicals;
+        case journal_case::failing_link:
+        case journal_case::made_primary: return logicals > 0;
+        default: return partitions > 0;
+      }
+    };
+    constexpr journal_case in_turn[] = {journal_case::failing_flush,  journal_case::lost_flush,
+                                        journal_case::other_program,  journal_case::only_logical,
+                                        journal_case::made_logical,   journal_case::made_primary,
+                                        journal_case::failing_source, journal_case::failing_target,
+                                        journal_case::own_sectors,    journal_case::failing_link};
+    constexpr uint32_t turns = sizeof in_turn / sizeof in_turn[0];
+    if (journal == 0 && possible(in_turn[seed % turns])) return in_turn[seed % turns];
+    const uint32_t draw = rng() % 20;
+    if (draw < 6) return journal_case::plain;
+    if (draw < 9) return journal_case::other_program;
+    if (logicals == 1 && rng() % 2) return journal_case::only_logical;
+    std::vector<journal_case> allowed{journal_case::failing_flush, journal_case::lost_flush};
+    for (int twice = 0; twice < 2; ++twice) {
+      if (partitions > 0)
+        allowed.insert(allowed.end(),
+                       {journal_case::own_sectors, journal_case::failing_source, journal_case::failing_target});
+      if (logicals > 0) allowed.push_back(journal_case::failing_link);
+    }
+    if (partitions > logicals) allowed.push_back(journal_case::made_logical);
+    if (logicals > 0) allowed.push_back(journal_case::made_primary);
+    return allowed[rng() % allowed.size()];
+  }
+  static bool has_step_of_its_own(journal_case c) {
+    return c != journal_case::plain && c != journal_case::other_program && c != journal_case::failing_flush &&
+           c != journal_case::lost_flush;
+  }
+
+  // The step a journal of one of the cases begins with, on a partition the
+  // case can take, tried a few times; false when it was refused each time.
+  bool draw_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
+    for (uint32_t attempt = 0; attempt < case_attempts; ++attempt)
+      if (try_case_step(rng, c, when)) return true;
+    return false;
+  }
+  bool try_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
+    const std::vector<region> walk = regions();
+    std::vector<region> partitions, logicals, primaries;
+    for (const region& r : walk) {
+      if (r.partition) partitions.push_back(r);
+      if (r.partition) (r.logical() ? logicals : primaries).push_back(r);
+    }
+    // A move over its own sectors by whole cylinders takes a partition of
+    // more than one.
+    std::vector<region> larger;
+    for (const region& r : partitions)
+      if (r.first + r.count - r.from > cylinder_sectors) larger.push_back(r);
+    const bool takes_logical =
+        c == journal_case::failing_link || c == journal_case::made_primary || c == journal_case::only_logical;
+    const std::vector<region>& candidates = takes_logical                     ? logicals
+                                            : c == journal_case::made_logical ? primaries
+                                            : c == journal_case::own_sectors  ? larger
+                                                                              : partitions;
+    if (candidates.empty() || (c == journal_case::only_logical && logicals.size() != 1)) return false;
+    // The data mover copies the whole partition: one of the smaller ones
+    // where the disk has them, which cost the disk less time.
+    std::vector<region> small;
+    for (const region& r : candidates)
+      if (r.count <= small_partition_sectors) small.push_back(r);
+    const std::vector<region>& drawn_from = small.empty() ? candidates : small;
+    const region p = drawn_from[rng() % drawn_from.size()];
+    select_partition(1, p.number);
+    asked_ += " partition " + std::to_string(p.number) + ":";
+    switch (c) {
+      case journal_case::only_logical: return draw_only_logical_to_its_start(rng, p, when);
+      case journal_case::made_logical:
+      case journal_case::made_primary: return draw_primary_switch(p, when);
+      case journal_case::own_sectors: return draw_move(rng, p, walk, true, when);
+      default: return draw_move(rng, p, walk, false, when);
+    }
+  }
+
+  // The fault a journal's commit meets: its case's, where the case's step
+  // left what it needs, else that of a plain journal.
+  fault fault_for(journal_case c, std::mt19937& rng, uint64_t& failing_sector) {
+    switch (c) {
+      case journal_case::other_program:
+        if (outside_.kind != outside_change::none) return fault::other_writer;
+        break;
+      case journal_case::failing_flush: return fault::failing_flush;
+      case journal_case::lost_flush: return fault::lost_flush;
+      case journal_case::failing_link:
+        if (const std::vector<uint64_t> links = moved_logical_links(); !links.empty()) {
+          failing_sector = links[rng() % links.size()];
+          ++reached_.failing_links;
+          return fault::table_sector;
+        }
+        break;
+      case journal_case::own_sectors:
+      case journal_case::only_logical:
+      case journal_case::made_logical:
+      case journal_case::made_primary: {
+        const focus why = c == journal_case::own_sectors    ? focus::own_sectors
+                          : c == journal_case::only_logical ? focus::only_logical
+                          : c == journal_case::made_logical ? focus::made_logical
+                                                            : focus::made_primary;
+        if (!focused(why)) break;
+        failing_sector = focused_sector(rng, why);
+        reached_.own_sector_failing_tables += why == focus::own_sectors;
+        reached_.only_logical_failing_mbrs += why == focus::only_logical;
+        return fault::table_sector;
+      }
+      case journal_case::failing_source:
+      case journal_case::failing_target:
+        if (!moves_.empty()) {
+          // A sector the data mover copies: from the source, or to the target.
+          const journal_move& m = moves_[rng() % moves_.size()];
+          const uint64_t offset = rng() % std::min(m.from.second, m.to.second);
+          const bool source = c == journal_case::failing_source;
+          failing_sector = source ? m.from.first + offset : m.to.first + offset;
+          return source ? fault::source_sector : fault::target_sector;
+        }
+        break;
+      default: break;
+    }
+    if (rng() % 3 != 0) return fault::none;
+    failing_sector = draw_table_sector(rng);
+    return fault::table_sector;
+  }
+  bool focused(focus why) const {
+    return std::any_of(focused_.begin(), focused_.end(), [why](const focused_table& t) { return t.why == why; });
+  }
+  uint64_t focused_sector(std::mt19937& rng, focus why) const {
+    std::vector<uint64_t> tables;
+    for (const focused_table& t : focused_)
+      if (t.why == why) tables.push_back(t.sector);
+    return tables[rng() % tables.size()];
+  }
+  // The tables that link the EBRs, as the disk has them, of the logical
+  // partitions the journal moved.
+  std::vector<uint64_t> moved_logical_links() const {
+    const std::vector<uint64_t> chain = ebr_chain(image("disk.img"));
+    std::vector<uint64_t> links;
+    for (uint64_t moved : moved_logical_tables_) {
+      const auto at = std::find(chain.begin(), chain.end(), moved);
+      if (at != chain.end()) links.push_back(at == chain.begin() ? 0 : *(at - 1));
+    }
+    return links;
+  }
+
+  // The disk fails as the fault says from now on: a table sector its
+  // writes (from the start, which the commit's check before its first write
+  // finds, or once checked, after what went before it), a data sector its
+  // reads and writes, or its flushes. A table sector that failed its reads
+  // too would be read by no fresh start either, and the model, read again
+  // after the failure, would not show what it holds once it is mended.
+  void arm(fault f, uint64_t failing_sector, std::mt19937& rng) {
+    switch (f) {
+      case fault::table_sector: {
+        const uint32_t checked_writes = rng() % 2;
+        ASSERT_TRUE(fk_test_fail_writes(drive_index, failing_sector, failing_sector, checked_writes));
+        asked_ += ", " + std::string(fault_name(f)) + " at " + std::to_string(failing_sector) +
+                  (checked_writes ? " once checked" : "");
+        break;
+      }
+      case fault::source_sector:
+      case fault::target_sector:
+        ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, failing_sector, failing_sector));
+        asked_ += ", " + std::string(fault_name(f)) + " at " + std::to_string(failing_sector);
+        reached_.failing_sources += f == fault::source_sector;
+        reached_.failing_targets += f == fault::target_sector;
+        break;
+      case fault::failing_flush:
+        ASSERT_TRUE(fk_test_fail_flushes(drive_index, true));
+        asked_ += ", " + std::string(fault_name(f));
+        break;
+      case fault::lost_flush:
+        ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, true));
+        asked_ += ", " + std::string(fault_name(f));
+        break;
+      default: break;
+    }
+  }
+  static void mend_flushes() {
+    ASSERT_TRUE(fk_test_fail_flushes(drive_index, false));
+    ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, false));
+  }
+
+  // With nothing failing a commit answers 0; a flush it asked for that
+  // failed makes it answer an error, and so may another fault.
+  static void expect_answer(fault f, bool flushed, uint32_t answer, const std::string& when) {
+    switch (f) {
+      case fault::none: EXPECT_EQ(answer, API_ERR_NONE) << when; break;
+      case fault::failing_flush:
+      case fault::lost_flush:
+        EXPECT_EQ(answer, flushed ? API_ERR_EXEC_FAILED : API_ERR_NONE)
+            << when << (flushed ? ": a flush failed" : ": nothing flushed");
+        break;
+      default:
+        EXPECT_TRUE(answer == API_ERR_NONE || answer == API_ERR_EXEC_FAILED) << when << ": answered " << answer;
+        break;
+    }
+  }
+
+  // ---------------------------------------------------------- the other program
+
+  // Another program changes the tables on the image while the engine holds
+  // it, as sfdisk does without the lock: it appends a primary partition into
+  // free room of the MBR (marked like the others), deletes a partition's
+  // entry (a logical one's by linking past its EBR, as sfdisk does), or
+  // changes a partition's type. Only on images whose tables keep the rules,
+  // which other readers read as the engine does.
+  void write_as_other_program(std::mt19937& rng) {
+    const std::string path = image("disk.img");
+    outside_ = {};
+    if (!table_rule_breach(path).empty() || current_image_->overlay) {
+      asked_ += ", another program found nothing to change";
+      return;
+    }
+    const std::vector<image_entry> entries = image_entries(path);
+    const uint32_t kind = rng() % 3;
+    if (kind == 0) {
+      append_as_other_program(rng, path);
+    } else if (kind == 1) {
+      delete_as_other_program(rng, path, entries);
+    } else if (!entries.empty()) {
+      std::vector<image_entry> plain;
+      for (const image_entry& e : entries)
+        if (std::count(std::begin(outside_types), std::end(outside_types), e.type)) plain.push_back(e);
+      if (plain.empty()) return;
+      const image_entry& e = plain[rng() % plain.size()];
+      uint8_t type = e.type;
+      while (type == e.type) type = outside_types[rng() % sizeof outside_types];
+      std::string table = sector_of(path, e.table);
+      table[entries_offset + entry_bytes_count * e.slot + 4] = char(type);
+      write_bytes(path, e.table * 512, table);
+      outside_ = {outside_change::retyped, {{e.table, table}}, {e.start, e.size}, 0, type};
+    }
+    if (outside_.kind == outside_change::none) {
+      asked_ += ", another program found nothing to change";
+      return;
+    }
+    ++reached_.other_writers;
+    asked_ += std::string(", another program ") +
+              (outside_.kind == outside_change::appended  ? "appended"
+               : outside_.kind == outside_change::deleted ? "deleted"
+                                                          : "retyped") +
+              " " + std::to_string(outside_.at.first) + "+" + std::to_string(outside_.at.second);
+  }
+
+  void append_as_other_program(std::mt19937& rng, const std::string& path) {
+    std::string mbr = sector_of(path, 0);
+    std::optional<size_t> free_slot;
+    std::vector<place> taken{{0, 1}};
+    for (size_t slot = 0; slot < 4; ++slot) {
+      const size_t e = entries_offset + entry_bytes_count * slot;
+      const uint32_t size = le32_at(mbr, e + 12);
+      if (uint8_t(mbr[e + 4]) == 0 && size == 0) {
+        if (!free_slot) free_slot = slot;
+        continue;
+      }
+      taken.push_back({le32_at(mbr, e + 8), size});
+    }
+    if (!free_slot) return;
+    std::sort(taken.begin(), taken.end());
+    std::vector<place> gaps;
+    uint64_t from = 0;
+    for (const place& t : taken) {
+      if (t.first > from) gaps.push_back({from, t.first - from});
+      from = std::max(from, t.first + t.second);
+    }
+    if (from < disk_sectors) gaps.push_back({from, disk_sectors - from});
+    std::vector<place> roomy;
+    for (const place& g : gaps) {
+      const uint64_t start = (g.first + track_sectors - 1) / track_sectors * track_sectors;
+      if (start + track_sectors <= g.first + g.second) roomy.push_back({start, g.first + g.second - start});
+    }
+    if (roomy.empty()) return;
+    const place& g = roomy[rng() % roomy.size()];
+    const uint64_t size = std::min<uint64_t>(g.second, track_sectors + rng() % 8192);
+    mbr.replace(entries_offset + entry_bytes_count * *free_slot, entry_bytes_count,
+                entry_bytes(0, 0x83, uint32_t(g.first), uint32_t(size)));
+    write_bytes(path, 0, mbr);
+    const uint32_t tag = ++marks_made_;
+    mark_sectors(path, g.first, size, tag);
+    unmodelled_.push_back({tag, size, {{g.first, size}}});
+    outside_ = {outside_change::appended, {{0, mbr}}, {g.first, size}, uint32_t(*free_slot + 1), 0x83};
+  }
+
+  void delete_as_other_program(std::mt19937& rng, const std::string& path, const std::vector<image_entry>& entries) {
+    const std::vector<uint64_t> chain = ebr_chain(path);
+    // A primary, or a logical partition but the first, whose EBR the chain
+    // then passes by.
+    std::vector<image_entry> deletable;
+    for (const image_entry& e : entries)
+      if (e.table == 0 || (!chain.empty() && e.table != chain.front())) deletable.push_back(e);
+    if (deletable.empty()) return;
+    const image_entry& e = deletable[rng() % deletable.size()];
+    std::map<uint64_t, std::string> written;
+    if (e.table == 0) {
+      std::string mbr = sector_of(path, 0);
+      mbr.replace(entries_offset + entry_bytes_count * e.slot, entry_bytes_count, std::string(entry_bytes_count, '\0'));
+      written[0] = mbr;
+    } else {
+      const uint64_t before = *(std::find(chain.begin(), chain.end(), e.table) - 1);
+      std::string linking = sector_of(path, before);
+      const std::string own = sector_of(path, e.table);
+      const std::optional<size_t> from_slot = link_slot(linking), own_slot = link_slot(own);
+      if (!from_slot) return;
+      linking.replace(entries_offset + entry_bytes_count * *from_slot, entry_bytes_count,
+                      own_slot ? own.substr(entries_offset + entry_bytes_count * *own_slot, entry_bytes_count)
+                               : std::string(entry_bytes_count, '\0'));
+      written[before] = linking;
+    }
+    for (const auto& [at, bytes] : written) write_bytes(path, at * 512, bytes);
+    for (auto& [id, t] : tracked_)
+      if (t.places.front() == place{e.start, e.size}) t.deleted_elsewhere = true;
+    for (tracked_partition& t : unmodelled_)
+      if (t.places.front() == place{e.start, e.size}) t.deleted_elsewhere = true;
+    outside_ = {outside_change::deleted, written, {e.start, e.size}, 0, 0};
+  }
+
+  // The plan the commit answered 0 for, with the other program's change
+  // beside it, without the numbers (a deleted logical partition renumbers
+  // those after it).
+  using unnumbered = std::tuple<uint64_t, uint64_t, uint32_t, uint32_t, bool>;
+  static std::vector<unnumbered> unnumbered_of(const std::vector<held_partition>& held) {
+    std::vector<unnumbered> out;
+    for (const held_partition& p : held) out.emplace_back(p.start, p.size, p.type, p.hidden, p.active);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<held_partition> with_outside_change(std::vector<held_partition> planned) const {
+    switch (outside_.kind) {
+      case outside_change::appended:
+        planned.push_back({outside_.number, outside_.at.first, outside_.at.second, outside_.type, 0, false});
+        break;
+      case outside_change::deleted:
+        std::erase_if(planned, [this](const held_partition& p) { return place{p.start, p.size} == outside_.at; });
+        break;
+      case outside_change::retyped:
+        for (held_partition& p : planned)
+          if (place{p.start, p.size} == outside_.at) p.type = outside_.type;
+        break;
+      default: break;
+    }
+    return planned;
+  }
+
+  // The other program's tables are on the disk as it wrote them, and the
+  // partition it deleted is not named again.
+  void expect_outside_change_kept(const std::string& when) {
+    const std::string path = image("disk.img");
+    for (const auto& [at, bytes] : outside_.sectors)
+      EXPECT_TRUE(sector_of(path, at) == bytes)
+          << when << ": the table at " << at << " another program wrote was written over";
+    if (outside_.kind != outside_change::deleted || created_.count(outside_.at)) return;
+    for (const seen_partition& p : image_partitions(path, true))
+      EXPECT_FALSE((place{p.start, p.size} == outside_.at))
+          << when << ": the partition another program deleted is on the disk again";
+  }
+
+  // ---------------------------------------------------------- checks
 
   // The image's tables keep the rules; sfdisk --verify checks each set of
   // tables once, many at a time (check_with_sfdisk).
@@ -565,67 +1320,143 @@ class commit_property : public engine_operations, public testing::WithParamInter
     unchecked_.clear();
   }
 
-  // Every tracked partition the journal did not delete is on the disk, with
-  // its mark, at one of its places: after a commit that answered 0, at the
-  // last one, where the model has it. A partition whose data the failing
-  // sector lies in may have lost it, as the data mover's failure leaves it.
-  void expect_kept(bool committed, uint64_t failing_sector, const std::string& when) {
+  // Every tracked partition the journal did not delete (nor the other
+  // program) is on the disk at one of its places: after a commit that
+  // answered 0, at the last one, where the model has it. Every partition the
+  // disk's tables name at a place of tracked partitions holds all the data
+  // of one of them (another partition the journal deleted may still be
+  // where this one went, after a commit that failed: the one whose data it
+  // holds is it), but where the journal made a partition, which has none.
+  void expect_kept(bool committed, const std::string& when) {
     const std::string path = image("disk.img");
     const std::vector<seen_partition> on_disk = image_partitions(path, true);
-    for (const auto& [id, t] : tracked_) {
-      if (t.deleted) continue;
-      std::vector<std::pair<uint64_t, uint64_t>> places = t.places;
-      if (committed) places = {places.back()};
-      // Another partition the journal deleted may still be where this one
-      // went, after a commit that failed: the one that holds its data is
-      // it.
-      bool placed = false, with_data = false;
-      for (const seen_partition& p : on_disk) {
-        if (!std::count(places.begin(), places.end(), std::make_pair(p.start, p.size))) continue;
-        placed = true;
-        with_data = with_data || sector_of(path, p.start) == t.mark;
-      }
-      const bool data_failed = std::any_of(t.places.begin(), t.places.end(), [&](const auto& place) {
-        return failing_sector >= place.first && failing_sector < place.first + place.second;
+    std::vector<const tracked_partition*> all;
+    for (const auto& [id, t] : tracked_) all.push_back(&t);
+    for (const tracked_partition& t : unmodelled_) all.push_back(&t);
+    for (const tracked_partition* t : all) {
+      if (t->deleted || t->deleted_elsewhere) continue;
+      const std::vector<place> places = committed ? std::vector<place>{t->places.back()} : t->places;
+      const bool placed = std::any_of(on_disk.begin(), on_disk.end(), [&](const seen_partition& p) {
+        return std::count(places.begin(), places.end(), place{p.start, p.size});
       });
-      if (!placed) {
-        ADD_FAILURE() << when << ": the partition marked \"" << t.mark.c_str() << "\" is not on the disk where "
+      if (!placed)
+        ADD_FAILURE() << when << ": the partition of mark " << t->tag << " (first at " << t->places.front().first << "+"
+                      << t->places.front().second << ") is not on the disk where "
                       << (committed ? "the plan had it" : "it was or went");
-      } else if (!with_data && !data_failed) {
-        ADD_FAILURE() << when << ": the partition marked \"" << t.mark.c_str() << "\" is on the disk without its data";
+    }
+    whole_.clear();
+    for (const seen_partition& p : on_disk) {
+      const place at{p.start, p.size};
+      if (created_.count(at)) continue;
+      std::optional<marked_data> best;
+      uint64_t best_count = 0;
+      bool whole = false, named = false;
+      for (const tracked_partition* t : all) {
+        if (!std::count(t->places.begin(), t->places.end(), at)) continue;
+        named = true;
+        const uint64_t count = std::min(t->marked, p.size);
+        const marked_data data = read_marks(path, p.start, count, t->tag);
+        if (data.whole()) whole_[at] = {t->tag, count};
+        whole = whole || data.whole();
+        if (!best || data.in_place > best->in_place) {
+          best = data;
+          best_count = count;
+        }
       }
+      if (named && !whole)
+        ADD_FAILURE() << when << ": the disk names partition " << p.number << " at " << p.start << "+" << p.size
+                      << " without all its data: " << describe(*best, best_count);
     }
   }
 
-  // The model and the disk agree: the tables, read as other readers of the
-  // chain read them, hold the model's partitions (while they break no rule:
-  // they read a damaged chain as they do), the MBR marks the model's active
-  // partition, and the engine, started again, reads them as the model held
-  // them.
-  void expect_agreement(const std::string& when) {
+  // The model is what a fresh start reads off the disk: the tables, read as
+  // other readers of the chain read them, hold the model's partitions (while
+  // they break no rule: they read a damaged chain as they do), and the MBR
+  // marks the model's active partition. On a disk manager's disk, sector 1
+  // stays as it was; where the engine started without the MBR's partitions,
+  // a model that holds none has the tables left as they were then, and one
+  // that holds some holds them as the MBR names them (the disk manager's own
+  // entry among them, or not), as a model that started with them does.
+  void expect_model_reads_disk(const pristine_image& from, const std::string& when) {
+    if (model_may_be_stale_) return;
+    const std::string path = image("disk.img");
     const std::vector<held_partition> held = model();
-    if (table_rule_breach(image("disk.img")).empty()) {
-      EXPECT_EQ(as_stored(held), image_partitions(image("disk.img"), true)) << when;
-      EXPECT_EQ(active_of(held), active_starts(image("disk.img"))) << when;
+    std::vector<seen_partition> named = image_partitions(path, true);
+    if (from.overlay) {
+      EXPECT_TRUE(sector_of(path, 1) == sector_one_) << when << ": sector 1 of the disk manager's disk was written";
+      if (overlay_tables_ && held.empty()) {
+        for (const auto& [at, bytes] : *overlay_tables_)
+          EXPECT_TRUE(sector_of(path, at) == bytes)
+              << when << ": the table at " << at << " of a disk whose partitions the model does not hold changed";
+        return;
+      }
+      if (as_stored(held) != named)
+        std::erase_if(named, [](const seen_partition& p) { return is_overlay_type(uint8_t(p.type)); });
     }
+    if (!table_rule_breach(path).empty()) return;
+    EXPECT_EQ(as_stored(held), named) << when << ": the model and the disk's tables";
+    EXPECT_EQ(active_of(held), active_starts(path)) << when << ": the model's active mark and the disk's";
+  }
+
+  // The model and the disk agree, and the engine, started again, reads the
+  // tables as the model held them.
+  void expect_agreement(const pristine_image& from, const std::string& when) {
+    const std::vector<held_partition> held = model();
+    expect_model_reads_disk(from, when);
     engine_.reset();
     start_engine();
-    EXPECT_EQ(model(), held) << when << ", started again";
+    if (!model_may_be_stale_) {
+      EXPECT_EQ(model(), held) << when << ", started again";
+    }
+    model_may_be_stale_ = false;
+  }
+
+  // The checks of every commit, answered 0 or not; the data is read again
+  // only after a commit that wrote to the disk.
+  void expect_sound(const pristine_image& from, bool committed, bool wrote, const std::string& when) {
+    if (wrote) expect_kept(committed, when);
+    expect_outside_change_kept(when);
+    check_tables(from, when);
+    expect_model_reads_disk(from, when);
   }
 
   static constexpr size_t sfdisk_batch = 400;
   std::vector<pristine_image> pristine_;
+  const pristine_image* current_image_ = nullptr;
   std::string asked_;  // the commands of the journal being drawn
   stddisk* disk_ = nullptr;
   std::map<uint32_t, tracked_partition> tracked_;  // by the model's unique id
+  std::vector<tracked_partition> unmodelled_;      // named by the disk, not held by the model
+  std::set<place> created_;                        // partitions the journal made
   std::vector<uint64_t> moved_logical_tables_;     // where the disk has their EBRs
+  std::vector<journal_move> moves_;
+  std::vector<focused_table> focused_;
+  outside_change outside_;
+  // The last commit wrote nothing after the other program changed the
+  // tables: it read nothing of the disk either, and the model may not know
+  // of the change (the next write there would be refused and read it).
+  bool model_may_be_stale_ = false;
+  std::string sector_one_;  // as the engine started
+  // A disk manager's disk whose partitions the engine did not hold when it
+  // started: the tables it had then.
+  std::optional<table_sectors> overlay_tables_;
+  // The partitions the disk names that held all the data of a tracked one
+  // at the last check: its mark and how many sectors of it.
+  std::map<place, std::pair<uint32_t, uint64_t>> whole_;
   uint32_t marks_made_ = 0;
   // How often the draws reached what the test is for: accepted moves and
   // resizes (of a chain's first logical partition too), hidden states and
-  // active marks, and failing links of moved logical partitions.
+  // active marks, failing links of moved logical partitions, primaries made
+  // logical and logicals made primary, failing tables written after a move
+  // over the partition's own sectors and MBRs under a move of a chain's only
+  // logical to its start, failing sectors of a move's source and target,
+  // flushes that failed and that lost the writes, the other program's
+  // changes, and commits on a disk manager's disk.
   struct {
     uint32_t modifies = 0, first_logical_modifies = 0, hidden_by_type = 0, hidden_by_zeroed_type = 0, active_marks = 0,
-             failing_links = 0;
+             failing_links = 0, made_logical = 0, made_primary = 0, own_sector_failing_tables = 0,
+             only_logical_failing_mbrs = 0, failing_sources = 0, failing_targets = 0, failed_flushes = 0,
+             lost_flushes = 0, other_writers = 0, overlay_commits = 0;
   } reached_;
   std::set<std::string> seen_;
   std::vector<std::pair<std::string, std::string>> unchecked_;  // image, when it was made
@@ -640,7 +1471,9 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   for (uint32_t seed = first_seed; seed < first_seed + sequences_per_block && !HasFailure(); ++seed) {
     std::mt19937 rng(seed);
     const pristine_image& from = pristine_[rng() % image_count];
+    current_image_ = &from;
     write_sectors_image(image("disk.img"), image_bytes, from.tables);
+    whole_.clear();
     start_engine();
     const uint32_t journals = 1 + rng() % most_journals;
     for (uint32_t j = 0; j < journals && !HasFailure(); ++j) {
@@ -648,62 +1481,77 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
           "seed " + std::to_string(seed) + " (" + from.name + "), commit " + std::to_string(j + 1);
       asked_.clear();
       moved_logical_tables_.clear();
-      const uint32_t steps = 1 + rng() % most_steps;
-      // A commit that moves the extended partition's start rewrites every
-      // link of its chain, each counting from the new start: a failing write
-      // among them leaves a chain that no order of writes could keep sound,
-      // until the next commit writes the rest.
-      const uint64_t extended_start = disk_extended_start();
-      bool moves_extended_start = false;
-      for (uint32_t s = 0; s < steps; ++s) {
-        draw_step(rng, drawing + ", step " + std::to_string(s + 1));
-        const uint64_t planned_start = model_extended_start();
-        if (extended_start != 0 && planned_start != 0 && planned_start != extended_start) moves_extended_start = true;
+      moves_.clear();
+      focused_.clear();
+      outside_ = {};
+      const journal_case c = draw_case(rng, seed, j);
+      const std::string drawn = drawing + " (" + case_name(c) + ")";
+      const uint32_t steps = 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
+      // Another program writes the tables before one of the steps, or after
+      // the last.
+      const uint32_t other_program_before = c == journal_case::other_program ? rng() % (steps + 1) : steps + 1;
+      for (uint32_t s = 0; s <= steps; ++s) {
+        if (s == other_program_before) write_as_other_program(rng);
+        if (s == steps) break;
+        const std::string at = drawn + ", step " + std::to_string(s + 1);
+        if (s == 0 && has_step_of_its_own(c)) {
+          draw_case_step(rng, c, at);
+        } else {
+          draw_step(rng, at);
+        }
       }
-      const bool failing = rng() % 3 == 0;
       uint64_t failing_sector = disk_sectors;
-      if (failing) {
-        failing_sector = draw_table_sector(rng);
-        // The sector fails its writes from the start, or once the commit
-        // checked it before its first write: then the write of the set
-        // fails after those before it went through.
-        const uint32_t checked_writes = rng() % 2;
-        ASSERT_TRUE(fk_test_fail_writes(drive_index, failing_sector, failing_sector, checked_writes));
-        asked_ += ", sector " + std::to_string(failing_sector) + " failing" + (checked_writes ? " once checked" : "");
-      }
-      const std::string when = drawing + " after" + asked_;
+      const fault f = fault_for(c, rng, failing_sector);
+      arm(f, failing_sector, rng);
+      const std::string when = drawn + " after" + asked_;
       const std::vector<held_partition> planned = model();
       // The plan is what the journal gives: the commit replays it.
       const std::vector<region> planned_walk = regions();
       engine_command(CMD_REBUILD_PLAN, 1);
       EXPECT_EQ(regions(), planned_walk) << when << ": the journal replayed";
+      const uint32_t flushes = fk_test_flush_count(drive_index);
+      const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
       engine_commit();
       const uint32_t answer = api_error();
-      if (!failing) {
-        EXPECT_EQ(answer, API_ERR_NONE) << when;
-      } else if (answer != API_ERR_NONE) {
-        EXPECT_EQ(answer, API_ERR_EXEC_FAILED) << when;
-        ++failed_commits;
-      }
-      if (answer == API_ERR_NONE) {
+      const bool flushed = fk_test_flush_count(drive_index) != flushes;
+      mend_flushes();
+      reached_.failed_flushes += f == fault::failing_flush && flushed;
+      reached_.lost_flushes += f == fault::lost_flush && flushed;
+      reached_.overlay_commits += from.overlay;
+      expect_answer(f, flushed, answer, when);
+      failed_commits += answer != API_ERR_NONE;
+      // A commit that writes nothing reads nothing of the disk either: the
+      // model learns of the other program's change only once a write of
+      // its own finds it there (and is refused).
+      const bool wrote_nothing = !flushed;
+      if (answer == API_ERR_NONE && f == fault::other_writer && wrote_nothing) {
+        EXPECT_EQ(model(), planned) << when << ": the commit wrote nothing, and another plan stands";
+        model_may_be_stale_ = true;
+      } else if (answer == API_ERR_NONE && f == fault::other_writer) {
+        EXPECT_EQ(unnumbered_of(model()), unnumbered_of(with_outside_change(planned)))
+            << when << ": the commit of " << entries << " journal entries, which "
+            << (flushed ? "wrote" : "wrote nothing")
+            << ", answered 0 for another plan than the journal's beside the other program's change";
+      } else if (answer == API_ERR_NONE) {
         EXPECT_EQ(model(), planned) << when << ": the commit wrote another plan";
-        expect_kept(true, failing_sector, when);
-      } else if (!moves_extended_start) {
-        expect_kept(false, failing_sector, when);
       }
-      if (!(failing && moves_extended_start)) check_tables(from, when);
-      if (failing) {
+      expect_sound(from, answer == API_ERR_NONE, true, when);
+      if (f != fault::none && f != fault::other_writer) {
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+        const uint32_t written = disk_->sectors_written, flushed_before = fk_test_flush_count(drive_index);
         engine_commit();
-        EXPECT_EQ(api_error(), API_ERR_NONE) << when << ", once the sector works";
-        check_tables(from, when + ", once the sector works");
-        if (answer != API_ERR_NONE) expect_kept(false, failing_sector, when + ", once the sector works");
+        EXPECT_EQ(api_error(), API_ERR_NONE) << when << ", once the disk works";
+        const bool wrote = disk_->sectors_written != written || fk_test_flush_count(drive_index) != flushed_before;
+        expect_sound(from, answer == API_ERR_NONE, wrote, when + ", once the disk works");
       }
-      expect_agreement(when);
+      expect_agreement(from, when);
     }
     engine_.reset();
   }
   check_with_sfdisk();
+  // The draws reach what the test is for; a block that stopped at a failure
+  // drew too few journals to tell.
+  if (HasFailure()) return;
   EXPECT_GT(failed_commits, 0u);
   EXPECT_GT(reached_.modifies, 0u);
   EXPECT_GT(reached_.first_logical_modifies, 0u);
@@ -711,6 +1559,16 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   EXPECT_GT(reached_.hidden_by_zeroed_type, 0u);
   EXPECT_GT(reached_.active_marks, 0u);
   EXPECT_GT(reached_.failing_links, 0u);
+  EXPECT_GT(reached_.made_logical, 0u);
+  EXPECT_GT(reached_.made_primary, 0u);
+  EXPECT_GT(reached_.own_sector_failing_tables, 0u);
+  EXPECT_GT(reached_.only_logical_failing_mbrs, 0u);
+  EXPECT_GT(reached_.failing_sources, 0u);
+  EXPECT_GT(reached_.failing_targets, 0u);
+  EXPECT_GT(reached_.failed_flushes, 0u);
+  EXPECT_GT(reached_.lost_flushes, 0u);
+  EXPECT_GT(reached_.other_writers, 0u);
+  EXPECT_GT(reached_.overlay_commits, 0u);
   EXPECT_GT(seen_.size(), sequences_per_block);
 }
 

@@ -50,6 +50,12 @@ const char* const primary_behind_the_chain =
     "x5 : start=12288, size=8192, type=83\n"
     "x3 : start=51200, size=8192, type=83\n";
 
+// A primary before an empty extended partition, whose EBR at 4096 holds
+// nothing: made logical where it stands, the primary's data goes over it.
+const char* const primary_before_an_empty_extended =
+    "x1 : start=2048, size=2048, type=83\n"
+    "x2 : start=4096, size=8192, type=5\n";
+
 // Two logicals, sfdisk putting the second one's EBR in the sector before
 // it, 12831.
 const char* const close_logicals =
@@ -184,6 +190,14 @@ std::vector<table_failure_case> table_failure_cases() {
        3,
        {{CMD_OP_PRIMARY, 0}},
        {{"ItsNewTable", 51200}, {"TheLinkToIt", first_ebr}, {"TheMbr", 0}}},
+      // The same before an empty extended partition: the data goes first,
+      // over the EBR that holds nothing, which the way back puts back.
+      {"APrimaryMadeLogicalBeforeAnEmptyExtended",
+       primary_before_an_empty_extended,
+       journal_on,
+       1,
+       {{CMD_OP_PRIMARY, 0}},
+       {{"ItsNewTable", 2048}, {"TheMbr", 0}}},
   };
   std::vector<table_failure_case> cases;
   for (const change& ch : changes)
@@ -358,6 +372,32 @@ TEST_F(failed_changes, APartitionAnotherProgramDeletedStaysDeleted) {
   EXPECT_EQ(image_partitions(image("disk.img")), deleted);
   expect_every_partition_whole(deleted, "deleted");
   expect_model_as_on_disk("deleted");
+}
+
+// The same for a logical partition another program deleted (sfdisk takes
+// its EBR out of the chain): deleting the first logical makes the first EBR
+// take over the second one's entries, whose link the engine holds as it
+// read it, past the EBR the other program changed, and would name the
+// deleted partition again. The guard finds the chain on the disk other
+// than the engine read it.
+TEST_F(failed_changes, ALogicalAnotherProgramDeletedIsNotNamedAgainPastItsEbr) {
+  make(
+      "x2 : start=2048, size=15360, type=f\n"
+      "x5 : start=2080, size=4064, type=83\n"
+      "x6 : start=6688, size=4064, type=83\n"
+      "x7 : start=11296, size=4064, type=83\n");
+  start_engine(journal_on);
+  ASSERT_EQ(run_tool({"sfdisk", "--lock=no", "--no-reread", "-q", "--delete", image("disk.img"), "7"}).exit_code, 0);
+  const std::vector<seen_partition> deleted = image_partitions(image("disk.img"));
+  ASSERT_EQ(deleted.size(), 2u);
+  select_partition(1, 5);
+  engine_command(CMD_DELETE, 0);
+  ASSERT_EQ(api_error(), API_ERR_NONE);
+  engine_commit();
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  EXPECT_EQ(image_partitions(image("disk.img")), deleted);
+  expect_every_partition_whole(deleted, "a deleted logical");
+  expect_model_as_on_disk("a deleted logical");
 }
 
 // ------------------------------------------------------------------ a flush that fails

@@ -1,5 +1,7 @@
 #include "engine/support/sector_marks.h"
 
+#include "common/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -16,27 +18,30 @@ constexpr uint32_t sector_bytes = 512;
 // sectors at 24..31), so that a repaired first sector still shows it.
 constexpr size_t mark_at[] = {0, 32};
 constexpr char magic[4] = {'D', 'A', 'T', 'A'};
-constexpr size_t mark_bytes = 16;
 // Sectors moved per read or write.
 constexpr uint64_t sectors_per_transfer = 2048;
 
-void put_le32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+// The buffer of the thread's transfers, kept from one call to the next: a
+// property test checks thousands of partitions, and a buffer of a megabyte
+// made anew for each came from the system, zeroed, every time (under the
+// sanitizers above all). It holds no more than a call needs at first, so
+// that a check of one sector stays cheap.
+uint8_t* transfer_buffer(uint64_t sectors) {
+  thread_local std::vector<uint8_t> buffer;
+  const size_t bytes = size_t(std::min(sectors, sectors_per_transfer) * sector_bytes);
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  return buffer.data();
 }
-uint32_t le32(const uint8_t* at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(at[i]) << (8 * i);
-  return v;
-}
+
 uint32_t check_word(uint32_t tag, uint32_t offset) { return ~(tag * 0x9E3779B9u ^ offset); }
 
 void put_mark(uint8_t* sector, uint32_t tag, uint32_t offset) {
   std::memset(sector, 0, sector_bytes);
   for (size_t at : mark_at) {
     std::memcpy(sector + at, magic, sizeof magic);
-    put_le32(sector + at + 4, tag);
-    put_le32(sector + at + 8, offset);
-    put_le32(sector + at + 12, check_word(tag, offset));
+    write_le32(sector + at + 4, tag);
+    write_le32(sector + at + 8, offset);
+    write_le32(sector + at + 12, check_word(tag, offset));
   }
 }
 
@@ -44,9 +49,9 @@ void put_mark(uint8_t* sector, uint32_t tag, uint32_t offset) {
 bool mark_of(const uint8_t* sector, uint32_t tag, uint32_t& offset) {
   for (size_t at : mark_at) {
     const uint8_t* m = sector + at;
-    if (std::memcmp(m, magic, sizeof magic) != 0 || le32(m + 4) != tag) return false;
-    const uint32_t o = le32(m + 8);
-    if (le32(m + 12) != check_word(tag, o)) return false;
+    if (std::memcmp(m, magic, sizeof magic) != 0 || read_le32(m + 4) != tag) return false;
+    const uint32_t o = read_le32(m + 8);
+    if (read_le32(m + 12) != check_word(tag, o)) return false;
     if (at != mark_at[0] && o != offset) return false;
     offset = o;
   }
@@ -58,11 +63,11 @@ bool mark_of(const uint8_t* sector, uint32_t tag, uint32_t& offset) {
 void mark_sectors(const std::string& path, uint64_t first, uint64_t count, uint32_t tag) {
   const int fd = ::open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0) << path;
-  std::vector<uint8_t> buffer(sectors_per_transfer * sector_bytes);
+  uint8_t* buffer = transfer_buffer(count);
   for (uint64_t done = 0; done < count;) {
     const uint64_t n = std::min(sectors_per_transfer, count - done);
-    for (uint64_t i = 0; i < n; ++i) put_mark(buffer.data() + i * sector_bytes, tag, uint32_t(done + i));
-    const ssize_t put = ::pwrite(fd, buffer.data(), n * sector_bytes, off_t((first + done) * sector_bytes));
+    for (uint64_t i = 0; i < n; ++i) put_mark(buffer + i * sector_bytes, tag, uint32_t(done + i));
+    const ssize_t put = ::pwrite(fd, buffer, n * sector_bytes, off_t((first + done) * sector_bytes));
     ASSERT_EQ(put, ssize_t(n * sector_bytes)) << path;
     done += n;
   }
@@ -77,15 +82,15 @@ marked_data read_marks(const std::string& path, uint64_t first, uint64_t count, 
     return data;
   }
   bool bad_seen = false;
-  std::vector<uint8_t> buffer(sectors_per_transfer * sector_bytes);
+  uint8_t* buffer = transfer_buffer(count);
   for (uint64_t done = 0; done < count;) {
     const uint64_t n = std::min(sectors_per_transfer, count - done);
-    const ssize_t got = ::pread(fd, buffer.data(), n * sector_bytes, off_t((first + done) * sector_bytes));
+    const ssize_t got = ::pread(fd, buffer, n * sector_bytes, off_t((first + done) * sector_bytes));
     const uint64_t whole = got > 0 ? uint64_t(got) / sector_bytes : 0;
     for (uint64_t i = 0; i < n; ++i) {
       const uint64_t offset = done + i;
       uint32_t held = 0;
-      const bool marked = i < whole && mark_of(buffer.data() + i * sector_bytes, tag, held);
+      const bool marked = i < whole && mark_of(buffer + i * sector_bytes, tag, held);
       if (marked && held == offset) {
         ++data.in_place;
         continue;
