@@ -707,12 +707,6 @@ std::vector<table_holder*> tables_naming(stddisk* disk, uint32_t first, uint32_t
   return naming;
 }
 
-bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count) {
-  const std::vector<table_holder*> naming = tables_naming(disk, first, count);
-  for (table_holder* t : naming) t->set_dirty(true);
-  return naming.empty() || relayout_disk(disk->computer, RELAYOUT_WRITE, disk);
-}
-
 bool primary_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
   uint64_t chain_first = 0, chain_last = 0;
   if (!chain_extent(disk, chain_first, chain_last)) return true;
@@ -728,12 +722,6 @@ bool logical_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
     grown_last = std::max<uint64_t>(grown_last, chain_last);
   }
   return !primary_within(disk, grown_first, grown_last);
-}
-
-bool disk_tables_written(const stddisk* disk) {
-  std::vector<table_holder*> tables;
-  collect_tables(disk ? disk->root_table() : nullptr, tables, 0);
-  return std::none_of(tables.begin(), tables.end(), [](const table_holder* t) { return t->unwritten != 0; });
 }
 
 partition_holder* create_partition(uint32_t first, uint32_t relative, uint32_t count, bool primary, stddisk* disk,

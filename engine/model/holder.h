@@ -366,19 +366,11 @@ bool make_room(table_holder* table, uint8_t slot);
 // entry (guards_gpt): no table operation may change such a disk.
 bool disk_guards_gpt(const stddisk* disk);
 
-// True when every table of the disk's tree holds on the disk what the model
-// holds, as far as writes go: none waits for a write the disk failed.
-bool disk_tables_written(const stddisk* disk);
-
-// Before sectors first..first + count - 1 are cleared or written over: each
-// table whose sector on the disk still names a table there that the model
-// no longer has (an empty extended partition or EBR taken out of the chain,
-// whose space is free now) is written first, so that no table on the disk
-// names a sector that no longer holds one. False when a write failed (the
-// sectors must not be touched then).
-bool write_tables_naming(stddisk* disk, uint32_t first, uint32_t count);
 // The tables of the model whose sector on the disk still names a table in
-// first..first + count - 1 that the model no longer has (above).
+// first..first + count - 1 that the model no longer has (an empty extended
+// partition or EBR taken out of the chain, whose space is free now): before
+// those sectors are written over, such a table is written too, so that no
+// table on the disk names a sector that no longer holds one.
 std::vector<table_holder*> tables_naming(stddisk* disk, uint32_t first, uint32_t count);
 
 // True when the boot manager's start sector, as recorded on the BIOS boot
