@@ -233,6 +233,33 @@ TEST_F(failed_changes, TheWayBackOnADamagedChainPutsItsTablesBackAsTheyWere) {
   expect_model_as_on_disk("a damaged chain");
 }
 
+// The tables written before the one that fails are put back as they were,
+// even where one of them carries the fault the disk had (its link outside
+// the extended partition), which the guard lets no new write add.
+TEST_F(failed_changes, PutBackTablesKeepTheFaultTheyHad) {
+  write_sectors_image(image("disk.img"), damaged_disk_bytes, crafted_sectors(chain_linking_outside().tables));
+  mark_partitions();
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  const std::vector<std::string> breaches = table_rule_breaches(image("disk.img"));
+  ASSERT_FALSE(breaches.empty());
+  std::vector<uint64_t> tables = ebr_chain(image("disk.img"));
+  tables.push_back(0);
+  start_engine(journal_off);
+  // The logical outside the extended partition is deleted: the EBR that
+  // links it, the one with the link outside, is written before the MBR,
+  // which fails.
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, 0, 0, 1));
+  select_partition(1, 6);
+  engine_command(CMD_DELETE, 0);
+  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  for (uint64_t table : tables)
+    EXPECT_EQ(sector_of(image("disk.img"), table), sector_of(saved("disk.img"), table)) << table;
+  EXPECT_EQ(table_rule_breaches(image("disk.img")), breaches);
+  expect_every_partition_whole(before, "a fault put back");
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  expect_model_as_on_disk("a fault put back");
+}
+
 // ------------------------------------------------------------------ the data mover stopping early
 
 // The tables go first (the data goes over the partition's own EBR), then
