@@ -347,9 +347,9 @@ std::vector<table_on_disk> tables_on_disk(stddisk* disk) {
 //
 // The tables go after the data, so that they name the new place only once
 // it holds the data, unless the data goes over a table the disk's chain
-// needs until they are written (a logical partition moved down over its own
-// EBR, or an empty extended partition's EBR in the space a new partition
-// takes): then they go first. A new table among the sectors the data is
+// needs until they are written, one that holds entries (a logical partition
+// moved down over its own EBR): then they go first. A new table among the
+// sectors the data is
 // read from (the EBR of a primary partition made logical where it is) is
 // written after the data. Where both would hold, no order keeps the disk
 // sound and the change is refused.
