@@ -349,10 +349,9 @@ std::vector<table_on_disk> tables_on_disk(stddisk* disk) {
 // it holds the data, unless the data goes over a table the disk's chain
 // needs until they are written, one that holds entries (a logical partition
 // moved down over its own EBR): then they go first. A new table among the
-// sectors the data is
-// read from (the EBR of a primary partition made logical where it is) is
-// written after the data. Where both would hold, no order keeps the disk
-// sound and the change is refused.
+// sectors the data is read from (the EBR of a primary partition made
+// logical where it is) is written after the data. Where both would hold, no
+// order keeps the disk sound and the change is refused.
 //
 // Should a step fail, the steps before it are gone back: the tables written
 // get back what they held, and the sectors the data went over get back the
