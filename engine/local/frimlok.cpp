@@ -217,9 +217,21 @@ fk_status flush_drive(drive_entry& d) {
   ++d.flushes;
   if (!d.writable) return d.failing_flushes ? FK_ERR_IO : FK_OK;
   fk_status result = ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
-  if (d.losing_writes) {
+  const int64_t before_failure = d.flushes_before_failure.load();
+  const bool fails_once = before_failure == 0;
+  if (fails_once) {
+    d.flushes_before_failure = -1;
+    result = FK_ERR_IO;
+  } else if (before_failure > 0) {
+    d.flushes_before_failure = before_failure - 1;
+  }
+  if (d.losing_writes || (fails_once && d.lose_at_failure)) {
     lose_unflushed_writes(d);
     result = FK_ERR_IO;
+  } else if (before_failure > 0) {
+    // What was written since reached the device.
+    std::lock_guard<std::mutex> guard(d.unflushed_lock);
+    d.overwritten.clear();
   }
   if (d.failing_flushes) result = FK_ERR_IO;
   if (result != FK_OK) forget_cached_bytes(d, 0, 0);
@@ -367,8 +379,13 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   if (!d->writable) return FK_ERR_READ_ONLY;
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
-  if (d->write_fails(offset / d->sector_size, count)) return FK_ERR_IO;
-  if (d->losing_writes) keep_overwritten(*d, offset / d->sector_size, count);
+  ++d->writes;
+  {
+    std::lock_guard<std::mutex> guard(d->write_log_lock);
+    d->write_log.push_back({offset / d->sector_size, offset / d->sector_size + count - 1});
+  }
+  if (d->dead_for_write() || d->write_fails(offset / d->sector_size, count)) return FK_ERR_IO;
+  if (d->keeps_overwritten()) keep_overwritten(*d, offset / d->sector_size, count);
   const fk_status written = write_at(d->fd, static_cast<const uint8_t*>(buffer), offset, length);
   // Part of it may have reached the cache: what the cache holds of the range
   // is not what the device holds.

@@ -118,8 +118,31 @@ struct drive_entry {
   // kept until the next flush, which puts them back and fails: what the
   // writes since the last flush wrote never reached the device.
   std::atomic<bool> losing_writes{false};
+  // Set by the test hooks: one later flush fails, the flushes before it and
+  // after it work: a write-back that fails once. With lose_at_failure it
+  // loses the writes since the flush before it, as losing_writes would.
+  // -1: none.
+  std::atomic<int64_t> flushes_before_failure{-1};
+  std::atomic<bool> lose_at_failure{false};
   std::mutex unflushed_lock;
   std::unordered_map<uint64_t, std::vector<uint8_t>> overwritten;  // by sector
+  bool keeps_overwritten() const { return losing_writes || (lose_at_failure && flushes_before_failure >= 0); }
+  // The writes asked of the drive since fkInitLib found it, failed ones
+  // included; and, set by the test hooks, how many more go through before
+  // the device takes none (every later write fails, reads and flushes
+  // work): a device that dies in the middle of a change. -1: it lives.
+  std::atomic<uint64_t> writes{0};
+  std::atomic<int64_t> writes_before_death{-1};
+  // The first sector and count of each of those writes, in order.
+  std::mutex write_log_lock;
+  std::vector<sector_range> write_log;
+  // Whether this write is one the dying device no longer takes.
+  bool dead_for_write() {
+    int64_t left = writes_before_death.load();
+    while (left > 0 && !writes_before_death.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0;
+  }
   // Set by the test hooks: sectors whose writes go through a number of
   // times more, then fail (reads keep working), as a sector does that goes
   // bad in the middle of a change.

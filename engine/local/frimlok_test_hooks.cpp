@@ -94,6 +94,7 @@ bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, ui
 bool fk_test_mend_sectors(uint32_t drive_index) {
   return change_drive(drive_index, [](drive_entry& d) {
     d.bad.clear();
+    d.writes_before_death = -1;
     std::lock_guard<std::mutex> guard(d.failing_lock);
     d.failing.clear();
   });
@@ -109,6 +110,34 @@ bool fk_test_lose_unflushed_writes(uint32_t drive_index, bool lose) {
     d.overwritten.clear();
     d.losing_writes = lose;
   });
+}
+
+bool fk_test_fail_one_flush(uint32_t drive_index, uint32_t flushes_to_pass, bool lose_writes) {
+  return change_drive(drive_index, [flushes_to_pass, lose_writes](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.unflushed_lock);
+    d.overwritten.clear();
+    d.lose_at_failure = lose_writes;
+    d.flushes_before_failure = flushes_to_pass;
+  });
+}
+
+bool fk_test_die_after_writes(uint32_t drive_index, uint32_t writes_left) {
+  return change_drive(drive_index, [writes_left](drive_entry& d) { d.writes_before_death = writes_left; });
+}
+
+uint64_t fk_test_write_count(uint32_t drive_index) {
+  uint64_t count = 0;
+  change_drive(drive_index, [&count](const drive_entry& d) { count = d.writes; });
+  return count;
+}
+
+std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index) {
+  std::vector<fk_test_write> log;
+  change_drive(drive_index, [&log](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.write_log_lock);
+    for (const sector_range& r : d.write_log) log.push_back({r.first, r.last});
+  });
+  return log;
 }
 
 uint32_t fk_test_flush_count(uint32_t drive_index) {

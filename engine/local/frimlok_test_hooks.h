@@ -64,8 +64,8 @@ bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last
 // no such drive.
 bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t writes_left);
 // From now on every sector of the drive reads and writes again, those of its
-// bad= option and of fk_test_fail_writes too: the disk mended. false when
-// the layer has no such drive.
+// bad= option, of fk_test_fail_writes and of fk_test_die_after_writes too:
+// the disk mended. false when the layer has no such drive.
 bool fk_test_mend_sectors(uint32_t drive_index);
 
 // From now on every flush of the drive (fkFlushDrive, and the one that
@@ -80,9 +80,32 @@ bool fk_test_fail_flushes(uint32_t drive_index, bool fail);
 // the writes since the flush before it, and fails with FK_ERR_IO; lose
 // false mends it. false when the layer has no such drive.
 bool fk_test_lose_unflushed_writes(uint32_t drive_index, bool lose);
+// A write-back that fails once: after flushes_to_pass more flushes that
+// work, the next one fails; the flushes after it work again. With
+// lose_writes it puts back what the writes since the flush before it went
+// over, as on a device whose write-back failed once (a thin device or a
+// sparse image that ran out of room for new blocks, while sectors it
+// already holds take writes); without, the writes reached the device all
+// the same. false when the layer has no such drive.
+bool fk_test_fail_one_flush(uint32_t drive_index, uint32_t flushes_to_pass, bool lose_writes);
 // The flushes asked of the drive since fkInitLib found it, failed ones
 // included; 0 when the layer has no such drive.
 uint32_t fk_test_flush_count(uint32_t drive_index);
+// From now on writes_left more writes of the drive go through, then the
+// device takes no more: every later write fails with FK_ERR_IO and writes
+// nothing, while reads and flushes keep working, as on a device that dies
+// in the middle of a change. fk_test_mend_sectors brings it back to life.
+// false when the layer has no such drive.
+bool fk_test_die_after_writes(uint32_t drive_index, uint32_t writes_left);
+// The writes asked of the drive (fkWriteDrive calls) since fkInitLib found
+// it, failed ones included; 0 when the layer has no such drive.
+uint64_t fk_test_write_count(uint32_t drive_index);
+// The same writes, each by its first and last sector, in the order they
+// were asked; empty when the layer has no such drive.
+struct fk_test_write {
+  uint64_t first = 0, last = 0;
+};
+std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index);
 
 // Called at the end of every fkGetDriveInfo that succeeds, to reshape what
 // the drive reports. Returns the previous hook; null removes it.

@@ -223,6 +223,10 @@ class stddisk : public simpledisk {
   // is read again, which the engine does before its call answers
   // (engine/ops/table_reread.h).
   uint8_t tables_unknown = 0;
+  // A change of the engine's failed, and so did its way back: the disk may
+  // hold a partition's data where no table names it whole. The engine's
+  // answer says so (API_ERR_WAY_BACK_FAILED) and the mark goes.
+  uint8_t way_back_failed = 0;
 
   // The device's sector count, never less than the model's.
   uint64_t device_sector_count() const {

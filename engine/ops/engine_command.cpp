@@ -182,6 +182,8 @@ engine_word engine_command(uint32_t code, engine_word argument) {
   // by another one (a commit's replay) leaves that to the outer call.
   if (engine_call_depth() == 1 && !flush_written_disks() && s.api_error == API_ERR_NONE)
     s.api_error = API_ERR_EXEC_FAILED;
+  // A change whose way back failed too says so, whatever else it answers.
+  if (take_way_back_failures()) s.api_error = API_ERR_WAY_BACK_FAILED;
   // A write that failed, or met a table another program changed, leaves the
   // model holding what the disk may not: it takes what the disk holds, as a
   // fresh start would read it.

@@ -431,6 +431,11 @@ enum : uint32_t {
   API_ERR_NOT_EXCLUSIVE = 22,  // the disk was opened without exclusive access
   API_ERR_PLUGIN_REFUSED = 23,
   API_ERR_INIT_DISK = 24,
+  // A change failed and so did its way back, which stopped where every
+  // partition the disk's tables name holds its data, but for a move over
+  // its own sectors whose data was on the way (engine/ops/change_plan.h);
+  // the disk's tables were read again.
+  API_ERR_WAY_BACK_FAILED = 25,
 };
 
 // Start flags of engine_start.

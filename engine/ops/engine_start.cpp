@@ -147,6 +147,17 @@ void engine_stop() {
   start.started = false;
 }
 
+namespace {
+
+// A failure after which the commit writes nothing more: a change that did
+// not go through (or whose way back did not either), or one a plug-in
+// refused.
+bool stops_commit(uint32_t error) {
+  return error == API_ERR_EXEC_FAILED || error == API_ERR_WAY_BACK_FAILED || error == API_ERR_PLUGIN_REFUSED;
+}
+
+}  // namespace
+
 void engine_commit() {
   const engine_call_scope call;
   engine_state& s = engine_record();
@@ -179,11 +190,11 @@ void engine_commit() {
     // given too (a plan that fails can still be repaired by a later command;
     // the finish reports one that never was).
     if (error != API_ERR_NONE && !s.error_kept && first_failure == API_ERR_NONE) first_failure = error;
-    if (error == API_ERR_EXEC_FAILED || error == API_ERR_PLUGIN_REFUSED || cancel_requested()) break;
+    if (stops_commit(error) || cancel_requested()) break;
   }
   // An operation the journal left prepared is carried out too, unless the
   // commit stopped; then it ends without a change.
-  if (first_failure != API_ERR_EXEC_FAILED && first_failure != API_ERR_PLUGIN_REFUSED && !cancel_requested()) {
+  if (!stops_commit(first_failure) && !cancel_requested()) {
     s.api_error = API_ERR_NONE;
     finish_operation();
     if (s.api_error != API_ERR_NONE && first_failure == API_ERR_NONE) first_failure = s.api_error;
@@ -211,6 +222,9 @@ void engine_commit() {
   // The commit is done when what it wrote is on the disks: a synchronize
   // has flushed the disk it handed over, the others are flushed here.
   if (!flush_written_disks() && first_failure == API_ERR_NONE) first_failure = API_ERR_EXEC_FAILED;
+  // A change whose way back failed too says so, whatever else failed.
+  if (take_way_back_failures() && (first_failure == API_ERR_NONE || first_failure == API_ERR_EXEC_FAILED))
+    first_failure = API_ERR_WAY_BACK_FAILED;
   // A disk the commit failed to write, or to flush, is read again: the model
   // holds what a fresh start would.
   reread_unknown_tables();

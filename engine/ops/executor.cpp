@@ -10,6 +10,7 @@
 #include "engine/model/lookups.h"
 #include "engine/model/volume.h"
 #include "engine/ops/analysis.h"
+#include "engine/ops/change_plan.h"
 #include "engine/ops/cursor.h"
 #include "engine/ops/engine_state.h"
 #include "engine/ops/executor_callbacks.h"
@@ -167,12 +168,6 @@ bool put_planned_partition(stddisk* disk, fs_detail* detail) {
   return true;
 }
 
-// Writes the disk's changed tables in one walk; false when a write failed
-// (the tables not written stay changed for a later walk).
-bool write_changed_tables(stddisk* disk) {
-  return relayout_disk(disk->computer, RELAYOUT_WRITE | RELAYOUT_COLLAPSE, disk);
-}
-
 // The source of an operation acting for real: its detail record with the
 // window fitted to the partition as it is before anything changes, and
 // whether the boot manager's record points into it.
@@ -180,18 +175,23 @@ struct operation_source_data {
   fs_detail* detail = nullptr;  // null: the target is made anew
   fs_detail window;
   bool boot_manager_inside = false;
+  // The sector of the source's table: its EBR, or its own first sector.
+  uint32_t table_sector = 0;
 };
 
-// What the data mover did for an operation acting for real.
-struct data_move {
-  const char* error = nullptr;  // its error text, or null
-  // The sectors of the target it wrote, failing or not (relative to the
-  // target's first sector).
-  written_extent written;
-  // Every write went through, but the flush after them failed: what the
-  // device kept of them is not known.
-  bool flush_failed() const { return error == resizer::text_flush_failed; }
-};
+// The source's window as the data mover takes it: the second boot-sector
+// location the last written partition left behind belongs to this source
+// when it lies inside it.
+partition_info source_window(const operation_source_data& from_source) {
+  const engine_state& s = engine_record();
+  partition_info from = from_source.window.info;
+  const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
+  const uint32_t stored = s.last_written_boot_location;
+  if ((from.device == stored_disk || s.operation.use_source) && stored >= from.first_sector &&
+      uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
+    from.boot_locations[1] = stored;
+  return from;
+}
 
 // The data mover's part of an operation acting for real: the source's data
 // copied to the planned place, or a new file system made there.
@@ -226,14 +226,7 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
     done.error = resizer::format_new(&options, window, result, &partly_written, &done.written);
     return done;
   }
-  partition_info from = from_source.window.info;
-  // The second boot-sector location the last written partition left behind
-  // belongs to this source when it lies inside it.
-  const stddisk* stored_disk = find_disk_by_id(s.last_written_disk);
-  const uint32_t stored = s.last_written_boot_location;
-  if ((from.device == stored_disk || op.use_source) && stored >= from.first_sector &&
-      uint64_t{stored} < uint64_t{from.first_sector} + from.sector_count)
-    from.boot_locations[1] = stored;
+  partition_info from = source_window(from_source);
   done.error = resizer::copy_partition(&options, from, result, &partly_written, &done.written);
   return done;
 }
@@ -278,216 +271,6 @@ void settle_executed(stddisk* disk, fs_detail* made, bool boot_manager_in_source
   if (!s.for_real) adopt_disks_as_saved();
 }
 
-// ------------------------------------------------------------------ a change as one plan of writes
-
-// One sector as it was before a change wrote over it.
-struct kept_sector {
-  uint32_t sector = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// Sectors of a disk moved from one place to another, count of them, in the
-// order that reads each before anything writes over it: from the last down
-// where they move up over themselves.
-bool move_sectors(stddisk* disk, uint32_t from, uint32_t to, uint32_t count) {
-  constexpr uint32_t chunk_bytes = 1u << 20;
-  const uint32_t per_chunk = std::max<uint32_t>(chunk_bytes / disk->sector_size, 1);
-  std::vector<uint8_t> buffer(size_t(per_chunk) * disk->sector_size);
-  const bool downwards = to > from;
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = std::min(per_chunk, count - done);
-    const uint32_t offset = downwards ? count - done - n : done;
-    if (!disk->transfer(IO_READ, from + offset, buffer.data(), n, nullptr) ||
-        !disk->transfer(IO_WRITE, to + offset, buffer.data(), n, nullptr))
-      return false;
-    done += n;
-  }
-  return true;
-}
-
-bool read_kept(stddisk* disk, uint32_t sector, kept_sector& kept) {
-  kept.sector = sector;
-  kept.bytes.resize(disk->sector_size);
-  return disk->transfer(IO_READ, sector, kept.bytes.data(), 1, nullptr);
-}
-
-bool write_kept(stddisk* disk, kept_sector kept) {
-  return disk->transfer(IO_WRITE, kept.sector, kept.bytes.data(), 1, nullptr);
-}
-
-// A table of the disk's chain, as a fresh start reads it now: its sector,
-// and whether it holds any entry (a partition or a link) that the chain
-// would lose with it.
-struct table_on_disk {
-  uint32_t sector = 0;
-  bool holds_entries = false;
-};
-
-std::vector<table_on_disk> tables_on_disk(stddisk* disk) {
-  std::vector<table_on_disk> tables;
-  table_holder* read = read_tables_as_written(disk, {});
-  if (!read) return tables;
-  visit_tree_tables(
-      disk,
-      [&tables](table_holder* t) {
-        const bool entries = std::any_of(std::begin(t->slots), std::end(t->slots),
-                                         [](const slot_record& rec) { return rec.entry.type != 0; });
-        tables.push_back({t->first_sector, entries});
-      },
-      read);
-  destroy_holder_tree(read);
-  return tables;
-}
-
-// The change a copy, creation, move or resize makes acting for real, as one
-// plan of writes: the data step (the data mover's copy, or a new file
-// system, at the planned place) and the set of tables that names the
-// partition there, in the order that keeps the disk sound, each checked
-// before the first write and each with its way back.
-//
-// The tables go after the data, so that they name the new place only once
-// it holds the data, unless the data goes over a table the disk's chain
-// needs until they are written, one that holds entries (a logical partition
-// moved down over its own EBR): then they go first. A new table among the
-// sectors the data is read from (the EBR of a primary partition made
-// logical where it is) is written after the data. Where both would hold, no
-// order keeps the disk sound and the change is refused.
-//
-// Should a step fail, the steps before it are gone back: the tables written
-// get back what they held, and the sectors the data went over get back the
-// source's data (from where the copy put it, as far as it wrote) and the
-// tables they held. Once a flush after a step failed, what reached the
-// device is not known: the plan runs on to its end, going back on nothing,
-// and what the disk holds is read again.
-class change_plan {
- public:
-  change_plan(stddisk* disk, const operation_source_data& source) : disk_(disk) {
-    const prepared_operation& op = current_operation();
-    first_ = op.plan_start + op.entry_offset;
-    count_ = op.plan_count - op.entry_offset;
-    const partition_info& from = source.window.info;
-    if (source.detail && from.device == disk) {
-      source_first_ = from.first_sector;
-      source_count_ = from.sector_count;
-    }
-  }
-
-  // The checks before the first write, once the model holds the change:
-  // its tables composed and judged by the guard, the sectors they go to
-  // unchanged since the engine read them and writable, and what the data
-  // goes over kept. False, with nothing written, when one fails.
-  bool prepare() {
-    for (table_holder* t : tables_naming(disk_, first_, count_)) t->set_dirty(true);
-    {
-      table_write_collector collect(disk_);
-      const bool composed = write_changed_tables(disk_);
-      tables_ = collect.take();
-      if (!composed) return false;
-    }
-    // An EBR that holds nothing (an empty extended partition's) names no
-    // partition the data could take from the chain: the data may go over
-    // it before the tables let go of it. The way back puts it back all the
-    // same.
-    bool tables_first = false;
-    for (const table_on_disk& t : tables_on_disk(disk_)) {
-      if (t.sector < first_ || t.sector - uint64_t(first_) >= count_) continue;
-      tables_in_target_.push_back({t.sector, {}});
-      tables_first = tables_first || t.holds_entries;
-    }
-    if (tables_first && source_count_ != 0 && tables_.writes_within(source_first_, source_count_)) return false;
-    tables_first_ = tables_first;
-    if (!check_table_writes(disk_, tables_)) return false;
-    for (kept_sector& kept : tables_in_target_)
-      if (!read_kept(disk_, kept.sector, kept)) return false;
-    return source_count_ == 0 || read_kept(disk_, source_first_, source_start_);
-  }
-
-  bool tables_first() const { return tables_first_; }
-
-  // The tables' step; false when one failed (the plan has gone back then).
-  bool write_tables() {
-    const size_t written = put_table_writes(disk_, tables_);
-    if (written == tables_.writes.size()) {
-      tables_written_ = true;
-      return true;
-    }
-    if (!flush_failed_) {
-      take_back_table_writes(disk_, tables_, written);
-      take_back_data();
-    }
-    return false;
-  }
-
-  // After the tables went first: they are on the device before the data
-  // goes over what the old ones needed.
-  void flush_tables() {
-    if (!disk_->flush()) flush_failed_ = true;
-  }
-
-  // The data step's outcome; false when it failed or was cancelled (the
-  // plan has gone back then).
-  bool data_moved(const data_move& done) {
-    data_written_ = done.written;
-    if (done.flush_failed()) {
-      flush_failed_ = true;
-      return true;
-    }
-    if (!done.error) return true;
-    if (!flush_failed_) {
-      take_back_data();
-      if (tables_written_) take_back_table_writes(disk_, tables_, tables_.writes.size());
-    }
-    return false;
-  }
-
-  // The plan went through: the model's tables hold what the disk does.
-  void settle() { settle_table_writes(disk_, tables_); }
-
-  bool flush_failed() const { return flush_failed_; }
-  // The way back of the data failed: the source's sectors the copy went
-  // over may not hold their data any more.
-  bool source_lost() const { return source_lost_; }
-
- private:
-  // The sectors the data step went over get back what they held; false
-  // when a transfer of that failed too.
-  bool take_back_data() {
-    disk_->tables_unknown = 1;
-    if (data_written_.empty()) return true;
-    const uint64_t written_first = uint64_t(first_) + data_written_.first;
-    const uint64_t written_end = uint64_t(first_) + data_written_.end;
-    auto written_over = [&](uint64_t sector) { return sector >= written_first && sector < written_end; };
-    bool back = true;
-    if (source_count_ != 0 && ranges_overlap(source_first_, source_count_, first_, count_)) {
-      // The source's sectors the copy went over: their data is where the
-      // copy put it, which it wrote before it went over them.
-      const int64_t shift = int64_t(first_) - int64_t(source_first_);
-      const int64_t from = std::max<int64_t>(int64_t(data_written_.first) + shift, 0);
-      const int64_t to = std::min<int64_t>(int64_t(data_written_.end) + shift, source_count_);
-      if (from < to &&
-          !move_sectors(disk_, uint32_t(first_ + from), uint32_t(source_first_ + from), uint32_t(to - from)))
-        back = false;
-      if (written_over(source_first_) && !write_kept(disk_, source_start_)) back = false;
-    }
-    for (const kept_sector& kept : tables_in_target_)
-      if (written_over(kept.sector) && !write_kept(disk_, kept)) back = false;
-    if (!back) source_lost_ = true;
-    return back;
-  }
-
-  stddisk* disk_;
-  uint32_t first_ = 0, count_ = 0;                // where the data goes
-  uint32_t source_first_ = 0, source_count_ = 0;  // where it comes from on this disk (none: 0 sectors)
-  table_write_set tables_;
-  std::vector<kept_sector> tables_in_target_;  // the disk's tables the data goes over
-  kept_sector source_start_;                   // the source's first sector
-  bool tables_first_ = false;
-  bool tables_written_ = false;
-  written_extent data_written_;
-  bool flush_failed_ = false;
-  bool source_lost_ = false;
-};
-
 // A change that did not go through: the operation ends without it, and the
 // model takes what the disk holds. Where its way back could not give the
 // source's sectors back, what was known of its file system no longer holds.
@@ -501,6 +284,27 @@ void drop_change(stddisk* disk, const change_plan& plan, const operation_source_
   reread_unknown_tables();
 }
 
+// Where the change's data goes and comes from (see change_plan).
+change_places places_of(const stddisk* disk, const operation_source_data& source) {
+  const prepared_operation& op = current_operation();
+  change_places places;
+  places.target_first = op.plan_start + op.entry_offset;
+  places.target_count = op.plan_count - op.entry_offset;
+  const partition_info from = source_window(source);
+  if (!source.detail || from.device != disk) return places;
+  places.source_first = from.first_sector;
+  places.source_count = from.sector_count;
+  const bool table_before = source.table_sector != 0 && source.table_sector <= from.first_sector;
+  places.source_table = table_before ? source.table_sector : from.first_sector;
+  // The data mover fits the first sector and the boot sectors it finds to
+  // the new place.
+  places.refitted.push_back(0);
+  for (uint32_t location : from.boot_locations)
+    if (location > from.first_sector && location - from.first_sector < from.sector_count)
+      places.refitted.push_back(location - from.first_sector);
+  return places;
+}
+
 // A copy, a creation, a move or a resize acting for real (see change_plan).
 // The model takes the change first, with none of its tables written: the
 // partition being modified is deleted and made again in its new form, or
@@ -512,38 +316,41 @@ void execute_change(stddisk* disk, const operation_source_data& source) {
     end_operation(false);
     return;
   }
-  change_plan plan(disk, source);
-  auto failed = [&](const char* error) {
-    drop_change(disk, plan, source, error);
+  change_plan plan(disk, places_of(disk, source));
+  if (!plan.prepare()) {
+    drop_change(disk, plan, source, nullptr);
     fail(API_ERR_EXEC_FAILED);
-  };
-  if (!plan.prepare()) return failed(nullptr);
-  if (plan.tables_first()) {
-    if (!plan.write_tables()) return failed(nullptr);
-    plan.flush_tables();
+    return;
   }
   // The source's detail record describes the partition's sectors as they
   // were; the partition found by its id is the one in its new form.
   fs_detail target;
-  const data_move done = move_data_reported(disk, source, reported_holder, target);
-  if (!plan.data_moved(done)) {
-    // The source and the tables are as they were, after an error and after
-    // a cancel, which is no failure.
-    const bool cancelled = resizer::error_code_of(done.error) == ERR_CANCELED;
-    drop_change(disk, plan, source, done.error);
-    if (!cancelled) fail(API_ERR_EXEC_FAILED);
-    return;
+  const char* data_error = nullptr;
+  const change_outcome outcome = plan.run([&] {
+    const data_move done = move_data_reported(disk, source, reported_holder, target);
+    data_error = done.error;
+    return done;
+  });
+  switch (outcome) {
+    case change_outcome::done: break;
+    case change_outcome::cancelled:
+      // The source and the tables are as they were: a cancel is no failure.
+      drop_change(disk, plan, source, data_error);
+      return;
+    case change_outcome::failed:
+      drop_change(disk, plan, source, data_error);
+      fail(API_ERR_EXEC_FAILED);
+      return;
+    case change_outcome::way_back_failed:
+      drop_change(disk, plan, source, data_error);
+      fail(API_ERR_WAY_BACK_FAILED);
+      return;
   }
-  if (!plan.tables_first() && !plan.write_tables()) return failed(nullptr);
   plan.settle();
   target.info.error = nullptr;
   fs_detail* made = keep_written_detail(disk, target);
   if (partition_record* record = record_of(operation_holder())) record->detail = made;
   settle_executed(disk, made, source.boot_manager_inside);
-  if (plan.flush_failed()) {
-    disk->tables_unknown = 1;
-    fail(API_ERR_EXEC_FAILED);
-  }
 }
 
 // What the data mover does for a finished operation acting for real.
@@ -565,6 +372,7 @@ void execute_for_real() {
     if (source_holder) fit_detail_to_partition(source.window, source_holder);
   }
   source.boot_manager_inside = source_holder && pathvane_in_partition(source_holder);
+  if (source_holder) source.table_sector = table_start_of(source_holder);
 
   report_operation_step(op.code);
   execute_change(disk, source);

@@ -141,6 +141,15 @@ uint32_t reread_unknown_tables() {
   return read_picked_tables_again([](const stddisk* d) { return d->tables_unknown != 0; });
 }
 
+bool take_way_back_failures() {
+  bool failed = false;
+  for (stddisk* d = next_disk_any(nullptr); d; d = next_disk_any(d)) {
+    if (d->way_back_failed) failed = true;
+    d->way_back_failed = 0;
+  }
+  return failed;
+}
+
 engine_word reread_tables_command(const command_context&, engine_word disk_id) {
   return disk_id <= UINT32_MAX ? reread_stale_tables(uint32_t(disk_id)) : 0;
 }

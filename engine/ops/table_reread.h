@@ -44,6 +44,11 @@ uint32_t reread_stale_tables(uint32_t disk_id);
 // again.
 uint32_t reread_unknown_tables();
 
+// Whether the way back of a change failed on a disk since the last call
+// (stddisk::way_back_failed); the marks go. The engine's call then answers
+// API_ERR_WAY_BACK_FAILED.
+bool take_way_back_failures();
+
 // The row of CMD_REREAD_TABLES [disk id, 0 for every disk]: the number of
 // disks read again. It is never journaled.
 engine_word reread_tables_command(const command_context& c, engine_word disk_id);

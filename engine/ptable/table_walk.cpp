@@ -603,8 +603,15 @@ void write_dirty_tables(table_walker& w) {
     w.write_failed = true;
   };
   if (root && root->guard_refused) return refuse();
+  // Once a write of the disk failed, what it holds is known only when it is
+  // read again: nothing more is written to it before, or a write given up
+  // on might go through in a later walk of the same command.
+  if (w.disk->tables_unknown) {
+    w.error = true;
+    w.write_failed = true;
+    return;
+  }
   table_write_set composed;
-  pending_tables pending;
   for (table_holder* t : order) {
     std::vector<uint8_t> bytes;
     const table_form form = compose_table(w, t, bytes);
@@ -613,10 +620,11 @@ void write_dirty_tables(table_walker& w) {
       t->flags |= TABLE_READ_ERROR;
       return refuse();
     }
-    pending.push_back({t->first_sector, bytes});
     composed.writes.push_back({t, t->first_sector, std::move(bytes), {}});
   }
   if (composed.empty()) return;
+  pending_tables pending;
+  for (const table_write& t : composed.writes) pending.push_back({t.sector, t.bytes});
   if (!table_write_allowed(w.disk, root, pending)) return refuse();
   const auto mbr = std::find_if(composed.writes.begin(), composed.writes.end(),
                                 [](const table_write& t) { return t.table->is_root_table(); });

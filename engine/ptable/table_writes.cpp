@@ -40,6 +40,10 @@ bool table_write_set::writes_within(uint32_t first, uint64_t count) const {
                      [&](const table_write& w) { return w.sector >= first && w.sector - uint64_t(first) < count; });
 }
 
+bool write_sector_flushed(stddisk* disk, uint32_t sector, std::vector<uint8_t> bytes) {
+  return transfer_sector(disk, IO_WRITE, sector, bytes) && disk->flush();
+}
+
 bool check_table_writes(stddisk* disk, table_write_set& set) {
   for (table_write& w : set.writes) {
     std::vector<uint8_t> now;
@@ -57,30 +61,52 @@ bool check_table_writes(stddisk* disk, table_write_set& set) {
     }
     w.before = std::move(now);
   }
+  // So is a device whose write-back fails; what it lost of these writes is
+  // what the sectors held.
+  if (!disk->flush()) {
+    tables_unknown(disk, set, 0);
+    return false;
+  }
   return true;
 }
 
-size_t put_table_writes(stddisk* disk, const table_write_set& set) {
-  for (size_t i = 0; i < set.writes.size(); ++i) {
-    const table_write& w = set.writes[i];
-    std::vector<uint8_t> bytes = w.bytes;
-    if (!transfer_sector(disk, IO_WRITE, w.sector, bytes)) {
+table_writes_done put_table_writes(stddisk* disk, const table_write_set& set) {
+  table_writes_done done;
+  for (; done.had < set.writes.size(); ++done.had) {
+    const table_write& w = set.writes[done.had];
+    if (!write_sector_flushed(disk, w.sector, w.bytes)) {
       w.table->flags |= TABLE_WRITE_ERROR;
-      tables_unknown(disk, set, i);
-      return i;
+      tables_unknown(disk, set, done.had);
+      done.tried = true;
+      break;
     }
   }
-  return set.writes.size();
+  return done;
 }
 
-bool take_back_table_writes(stddisk* disk, const table_write_set& set, size_t written) {
-  bool back = true;
-  for (size_t i = std::min(written, set.writes.size()); i-- > 0;) {
-    std::vector<uint8_t> bytes = set.writes[i].before;
-    if (bytes.empty() || !transfer_sector(disk, IO_WRITE, set.writes[i].sector, bytes)) back = false;
-  }
+bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
   tables_unknown(disk, set, 0);
-  return back;
+  auto put_back = [disk](const table_write& w) {
+    return !w.before.empty() && write_sector_flushed(disk, w.sector, w.before);
+  };
+  if (done.tried && done.had < set.writes.size()) {
+    // What the failed write or flush left there is what the device holds
+    // (the disk-access layer drops its cache after a failure).
+    const table_write& w = set.writes[done.had];
+    std::vector<uint8_t> now;
+    const bool as_before = transfer_sector(disk, IO_READ, w.sector, now) && now == w.before;
+    if (!as_before && !put_back(w)) {
+      disk->way_back_failed = 1;
+      return false;
+    }
+  }
+  for (size_t i = std::min(done.had, set.writes.size()); i-- > 0;) {
+    if (!put_back(set.writes[i])) {
+      disk->way_back_failed = 1;
+      return false;
+    }
+  }
+  return true;
 }
 
 void settle_table_writes(stddisk* disk, const table_write_set& set) {
@@ -101,9 +127,9 @@ void settle_table_writes(stddisk* disk, const table_write_set& set) {
 bool write_table_set(stddisk* disk, table_write_set& set) {
   if (set.empty()) return true;
   if (!check_table_writes(disk, set)) return false;
-  const size_t written = put_table_writes(disk, set);
-  if (written != set.writes.size()) {
-    take_back_table_writes(disk, set, written);
+  const table_writes_done done = put_table_writes(disk, set);
+  if (!done.all_of(set)) {
+    take_back_table_writes(disk, set, done);
     return false;
   }
   settle_table_writes(disk, set);

@@ -7,13 +7,24 @@
 // Before the first write every sector of the set is checked: it is read and
 // must still hold what the engine read there or last wrote (another program
 // may have changed the tables since: the engine's change would undo its),
-// and its bytes are written back unchanged, so that a sector that fails
-// fails then, with nothing changed. A change of several steps (a partition
-// moved: its data, then its tables, or the other way round) checks its
-// tables so before its first step, and writes them when their turn comes.
+// and its bytes are written back unchanged and flushed, so that a sector or
+// a device that fails fails then, with nothing changed. A change of several
+// steps (a partition moved: its data, then its tables, or the other way
+// round) checks its tables so before its first step, and writes them when
+// their turn comes.
 //
-// Whatever fails (a check, a write, a write of the way back) marks the
-// disk's tables unknown: the model is read from the disk again when the
+// A write counts only once the device has it: each one is flushed before
+// the next, which may rely on it. A write or flush that fails is gone back
+// on, with the writes before it: each gets back what its sector held, the
+// last first, each flushed before the one before it, which is the order of
+// the writes run backwards, so that the disk holds at every step what it
+// held at a step of the way forward. The way back stops at its first
+// failure, where the disk is still sound, and says so: the disk is marked
+// as one whose way back failed (stddisk::way_back_failed), which the
+// engine's answer tells.
+//
+// Whatever fails (a check, a write, a flush, a write of the way back) marks
+// the disk's tables unknown: the model is read from the disk again when the
 // engine's call ends (engine/ops/table_reread.h).
 #pragma once
 
@@ -39,19 +50,30 @@ struct table_write_set {
 };
 
 // The check before the first write (above). False when a sector cannot be
-// read or written, or holds what another program put there: nothing is
-// changed then, the table that failed is flagged and the disk's tables are
-// marked unknown.
+// read or written, or holds what another program put there, or the flush
+// after it fails: nothing is changed then, the table that failed is flagged
+// and the disk's tables are marked unknown.
 bool check_table_writes(stddisk* disk, table_write_set& set);
 
-// Writes the checked set in its order; how many went through (all of them,
-// or up to the one the disk failed, which is flagged).
-size_t put_table_writes(stddisk* disk, const table_write_set& set);
+// How far the writes of a set went: the first `had` of them the device has
+// (each was flushed); with `tried`, the one after them was written too but
+// failed, or its flush did, so that its sector may hold either.
+struct table_writes_done {
+  size_t had = 0;
+  bool tried = false;
+  bool all_of(const table_write_set& set) const { return had == set.writes.size(); }
+};
 
-// The way back after a failure: the first written tables of the set get
-// what they held before, the last written first. False when one of those
-// writes fails too. Either way the disk's tables are marked unknown.
-bool take_back_table_writes(stddisk* disk, const table_write_set& set, size_t written);
+// Writes the checked set in its order, each flushed before the next, up to
+// the first that fails (which is flagged).
+table_writes_done put_table_writes(stddisk* disk, const table_write_set& set);
+
+// The way back after a failure (above): the sectors the writes went over
+// get back what they held. The one that was tried is read first and left
+// as it is when it holds that already. False when a write or flush of the
+// way back fails: it stopped there, and the disk is marked as one whose way
+// back failed. Either way the disk's tables are marked unknown.
+bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done);
 
 // The model after the whole set went through: each table holds on the disk
 // what the model holds, and the saved copy of the tree stands for the disk.
@@ -60,6 +82,9 @@ void settle_table_writes(stddisk* disk, const table_write_set& set);
 // Check, write, and on a failure the way back; true when every table went
 // through (and was settled).
 bool write_table_set(stddisk* disk, table_write_set& set);
+
+// Writes one sector and flushes it: true once the device has it.
+bool write_sector_flushed(stddisk* disk, uint32_t sector, std::vector<uint8_t> bytes);
 
 // A table of the disk was written: the saved copy of its tree, which stands
 // for what the disk holds (replays and commits go back to it), is the tree

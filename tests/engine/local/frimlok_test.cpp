@@ -885,6 +885,63 @@ TEST_F(frimlok_images, AWriteBackTheHooksLoseLeavesTheDeviceAsTheLastGoodFlushLe
   fkClose(h);
 }
 
+// A write-back that fails once: the flushes before it keep what was written,
+// the one that fails puts back what the writes since the flush before it
+// went over (or, as the hook is told, leaves them), and the flushes after it
+// work again.
+TEST_F(frimlok_images, AWriteBackThatFailsOnceLosesOnlyTheWritesSinceTheFlushBeforeIt) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  const std::string first(512, '\x22'), lost(512, '\x11'), after(512, '\x33');
+  const std::string fourth = dd_read(one_mib, 512, 4, 1);
+  ASSERT_TRUE(fk_test_fail_one_flush(1, 1, true));
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 1, first.data()), FK_OK);
+  EXPECT_EQ(fkFlushDrive(h), FK_OK);
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 1, lost.data()), FK_OK);
+  ASSERT_EQ(fkWriteDrive(h, 4, 0, 1, lost.data()), FK_OK);
+  EXPECT_EQ(fkFlushDrive(h), FK_ERR_IO);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), first + fourth);
+  ASSERT_EQ(fkWriteDrive(h, 4, 0, 1, after.data()), FK_OK);
+  EXPECT_EQ(fkFlushDrive(h), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), first + after);
+  // Failing once while the writes reach the device all the same.
+  ASSERT_TRUE(fk_test_fail_one_flush(1, 0, false));
+  ASSERT_EQ(fkWriteDrive(h, 3, 0, 1, lost.data()), FK_OK);
+  EXPECT_EQ(fkFlushDrive(h), FK_ERR_IO);
+  EXPECT_EQ(fkFlushDrive(h), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 3, 2), lost + after);
+  fkClose(h);
+}
+
+// A device that dies after some writes takes no more, while it still reads
+// and flushes; mended, it takes writes again. Every write asked counts, and
+// the log lists each.
+TEST_F(frimlok_images, ADyingDeviceTakesNoWritePastItsLast) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  const std::string taken(512, '\x22'), refused(512, '\x11');
+  const uint64_t writes = fk_test_write_count(1);
+  ASSERT_TRUE(fk_test_die_after_writes(1, 2));
+  EXPECT_EQ(fkWriteDrive(h, 3, 0, 1, taken.data()), FK_OK);
+  EXPECT_EQ(fkWriteDrive(h, 4, 0, 1, taken.data()), FK_OK);
+  EXPECT_EQ(fkWriteDrive(h, 5, 0, 1, refused.data()), FK_ERR_IO);
+  EXPECT_EQ(fkWriteDrive(h, 3, 0, 1, refused.data()), FK_ERR_IO);
+  EXPECT_EQ(fkFlushDrive(h), FK_OK);
+  std::string seen(2 * 512, '\0');
+  EXPECT_EQ(fkReadDrive(h, 3, 0, 2, seen.data()), FK_OK);
+  EXPECT_EQ(seen, taken + taken);
+  EXPECT_EQ(fk_test_write_count(1), writes + 4);
+  const std::vector<fk_test_write> log = fk_test_write_log(1);
+  ASSERT_EQ(log.size(), writes + 4);
+  std::vector<uint64_t> firsts;
+  for (size_t i = writes; i < log.size(); ++i) firsts.push_back(log[i].first);
+  EXPECT_EQ(firsts, (std::vector<uint64_t>{3, 4, 5, 3}));
+  ASSERT_TRUE(fk_test_mend_sectors(1));
+  EXPECT_EQ(fkWriteDrive(h, 5, 0, 1, taken.data()), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 5, 1), taken);
+  fkClose(h);
+}
+
 // A loop device whose write-back fails for real: the kernel keeps the bytes
 // it could not write back in the device node's cache, where a read finds
 // them as if the device held them. After the failed flush a read gives

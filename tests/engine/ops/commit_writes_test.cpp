@@ -187,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, type_changes,
 
 // A type change of a logical partition (its EBR written) at once, the
 // journal off, or committed, with the commit's refresh or without it: the
-// disk it wrote is flushed once before the command or the commit answers,
-// and no other disk. A flush the disk fails, though every write succeeded,
-// makes that answer an error.
+// disk it wrote is flushed after the check of the EBR and after its write,
+// before the command or the commit answers (and by a commit's refresh), and
+// no other disk. A flush the
+// disk fails, though every write succeeded, makes that answer an error: the
+// check's flush failing, the EBR is not written, nor tried again.
 struct flush_case {
   const char* name;
   bool journal;
@@ -219,14 +221,19 @@ TEST_P(flushed_writes, FlushTheWrittenDiskOnceBeforeTheyAnswer) {
   start_all(c.journal ? journal_on : journal_off);
   engine_command(CMD_NO_COMMIT_REFRESH, c.refresh ? 0 : 1);
   std::vector<uint32_t> expected = flush_counts();
+  // A commit's refresh hands the disk's layout over, which flushes it once
+  // more.
+  const uint32_t refresh = c.journal && c.refresh ? 1 : 0;
   ASSERT_EQ(change_type(5, 0x82), API_ERR_NONE);
-  ++expected[0];
+  expected[0] += 2 + refresh;
   EXPECT_EQ(flush_counts(), expected);
 
   ASSERT_TRUE(fk_test_fail_flushes(1, true));
+  const std::vector<seen_partition> before = image_partitions(image("past.img"));
   EXPECT_EQ(change_type(6, 0x83), API_ERR_EXEC_FAILED);
-  ++expected[0];
+  expected[0] += 1 + refresh;
   EXPECT_EQ(flush_counts(), expected);
+  EXPECT_EQ(image_partitions(image("past.img")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, flushed_writes,

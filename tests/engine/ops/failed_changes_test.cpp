@@ -10,6 +10,7 @@
 #include "engine/model/holder.h"
 #include "engine/ops/journal.h"
 #include "engine/support/crafted_tables.h"
+#include "engine/support/marked_changes.h"
 #include "engine/support/operation_images.h"
 #include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
@@ -25,17 +26,7 @@
 
 namespace {
 
-constexpr uint32_t drive_index = 1;
-constexpr uint32_t journal_off = 3;
-constexpr uint32_t journal_on = 3 | START_KEEP_JOURNAL;
-
-// A primary before an extended partition of two logicals, their EBRs at
-// 10240 and 20480, and free space behind the extended partition.
-const char* const two_logicals =
-    "x1 : start=2048, size=8192, type=83\n"
-    "x2 : start=10240, size=40960, type=5\n"
-    "x5 : start=12288, size=8192, type=83\n"
-    "x6 : start=22528, size=8192, type=7\n";
+constexpr uint32_t drive_index = marked_drive_index;
 constexpr uint32_t first_ebr = 10240;
 
 // An extended partition of one logical, its EBR the first.
@@ -63,66 +54,39 @@ const char* const close_logicals =
     "x5 : start=10784, size=1504, type=83\n"
     "x6 : start=12832, size=1504, type=83\n";
 
-class failed_changes : public engine_operations {
- protected:
-  // The image from the script, each partition's sectors marked with its
-  // number.
-  void make(const std::string& script) {
-    sfdisk_make(image("disk.img"), 32, script);
-    mark_partitions();
-  }
-  void mark_partitions() {
-    for (const seen_partition& p : image_partitions(image("disk.img")))
-      mark_sectors(image("disk.img"), p.start, p.size, tag_of(p));
-  }
-  void start_engine(uint32_t flags) { start({"disk.img" + small_cylinders}, flags); }
+class failed_changes : public marked_changes {};
 
-  // A partition's data is known by the sector it starts at on the image
-  // that was marked.
-  static uint32_t tag_of(const seen_partition& p) { return uint32_t(p.start); }
+// ------------------------------------------------------------------ a write-back that loses the commit's writes
 
-  // Every partition the image's tables name now holds the whole data of
-  // one of the partitions it was marked with, each where the tables name it;
-  // and each of those partitions that the change did not delete is named.
-  void expect_every_partition_whole(const std::vector<seen_partition>& marked, const std::string& when) {
-    const std::vector<seen_partition> now = image_partitions(image("disk.img"));
-    for (const seen_partition& was : marked) {
-      bool found = false;
-      for (const seen_partition& p : now)
-        if (p.size >= was.size && read_marks(image("disk.img"), p.start, was.size, tag_of(was)).whole()) found = true;
-      if (!found) {
-        std::string where;
-        for (const seen_partition& p : now)
-          if (p.start == was.start || p.size >= was.size)
-            where += " at " + std::to_string(p.start) + ": " +
-                     describe(read_marks(image("disk.img"), p.start, was.size, tag_of(was)), was.size) + ";";
-        ADD_FAILURE() << when << ": the data of the partition at " << was.start << "+" << was.size
-                      << " is nowhere whole on the disk's partitions:" << where;
-      }
+// Every write since the flush before it lost at each flush, journal off or
+// committed: the change fails, the disk is as before, and the model is
+// what a fresh start reads, so that nothing is planned over the partition
+// that stayed where it was.
+TEST_F(failed_changes, AChangeWhoseWritesTheDeviceLostLeavesTheModelAsTheDisk) {
+  for (const uint32_t flags : {journal_off, journal_on}) {
+    const std::string when = flags == journal_on ? "committed" : "at once";
+    SCOPED_TRACE(when);
+    make(two_logicals);
+    const std::vector<seen_partition> before = partitions_on_image();
+    start_engine(flags);
+    ASSERT_TRUE(modify(6, {{CMD_OP_START, 32768}}));
+    ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, true));
+    engine_command(CMD_FINISH, 0);
+    if (flags == journal_on) {
+      ASSERT_EQ(api_error(), API_ERR_NONE);
+      engine_commit();
     }
+    EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+    ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, false));
+    EXPECT_EQ(partitions_on_image(), before);
+    EXPECT_EQ(model_partitions(disk_id(1)), before);
+    select_at(1, 22528);
+    EXPECT_EQ(engine_query(QUERY_IS_FREE), 0u);
+    expect_every_partition_whole(before, when);
+    expect_model_as_on_disk(when);
+    engine_.reset();
   }
-
-  // The model is what a fresh start reads from the image.
-  void expect_model_as_on_disk(const std::string& when) {
-    const std::vector<seen_partition> held = model_partitions(disk_id(1));
-    EXPECT_EQ(held, image_partitions(image("disk.img"))) << when;
-    const std::vector<walked> walk = model_walk(disk_id(1));
-    restart({"disk.img" + small_cylinders}, journal_off);
-    EXPECT_EQ(model_partitions(disk_id(1)), held) << when << ", started again";
-    std::vector<walked> fresh = model_walk(disk_id(1));
-    auto without_ids = [](std::vector<walked> w) {
-      for (walked& h : w) std::get<7>(h) = 0;
-      return w;
-    };
-    EXPECT_EQ(without_ids(fresh), without_ids(walk)) << when << ", started again";
-  }
-
-  // A move or resize prepared with every parameter accepted.
-  bool modify(uint32_t number, const std::vector<operation_parameter>& parameters) {
-    const std::vector<uint32_t> answers = engine_operations::modify(number, parameters);
-    return answers == std::vector<uint32_t>(answers.size(), API_ERR_NONE);
-  }
-};
+}
 
 // ------------------------------------------------------------------ a table failing, before or after the data moved
 
@@ -426,48 +390,6 @@ TEST_F(failed_changes, ALogicalAnotherProgramDeletedIsNotNamedAgainPastItsEbr) {
   expect_every_partition_whole(deleted, "a deleted logical");
   expect_model_as_on_disk("a deleted logical");
 }
-
-// ------------------------------------------------------------------ a flush that fails
-
-// A primary moved up over its own sectors, the drive's flushes failing:
-// either every write reached the device all the same, or none of them did
-// (a device whose write-back fails). The engine does not know which: it
-// goes back on nothing, answers the failure, and reads the disk again.
-struct flush_case {
-  const char* name;
-  bool writes_reach;
-  uint64_t named_at;  // where the disk then names the partition
-};
-
-void PrintTo(const flush_case& c, std::ostream* os) { *os << c.name; }
-
-class failing_flushes : public failed_changes, public testing::WithParamInterface<flush_case> {};
-
-TEST_P(failing_flushes, LeaveThePartitionWhereItsDataIs) {
-  const flush_case& c = GetParam();
-  make("x1 : start=2048, size=4096, type=83\n");
-  start_engine(journal_off);
-  ASSERT_TRUE(modify(1, {{CMD_OP_START, 3072}}));
-  if (c.writes_reach) {
-    ASSERT_TRUE(fk_test_fail_flushes(drive_index, true));
-  } else {
-    ASSERT_TRUE(fk_test_lose_unflushed_writes(drive_index, true));
-  }
-  engine_command(CMD_FINISH, 0);
-  EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
-  EXPECT_EQ(model_partitions(disk_id(1)), (std::vector<seen_partition>{{1, c.named_at, 4096, 0x83}}));
-  fk_test_fail_flushes(drive_index, false);
-  fk_test_lose_unflushed_writes(drive_index, false);
-  EXPECT_EQ(image_partitions(image("disk.img")), (std::vector<seen_partition>{{1, c.named_at, 4096, 0x83}}));
-  const marked_data data = read_marks(image("disk.img"), c.named_at, 4096, 2048);
-  EXPECT_TRUE(data.whole()) << describe(data, 4096);
-  expect_model_as_on_disk(c.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Flushes, failing_flushes,
-                         testing::Values(flush_case{"WhoseWritesReachTheDevice", true, 3072},
-                                         flush_case{"WhoseWritesAreLost", false, 2048}),
-                         [](const testing::TestParamInfo<flush_case>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ the model after a failure
 

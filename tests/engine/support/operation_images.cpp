@@ -193,7 +193,13 @@ struct read_tables {
   std::string chain_fault;
 };
 
-void read_chain(const std::string& path, read_tables& t, bool zeroed_types) {
+// The table sector at `at` of an image of sectors of that many bytes: its
+// first 512 bytes, which hold the table.
+std::string table_at(const std::string& path, uint64_t at, uint32_t sector_size) {
+  return read_bytes(path, at * sector_size, sector_bytes);
+}
+
+void read_chain(const std::string& path, read_tables& t, bool zeroed_types, uint32_t sector_size) {
   uint64_t at = t.extended->first;
   for (uint32_t depth = 0; at != 0; ++depth) {
     if (depth == max_chain) {
@@ -205,7 +211,7 @@ void read_chain(const std::string& path, read_tables& t, bool zeroed_types) {
       return;
     }
     t.ebrs.push_back(at);
-    const std::string ebr = sector_of(path, at);
+    const std::string ebr = table_at(path, at, sector_size);
     uint64_t next = 0;
     int links = 0;
     for (size_t i = 0; i < 4; ++i) {
@@ -229,16 +235,16 @@ void read_chain(const std::string& path, read_tables& t, bool zeroed_types) {
 
 // With zeroed_types, the entries the engine hides by a zeroed type are
 // partitions too.
-read_tables read_image_tables(const std::string& path, bool zeroed_types = false) {
+read_tables read_image_tables(const std::string& path, bool zeroed_types = false, uint32_t sector_size = sector_bytes) {
   read_tables t;
-  const std::string mbr = sector_of(path, 0);
+  const std::string mbr = table_at(path, 0, sector_size);
   for (uint32_t i = 0; i < 4; ++i) {
     const read_entry e = entry_at(mbr, i, 0);
     if (!describes_sectors(e) && !(zeroed_types && zeroed_partition(e))) continue;
     t.mbr.emplace_back(i + 1, e);
     if (is_chain_type(e.type) && !t.extended) t.extended = e;
   }
-  if (t.extended) read_chain(path, t, zeroed_types);
+  if (t.extended) read_chain(path, t, zeroed_types, sector_size);
   return t;
 }
 
@@ -295,8 +301,8 @@ std::string table_rule_breach(const std::string& path) {
   return breaches.empty() ? std::string() : breaches.front();
 }
 
-std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types) {
-  const read_tables t = read_image_tables(path, zeroed_types);
+std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types, uint32_t sector_size) {
+  const read_tables t = read_image_tables(path, zeroed_types, sector_size);
   std::vector<seen_partition> out;
   for (const auto& [number, e] : t.mbr)
     if (!is_extended(e.type)) out.push_back(seen(number, e));

@@ -125,8 +125,9 @@ std::vector<seen_partition> dumped_partitions(const std::string& path);
 // in the order of the chain), for many images quicker than sfdisk. With
 // zeroed_types, an entry of type 0 that keeps its sectors is a partition
 // too, of type 0: one the engine hides by a zeroed type, which other readers
-// take for an empty entry.
-std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types = false);
+// take for an empty entry. The image's sectors are of sector_size bytes.
+std::vector<seen_partition> image_partitions(const std::string& path, bool zeroed_types = false,
+                                             uint32_t sector_size = 512);
 
 // Every holder of the disk as the model's walk lists it (partition, free,
 // table, start, sectors, type, number, unique id), without the address it

@@ -1,0 +1,146 @@
+// The change a copy, creation, move or resize makes acting for real, as one
+// plan of writes: the data step (the data mover's copy, or a new file
+// system, at the planned place) and the set of tables that names the
+// partition there, in the order that keeps the disk sound, checked before
+// the first write, each step with its way back.
+//
+// A step counts only once the device has it: the data mover flushes its
+// writes when it ends, each table is flushed before the next
+// (engine/ptable/table_writes.h), and a flush that fails is a step that
+// failed, gone back on as a failed write is.
+//
+// The tables go after the data, so that they name the new place only once
+// it holds the data, unless the data goes over a table the disk's chain
+// needs until they are written, one that holds entries (a logical partition
+// moved down over its own EBR): then they go first. A new table among the
+// sectors the data is read from (the EBR of a primary partition made
+// logical where it is) is written after the data. Where both would hold, no
+// order keeps the disk sound and the change is refused.
+//
+// The way back of a step that failed is a plan too, the same rule ordering
+// it, and it stops at its first failure:
+// - Where the data does not go over the source's own sectors, the source
+//   is whole whatever happened: the tables written get back what they held,
+//   the last first, so that they name the source again, and then the
+//   tables of the disk the data went over (an EBR that held nothing) get
+//   back what they held.
+// - Where it does (a move by less than the partition's size, or over its
+//   own EBR), the tables cannot name the source before it holds its data
+//   again: the data goes back first, then the tables. What the device kept
+//   of a copy that failed, or whose flush failed, is not known, so the way
+//   back reads it: before the first write the source is read once, and a
+//   digest of each piece of it kept; the way back reads each piece of the
+//   source the copy could have gone over, leaves it where it still holds
+//   its data, copies it back from the new place where that holds it, and
+//   reads it again once that is flushed. A sector it cannot put back (one
+//   that takes no write, a piece that neither place holds whole) stops
+//   nothing there, so that the source holds all of its data it can, and
+//   the tables still go back to name it; the way back failed. Before the
+//   data goes back, the tables it is to put back are written as the device
+//   holds them: where one takes no write and the device's tables, read as
+//   a fresh start reads them, name the data at its new place already (a
+//   table written after those that name it failed), the data stays there,
+//   named, and the way back failed.
+//
+// Between the first write of the data of a move over its own sectors and
+// the table write that names its new place, no table names all of its data
+// (the data is half in one place and half in the other); a device that
+// takes no write from then on leaves it so. That is the one risk a change
+// takes, and only such a move takes it.
+#pragma once
+
+#include "engine/ptable/table_writes.h"
+#include "engine/resizer/partition_info.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class stddisk;
+
+// What the data mover did for a change acting for real.
+struct data_move {
+  const char* error = nullptr;  // its error text, or null
+  // The sectors of the target it wrote, failing or not (relative to the
+  // target's first sector).
+  written_extent written;
+};
+
+// Where the data of a change goes, and where it comes from.
+struct change_places {
+  uint32_t target_first = 0, target_count = 0;
+  // The source on the change's own disk (none: 0 sectors), with the sector
+  // its table is in: its EBR for a logical partition, its own first sector
+  // for a primary one.
+  uint32_t source_first = 0, source_count = 0;
+  uint32_t source_table = 0;
+  // The sectors of the source (counted from its first) that the data mover
+  // writes at the new place otherwise than it reads them: boot sectors it
+  // fits to the new place.
+  std::vector<uint32_t> refitted;
+};
+
+// How a change ended: every step went through; a step failed and the way
+// back put the disk as it was; the data mover was cancelled and the way
+// back put it so; or a step failed and so did its way back, which stopped
+// where each partition a table names still has its data there, but for a
+// move over its own sectors whose data was on the way.
+enum class change_outcome { done, failed, cancelled, way_back_failed };
+
+class change_plan {
+ public:
+  change_plan(stddisk* disk, change_places places);
+
+  // The checks before the first write, once the model holds the change:
+  // its tables composed and judged by the guard, the sectors they go to
+  // unchanged since the engine read them and writable, what the data goes
+  // over kept, and, for a move over its own sectors, the source read whole.
+  // False, with nothing written, when one fails.
+  bool prepare();
+
+  // Runs the steps, the data step through move_data; at a failure, the way
+  // back.
+  change_outcome run(const std::function<data_move()>& move_data);
+
+  // The plan went through: the model's tables hold what the disk does.
+  void settle();
+
+  // The way back of the data failed: the source's sectors the copy went
+  // over may not hold their data any more.
+  bool source_lost() const { return source_lost_; }
+
+ private:
+  struct kept_sector {
+    uint32_t sector = 0;
+    std::vector<uint8_t> bytes;
+  };
+
+  bool over_own_sectors() const;
+  bool read_source_digests();
+  change_outcome go_back(change_outcome failure);
+  size_t tables_tried() const;
+  bool check_tables_going_back();
+  bool device_names_target_alone();
+  bool take_back_tables();
+  bool put_back_tables_in_target();
+  bool take_back_own_data();
+  bool put_back_source_pieces();
+  bool written_over(uint32_t piece) const;
+  bool put_back_sector(const kept_sector& kept);
+  bool source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes);
+  uint32_t piece_count(uint32_t piece) const;
+  uint64_t digest_of(uint32_t piece, const std::vector<uint8_t>& bytes) const;
+
+  stddisk* disk_;
+  change_places places_;
+  table_write_set tables_;
+  table_writes_done tables_done_;
+  std::vector<kept_sector> tables_in_target_;  // the disk's tables the data goes over
+  std::vector<kept_sector> refitted_;          // the source's refitted sectors, as it holds them
+  std::vector<uint64_t> digests_;              // of each piece of the source
+  uint32_t piece_sectors_ = 0;
+  bool tables_first_ = false;
+  bool data_started_ = false;
+  written_extent data_written_;
+  bool source_lost_ = false;
+};
