@@ -294,7 +294,12 @@ bool change_plan::put_back_tables_in_target() {
 // differ from what they are to hold are written: one that fails its writes
 // but holds its data already is no loss. A sector that cannot be put back
 // stops nothing: the more of the source holds its data again, the less is
-// lost.
+// lost. A sector of the source that a table of the plan went over (the new
+// EBR of a logical partition moved up, or of a primary made logical) and
+// that links the chain on is left to the tables' way back, which gives it
+// its data after the table that links it let go of it: put back before, it
+// would cut the chain there, with every partition after it, should the way
+// back stop between. One that links nothing ends the chain either way.
 bool change_plan::take_back_own_data() {
   if (!data_started_) return true;
   // A failed flush drops what the kernel's cache holds of the disk: the
@@ -302,8 +307,10 @@ bool change_plan::take_back_own_data() {
   disk_->flush();
   for (int round = 0; round < data_way_back_rounds; ++round) {
     bool whole = put_back_source_pieces();
-    for (const kept_sector& kept : tables_in_target_) whole = put_back_sector(kept) && whole;
-    for (const kept_sector& kept : refitted_) whole = put_back_sector(kept) && whole;
+    for (const kept_sector& kept : tables_in_target_)
+      if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
+    for (const kept_sector& kept : refitted_)
+      if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
     if (!disk_->flush()) continue;
     if (!whole) break;
     // Flushed: what the device holds now is read once more.
@@ -358,7 +365,8 @@ bool change_plan::put_back_source_pieces() {
       if (within(uint64_t(first) + i, written_first, written_count))
         std::memcpy(held.data() + size_t(i) * size, copied.data() + size_t(i) * size, size);
     // A table the plan wrote among the source's sectors (the new EBR of a
-    // logical partition moved up) went over what it held then.
+    // logical partition moved up) went over what it held then; the tables'
+    // way back gives it back.
     for (size_t t = 0; t < tables_tried(); ++t) {
       const table_write& w = tables_.writes[t];
       if (within(w.sector, first, count) && w.before.size() == size)
@@ -369,9 +377,10 @@ bool change_plan::put_back_source_pieces() {
       continue;
     }
     auto differs = [&](uint32_t i) {
-      const bool refitted = std::any_of(refitted_.begin(), refitted_.end(),
-                                        [&](const kept_sector& k) { return k.sector == first + i; });
-      return !refitted && std::memcmp(now.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
+      const bool refitted =
+          std::any_of(refitted_.begin(), refitted_.end(), [&](const kept_sector& k) { return k.sector == first + i; });
+      return !refitted && !table_goes_back_at(first + i) &&
+             std::memcmp(now.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
     };
     for (uint32_t i = 0; i < count;) {
       if (!differs(i)) {
@@ -393,8 +402,23 @@ bool change_plan::written_over(uint32_t piece) const {
   return ranges_overlap(p.source_first + piece * piece_sectors_, piece_count(piece), p.target_first, p.target_count);
 }
 
+// Whether a table of the plan that was tried is written at the sector and
+// links a table after it: the tables' way back puts back what the sector
+// held, once the table that links it let go of it.
+bool change_plan::table_goes_back_at(uint64_t sector) const {
+  for (size_t t = 0; t < tables_tried(); ++t) {
+    const table_write& w = tables_.writes[t];
+    if (w.sector != sector || w.before.size() != disk_->sector_size) continue;
+    const table_sector table = load_table_sector(w.bytes.data());
+    return std::any_of(std::begin(table.entries), std::end(table.entries),
+                       [](const partition_entry& e) { return is_extended_type(e.type); });
+  }
+  return false;
+}
+
 // Reads the piece at the source's place into bytes: whether it holds the
-// piece's data there, the refitted sectors as they were.
+// piece's data there, the refitted sectors as they were, the sectors left
+// to the tables' way back counted as they will be.
 bool change_plan::source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes) {
   const change_places& p = places_;
   const uint32_t first = p.source_first + piece * piece_sectors_;
@@ -403,8 +427,13 @@ bool change_plan::source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes
     bytes.clear();
     return false;
   }
-  if (digest_of(piece, bytes) != digests_[piece]) return false;
   const uint32_t size = disk_->sector_size;
+  for (size_t t = 0; t < tables_tried(); ++t) {
+    const table_write& w = tables_.writes[t];
+    if (within(w.sector, first, count) && table_goes_back_at(w.sector))
+      std::memcpy(bytes.data() + size_t(w.sector - first) * size, w.before.data(), size);
+  }
+  if (digest_of(piece, bytes) != digests_[piece]) return false;
   for (const kept_sector& kept : refitted_)
     if (within(kept.sector, first, count) &&
         std::memcmp(bytes.data() + size_t(kept.sector - first) * size, kept.bytes.data(), size) != 0)

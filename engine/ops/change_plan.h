@@ -32,10 +32,13 @@
 //   digest of each piece of it kept; the way back reads each piece of the
 //   source the copy could have gone over, leaves it where it still holds
 //   its data, copies it back from the new place where that holds it, and
-//   reads it again once that is flushed. A sector it cannot put back (one
-//   that takes no write, a piece that neither place holds whole) stops
-//   nothing there, so that the source holds all of its data it can, and
-//   the tables still go back to name it; the way back failed. Before the
+//   reads it again once that is flushed. A sector of the source that a
+//   table of the change went over and that links the chain on gets its
+//   data back with the tables, once the table that links it let go of it.
+//   A sector it cannot put back (one that takes no write, a piece that
+//   neither place holds whole) stops nothing there, so that the source
+//   holds all of its data it can, and the tables still go back to name it;
+//   the way back failed. Before the
 //   data goes back, the tables it is to put back are written as the device
 //   holds them: where one takes no write and the device's tables, read as
 //   a fresh start reads them, name the data at its new place already (a
@@ -126,6 +129,7 @@ class change_plan {
   bool take_back_own_data();
   bool put_back_source_pieces();
   bool written_over(uint32_t piece) const;
+  bool table_goes_back_at(uint64_t sector) const;
   bool put_back_sector(const kept_sector& kept);
   bool source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes);
   uint32_t piece_count(uint32_t piece) const;

@@ -9,7 +9,8 @@
 // what a fresh start reads, and the answer tells what happened. The one
 // exception: a move over its own sectors (its EBR among them) whose data is
 // on the way when the device dies, or one of whose own sectors takes no
-// write of its way back, where no table can name all of its data.
+// write of its way back, where no table can name all of its data; every
+// other partition is whole where the tables name it all the same.
 //
 // The layout the cases mostly use, an sfdisk-made 32 MiB image: a primary
 // 83h at 2048+8192, an extended partition 05h at 10240+40960 of two
@@ -35,10 +36,9 @@ constexpr uint32_t drive_index = marked_drive_index;
 
 // The same in sectors of 4096 bytes on a 256 MiB image, as no tool of ours
 // writes it.
-const std::vector<crafted_table> two_logicals_in_large_sectors = {
-    {0, {{0x83, 2048, 8192}, {0x05, 10240, 40960}}},
-    {10240, {{0x83, 2048, 8192}, {0x05, 10240, 10240}}},
-    {20480, {{0x07, 2048, 8192}}}};
+const std::vector<crafted_table> two_logicals_in_large_sectors = {{0, {{0x83, 2048, 8192}, {0x05, 10240, 40960}}},
+                                                                  {10240, {{0x83, 2048, 8192}, {0x05, 10240, 10240}}},
+                                                                  {20480, {{0x07, 2048, 8192}}}};
 constexpr uint64_t large_sectors_image_bytes = 256ull << 20;
 
 const char* const one_primary = "x1 : start=2048, size=4096, type=83\n";
@@ -50,6 +50,14 @@ const char* const primary_behind_a_chain =
     "x2 : start=2048, size=4096, type=5\n"
     "x5 : start=2080, size=2016, type=83\n"
     "x1 : start=8192, size=4096, type=83\n";
+
+// Three logical partitions: the second moved up into its own data takes
+// its new EBR there, and that EBR links the third.
+const char* const three_logicals =
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=4096, type=83\n"
+    "x6 : start=18432, size=8192, type=83\n"
+    "x7 : start=30720, size=4096, type=83\n";
 
 // 2 TiB and 32 MiB: a disk past the 32-bit sector numbers.
 constexpr uint32_t past_two_tebibytes_mib = (2u << 20) + 32;
@@ -79,6 +87,7 @@ const std::vector<change_case>& change_cases() {
       {"ALogicalMovedApart", two_logicals, 32, 5, {{CMD_OP_START, 32768}}, false},
       {"TheLastLogicalMovedBehindItself", two_logicals, 32, 6, {{CMD_OP_START, 32768}}, false},
       {"TheLastLogicalMovedUpOverItself", two_logicals, 32, 6, {{CMD_OP_START, 24576}}, true},
+      {"AMiddleLogicalMovedUpIntoItsOwnData", three_logicals, 32, 6, {{CMD_OP_START, 18432}}, true, true},
       {"APrimaryMadeLogicalWhereItStands", primary_behind_a_chain, 32, 1, {{CMD_OP_PRIMARY, 0}}, true, true},
       {"TheFirstLogicalDeleted", two_logicals, 32, 5, {}, false},
       {"ALogicalMovedApartOnLargeSectors", nullptr, 0, 5, {{CMD_OP_START, 32768}}, false},
@@ -176,6 +185,14 @@ class change_steps : public marked_changes, public testing::WithParamInterface<s
     return tables;
   }
 
+  // The partition changed may lack some of its data; every other one is
+  // whole where the tables name it.
+  void expect_others_whole(const std::vector<seen_partition>& before, const std::string& when) {
+    std::vector<seen_partition> others = before;
+    std::erase_if(others, [this](const seen_partition& p) { return p.number == change().number; });
+    expect_every_partition_whole(others, when);
+  }
+
   // What every step leaves, whatever failed: each partition named whole
   // where the tables name it, the tables sound, the model what a fresh
   // start reads (once the disk works again).
@@ -249,6 +266,7 @@ TEST_P(change_steps, ATableFailingAndTheWayBackOfAnother) {
             return p.number == change().number && back >= p.start && back < p.start + p.size;
           });
       if (among_own_sectors && answer == API_ERR_WAY_BACK_FAILED) {
+        expect_others_whole(before, when);
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
         expect_model_as_on_disk(when);
       } else {
@@ -304,6 +322,7 @@ TEST_P(change_steps, ADyingDeviceLeavesEveryPartitionNamedWhole) {
       const uint32_t answer = run();
       EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << answer;
       if (change().own_sectors && k > first_data_write) {
+        expect_others_whole(before, when);
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
         expect_model_as_on_disk(when);
       } else {
@@ -315,5 +334,65 @@ TEST_P(change_steps, ADyingDeviceLeavesEveryPartitionNamedWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, change_steps, testing::ValuesIn(step_cases()), step_case_name);
+
+// ------------------------------------------------------------------ a table among the source's sectors
+
+// On the damaged chain whose link leads outside its extended partition, past
+// a primary 83h at 32768+4096 to the EBR at 40960, that primary made logical
+// where it stands takes its new EBR in its first sector, linked from the EBR
+// at 10240 and linking the one at 40960 in turn; the MBR, written last,
+// fails once it was checked, and the device takes no write after the k-th,
+// for each k from there to the end of the way back. The way back gives the
+// primary's first sector its data only once the EBR at 10240 let go of the
+// new EBR there: before, it would cut the chain there, and the logical
+// partition at 40960 with it. Every other partition is whole where the
+// tables name it; the primary may lack that one sector.
+class chain_way_back : public marked_changes {
+ protected:
+  std::vector<seen_partition> begin() {
+    engine_.reset();
+    make_tables(chain_linking_outside().tables, damaged_disk_bytes, 512);
+    start_engine(journal_off);
+    return partitions_on_image();
+  }
+  uint32_t made_logical() {
+    if (!modify(3, {{CMD_OP_PRIMARY, 0}})) {
+      ADD_FAILURE() << "the change was refused when it was asked for";
+      return api_error();
+    }
+    engine_command(CMD_FINISH, 0);
+    return api_error();
+  }
+};
+
+TEST_F(chain_way_back, APrimaryMadeLogicalThatTheChainLinksOnFromGoesBackBehindItsLink) {
+  begin();
+  const uint64_t writes_before = fk_test_write_count(drive_index);
+  ASSERT_TRUE(fk_test_fail_writes(drive_index, 0, 0, 1));
+  ASSERT_EQ(made_logical(), API_ERR_EXEC_FAILED);
+  const std::vector<fk_test_write> log = fk_test_write_log(drive_index);
+  const std::vector<fk_test_write> writes(log.begin() + std::ptrdiff_t(writes_before), log.end());
+  // The MBR's write that failed: its second.
+  size_t failed = 0;
+  for (uint32_t reached = 0; failed < writes.size(); ++failed)
+    if (writes[failed].first == 0 && ++reached == 2) break;
+  ASSERT_LT(failed + 1, writes.size());
+  for (uint64_t k = failed + 1; k < writes.size(); ++k) {
+    const std::string when = "the device dead after " + std::to_string(k) + " of " + std::to_string(writes.size()) +
+                             " writes, the MBR failing";
+    SCOPED_TRACE(when);
+    std::vector<seen_partition> others = begin();
+    std::erase_if(others, [](const seen_partition& p) { return p.number == 3; });
+    ASSERT_EQ(others.size(), 3u);
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, 0, 0, 1));
+    ASSERT_TRUE(fk_test_die_after_writes(drive_index, uint32_t(k)));
+    const uint32_t answer = made_logical();
+    EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << answer;
+    expect_every_partition_whole(others, when);
+    ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+    expect_model_as_on_disk(when);
+    if (HasFailure()) return;
+  }
+}
 
 }  // namespace
