@@ -33,6 +33,23 @@
 // appended into free MBR room, a partition's entry deleted, a type
 // changed), as a tool that ignores the engine's advisory lock does.
 //
+// The second journal of some sequences is committed more than once from
+// the same image: first with nothing failing, which tells what the commit
+// writes and flushes, then, each time from the image put back as it was,
+// an engine started over it and the journal's commands given again (they
+// answer as they did), with a fault. One failing flush: a flush of the
+// commit, drawn, fails once, every second time losing the writes since the
+// flush before it, while the flushes after it work (a thin device or a
+// sparse image that ran out of room once). A dying device, under a journal
+// of one change, a kind of each in turn (a move apart from the partition's
+// own sectors, one over them, a primary made logical, a logical made
+// primary, the only logical partition to its start, a resize, a creation,
+// a deletion, a type, hidden state or active mark): the device takes no
+// write after the k-th (reads and flushes work), for every k from 1 to the
+// writes of the change; and again, with a table the change writes failing
+// once it was checked, for every k from that failing write to the end of
+// the way back. Each block prints the cases it reached.
+//
 // A command answered non-zero leaves the model's walk and the journal as
 // they were before it (a parameter of an operation may fail a plan the next
 // one repairs: the operation's finish answers for it, and its end is
@@ -40,30 +57,39 @@
 // that walk again; before each commit, a replay gives the plan the commands
 // left. With nothing failing a commit answers 0, holds every partition the
 // journal did not delete, with its data, where the plan had it, and a fresh
-// start reads the partitions as the plan held them (starts, sizes, the
-// types as the tables store them, hidden states, the active mark); a
-// failing flush the commit asked for makes it answer an error. After every
-// commit, answered 0 or not: every partition the disk's tables name that
-// held marked data holds all of it (a failed move puts the data back, or
-// the tables name it where it went); every partition the journal did not
-// delete is on the disk at one of the places the journal gave it (the last
-// after a commit that answered 0); the model is what a fresh start reads
-// off the disk; the tables keep the rules of MBR tables and sfdisk --verify
-// finds no fault, or, on a damaged image, break no rule the image did not
-// break from the start, where it broke it; no commit is let off, not even
-// one whose failing write falls among the links it rewrites for an extended
-// partition whose start moves: what it wrote goes back. The other program's
-// tables stay
-// as it wrote them, its partition with its data: a commit that would write
-// a table it changed, or tables that no longer hold what the disk has,
-// refuses, and one that answers 0 did what the plan said beside the other
-// program's change (a commit that writes nothing reads nothing of the disk
-// either: its model may not know of the change). On a disk manager's disk whose sector 1 holds no table
-// sector 1 stays as it is, and a model that shows none of the MBR's
-// partitions leaves the image's tables unchanged. Once the failing sector or
-// flush works again, a second commit answers 0 and the same holds; then the
-// engine, started again, reads what the model held. The journals go on from
-// there. The seeds are fixed: every run draws the same journals.
+// start reads the partitions as the plan held them (starts, sizes, the types
+// as the tables store them, hidden states, the active mark); a failing flush
+// the commit asked for makes it answer an error (one failing flush, 8: a
+// failed step gone back on), and a dying device 8, or 25 where the way back
+// stopped at its first failure. After every commit, answered 0 or not: every
+// partition the disk's tables name that held marked data holds all of it (a
+// failed move puts the data back, or the tables name it where it went);
+// every partition the journal did not delete is on the disk at one of the
+// places the journal gave it (the last after a commit that answered 0); the
+// model is what a fresh start reads off the disk; the tables keep the rules
+// of MBR tables and sfdisk --verify finds no fault, or, on a damaged image,
+// break no rule the image did not break from the start, where it broke it;
+// no commit is let off, not even one whose failing write falls among the
+// links it rewrites for an extended partition whose start moves: what it
+// wrote goes back. The one exception is the risk a move over the partition's
+// own sectors takes: a device that dies once the move is on the way (from
+// its first data write, or, where its tables go first, a logical partition
+// moved down over its own EBR, from the first of them, which names the new
+// place before the data is there) may leave that partition where no table
+// names all of its data, or nowhere, and a link to the EBR it put among its
+// sectors outside the extended partition; every other partition is held as
+// always. The other program's tables stay as it wrote them, its partition
+// with its data: a commit that would write a table it changed, or tables
+// that no longer hold what the disk has, refuses, and one that answers 0 did
+// what the plan said beside the other program's change (a commit that writes
+// nothing reads nothing of the disk either: its model may not know of the
+// change). On a disk manager's disk whose sector 1 holds no table sector 1
+// stays as it is, and a model that shows none of the MBR's partitions leaves
+// the image's tables unchanged. Once the failing sector, flush or device
+// works again, a second commit answers 0 (but after such a cut move) and
+// the same holds; then the engine,
+// started again, reads what the model held. The journals go on from there.
+// The seeds are fixed: every run draws the same journals.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -77,6 +103,8 @@
 #include "engine/support/sfdisk_images.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -115,6 +143,10 @@ constexpr uint32_t most_case_steps = 4;
 // this many sectors at most where the disk has one.
 constexpr uint32_t case_attempts = 3;
 constexpr uint32_t small_partition_sectors = 8192;
+// One sequence in this many meets one failing flush at its second journal,
+// and one in this many a dying device.
+constexpr uint32_t one_flush_sequences = 5;
+constexpr uint32_t dying_device_sequences = 3;
 
 struct layout {
   const char* name;
@@ -377,7 +409,9 @@ enum class journal_case {
   failing_source,  // a move, a sector of its source failing
   failing_target,  // a move, a sector of its target failing
   failing_flush,
-  lost_flush
+  lost_flush,
+  one_flush,     // the commit run clean, and again with one of its flushes failing
+  dying_device,  // one change, committed again for each write the device dies after
 };
 
 const char* case_name(journal_case c) {
@@ -392,6 +426,8 @@ const char* case_name(journal_case c) {
     case journal_case::failing_target: return "a move, its target failing";
     case journal_case::failing_flush: return "failing flushes";
     case journal_case::lost_flush: return "flushes that lose the writes";
+    case journal_case::one_flush: return "one failing flush";
+    case journal_case::dying_device: return "a dying device";
     default: return "plain";
   }
 }
@@ -405,6 +441,52 @@ enum class focus { own_sectors, only_logical, made_logical, made_primary };
 struct focused_table {
   uint64_t sector;
   focus why;
+};
+
+// The one change of a journal whose commit the dying device meets, a kind
+// of each in turn: a move apart from the partition's own sectors and one
+// over them, a primary made logical and a logical made primary where they
+// stand, the only logical partition to its start, a resize, a creation, a
+// deletion, a change of a type, a hidden state or the active mark.
+enum class change_kind {
+  moved_apart,
+  over_own_sectors,
+  made_logical,
+  made_primary,
+  only_logical,
+  resized,
+  created,
+  deleted,
+  attribute
+};
+constexpr change_kind change_kinds[] = {
+    change_kind::moved_apart,  change_kind::over_own_sectors, change_kind::made_logical,
+    change_kind::made_primary, change_kind::only_logical,     change_kind::resized,
+    change_kind::created,      change_kind::deleted,          change_kind::attribute};
+constexpr uint32_t change_kind_count = sizeof change_kinds / sizeof change_kinds[0];
+
+const char* change_kind_name(change_kind k) {
+  switch (k) {
+    case change_kind::moved_apart: return "a move apart";
+    case change_kind::over_own_sectors: return "a move over its own sectors";
+    case change_kind::made_logical: return "a primary made logical";
+    case change_kind::made_primary: return "a logical made primary";
+    case change_kind::only_logical: return "the only logical to its start";
+    case change_kind::resized: return "a resize";
+    case change_kind::created: return "a creation";
+    case change_kind::deleted: return "a deletion";
+    default: return "a type, hidden state or active mark";
+  }
+}
+
+// A command the drawing of a journal gave the engine, with its answer, or
+// a selection: given again in the same order to an engine started over the
+// same image, they make the same journal.
+struct drawn_action {
+  enum kind_t { command, partition, sector } kind = command;
+  uint32_t code = 0;
+  engine_word argument = 0;
+  uint32_t answer = 0;
 };
 
 // A move of a partition's data in the journal: from where to where.
@@ -484,6 +566,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
       } else {
         tag = ++marks_made_;
         mark_sectors(path, p.start, sectors, tag);
+        written_since_origin_.push_back({p.start, sectors});
       }
       marked[{p.start, p.size}] = {tag, sectors, {{p.start, p.size}}};
     }
@@ -568,7 +651,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
       const uint32_t end = journal().back().code;
       EXPECT_TRUE(end == CMD_FINISH || end == CMD_DROP_OPERATION) << when << ": the journal ends with " << end;
     }
-    engine_command(CMD_REBUILD_PLAN, 1);
+    rebuild_plan();
     EXPECT_EQ(regions(), before.walk) << when << ", the journal replayed";
   }
 
@@ -605,8 +688,23 @@ class commit_property : public engine_operations, public testing::WithParamInter
   uint32_t ask(uint32_t code, engine_word argument) {
     engine_command(code, argument);
     const uint32_t error = api_error();
+    drawn_.push_back({drawn_action::command, code, argument, error});
     asked_ += " " + std::to_string(code) + "(" + std::to_string(argument) + ")=" + std::to_string(error);
     return error;
+  }
+  void rebuild_plan() {
+    engine_command(CMD_REBUILD_PLAN, 1);
+    drawn_.push_back({drawn_action::command, CMD_REBUILD_PLAN, 1, api_error()});
+  }
+  void select_number(uint32_t number) {
+    select_partition(1, number);
+    drawn_.push_back({drawn_action::partition, 0, number, 0});
+    asked_ += " partition " + std::to_string(number) + ":";
+  }
+  void select_sector(uint32_t sector) {
+    select_at(1, sector);
+    drawn_.push_back({drawn_action::sector, 0, sector, 0});
+    asked_ += " at " + std::to_string(sector) + ":";
   }
 
   // How far a move or resize goes: a sector, a track, a cylinder, more, or
@@ -651,6 +749,13 @@ class commit_property : public engine_operations, public testing::WithParamInter
     if (r->first == p.first) return;
     if (p.logical()) moved_logical_tables_.push_back(p.from);
     moves_.push_back({{p.first, p.count}, {r->first, r->count}});
+    // The sectors of its table's part of it, from where it is to where it
+    // goes: the move may cut its data in two.
+    if (overlap(p.from, p.first + p.count - p.from, r->from, r->first + r->count - r->from)) {
+      const auto t = tracked_.find(p.id);
+      if (t != tracked_.end()) over_own_sectors_.insert(t->second.tag);
+      moved_over_own_sectors_ = true;
+    }
     if (!overlap(p.first, p.count, r->first, r->count)) return;
     focused_.push_back({0, focus::own_sectors});
     if (r->logical()) focused_.push_back({r->from, focus::own_sectors});
@@ -660,12 +765,16 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
+  // Where a move goes: over the partition's own sectors, apart from them,
+  // or mostly apart.
+  enum class move_to { own_sectors, apart, mostly_apart };
+
   // A move of the partition by whole cylinders (the plan puts a partition
   // at the start of a cylinder) into the free space beside it, over its own
-  // sectors by less than its size; or, but for own_sectors, mostly to the
-  // start of a free region elsewhere that holds it. False, with nothing
-  // asked, where there is no such room.
-  bool draw_move(std::mt19937& rng, const region& p, const std::vector<region>& walk, bool own_sectors,
+  // sectors by less than its size; or, but for own_sectors, mostly (for
+  // apart, always) to the start of a free region elsewhere that holds it.
+  // False, with nothing asked, where there is no such room.
+  bool draw_move(std::mt19937& rng, const region& p, const std::vector<region>& walk, move_to where,
                  const std::string& when) {
     const uint32_t span = p.first + p.count - p.from;
     const uint64_t end = uint64_t(p.first) + p.count;
@@ -684,9 +793,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
     const uint64_t down = std::min(before_room / cylinder_sectors, most),
                    up = std::min(after_room / cylinder_sectors, most);
     uint64_t to = 0;
-    if (!own_sectors && !elsewhere.empty() && (rng() % 4 != 0 || down + up == 0)) {
+    if (where != move_to::own_sectors && !elsewhere.empty() &&
+        (where == move_to::apart || rng() % 4 != 0 || down + up == 0)) {
       to = elsewhere[rng() % elsewhere.size()];
-    } else if (down + up != 0) {
+    } else if (where != move_to::apart && down + up != 0) {
       const bool upwards = rng() % (down + up) >= down;
       const uint64_t by = cylinder_sectors * (1 + rng() % (upwards ? up : down));
       to = upwards ? p.from + by : p.from - by;
@@ -737,6 +847,20 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if (current_operation().code == OP_NONE) return false;
     }
     if (!operation_step(CMD_FINISH, 0, before, when)) return false;
+    note_modified(p);
+    return true;
+  }
+
+  // A resize of the partition where it starts, larger or smaller.
+  bool draw_resize(std::mt19937& rng, const region& p, const std::string& when) {
+    const before_command before = now();
+    const uint32_t span = p.first + p.count - p.from;
+    operation_step(CMD_PREPARE_MODIFY, 0, before, when);
+    if (current_operation().code == OP_NONE) return false;
+    const uint64_t sectors =
+        rng() % 2 ? uint64_t(span) + distance(rng, span) : span - std::min(distance(rng, span), span - 1);
+    operation_step(CMD_OP_SECTORS, sectors, before, when);
+    if (current_operation().code == OP_NONE || !operation_step(CMD_FINISH, 0, before, when)) return false;
     note_modified(p);
     return true;
   }
@@ -817,35 +941,12 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if ((kind == 7 || kind == 9) && only_logical)
         for (const region& r : partitions)
           if (r.logical()) p = &r;
-      select_partition(1, p->number);
-      asked_ += " partition " + std::to_string(p->number) + ":";
+      select_number(p->number);
       switch (kind) {
-        case 1: {
-          const bool deleted = command(CMD_DELETE, 0, when);
-          if (const auto t = tracked_.find(p->id); deleted && t != tracked_.end()) t->second.deleted = true;
-          return deleted;
-        }
-        case 2: {
-          const uint8_t type = rng() % 4 == 0 ? uint8_t(rng()) : drawn_types[rng() % sizeof drawn_types];
-          return command(CMD_SET_TYPE, type, when);
-        }
-        case 3: {
-          // Mostly a hidden state, now and then visible again or one past
-          // the last.
-          const uint32_t draw = rng() % 8;
-          const uint32_t state = draw == 0   ? HIDDEN_BY_ZERO_TYPE + 1
-                                 : draw == 1 ? HIDDEN_VISIBLE
-                                 : draw < 5  ? HIDDEN_BY_TYPE
-                                             : HIDDEN_BY_ZERO_TYPE;
-          if (!command(CMD_SET_HIDDEN, state, when)) return false;
-          reached_.hidden_by_type += state == HIDDEN_BY_TYPE;
-          reached_.hidden_by_zeroed_type += state == HIDDEN_BY_ZERO_TYPE;
-          return true;
-        }
-        case 4:
-          if (!command(CMD_SET_ACTIVE, 0, when)) return false;
-          ++reached_.active_marks;
-          return true;
+        case 1: return draw_deletion(*p, when);
+        case 2:
+        case 3:
+        case 4: return draw_attribute(rng, kind - 2, when);
         case 8: return draw_primary_switch(*p, when);
         case 7:
         case 9:
@@ -854,7 +955,46 @@ class commit_property : public engine_operations, public testing::WithParamInter
         default: return draw_modify(rng, *p, free_space, when);
       }
     }
-    // A creation: mostly in a free region, now and then anywhere.
+    return draw_creation(rng, free_space, when);
+  }
+
+  // The selected partition deleted.
+  bool draw_deletion(const region& p, const std::string& when) {
+    const bool deleted = command(CMD_DELETE, 0, when);
+    if (const auto t = tracked_.find(p.id); deleted && t != tracked_.end()) t->second.deleted = true;
+    return deleted;
+  }
+
+  // The selected partition's type (which: 0), hidden state (1) or active
+  // mark (2).
+  bool draw_attribute(std::mt19937& rng, uint32_t which, const std::string& when) {
+    switch (which) {
+      case 0: {
+        const uint8_t type = rng() % 4 == 0 ? uint8_t(rng()) : drawn_types[rng() % sizeof drawn_types];
+        return command(CMD_SET_TYPE, type, when);
+      }
+      case 1: {
+        // Mostly a hidden state, now and then visible again or one past
+        // the last.
+        const uint32_t draw = rng() % 8;
+        const uint32_t state = draw == 0   ? HIDDEN_BY_ZERO_TYPE + 1
+                               : draw == 1 ? HIDDEN_VISIBLE
+                               : draw < 5  ? HIDDEN_BY_TYPE
+                                           : HIDDEN_BY_ZERO_TYPE;
+        if (!command(CMD_SET_HIDDEN, state, when)) return false;
+        reached_.hidden_by_type += state == HIDDEN_BY_TYPE;
+        reached_.hidden_by_zeroed_type += state == HIDDEN_BY_ZERO_TYPE;
+        return true;
+      }
+      default:
+        if (!command(CMD_SET_ACTIVE, 0, when)) return false;
+        ++reached_.active_marks;
+        return true;
+    }
+  }
+
+  // A creation: mostly in a free region, now and then anywhere.
+  bool draw_creation(std::mt19937& rng, const std::vector<region>& free_space, const std::string& when) {
     uint32_t first = 1 + rng() % (disk_sectors - 1), room = disk_sectors - first;
     if (!free_space.empty() && rng() % 4 != 0) {
       const region& r = free_space[rng() % free_space.size()];
@@ -867,8 +1007,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
       case 1: count = room; break;
       default: count = 1 + rng() % (2 * room + 1); break;
     }
-    select_at(1, first);
-    asked_ += " at " + std::to_string(first) + ":";
+    select_sector(first);
     const uint32_t primary = rng() % 2;
     const before_command before = now();
     // The creation answers its plan before its parameters are given.
@@ -913,7 +1052,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // disk has room for fewer of them.
   // The case of a journal. The first journal of each sequence takes the
   // cases in turn, as far as the disk has the partitions one needs, so that
-  // every block of sequences meets each of them; the others are drawn.
+  // every block of sequences meets each of them; the others are drawn, but
+  // for the second journal of some sequences, which meets one failing
+  // flush, or a dying device (each committed more than once from the same
+  // image, a dying device's once for each write of its change).
   journal_case draw_case(std::mt19937& rng, uint32_t seed, uint32_t journal) const {
     uint32_t partitions = 0, logicals = 0;
     for (const region& r : regions()) {
@@ -940,6 +1082,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
                                         journal_case::own_sectors,    journal_case::failing_link};
     constexpr uint32_t turns = sizeof in_turn / sizeof in_turn[0];
     if (journal == 0 && possible(in_turn[seed % turns])) return in_turn[seed % turns];
+    if (journal == 1 && seed % one_flush_sequences == 1) return journal_case::one_flush;
+    if (journal == 1 && seed % dying_device_sequences == 2) return journal_case::dying_device;
     const uint32_t draw = rng() % 20;
     if (draw < 6) return journal_case::plain;
     if (draw < 9) return journal_case::other_program;
@@ -957,50 +1101,116 @@ class commit_property : public engine_operations, public testing::WithParamInter
   }
   static bool has_step_of_its_own(journal_case c) {
     return c != journal_case::plain && c != journal_case::other_program && c != journal_case::failing_flush &&
-           c != journal_case::lost_flush;
+           c != journal_case::lost_flush && c != journal_case::one_flush;
   }
 
   // The step a journal of one of the cases begins with, on a partition the
   // case can take, tried a few times; false when it was refused each time.
   bool draw_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
+    if (c == journal_case::dying_device) return draw_dying_change(rng, when);
     for (uint32_t attempt = 0; attempt < case_attempts; ++attempt)
       if (try_case_step(rng, c, when)) return true;
     return false;
   }
-  bool try_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
-    const std::vector<region> walk = regions();
-    std::vector<region> partitions, logicals, primaries;
-    for (const region& r : walk) {
-      if (r.partition) partitions.push_back(r);
-      if (r.partition) (r.logical() ? logicals : primaries).push_back(r);
-    }
+  // The model's holders, the partitions among them by what a case's step
+  // can take.
+  struct model_groups {
+    std::vector<region> walk, partitions, logicals, primaries, free_space;
     // A move over its own sectors by whole cylinders takes a partition of
     // more than one.
     std::vector<region> larger;
-    for (const region& r : partitions)
-      if (r.first + r.count - r.from > cylinder_sectors) larger.push_back(r);
-    const bool takes_logical =
-        c == journal_case::failing_link || c == journal_case::made_primary || c == journal_case::only_logical;
-    const std::vector<region>& candidates = takes_logical                     ? logicals
-                                            : c == journal_case::made_logical ? primaries
-                                            : c == journal_case::own_sectors  ? larger
-                                                                              : partitions;
-    if (candidates.empty() || (c == journal_case::only_logical && logicals.size() != 1)) return false;
-    // The data mover copies the whole partition: one of the smaller ones
-    // where the disk has them, which cost the disk less time.
+  };
+  model_groups groups() const {
+    model_groups g;
+    g.walk = regions();
+    for (const region& r : g.walk) {
+      if (!r.partition && !r.table) g.free_space.push_back(r);
+      if (!r.partition) continue;
+      g.partitions.push_back(r);
+      (r.logical() ? g.logicals : g.primaries).push_back(r);
+      if (r.first + r.count - r.from > cylinder_sectors) g.larger.push_back(r);
+    }
+    return g;
+  }
+
+  // One of the candidates, selected. The data mover copies the whole
+  // partition: one of the smaller ones where the disk has them, which cost
+  // the disk less time.
+  region pick(std::mt19937& rng, const std::vector<region>& candidates) {
     std::vector<region> small;
     for (const region& r : candidates)
       if (r.count <= small_partition_sectors) small.push_back(r);
     const std::vector<region>& drawn_from = small.empty() ? candidates : small;
     const region p = drawn_from[rng() % drawn_from.size()];
-    select_partition(1, p.number);
-    asked_ += " partition " + std::to_string(p.number) + ":";
+    select_number(p.number);
+    return p;
+  }
+
+  bool try_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
+    const model_groups g = groups();
+    const bool takes_logical =
+        c == journal_case::failing_link || c == journal_case::made_primary || c == journal_case::only_logical;
+    const std::vector<region>& candidates = takes_logical                     ? g.logicals
+                                            : c == journal_case::made_logical ? g.primaries
+                                            : c == journal_case::own_sectors  ? g.larger
+                                                                              : g.partitions;
+    if (candidates.empty() || (c == journal_case::only_logical && g.logicals.size() != 1)) return false;
+    const region p = pick(rng, candidates);
     switch (c) {
       case journal_case::only_logical: return draw_only_logical_to_its_start(rng, p, when);
       case journal_case::made_logical:
       case journal_case::made_primary: return draw_primary_switch(p, when);
-      case journal_case::own_sectors: return draw_move(rng, p, walk, true, when);
-      default: return draw_move(rng, p, walk, false, when);
+      case journal_case::own_sectors: return draw_move(rng, p, g.walk, move_to::own_sectors, when);
+      default: return draw_move(rng, p, g.walk, move_to::mostly_apart, when);
+    }
+  }
+
+  // The one change of a dying device's journal: the kinds in turn, from the
+  // one after the last such journal's, the first the disk has room for and
+  // the engine accepts; false when none was.
+  bool draw_dying_change(std::mt19937& rng, const std::string& when) {
+    for (uint32_t turn = 0; turn < change_kind_count; ++turn) {
+      const change_kind k = change_kinds[(dying_turn_ + turn) % change_kind_count];
+      for (uint32_t attempt = 0; attempt < case_attempts; ++attempt) {
+        if (!try_change(rng, k, when)) continue;
+        dying_turn_ += turn + 1;
+        dying_change_ = k == change_kind::moved_apart && moved_over_own_sectors_ ? change_kind::over_own_sectors : k;
+        return true;
+      }
+    }
+    ++dying_turn_;
+    return false;
+  }
+  bool try_change(std::mt19937& rng, change_kind k, const std::string& when) {
+    const model_groups g = groups();
+    switch (k) {
+      case change_kind::moved_apart:
+      case change_kind::over_own_sectors: {
+        const std::vector<region>& candidates = k == change_kind::moved_apart ? g.partitions : g.larger;
+        if (candidates.empty()) return false;
+        const region p = pick(rng, candidates);
+        return draw_move(rng, p, g.walk, k == change_kind::moved_apart ? move_to::apart : move_to::own_sectors, when);
+      }
+      case change_kind::made_logical:
+        if (g.primaries.empty()) return false;
+        return draw_primary_switch(pick(rng, g.primaries), when);
+      case change_kind::made_primary:
+        if (g.logicals.empty()) return false;
+        return draw_primary_switch(pick(rng, g.logicals), when);
+      case change_kind::only_logical:
+        if (g.logicals.size() != 1) return false;
+        return draw_only_logical_to_its_start(rng, pick(rng, g.logicals), when);
+      case change_kind::resized:
+        if (g.partitions.empty()) return false;
+        return draw_resize(rng, pick(rng, g.partitions), when);
+      case change_kind::created: return draw_creation(rng, g.free_space, when);
+      case change_kind::deleted:
+        if (g.partitions.empty()) return false;
+        return draw_deletion(pick(rng, g.partitions), when);
+      default:
+        if (g.partitions.empty()) return false;
+        pick(rng, g.partitions);
+        return draw_attribute(rng, rng() % 3, when);
     }
   }
 
@@ -1290,12 +1500,15 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // tables once, many at a time (check_with_sfdisk).
   // A damaged image may still break a rule it broke from the start, where
   // it broke it, and no other; once it breaks none, sfdisk checks the
-  // tables too.
+  // tables too. A device that died under a move over the partition's own
+  // sectors may leave a link to the table it put there, outside its
+  // extended partition.
   void check_tables(const pristine_image& from, const std::string& when) {
     const std::string path = image("disk.img");
     const std::vector<std::string> breaches = table_rule_breaches(path);
     for (const std::string& breach : breaches)
-      EXPECT_TRUE(std::count(from.breaches.begin(), from.breaches.end(), breach)) << when << ": " << breach;
+      EXPECT_TRUE(data_may_be_cut_ || std::count(from.breaches.begin(), from.breaches.end(), breach))
+          << when << ": " << breach;
     const table_sectors tables = tables_of(path);
     std::string key;
     for (const auto& [at, bytes] : tables) key += std::to_string(at) + ":" + bytes;
@@ -1327,6 +1540,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // of one of them (another partition the journal deleted may still be
   // where this one went, after a commit that failed: the one whose data it
   // holds is it), but where the journal made a partition, which has none.
+  // A device that died under a move over the partition's own sectors once
+  // it was on the way may leave that partition where no table names all
+  // of its data, or named nowhere.
   void expect_kept(bool committed, const std::string& when) {
     const std::string path = image("disk.img");
     const std::vector<seen_partition> on_disk = image_partitions(path, true);
@@ -1334,7 +1550,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     for (const auto& [id, t] : tracked_) all.push_back(&t);
     for (const tracked_partition& t : unmodelled_) all.push_back(&t);
     for (const tracked_partition* t : all) {
-      if (t->deleted || t->deleted_elsewhere) continue;
+      if (t->deleted || t->deleted_elsewhere || (data_may_be_cut_ && over_own_sectors_.count(t->tag))) continue;
       const std::vector<place> places = committed ? std::vector<place>{t->places.back()} : t->places;
       const bool placed = std::any_of(on_disk.begin(), on_disk.end(), [&](const seen_partition& p) {
         return std::count(places.begin(), places.end(), place{p.start, p.size});
@@ -1350,10 +1566,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if (created_.count(at)) continue;
       std::optional<marked_data> best;
       uint64_t best_count = 0;
-      bool whole = false, named = false;
+      bool whole = false, named = false, cut = false;
       for (const tracked_partition* t : all) {
         if (!std::count(t->places.begin(), t->places.end(), at)) continue;
         named = true;
+        cut = cut || (data_may_be_cut_ && over_own_sectors_.count(t->tag));
         const uint64_t count = std::min(t->marked, p.size);
         const marked_data data = read_marks(path, p.start, count, t->tag);
         if (data.whole()) whole_[at] = {t->tag, count};
@@ -1363,7 +1580,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
           best_count = count;
         }
       }
-      if (named && !whole)
+      if (named && !whole && !cut)
         ADD_FAILURE() << when << ": the disk names partition " << p.number << " at " << p.start << "+" << p.size
                       << " without all its data: " << describe(*best, best_count);
     }
@@ -1420,10 +1637,239 @@ class commit_property : public engine_operations, public testing::WithParamInter
     expect_model_reads_disk(from, when);
   }
 
+  // ---------------------------------------------------------- a journal committed again
+
+  // What a journal's commit starts from, to commit it again from there: the
+  // image as the journal's drawing found it (origin_bytes_), the marks an
+  // engine started over it keeps, what the drawing tracked and the plan it
+  // left.
+  struct journal_origin {
+    std::map<place, std::pair<uint32_t, uint64_t>> marks;
+    std::map<uint32_t, tracked_partition> tracked;
+    std::vector<tracked_partition> unmodelled;
+    std::set<place> created;
+    std::vector<held_partition> planned;
+    // The disk's table sectors and the plan's: the writes of one sector
+    // there are the tables', the others the data's.
+    std::set<uint64_t> tables;
+  };
+  journal_origin origin_now() {
+    journal_origin origin{{}, tracked_, unmodelled_, created_, model(), {0}};
+    for (const auto& [id, t] : tracked_) origin.marks[t.places.front()] = {t.tag, t.marked};
+    for (const tracked_partition& t : unmodelled_) origin.marks[t.places.front()] = {t.tag, t.marked};
+    for (uint64_t at : ebr_chain(image("disk.img"))) origin.tables.insert(at);
+    for (const region& r : regions())
+      if (r.table) origin.tables.insert(r.first);
+    // Read into the same buffer each time: a new one costs more than the
+    // read.
+    origin_bytes_.resize(image_bytes);
+    const int fd = ::open(image("disk.img").c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::pread(fd, origin_bytes_.data(), image_bytes, 0), ssize_t(image_bytes));
+    ::close(fd);
+    written_since_origin_.clear();
+    return origin;
+  }
+
+  // The sectors the engine wrote since it started, failed writes too: they
+  // are put back before the journal is committed again.
+  void note_engine_writes() {
+    for (const fk_test_write& w : fk_test_write_log(drive_index))
+      written_since_origin_.push_back({w.first, w.last - w.first + 1});
+  }
+
+  // The image put back as the journal's drawing found it, the engine
+  // started over it, and the drawing's commands given again: they answer
+  // as they did and leave the plan they left.
+  void start_over(const journal_origin& origin, const std::string& when) {
+    engine_.reset();
+    // Only what was written since goes back: a device's flush writes back
+    // every sector of the image a test wrote before it.
+    std::sort(written_since_origin_.begin(), written_since_origin_.end());
+    uint64_t restored = 0;
+    for (const place& w : written_since_origin_) {
+      const uint64_t first = std::max(w.first, restored), end = w.first + w.second;
+      if (first >= end) continue;
+      write_bytes(image("disk.img"), first * 512, origin_bytes_.substr(first * 512, (end - first) * 512));
+      restored = end;
+    }
+    written_since_origin_.clear();
+    whole_ = origin.marks;
+    start_engine();
+    for (const drawn_action& a : drawn_) {
+      switch (a.kind) {
+        case drawn_action::partition: select_partition(1, uint32_t(a.argument)); break;
+        case drawn_action::sector: select_at(1, uint32_t(a.argument)); break;
+        default:
+          engine_command(a.code, a.argument);
+          EXPECT_EQ(api_error(), a.answer) << when << ": command " << a.code << " (" << a.argument << ") given again";
+          break;
+      }
+    }
+    EXPECT_EQ(model(), origin.planned) << when << ": the journal drawn again";
+    tracked_ = origin.tracked;
+    unmodelled_ = origin.unmodelled;
+    created_ = origin.created;
+  }
+
+  // What a commit wrote (each write asked, failed ones too) and flushed.
+  struct commit_run {
+    uint32_t answer = 0;
+    std::vector<fk_test_write> writes;
+    uint32_t flushes = 0;
+  };
+
+  // The journal committed and the checks of every commit; the disk mended,
+  // and where the commit failed, committed again and checked again; then
+  // the engine started again.
+  commit_run commit_checked(const pristine_image& from, const std::vector<held_partition>& planned,
+                            const std::string& when) {
+    commit_run run;
+    const uint64_t writes_before = fk_test_write_count(drive_index);
+    const uint32_t flushes_before = fk_test_flush_count(drive_index);
+    engine_commit();
+    run.answer = api_error();
+    const std::vector<fk_test_write> log = fk_test_write_log(drive_index);
+    run.writes.assign(log.begin() + std::ptrdiff_t(writes_before), log.end());
+    run.flushes = fk_test_flush_count(drive_index) - flushes_before;
+    ++reached_.commits;
+    failed_commits_ += run.answer != API_ERR_NONE;
+    if (run.answer == API_ERR_NONE) {
+      EXPECT_EQ(model(), planned) << when << ": the commit wrote another plan";
+    }
+    expect_sound(from, run.answer == API_ERR_NONE, true, when);
+    EXPECT_TRUE(fk_test_mend_sectors(drive_index));
+    EXPECT_TRUE(fk_test_fail_one_flush(drive_index, UINT32_MAX, false));
+    if (run.answer != API_ERR_NONE) {
+      engine_commit();
+      const uint32_t again = api_error();
+      ++reached_.commits;
+      if (!data_may_be_cut_) {
+        EXPECT_EQ(again, API_ERR_NONE) << when << ", once the disk works";
+      }
+      expect_sound(from, run.answer == API_ERR_NONE, true, when + ", once the disk works");
+    }
+    note_engine_writes();
+    expect_agreement(from, when);
+    return run;
+  }
+
+  // Whether a write of the run is one of the data's.
+  static bool data_write(const journal_origin& origin, const fk_test_write& w) {
+    return w.first != w.last || !origin.tables.count(w.first);
+  }
+  // How many writes the check before the first step makes: each table of
+  // the change written as it is, once, before anything else.
+  static uint64_t checking_writes(const journal_origin& origin, const std::vector<fk_test_write>& writes) {
+    std::set<uint64_t> checked;
+    uint64_t count = 0;
+    while (count < writes.size() && !data_write(origin, writes[count]) && checked.insert(writes[count].first).second)
+      ++count;
+    return count;
+  }
+  // A move over the partition's own sectors whose first step went through
+  // may be cut: from its first data write on, or, where its tables go first
+  // (a logical partition moved down over its own EBR), from their first
+  // write, which names the new place before the data is there.
+  bool may_cut(const journal_origin& origin, const std::vector<fk_test_write>& writes, uint64_t k) const {
+    return !over_own_sectors_.empty() && k > checking_writes(origin, writes);
+  }
+
+  // A journal of a one-flush or dying-device case, committed clean first:
+  // what it writes and flushes. Then from the same image with one of its
+  // flushes failing, losing the writes since the flush before it or not,
+  // drawn, or, for a dying device, once for each k, the device taking no
+  // write after the k-th: for each k up to the writes of the change, and
+  // again, with a table of the change failing once it was checked, for
+  // each k from that failing write to the end of its way back. The sequence
+  // goes on from what the last commit left.
+  void commit_from_origin(const pristine_image& from, journal_case c, std::mt19937& rng,
+                          const std::vector<held_partition>& planned, const std::string& when) {
+    const journal_origin origin = origin_now();
+    const commit_run clean = commit_checked(from, planned, when + ", nothing failing");
+    EXPECT_EQ(clean.answer, API_ERR_NONE) << when << ", nothing failing";
+    if (HasFailure()) return;
+    if (c == journal_case::one_flush) {
+      if (clean.flushes == 0) return;
+      // Every second one loses the writes.
+      const uint32_t flush = rng() % clean.flushes;
+      const bool lose = reached_.one_flushes % 2 == 0;
+      const std::string at = when + ", flush " + std::to_string(flush + 1) + " of " + std::to_string(clean.flushes) +
+                             (lose ? " failing, losing the writes since the one before" : " failing after the writes");
+      start_over(origin, at);
+      ASSERT_TRUE(fk_test_fail_one_flush(drive_index, flush, lose));
+      EXPECT_EQ(commit_checked(from, planned, at).answer, API_ERR_EXEC_FAILED) << at;
+      ++reached_.one_flushes;
+      reached_.one_flushes_lost += lose;
+      return;
+    }
+    const std::vector<fk_test_write>& writes = clean.writes;
+    if (writes.empty()) return;
+    ++reached_.dying_journals;
+    ++reached_.dying_changes[size_t(dying_change_)];
+    commit_dying(from, origin, writes, 1, std::nullopt, when, reached_.dying_in_change);
+    // The way back: a table the change writes failing once checked.
+    std::vector<uint64_t> tables;
+    for (const fk_test_write& w : writes)
+      if (!data_write(origin, w) && std::find(tables.begin(), tables.end(), w.first) == tables.end())
+        tables.push_back(w.first);
+    if (tables.empty() || HasFailure()) return;
+    const uint64_t failing = tables[rng() % tables.size()];
+    const std::string failing_table = when + ", the table at " + std::to_string(failing) + " failing once checked";
+    start_over(origin, failing_table);
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, failing, failing, 1));
+    const commit_run failed = commit_checked(from, planned, failing_table);
+    if (failed.answer == API_ERR_NONE) return;  // written once only, at the check
+    EXPECT_EQ(failed.answer, API_ERR_EXEC_FAILED) << failing_table;
+    // The write that failed: the second that reached the table.
+    uint64_t failed_write = 0;
+    for (uint32_t reached = 0; failed_write < failed.writes.size(); ++failed_write) {
+      const fk_test_write& w = failed.writes[failed_write];
+      if (w.first <= failing && failing <= w.last && ++reached == 2) break;
+    }
+    commit_dying(from, origin, failed.writes, failed_write + 1, failing, failing_table, reached_.dying_on_the_way_back);
+  }
+
+  // The journal committed again for each k from first_k up to the writes
+  // of the run given, the device dead after the k-th, and the table given
+  // failing once checked: it answers 8, or 25 where the way back stopped.
+  void commit_dying(const pristine_image& from, const journal_origin& origin, const std::vector<fk_test_write>& writes,
+                    uint64_t first_k, std::optional<uint64_t> failing, const std::string& when, uint32_t& reached) {
+    for (uint64_t k = first_k; k < writes.size() && !HasFailure(); ++k) {
+      const std::string at =
+          when + ", the device dead after " + std::to_string(k) + " of " + std::to_string(writes.size()) + " writes";
+      start_over(origin, at);
+      data_may_be_cut_ = may_cut(origin, writes, k);
+      if (failing) {
+        ASSERT_TRUE(fk_test_fail_writes(drive_index, *failing, *failing, 1));
+      }
+      ASSERT_TRUE(fk_test_die_after_writes(drive_index, uint32_t(k)));
+      const uint32_t answer = commit_checked(from, origin.planned, at).answer;
+      EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << at << ": answered " << answer;
+      ++reached;
+      reached_.cut_data += data_may_be_cut_;
+      data_may_be_cut_ = false;
+    }
+  }
+
   static constexpr size_t sfdisk_batch = 400;
   std::vector<pristine_image> pristine_;
   const pristine_image* current_image_ = nullptr;
-  std::string asked_;  // the commands of the journal being drawn
+  std::string asked_;                // the commands of the journal being drawn
+  std::vector<drawn_action> drawn_;  // and what the drawing gave the engine
+  // The marks of the tracked partitions the journal moves over their own
+  // sectors, and whether it moves any such partition.
+  std::set<uint32_t> over_own_sectors_;
+  bool moved_over_own_sectors_ = false;
+  // A device died under a move over its own sectors once its data was on
+  // the way: those partitions may lack some of it, and a link may lead
+  // outside its extended partition.
+  bool data_may_be_cut_ = false;
+  // The next kind of change a dying device's journal makes, and the kind
+  // the last one made.
+  uint32_t dying_turn_ = 0;
+  change_kind dying_change_ = change_kind::moved_apart;
+  uint32_t failed_commits_ = 0;
   stddisk* disk_ = nullptr;
   std::map<uint32_t, tracked_partition> tracked_;  // by the model's unique id
   std::vector<tracked_partition> unmodelled_;      // named by the disk, not held by the model
@@ -1437,6 +1883,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // of the change (the next write there would be refused and read it).
   bool model_may_be_stale_ = false;
   std::string sector_one_;  // as the engine started
+  // The image a journal's commit started from, and what was written over
+  // it since: by the engine, and marks.
+  std::string origin_bytes_;
+  std::vector<place> written_since_origin_;
   // A disk manager's disk whose partitions the engine did not hold when it
   // started: the tables it had then.
   std::optional<table_sectors> overlay_tables_;
@@ -1452,11 +1902,18 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // logical to its start, failing sectors of a move's source and target,
   // flushes that failed and that lost the writes, the other program's
   // changes, and commits on a disk manager's disk.
+  // And the commits, those with one failing flush (losing the writes), the
+  // dying device's journals by the kind of their change, its k values in
+  // the change and on its way back, and the commits among them that cut a
+  // move over its own sectors.
   struct {
     uint32_t modifies = 0, first_logical_modifies = 0, hidden_by_type = 0, hidden_by_zeroed_type = 0, active_marks = 0,
              failing_links = 0, made_logical = 0, made_primary = 0, own_sector_failing_tables = 0,
              only_logical_failing_mbrs = 0, failing_sources = 0, failing_targets = 0, failed_flushes = 0,
              lost_flushes = 0, other_writers = 0, overlay_commits = 0;
+    uint32_t commits = 0, one_flushes = 0, one_flushes_lost = 0, dying_journals = 0, dying_in_change = 0,
+             dying_on_the_way_back = 0, cut_data = 0;
+    uint32_t dying_changes[change_kind_count] = {};
   } reached_;
   std::set<std::string> seen_;
   std::vector<std::pair<std::string, std::string>> unchecked_;  // image, when it was made
@@ -1464,9 +1921,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
 
 TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   make_pristine();
-  // How many commits the disk failed: the draws must reach those, moves and
-  // resizes, and many sets of tables.
-  uint32_t failed_commits = 0;
+  // The draws must reach commits the disk failed, moves and resizes, and
+  // many sets of tables. The dying device's journals begin at a kind of
+  // change of the block's own.
+  dying_turn_ = GetParam();
+  uint32_t journals_drawn = 0;
   const uint32_t first_seed = GetParam() * sequences_per_block;
   for (uint32_t seed = first_seed; seed < first_seed + sequences_per_block && !HasFailure(); ++seed) {
     std::mt19937 rng(seed);
@@ -1479,14 +1938,19 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
     for (uint32_t j = 0; j < journals && !HasFailure(); ++j) {
       const std::string drawing =
           "seed " + std::to_string(seed) + " (" + from.name + "), commit " + std::to_string(j + 1);
+      ++journals_drawn;
       asked_.clear();
+      drawn_.clear();
+      over_own_sectors_.clear();
+      moved_over_own_sectors_ = false;
       moved_logical_tables_.clear();
       moves_.clear();
       focused_.clear();
       outside_ = {};
       const journal_case c = draw_case(rng, seed, j);
       const std::string drawn = drawing + " (" + case_name(c) + ")";
-      const uint32_t steps = 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
+      const uint32_t steps =
+          c == journal_case::dying_device ? 1 : 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
       // Another program writes the tables before one of the steps, or after
       // the last.
       const uint32_t other_program_before = c == journal_case::other_program ? rng() % (steps + 1) : steps + 1;
@@ -1499,6 +1963,15 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
         } else {
           draw_step(rng, at);
         }
+      }
+      if (c == journal_case::one_flush || c == journal_case::dying_device) {
+        const std::string when = drawn + " after" + asked_;
+        const std::vector<held_partition> planned = model();
+        const std::vector<region> planned_walk = regions();
+        engine_command(CMD_REBUILD_PLAN, 1);
+        EXPECT_EQ(regions(), planned_walk) << when << ": the journal replayed";
+        commit_from_origin(from, c, rng, planned, when);
+        continue;
       }
       uint64_t failing_sector = disk_sectors;
       const fault f = fault_for(c, rng, failing_sector);
@@ -1513,13 +1986,14 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       const engine_word entries = engine_query(QUERY_JOURNAL_COUNT);
       engine_commit();
       const uint32_t answer = api_error();
+      ++reached_.commits;
       const bool flushed = fk_test_flush_count(drive_index) != flushes;
       mend_flushes();
       reached_.failed_flushes += f == fault::failing_flush && flushed;
       reached_.lost_flushes += f == fault::lost_flush && flushed;
       reached_.overlay_commits += from.overlay;
       expect_answer(f, flushed, answer, when);
-      failed_commits += answer != API_ERR_NONE;
+      failed_commits_ += answer != API_ERR_NONE;
       // A commit that writes nothing reads nothing of the disk either: the
       // model learns of the other program's change only once a write of
       // its own finds it there (and is refused).
@@ -1540,6 +2014,7 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
         const uint32_t written = disk_->sectors_written, flushed_before = fk_test_flush_count(drive_index);
         engine_commit();
+        ++reached_.commits;
         EXPECT_EQ(api_error(), API_ERR_NONE) << when << ", once the disk works";
         const bool wrote = disk_->sectors_written != written || fk_test_flush_count(drive_index) != flushed_before;
         expect_sound(from, answer == API_ERR_NONE, wrote, when + ", once the disk works");
@@ -1549,10 +2024,22 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
     engine_.reset();
   }
   check_with_sfdisk();
+  std::string changes;
+  for (uint32_t k = 0; k < change_kind_count; ++k)
+    if (reached_.dying_changes[k])
+      changes += std::string(changes.empty() ? "" : ", ") + std::to_string(reached_.dying_changes[k]) + " " +
+                 change_kind_name(change_kinds[k]);
+  std::printf(
+      "Block %u: %u journals, %u commits (%u failed); one failing flush: %u commits, %u of them losing the writes; "
+      "a dying device: %u journals (%s), %u values of k in the change and %u on its way back, %u of them cutting a "
+      "move over its own sectors\n",
+      GetParam(), journals_drawn, reached_.commits, failed_commits_, reached_.one_flushes, reached_.one_flushes_lost,
+      reached_.dying_journals, changes.c_str(), reached_.dying_in_change, reached_.dying_on_the_way_back,
+      reached_.cut_data);
   // The draws reach what the test is for; a block that stopped at a failure
   // drew too few journals to tell.
   if (HasFailure()) return;
-  EXPECT_GT(failed_commits, 0u);
+  EXPECT_GT(failed_commits_, 0u);
   EXPECT_GT(reached_.modifies, 0u);
   EXPECT_GT(reached_.first_logical_modifies, 0u);
   EXPECT_GT(reached_.hidden_by_type, 0u);
@@ -1569,6 +2056,10 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   EXPECT_GT(reached_.lost_flushes, 0u);
   EXPECT_GT(reached_.other_writers, 0u);
   EXPECT_GT(reached_.overlay_commits, 0u);
+  EXPECT_GT(reached_.one_flushes, 0u);
+  EXPECT_GT(reached_.one_flushes_lost, 0u);
+  EXPECT_GT(reached_.dying_journals, 0u);
+  EXPECT_GT(reached_.dying_on_the_way_back, 0u);
   EXPECT_GT(seen_.size(), sequences_per_block);
 }
 
