@@ -3,9 +3,11 @@
 // against the range first), Paste in a form, Fill across sectors, blocks read
 // from and written to files (a file too large, a sector that cannot be
 // read), Save sector by its key and its menu entry (and a sector that cannot
-// be written), Search and Search again, Exit over two windows, and the close
+// be written), Search and Search again, Exit over two windows, the close
 // box of the program's windows while a search or a fill runs (only the
-// running window's and the progress dialog's end it).
+// running window's and the progress dialog's end it), the window under an
+// answered dialog drawn again before the operation begins, and a write
+// under a loop device shown in the window on its file.
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
 #include "editor/app/fx_qv_window.h"
@@ -22,6 +24,7 @@
 #include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_progress.h"
+#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
@@ -1075,6 +1078,124 @@ TEST_P(BlockCommands, ASearchOfManySectorsShowsItsProgressAndCancelStopsIt) {
   // the first one.
   EXPECT_EQ(s->cursor().offset, s->cursor().sector == 0 ? 1u : 0u);
   EXPECT_EQ(qv_currentProgress(), nullptr);
+}
+
+// The program's dialogs, as the application installs them, looking at the
+// screen as the server holds it when a block operation's progress begins,
+// before the progress shows (a picture named `shot` is taken once it
+// shows its first text); the operation is then cancelled.
+class progress_onlooker : public qv_dialog_user {
+ public:
+  progress_onlooker(FX::FXApp* app, std::string shot) : app_(app), shot_(std::move(shot)) {}
+  void beginProgress(const FXString& title, bool* cancel) override {
+    seen = window_probes::screenAsItIs(app_);
+    ++begun;
+    qv_dialog_user::beginProgress(title, cancel);
+    *cancel = true;
+  }
+  void showSectorsLeft(uint64_t sectorsLeft) override {
+    qv_dialog_user::showSectorsLeft(sectorsLeft);
+    if (!shot_.empty()) screenshot(app_, shot_);
+    shot_.clear();
+  }
+  std::vector<unsigned long> seen;
+  int begun = 0;
+
+ private:
+  FX::FXApp* app_;
+  std::string shot_;
+  qv_core_user_install installed_{this};
+};
+
+// Where a dialog stands on the screen.
+FX::FXRectangle placeOf(FX::FXWindow* dialog) {
+  return FX::FXRectangle(FXshort(dialog->getX()), FXshort(dialog->getY()), FXshort(dialog->getWidth()),
+                         FXshort(dialog->getHeight()));
+}
+
+// A question or a dialog answered before a long operation: the window
+// under it is drawn again as soon as it goes, before the operation begins
+// (which handles no event until its progress shows). Where each dialog of
+// the command stood, the screen shows at the progress's beginning what it
+// showed before the command: after the fill's value and its question,
+// after the block-file dialog of a write to a new file, and after the
+// search dialog.
+TEST_P(BlockCommands, TheWindowIsDrawnAgainWhereAnAnsweredDialogStoodBeforeTheOperationBegins) {
+  GUI_APP(app, GetParam());
+  const std::string depth = testgui::depthBits(GetParam());
+  block_session session(app, 64);
+  fx_qv_window* w = session.open(1, 0, 131072, 100);
+  qv_switcher* s = w->switcher();
+  std::vector<FX::FXRectangle> stood;
+  auto accept = [&](FX::FXWindow* d) {
+    stood.push_back(placeOf(d));
+    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  };
+  struct command_case {
+    const char* name;
+    std::function<void()> run;
+    bool edit = false;  // a byte of the block's last sector typed first
+  };
+  // The fill's value, its question, and the save prompt when a sector of
+  // the block holds edits.
+  auto fill = [&](bool edited) {
+    modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+      typeInto(static_cast<qv_fill_dlg*>(d)->valueField(), "0");
+      accept(d);
+    });
+    modal_user question(app, a<FXZMessageBox>(), [&](FX::FXWindow* d) {
+      stood.push_back(placeOf(d));
+      if (!edited) screenshot(app, "fill-question-" + depth);
+      d->handle(d, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_YES)), nullptr);
+    });
+    modal_user prompt(app, a<qv_save_dlg>(), [&](FX::FXWindow* d) {
+      stood.push_back(placeOf(d));
+      d->handle(d, FXSEL(FX::SEL_COMMAND, qv_save_dlg::ID_NO), nullptr);
+    });
+    command(s, S::ID_FILL);
+    EXPECT_EQ(question.seen, 1);
+    EXPECT_EQ(prompt.seen, edited ? 1 : 0);
+  };
+  const std::vector<command_case> cases = {
+      {"fill", [&] { fill(false); }},
+      {"fill-over-an-edit", [&] { fill(true); }, true},
+      {"write-to-file",
+       [&] {
+         modal_user file(app, a<fx_file_dlg>(), [&](FX::FXWindow* d) {
+           typeInto(static_cast<fx_file_dlg*>(d)->fileNameField(), session.file("block.bin").c_str());
+           accept(d);
+         });
+         command(s, S::ID_WRITE_TO_FILE);
+         EXPECT_EQ(file.seen, 1);
+       }},
+      {"search",
+       [&] {
+         modal_user search(app, a<qv_search_dlg>(), [&](FX::FXWindow* d) {
+           typeInto(static_cast<qv_search_dlg*>(d)->textField(), "absent pattern");
+           accept(d);
+         });
+         command(s, S::ID_SEARCH);
+         EXPECT_EQ(search.seen, 1);
+       }},
+  };
+  for (const command_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    markBlock(s, 100, 0, 120000, SS - 1);
+    if (c.edit) {
+      ASSERT_TRUE(s->view()->bufferOfCursor()->setByte(s->cursor(), SS - 1, 0x5A, false));
+      s->view()->redraw();
+    }
+    testgui::settle(app);
+    const std::vector<unsigned long> before = window_probes::screenAsItIs(app);
+    stood.clear();
+    progress_onlooker onlooker(app, std::string(c.name) + "-progress-begins-" + depth);
+    c.run();
+    ASSERT_EQ(onlooker.begun, 1);
+    ASSERT_FALSE(stood.empty());
+    for (const FX::FXRectangle& r : stood)
+      EXPECT_EQ(window_probes::differingPixels(app, before, onlooker.seen, r), 0)
+          << "where a dialog of " << r.w << "x" << r.h << " stood at " << r.x << "," << r.y;
+  }
 }
 
 GUI_ON_EACH_SCREEN(BlockCommands);
