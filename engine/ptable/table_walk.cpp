@@ -931,6 +931,8 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
                          uint32_t depth) {
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
+  // A table that could not be read hides the space behind it in the copy too.
+  copy->flags = from->flags & TABLE_READ_ERROR;
   if (target == source) {
     // What the disk holds, and whether the model's contents reached it, are
     // facts of the disk the copy stands for; another disk holds other ones.
