@@ -535,6 +535,10 @@ struct unreadable_case {
   const char* name;
   uint32_t table;  // the sector that fails
   bool goes_bad;   // once the engine runs, under a deletion of the first logical
+  // The first EBR also holds a logical partition whose start wraps past the
+  // 32-bit sector numbers: the model leaves it out, and never writes that
+  // table.
+  bool damaged;
   uint32_t flags;
   uint32_t hidden_last;  // the last sector behind the table
   std::vector<refused_command> commands;
@@ -547,6 +551,9 @@ class unreadable_tables : public failed_changes, public testing::WithParamInterf
 TEST_P(unreadable_tables, HideTheSpaceBehindThemFromEveryCommand) {
   const unreadable_case& c = GetParam();
   make(two_logicals);
+  const std::vector<seen_partition> marked = image_partitions(image("disk.img"));
+  if (c.damaged)
+    write_bytes(image("disk.img"), uint64_t(first_ebr) * 512 + 0x1BE + 32, entry_bytes(0, 0x83, 0xFFFFF000u, 100));
   const std::vector<seen_partition> before = image_partitions(image("disk.img"));
   const std::string bad = small_cylinders + "&bad=" + std::to_string(c.table);
   if (c.goes_bad) {
@@ -597,7 +604,7 @@ TEST_P(unreadable_tables, HideTheSpaceBehindThemFromEveryCommand) {
   }
   EXPECT_TRUE(untouched("disk.img"));
   EXPECT_EQ(image_partitions(image("disk.img")), before);
-  expect_every_partition_whole(before, c.name);
+  expect_every_partition_whole(marked, c.name);
   ASSERT_TRUE(fk_test_mend_sectors(drive_index));
   expect_model_as_fresh_start(c.name, bad);
 }
@@ -626,12 +633,22 @@ std::vector<unreadable_case> unreadable_cases() {
                                                               moved_to("AMove", CMD_PREPARE_MODIFY, 12288, 24576),
                                                               moved_to("ACopy", CMD_PREPARE_COPY, 2048, 24576)};
   return {
-      {"TheMbrFromTheStart", 0, false, journal_off, disk_last, {wipe(2048), creation(2048, 1), creation(53248, 1)}},
-      {"TheFirstEbrFromTheStart", first_ebr, false, journal_off, extended_last, behind_the_first_ebr},
-      {"TheSecondEbrFromTheStart", second_ebr, false, journal_off, extended_last, behind_the_second_ebr},
-      {"TheSecondEbrFromTheStartTheJournalOn", second_ebr, false, journal_on, extended_last, behind_the_second_ebr},
-      {"TheFirstEbrGoingBad", first_ebr, true, journal_off, extended_last, behind_the_first_ebr},
-      {"TheFirstEbrGoingBadBeforeACommit", first_ebr, true, journal_on, extended_last, behind_the_first_ebr},
+      {"TheMbrFromTheStart",
+       0,
+       false,
+       false,
+       journal_off,
+       disk_last,
+       {wipe(2048), creation(2048, 1), creation(53248, 1)}},
+      {"TheFirstEbrFromTheStart", first_ebr, false, false, journal_off, extended_last, behind_the_first_ebr},
+      {"TheSecondEbrFromTheStart", second_ebr, false, false, journal_off, extended_last, behind_the_second_ebr},
+      {"TheSecondEbrFromTheStartTheJournalOn", second_ebr, false, false, journal_on, extended_last,
+       behind_the_second_ebr},
+      {"TheFirstEbrGoingBad", first_ebr, true, false, journal_off, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrGoingBadBeforeACommit", first_ebr, true, false, journal_on, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrOfADamagedChainGoingBad", first_ebr, true, true, journal_off, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrOfADamagedChainGoingBadBeforeACommit", first_ebr, true, true, journal_on, extended_last,
+       behind_the_first_ebr},
   };
 }
 
