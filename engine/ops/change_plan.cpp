@@ -369,8 +369,8 @@ bool change_plan::put_back_source_pieces() {
       continue;
     }
     auto differs = [&](uint32_t i) {
-      const bool refitted = std::any_of(refitted_.begin(), refitted_.end(),
-                                        [&](const kept_sector& k) { return k.sector == first + i; });
+      const bool refitted =
+          std::any_of(refitted_.begin(), refitted_.end(), [&](const kept_sector& k) { return k.sector == first + i; });
       return !refitted && std::memcmp(now.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
     };
     for (uint32_t i = 0; i < count;) {

@@ -35,10 +35,9 @@ constexpr uint32_t drive_index = marked_drive_index;
 
 // The same in sectors of 4096 bytes on a 256 MiB image, as no tool of ours
 // writes it.
-const std::vector<crafted_table> two_logicals_in_large_sectors = {
-    {0, {{0x83, 2048, 8192}, {0x05, 10240, 40960}}},
-    {10240, {{0x83, 2048, 8192}, {0x05, 10240, 10240}}},
-    {20480, {{0x07, 2048, 8192}}}};
+const std::vector<crafted_table> two_logicals_in_large_sectors = {{0, {{0x83, 2048, 8192}, {0x05, 10240, 40960}}},
+                                                                  {10240, {{0x83, 2048, 8192}, {0x05, 10240, 10240}}},
+                                                                  {20480, {{0x07, 2048, 8192}}}};
 constexpr uint64_t large_sectors_image_bytes = 256ull << 20;
 
 const char* const one_primary = "x1 : start=2048, size=4096, type=83\n";

@@ -55,8 +55,7 @@ bool marked_changes::whole_at(const seen_partition& was, uint64_t at) const {
   return read_marks(image("disk.img"), at * scale, was.size * scale, tag_of(was)).whole();
 }
 
-void marked_changes::expect_every_partition_whole(const std::vector<seen_partition>& marked,
-                                                  const std::string& when) {
+void marked_changes::expect_every_partition_whole(const std::vector<seen_partition>& marked, const std::string& when) {
   const uint64_t scale = sector_size_ / mark_bytes;
   const std::vector<seen_partition> now = partitions_on_image();
   for (const seen_partition& was : marked) {
@@ -67,20 +66,24 @@ void marked_changes::expect_every_partition_whole(const std::vector<seen_partiti
     std::string where;
     for (const seen_partition& p : now)
       if (p.start == was.start || p.size >= was.size)
-        where += " at " + std::to_string(p.start) + ": " +
-                 describe(read_marks(image("disk.img"), p.start * scale, was.size * scale, tag_of(was)),
-                          was.size * scale) +
-                 ";";
+        where +=
+            " at " + std::to_string(p.start) + ": " +
+            describe(read_marks(image("disk.img"), p.start * scale, was.size * scale, tag_of(was)), was.size * scale) +
+            ";";
     ADD_FAILURE() << when << ": the data of the partition at " << was.start << "+" << was.size
                   << " is nowhere whole on the disk's partitions:" << where;
   }
 }
 
 void marked_changes::expect_model_as_on_disk(const std::string& when) {
+  EXPECT_EQ(model_partitions(disk_id(1)), partitions_on_image()) << when;
+  expect_model_as_fresh_start(when, drive());
+}
+
+void marked_changes::expect_model_as_fresh_start(const std::string& when, const std::string& drive) {
   const std::vector<seen_partition> held = model_partitions(disk_id(1));
-  EXPECT_EQ(held, partitions_on_image()) << when;
   const std::vector<walked> walk = model_walk(disk_id(1));
-  restart({drive()}, 3);
+  restart({drive}, 3);
   EXPECT_EQ(model_partitions(disk_id(1)), held) << when << ", started again";
   std::vector<walked> fresh = model_walk(disk_id(1));
   auto without_ids = [](std::vector<walked> w) {
