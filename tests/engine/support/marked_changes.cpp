@@ -3,6 +3,8 @@
 #include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +15,10 @@ constexpr uint32_t mark_bytes = 512;
 
 void marked_changes::make(const std::string& script, uint32_t size_mib) {
   sector_size_ = mark_bytes;
+  // A new image holds zeros where no partition is: what an earlier run of a
+  // test left there (tables and data the change wrote) would name and hold
+  // what that run did.
+  std::remove(image("disk.img").c_str());
   sfdisk_make(image("disk.img"), size_mib, script);
   mark_partitions();
 }
