@@ -47,10 +47,6 @@ FXZDaItem* FXZDaItemEnumerator::nextDisk() {
 
 FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
   engine_link::state_frame frame({QUERY_COMPUTER_ID, QUERY_DISK_ID, QUERY_LIST_DISK_FILTER, QUERY_HOLDER});
-  // The end of the region before (a sector after it): free space below it
-  // was shown with that region, which stands for the space behind an
-  // unreadable table.
-  FXulong shownEnd = 0;
   if (previous) {
     previous->selectInEngine();
     // A region that is gone ends the walk: from no holder the engine's next
@@ -60,9 +56,6 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
       return nullptr;
     }
     engine_link::command(CMD_LIST_DISK_FILTER, engine_link::query(QUERY_DISK_ID));
-    const auto* region = dynamic_cast<const FXZDaPartitionItem*>(previous);
-    if (region && !FXZDaItem::isPartitionKind(region->getKind()))
-      shownEnd = static_cast<FXulong>(region->getFirstSector()) + region->getSectorCount();
   } else {
     engine_link::command(CMD_SELECT_DISK, parent->getDiskId());
     engine_link::command(CMD_LIST_DISK_FILTER, parent->getDiskId());
@@ -72,16 +65,7 @@ FXZDaItem* FXZDaItemEnumerator::nextRegion(const FXZDaItem* previous) {
   for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk && !found; ++n) {
     engine_link::command(CMD_NEXT_HOLDER, 0);
     if (engine_link::query(QUERY_HOLDER) == 0) break;
-    if (engine_link::query(QUERY_IS_TABLE) && !FXZDaPartitionItem::standsForUnreadableChain()) continue;
-    if (engine_link::query(QUERY_IS_FREE)) {
-      const FXulong start = static_cast<FXuint>(engine_link::query(QUERY_HOLDER_START));
-      const FXulong end = start + static_cast<FXuint>(engine_link::query(QUERY_HOLDER_SECTORS));
-      if (end <= shownEnd) continue;
-      if (start < shownEnd) {
-        found = new FXZDaPartitionItem(parent, static_cast<FXuint>(shownEnd));
-        break;
-      }
-    }
+    if (engine_link::query(QUERY_IS_TABLE)) continue;
     found = new FXZDaPartitionItem(parent);
   }
   cursor = engine_link::query(QUERY_HOLDER);

@@ -1,11 +1,9 @@
 // Walks the children of a disk browser's item through the engine: the
 // disks of a computer, or the regions of a disk in the disk's order (its
 // partition tables, the MBR and the extended partitions' tables, never
-// become items, but for a table of a chain that could not be read: it
-// stands for the rest of its extended partition, and the free space the
-// engine has there is shown with it; a free holder inside which that space
-// ends gives the region after it).  It stands before the first child until
-// next is called.
+// become items; the space behind a table that could not be read is a
+// region the engine reports as such).  It stands before the first child
+// until next is called.
 // Each step moves the engine's cursor only inside a state frame, so the
 // current computer, disk and holder are the same after every call as
 // before it.

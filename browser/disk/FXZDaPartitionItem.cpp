@@ -30,7 +30,8 @@ constexpr engine_word letterScheme2 = 2;
 constexpr engine_word letterScheme3 = 3;
 // The most UTF-16 units a FAT label is decoded into.
 constexpr FXint maxLabelUnits = 1024;
-// The engine's flag of a partition table whose sector could not be read.
+// The engine's flag of a partition table whose sector could not be read,
+// which the space behind it carries too.
 constexpr engine_word tableReadError = 0x2;
 
 FXuint queried(uint32_t id) { return static_cast<FXuint>(engine_link::query(id)); }
@@ -49,53 +50,7 @@ FXString typeCodeText(FXuchar type) {
   return text;
 }
 
-// Whether the current disk's partition table (the MBR, its first holder)
-// could not be read: the engine then knows nothing of its partitions and
-// takes all the rest for free space.  The cursor's holder stays.
-bool diskTableUnreadable() {
-  engine_link::state_frame frame({QUERY_HOLDER});
-  engine_link::command(CMD_SELECT_HOLDER, 0);
-  engine_link::command(CMD_NEXT_HOLDER, 0);
-  return engine_link::query(QUERY_IS_ROOT_TABLE) && (engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError);
-}
-
-// Where the space ends (the sector after it) that lies behind a table of an
-// extended partition's chain which could not be read and holds `sector` of
-// the current disk; 0 when no such table lies before the sector.  The
-// engine knows nothing of the logical partitions behind such a table and
-// takes their space for free; the extended partition's end bounds them.
-// The cursor's holder stays.
-FXulong unreadableChainEnd(FXuint sector) {
-  engine_link::state_frame frame({QUERY_HOLDER});
-  engine_link::command(CMD_SELECT_HOLDER, 0);
-  FXulong end = 0;
-  for (FXuint n = 0; n < FXZDaItem::MaxHoldersPerDisk; ++n) {
-    engine_link::command(CMD_NEXT_HOLDER, 0);
-    // The disk's holders come in the order of their first sectors; the
-    // table at the sector itself counts (the region that stands for it).
-    if (engine_link::query(QUERY_HOLDER) == 0 || queried(QUERY_HOLDER_START) > sector) break;
-    if (!engine_link::query(QUERY_IS_TABLE) || !(engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError)) continue;
-    // 0 for the MBR, which is no table of a chain.
-    const FXulong extendedEnd = static_cast<FXulong>(queried(QUERY_EXTENDED_LAST_SECTOR)) + 1;
-    if (extendedEnd > sector) end = std::max(end, extendedEnd);
-  }
-  return end;
-}
-
-// Where the space ends (the sector after it) that the current holder, a
-// table of an extended partition's chain which could not be read, stands
-// for: the rest of its extended partition.  0 for every other holder.
-FXulong unreadableTableEnd() {
-  if (!engine_link::query(QUERY_IS_TABLE) || engine_link::query(QUERY_IS_ROOT_TABLE) ||
-      !(engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError))
-    return 0;
-  const FXulong extendedEnd = static_cast<FXulong>(queried(QUERY_EXTENDED_LAST_SECTOR)) + 1;
-  return extendedEnd > queried(QUERY_HOLDER_START) ? extendedEnd : 0;
-}
-
 }  // namespace
-
-bool FXZDaPartitionItem::standsForUnreadableChain() { return unreadableTableEnd() != 0; }
 
 // ---------------------------------------------------------------------------
 // File-system labels
@@ -133,31 +88,19 @@ FXString fxFileSystemLabelText(const unsigned char* bytes, FXint fsKind) {
 // ---------------------------------------------------------------------------
 // Construction, equality, selection
 
-FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem)
-    : FXZDaPartitionItem(parentItem, queried(QUERY_HOLDER_START)) {}
-
-FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem, FXuint from) : FXZDaItem(KIND_REGION, parentItem) {
+FXZDaPartitionItem::FXZDaPartitionItem(const FXZDaItem* parentItem) : FXZDaItem(KIND_REGION, parentItem) {
   firstSector = queried(QUERY_HOLDER_START);
-  FXulong end = static_cast<FXulong>(firstSector) + queried(QUERY_HOLDER_SECTORS);
+  sectorCount = queried(QUERY_HOLDER_SECTORS);
   if (engine_link::query(QUERY_IS_PARTITION)) {
     partitionId = queried(QUERY_HOLDER_ID);
     kind = engine_link::query(QUERY_IS_PRIMARY) ? KIND_PRIMARY : KIND_LOGICAL;
   } else if (!engine_link::query(QUERY_IS_FREE)) {
+    // Among them the space behind a partition table that could not be
+    // read, of which the engine knows nothing.
     kind = KIND_UNSUPPORTED;
-    // A table of a chain that could not be read: the region runs from its
-    // own sector to the end of its extended partition, none of which the
-    // engine knows anything of.
-    end = std::max(end, unreadableTableEnd());
   } else {
-    if (from > firstSector && from < end) firstSector = from;
-    // Space the engine takes for free behind an MBR it could not read may
-    // hold anything: it is no unallocated space.  (Behind a table of an
-    // extended partition's chain, that table stands for the rest of the
-    // extended partition, and the map shows no free space there.)
-    const bool plainDisk = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0;
-    kind = plainDisk && !diskTableUnreadable() ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
+    kind = engine_link::query(QUERY_DISK_OVERLAY_TYPE) == 0 ? KIND_UNALLOCATED : KIND_UNSUPPORTED;
   }
-  sectorCount = static_cast<FXuint>(end - firstSector);
 }
 
 FXZDaPartitionItem::~FXZDaPartitionItem() = default;
@@ -256,7 +199,7 @@ void FXZDaPartitionItem::loadDetails() {
     if (engine_link::query(QUERY_HOLDER_MARKED) || engine_link::query(QUERY_HOLDER_TAG)) loaded |= FLAG_MARKED;
     if (!holderPresent) loaded |= FLAG_NO_HOLDER;
     if (engine_link::query(QUERY_DISK_EXCLUSIVE)) loaded |= FLAG_EXCLUSIVE;
-    if (holderPresent && !isPartitionKind(kind) && (diskTableUnreadable() || unreadableChainEnd(firstSector) != 0))
+    if (holderPresent && !isPartitionKind(kind) && (engine_link::query(QUERY_HOLDER_FLAGS) & tableReadError))
       loaded |= FLAG_TABLE_UNREADABLE;
     flags = loaded;
 

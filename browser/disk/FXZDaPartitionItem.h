@@ -11,14 +11,10 @@ class FXZDaPartitionItem : public FXZDaItem {
  public:
   // The engine's current holder: a partition (primary or logical), free
   // space (unallocated on a normal disk, unsupported on a disk with an
-  // overlay), or another region (unsupported).  A table of an extended
-  // partition's chain that could not be read is the region from its own
-  // sector to the extended partition's last one (standsForUnreadableChain).
+  // overlay), or another region (unsupported), such as the space behind a
+  // partition table that could not be read (FLAG_TABLE_UNREADABLE once the
+  // details are loaded).
   explicit FXZDaPartitionItem(const FXZDaItem* parent);
-  // The same from sector `from` of a free holder on: the map shows only the
-  // part of a free holder past the space that an unreadable partition table
-  // stands for.
-  FXZDaPartitionItem(const FXZDaItem* parent, FXuint from);
   ~FXZDaPartitionItem() override;
 
   // 1 for the same region (isSameRegion), else 0.
@@ -34,11 +30,6 @@ class FXZDaPartitionItem : public FXZDaItem {
   // The same kind, disk and tag, and the same partition (by id) or the
   // same first sector.
   virtual FXbool isSameRegion(const FXZDaPartitionItem* other) const;
-
-  // Whether the engine's current holder is a table of an extended
-  // partition's chain that could not be read, with the end of its extended
-  // partition known: the one table a region stands for.
-  static bool standsForUnreadableChain();
 
   // Device names of the engine's current holder and disk, under the
   // numbering scheme the caller set: "d(0)p(1)" (the BIOS disk less 0x80,

@@ -46,10 +46,14 @@ constexpr uint64_t last_addressable_sector = 0xFFFFFFFFull;
 
 void showError(FX::FXWindow* owner, FXuint message) { qv_showError(owner, catalogString(message)); }
 
-// A confirmation box with Yes and No; true for Yes.
+// A confirmation box with Yes and No; true for Yes. What it covered is
+// drawn again before the operation it asks about begins, as after each
+// dialog of the commands (qv_repaintUncovered).
 bool confirm(FX::FXWindow* owner, FXuint message) {
-  return showMessageBox(owner, MSGBOX_TYPE_CONFIRMATION, catalogString(message), FXString(), MSGBOX_YES | MSGBOX_NO) ==
-         MSGBOX_YES;
+  const bool yes = showMessageBox(owner, MSGBOX_TYPE_CONFIRMATION, catalogString(message), FXString(),
+                                  MSGBOX_YES | MSGBOX_NO) == MSGBOX_YES;
+  qv_repaintUncovered(owner->getApp());
+  return yes;
 }
 
 // The view's window owns the progress dialog and the error boxes of the
@@ -65,8 +69,13 @@ class progress_owner {
   qv_core_user& user_;
 };
 
-// Runs the dialog modally, centred on the screen; true when accepted.
-bool runDialog(FX::FXDialogBox* dialog) { return dialog->execute(FX::PLACEMENT_SCREEN) != 0; }
+// Runs the dialog modally, centred on the screen, and draws what it covered
+// again before the work it asked for begins; true when accepted.
+bool runDialog(FX::FXDialogBox* dialog) {
+  const bool accepted = dialog->execute(FX::PLACEMENT_SCREEN) != 0;
+  qv_repaintUncovered(dialog->getApp());
+  return accepted;
+}
 
 std::vector<sector_buffer*> modifiedBuffers() {
   std::vector<sector_buffer*> modified;

@@ -91,6 +91,11 @@ bool dropCachedSectors(const stddisk* disk, uint64_t first, uint64_t count) {
 void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count) {
   if (!disk || count == 0) return;
   dropCachedSectors(disk, first, count);
+  qv_dropOtherNamesCopies(disk, first, count);
+}
+
+void qv_dropOtherNamesCopies(stddisk* disk, uint32_t first, uint32_t count) {
+  if (!disk || count == 0) return;
   bool otherNameDropped = false;
   for (const sectors_under_other_name& other : other_names_written(disk, first, count))
     if (dropCachedSectors(other.reader, other.first, other.count)) otherNameDropped = true;

@@ -51,6 +51,14 @@ sector_buffer* qv_bufferOnArrival(const disk_position& pos);
 // engine/model/other_names.h). When another name dropped one, every view is
 // redrawn, so that its windows show what the disk now holds.
 void qv_dropWrittenSectors(stddisk* disk, uint32_t first, uint32_t count);
+// What qv_dropWrittenSectors does on the disk's other names alone: their
+// copies of the sectors are dropped, and every view is redrawn when one
+// held data. For after a flush of disk that took what was written over
+// count sectors from first: a copy read there after the write but before
+// the flush may hold what was there before it, since the disk may keep its
+// writes in a cache of its own until the flush (a loop device keeps them
+// from its file).
+void qv_dropOtherNamesCopies(stddisk* disk, uint32_t first, uint32_t count);
 // After a write or a flush of count sectors from first on disk that failed:
 // nothing read of them since the write is taken for what the disk holds,
 // since the kernel may keep bytes there that its write-back lost. The

@@ -95,7 +95,13 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
 }
 
 bool qv_flushDirectWrites(stddisk* disk, uint32_t first, uint32_t last) {
-  if (!disk || disk->flush()) return true;
+  if (!disk) return true;
+  if (disk->flush()) {
+    // A window on another name drawn while the operation ran read the
+    // sectors it shows from there, which the writes reach only now.
+    if (last >= first) qv_dropOtherNamesCopies(disk, first, last - first + 1);
+    return true;
+  }
   // What was read of the sectors while the operation ran (a window drawn
   // meanwhile reads the sector it shows) came from the kernel's cache, which
   // the device did not take.

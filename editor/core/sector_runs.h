@@ -40,7 +40,8 @@ bool qv_writeSectors(stddisk* disk, uint32_t first, const uint8_t* source, uint3
 // Ends a block operation's direct writes to the disk over the sectors
 // first..last, however it ended (the sectors written before a failure or
 // Cancel stay written): flushes the disk, so that what they wrote is on the
-// device when the operation is over. A flush that fails is a write that
+// device when the operation is over, and the disk's other names read it
+// from then on (qv_dropOtherNamesCopies). A flush that fails is a write that
 // failed over them all (qv_forgetFailedWrite): the write error names first,
 // the first sector the operation writes. true when the flush succeeded.
 bool qv_flushDirectWrites(stddisk* disk, uint32_t first, uint32_t last);

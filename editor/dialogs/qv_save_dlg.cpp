@@ -33,8 +33,10 @@ FXLabel* leftLabel(FX::FXComposite* parent, const FXString& text) {
   return label;
 }
 
+// A save before a direct write, or the write itself, follows the answer.
 int run(std::unique_ptr<qv_save_dlg> dialog) {
   dialog->execute(FX::PLACEMENT_SCREEN);
+  qv_repaintUncovered(dialog->getApp());
   return dialog->result();
 }
 

@@ -138,6 +138,12 @@ void qv_acceptOnEnter(FX::FXDialogBox* dialog, FX::FXWindow* ok) {
     dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
 }
 
+void qv_repaintUncovered(FX::FXApp* app) {
+  // The toolkit's repaint syncs with the server first and takes every
+  // exposure it sent, then paints them all.
+  if (app) app->repaint();
+}
+
 FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner) {
   if (owner) return owner;
   FX::FXApp* app = FX::FXApp::instance();

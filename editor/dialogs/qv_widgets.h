@@ -62,6 +62,13 @@ FX::FXIcon* qv_makeIcon(FX::FXApp* app, const void* pngData, FXuint size);
 // is OK's: the dialog is accepted when it is shown and ok is enabled.
 void qv_acceptOnEnter(FX::FXDialogBox* dialog, FX::FXWindow* ok);
 
+// After a box or a dialog went: the windows it covered are drawn again at
+// once. The operation it leads to handles no event until its progress shows
+// (and none at all when it is short), so that the screen would keep the
+// box's picture over them meanwhile. The server is waited for, so that every
+// part it uncovered is known, and those are painted now.
+void qv_repaintUncovered(FX::FXApp* app);
+
 // The owner a dialog of the editor is built with: the given window, or
 // the root window (a dialog of its own on the screen) when there is none.
 FX::FXWindow* qv_dialogOwner(FX::FXWindow* owner);

@@ -13,6 +13,10 @@ FXDEFMAP(fx_partition_type) fx_partition_typeMap[] = {
     FXMAPFUNC(FX::SEL_COMMAND, fx_partition_type::ID_TYPE, fx_partition_type::onCmdType),
     FXMAPFUNC(FX::SEL_FOCUSIN, 0, fx_partition_type::onFocusIn),
     FXMAPFUNC(FX::SEL_FOCUSOUT, 0, fx_partition_type::onFocusOut),
+    FXMAPFUNC(FX::SEL_COMMAND, FX::FXComboBox::ID_LIST, fx_partition_type::onNameShown),
+    FXMAPFUNC(FX::SEL_FOCUS_UP, 0, fx_partition_type::onNameShown),
+    FXMAPFUNC(FX::SEL_FOCUS_DOWN, 0, fx_partition_type::onNameShown),
+    FXMAPFUNC(FX::SEL_MOUSEWHEEL, FX::FXComboBox::ID_TEXT, fx_partition_type::onNameShown),
 };
 
 FXIMPLEMENT(fx_partition_type, FXComboBox, fx_partition_typeMap, ARRAYNUMBER(fx_partition_typeMap))
@@ -63,15 +67,22 @@ FX::FXColor fx_partition_type::normalBackground() { return getApp()->getBackColo
 
 FX::FXColor fx_partition_type::normalTextColour() { return getApp()->getForeColor(); }
 
+void fx_partition_type::showFromStart() {
+  field->setAnchorPos(0);
+  field->setCursorPos(0);
+  field->makePositionVisible(0);
+}
+
 void fx_partition_type::setType(uint8_t type) {
   if (getNumItems() == 0) fillTypes();
   const int item = itemOfType(type);
   if (item >= 0 && item < getNumItems()) {
     setCurrentItem(item);
-    return;
+  } else {
+    setCurrentItem(-1);
+    setText(toFox(catalogString(MSG_UNKNOWN_TYPE)));
   }
-  setCurrentItem(-1);
-  setText(toFox(catalogString(MSG_UNKNOWN_TYPE)));
+  showFromStart();
 }
 
 void fx_partition_type::showValue() {
@@ -95,6 +106,12 @@ void fx_partition_type::applyText() {
 long fx_partition_type::onCmdType(FX::FXObject*, FX::FXSelector, void*) {
   chosen();
   return 1;
+}
+
+long fx_partition_type::onNameShown(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {
+  const long handled = FXComboBox::handle(sender, sel, ptr);
+  showFromStart();
+  return handled;
 }
 
 long fx_partition_type::onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr) {

@@ -1,6 +1,8 @@
 // A partition type byte chosen by its name: a combo box listing every type
 // the engine's table names, in type order. A type the table does not name
-// shows as "Unknown"; an unreadable sector as "?".
+// shows as "Unknown"; an unreadable sector as "?". A name is shown from its
+// first letter, cut at its end where it is wider than the field, however it
+// came (the sector's byte, a choice from the list, a key or the wheel).
 #pragma once
 
 #include "editor/views/field_link.h"
@@ -38,6 +40,8 @@ class fx_partition_type : public FXComboBox, public field_link {
   void chosen() { edited = true; }
 
   long onCmdType(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
+  // The combo's own messages that show another name.
+  long onNameShown(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onFocusIn(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
   long onFocusOut(FX::FXObject* sender, FX::FXSelector sel, void* ptr);
 
@@ -46,6 +50,10 @@ class fx_partition_type : public FXComboBox, public field_link {
 
   // Every named type, in type order.
   void fillTypes();
+  // The toolkit's field puts its cursor after the text it is given, and
+  // scrolls a text wider than itself so that its end shows: the cursor goes
+  // back to the first letter, and the text with it.
+  void showFromStart();
 
   void setBackground(FX::FXColor colour) override { setBackColor(colour); }
   FX::FXColor normalBackground() override;

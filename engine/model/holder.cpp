@@ -144,7 +144,7 @@ void destroy_holder_list(holder* first) {
 
 void release_region_list(stddisk* disk) {
   if (!disk) return;
-  dissolve_region_list(disk, [](const holder* h) { return h->is_free(); });
+  dissolve_region_list(disk, [](const holder* h) { return h->is_free() || h->is_unreadable(); });
 }
 
 // ---------------------------------------------------------------- letting go
@@ -323,6 +323,12 @@ bool holder::usable_for_partition() const {
   uint32_t start = first_sector;
   if (!lba_step(LBA_STEP_ROUND_UP_CYLINDER, start, disk->geometry)) return false;
   return uint64_t(start) < end_sector() && logical_fits_at(disk, first_sector, uint32_t(end_sector() - 1));
+}
+
+// ---------------------------------------------------------------- unreadable_region
+
+unreadable_region::unreadable_region(stddisk* disk_, uint32_t first, uint32_t count) : holder(disk_, first, count) {
+  flags = TABLE_READ_ERROR;
 }
 
 // ---------------------------------------------------------------- partition_holder

@@ -1,9 +1,10 @@
 // Holders: the regions of a disk. A bare holder is a free region, a
 // partition_holder a partition, a table_holder a partition-table sector (the
-// MBR or an EBR). A disk keeps them twice: in its region list (sorted by first
+// MBR or an EBR), an unreadable_region the space behind a table that could
+// not be read. A disk keeps them twice: in its region list (sorted by first
 // sector, rebuilt by every re-layout) and in its table tree (the MBR's
 // table_holder, whose slot records point at the partitions and at the EBRs
-// below it).
+// below it); free and unreadable regions are in the region list only.
 #pragma once
 
 #include "engine/ptable/mbr.h"
@@ -125,6 +126,7 @@ class holder {
   virtual bool is_dirty() const { return false; }
   virtual bool is_active() const;
   virtual bool is_free() const { return true; }
+  virtual bool is_unreadable() const { return false; }
   virtual uint32_t hidden_state() const;
   virtual bool is_partition() const { return false; }
   virtual bool is_primary() const;
@@ -289,6 +291,22 @@ class table_holder : public holder {
   // the next commit writes it.
   uint8_t unwritten = 0;
   slot_record slots[table_slot_count];
+};
+
+// The space behind a partition table whose sector could not be read: the
+// rest of its extended partition for an EBR (as far as its link reached,
+// when that is farther), every sector after it for the MBR. What partitions
+// lie there is unknown, so it is no free space: nothing is planned into it
+// or written there. The re-layout makes it where it makes the free regions
+// (engine/ptable/free_regions.h), and every re-layout makes it anew: once
+// the table reads again, its space is what the table says. Its flags carry
+// the table's read error.
+class unreadable_region : public holder {
+ public:
+  unreadable_region(stddisk* disk, uint32_t first_sector, uint32_t sector_count);
+
+  bool is_free() const override { return false; }
+  bool is_unreadable() const override { return true; }
 };
 
 // --- unique ids ---

@@ -10,8 +10,8 @@ class plain_disk;
 // at first (null: nothing).
 void destroy_holder_list(holder* first);
 
-// Unlinks every holder from the disk's region list, destroying the free
-// regions; partitions and tables stay in the table tree.
+// Unlinks every holder from the disk's region list, destroying the free and
+// the unreadable regions; partitions and tables stay in the table tree.
 void release_region_list(stddisk* disk);
 
 // Destroys the disk's whole table tree and every holder of its region list,

@@ -8,11 +8,14 @@
 
 namespace {
 
-enum : uint8_t { kind_free = 1, kind_partition = 2, kind_table = 3 };
+enum : uint8_t { kind_free = 1, kind_partition = 2, kind_table = 3, kind_unreadable = 4 };
 
+// An unreadable region and the free region a re-read may leave over the
+// same sectors are not the same holder.
 uint8_t kind_of(const holder* h) {
   if (h->is_partition()) return kind_partition;
   if (h->is_table()) return kind_table;
+  if (h->is_unreadable()) return kind_unreadable;
   return kind_free;
 }
 

@@ -22,7 +22,7 @@ struct holder_ref {
   uint32_t unique_id = 0;  // partitions
   uint32_t first_sector = 0;
   uint32_t sector_count = 0;
-  uint8_t kind = 0;  // free region, partition or table
+  uint8_t kind = 0;  // free region, partition, table or unreadable region
 
   bool empty() const { return address == nullptr; }
 };

@@ -4,6 +4,7 @@
 #include "engine/model/holder.h"
 #include "engine/ptable/chs.h"
 #include "engine/ptable/partition_types.h"
+#include "engine/ptable/table_walk.h"
 
 #include <algorithm>
 #include <vector>
@@ -43,10 +44,70 @@ bool contains_cylinder_start(uint32_t first, uint32_t last, const chs& geometry)
   return lba_step(LBA_STEP_ROUND_UP_CYLINDER, start, geometry) && start <= last;
 }
 
+// The last sector an entry of a table covers, counted from first; none for
+// an entry of no sectors.
+bool entry_last(uint64_t first, const slot_record* rec, uint64_t& last) {
+  if (!rec || rec->entry.sector_count() == 0) return false;
+  last = first + rec->entry.sector_count() - 1;
+  return true;
+}
+
+// The sectors a table that could not be read hides, up to the disk's last
+// one: every sector after the MBR; for an EBR, those after it to the end of
+// its extended partition, or to the end of its own link where that reaches
+// farther (a damaged chain's link past the extended partition). Empty
+// (first > last) for a table that was read.
+occupied hidden_by(const holder* table, uint64_t disk_last) {
+  occupied hidden{uint64_t(table->first_sector) + 1, 0};
+  if (!table->is_table() || table->was_read() || !(table->flags & TABLE_READ_ERROR)) return hidden;
+  if (table->is_root_table()) {
+    hidden.last = disk_last;
+    return hidden;
+  }
+  const holder* first_ebr = table;
+  for (uint32_t depth = 0; first_ebr->parent && !first_ebr->parent->is_root_table() && depth < max_table_depth; ++depth)
+    first_ebr = first_ebr->parent;
+  uint64_t last = 0;
+  if (entry_last(table->first_sector, table->own_record(), last)) hidden.last = last;
+  if (first_ebr->parent && entry_last(first_ebr->first_sector, first_ebr->own_record(), last))
+    hidden.last = std::max(hidden.last, last);
+  hidden.last = std::min(hidden.last, disk_last);
+  return hidden;
+}
+
+// Inserts an unreadable region for each part of the space the disk's
+// unreadable tables hide that no other region holds.
+void add_unreadable_regions(stddisk* disk) {
+  const uint64_t disk_last = disk->last_sector;
+  std::vector<occupied> hidden;
+  for (const holder* h = disk->first_holder; h; h = h->next) {
+    const occupied r = hidden_by(h, disk_last);
+    if (r.first <= r.last) hidden.push_back(r);
+  }
+  if (hidden.empty()) return;
+  std::sort(hidden.begin(), hidden.end(), [](const occupied& a, const occupied& b) { return a.first < b.first; });
+  const std::vector<occupied> ranges = occupied_ranges(disk);
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const uint64_t gap_first = ranges[i].last + 1;
+    const uint64_t gap_last = i + 1 < ranges.size() ? ranges[i + 1].first - 1 : disk_last;
+    // The spans two tables hide may overlap: each sector goes into one
+    // region.
+    uint64_t next = gap_first;
+    for (const occupied& r : hidden) {
+      const uint64_t first = std::max(r.first, next);
+      const uint64_t last = std::min(r.last, gap_last);
+      if (first > last) continue;
+      insert_region_sorted(disk, new unreadable_region(disk, uint32_t(first), uint32_t(last - first + 1)));
+      next = last + 1;
+    }
+  }
+}
+
 }  // namespace
 
 free_space_summary add_free_regions(stddisk* disk) {
   free_space_summary summary;
+  add_unreadable_regions(disk);
   const std::vector<occupied> ranges = occupied_ranges(disk);
   const uint64_t disk_last = disk->last_sector;
   for (size_t i = ranges.size(); i-- > 0;) {

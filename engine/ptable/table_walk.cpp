@@ -485,13 +485,15 @@ enum class table_form { composed, refused, unreadable };
 // table holding an entry the model leaves out: the engine could not write it
 // back as it is. Nor is an MBR that guards a GPT: the engine's form of it (a
 // boot flag made up for it above all) would damage a table the engine does
-// not model. An MBR keeps what the sector holds besides the tables, so it is
-// read first: unreadable when that fails.
+// not model. The model then holds a change the disk never gets: it is read
+// from the disk again. An MBR keeps what the sector holds besides the
+// tables, so it is read first: unreadable when that fails.
 table_form compose_table(table_walker& w, table_holder* t, std::vector<uint8_t>& bytes) {
   stddisk* disk = w.disk;
   const bool is_mbr = t->is_root_table();
   if (!written_in_own_form(t)) {
     t->flags |= TABLE_WRITE_ERROR;
+    disk->tables_unknown = 1;
     w.error = true;
     w.write_failed = true;
     return table_form::refused;
@@ -939,6 +941,8 @@ table_holder* copy_table(stddisk* target, stddisk* source, const table_holder* f
                          uint32_t depth) {
   auto* copy = new table_holder(target, from->first_sector, from->slot, parent);
   copy->read = from->read;
+  // A table that could not be read hides the space behind it in the copy too.
+  copy->flags = from->flags & TABLE_READ_ERROR;
   if (target == source) {
     // What the disk holds, and whether the model's contents reached it, are
     // facts of the disk the copy stands for; another disk holds other ones.

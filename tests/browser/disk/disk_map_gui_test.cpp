@@ -501,6 +501,10 @@ TEST(DiskMap, AnUnreadablePartitionTableIsShownAsSuchAndNotAsFreeSpace) {
   ASSERT_NE(region, nullptr);
   EXPECT_EQ(region->getKind(), FXZDaItem::KIND_UNSUPPORTED) << "nothing says the space is free";
   EXPECT_TRUE(region->hasFlag(FXZDaItem::FLAG_TABLE_UNREADABLE));
+  // Every sector after the MBR.
+  const std::string path = map.image.substr(0, map.image.find('?'));
+  EXPECT_EQ(region->getFirstSector(), 1u);
+  EXPECT_EQ(uint64_t(region->getFirstSector()) + region->getSectorCount(), std::filesystem::file_size(path) / 512);
   FXString text;
   ASSERT_TRUE(region->getColumnText(0, &text));
   EXPECT_EQ(utf8(text), "Unreadable partition table");
@@ -564,11 +568,11 @@ struct ChainCase {
 
 // The partitions before the unreadable table and those past the extended
 // partition stay as they are; the rest of the extended partition, from the
-// table's own sector to its last one, is one unreadable table with its
+// sector after the table to its last one, is one unreadable table with its
 // error mark, never free space over the logical partitions behind it; the
 // free space the chain's readable part leaves and the free space past the
 // extended partition stay free.  No sector is in two regions, and every
-// sector from the unreadable table to the extended partition's end is in
+// sector after the unreadable table to the extended partition's end is in
 // one.
 void showsTheChainBehindAnUnreadableTable(FXZApp* app, const ChainCase& c, bool exactColours) {
   std::string intact;
@@ -630,7 +634,7 @@ void showsTheChainBehindAnUnreadableTable(FXZApp* app, const ChainCase& c, bool 
   EXPECT_EQ(utf8(text), "Unreadable partition table");
   map.browser->getItemText(text, unknownBlock->getItem());
   EXPECT_EQ(utf8(text), "Unreadable partition table");
-  EXPECT_EQ(unknown->getFirstSector(), table) << "from the table's own sector";
+  EXPECT_EQ(unknown->getFirstSector(), table + 1) << "from the sector after the table";
   EXPECT_EQ(lastOf(unknown), extendedLast);
   for (const dump_partition& p : behind) {
     EXPECT_GE(p.start, unknown->getFirstSector());

@@ -3,9 +3,11 @@
 // against the range first), Paste in a form, Fill across sectors, blocks read
 // from and written to files (a file too large, a sector that cannot be
 // read), Save sector by its key and its menu entry (and a sector that cannot
-// be written), Search and Search again, Exit over two windows, and the close
+// be written), Search and Search again, Exit over two windows, the close
 // box of the program's windows while a search or a fill runs (only the
-// running window's and the progress dialog's end it).
+// running window's and the progress dialog's end it), the window under an
+// answered dialog drawn again before the operation begins, and a write
+// under a loop device shown in the window on its file.
 // The dialogs are the real ones, answered as a user would; the files and
 // sectors are read back with dd.
 #include "editor/app/fx_qv_window.h"
@@ -22,6 +24,7 @@
 #include "editor/dialogs/qv_dialog_user.h"
 #include "editor/dialogs/qv_fill_dlg.h"
 #include "editor/dialogs/qv_progress.h"
+#include "editor/dialogs/qv_save_dlg.h"
 #include "editor/dialogs/qv_search_dlg.h"
 #include "editor/support/editor_fixture.h"
 #include "editor/support/modal_user.h"
@@ -29,6 +32,7 @@
 #include "editor/support/screenshot.h"
 #include "editor/support/typed_keys.h"
 #include "editor/support/window_probes.h"
+#include "editor/views/fx_qv_hex.h"
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/ops/engine.h"
 #include "engine/support/image_engine.h"
@@ -43,6 +47,7 @@
 #include "platform/support/gui_harness.h"
 #include "platform/textview/FXZTextView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +214,21 @@ int searchThroughTheDialog(FX::FXApp* app, qv_switcher* s, const char* text, con
   return user.seen;
 }
 
+// Fill with the value typed into its dialog, which is accepted, and every
+// box that comes answered with the next answer; what the boxes said.
+std::vector<std::string> fillThroughTheDialog(FX::FXApp* app, qv_switcher* s, const char* value,
+                                              std::vector<FXuint> answers) {
+  modal_user user(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+    auto* dialog = static_cast<qv_fill_dlg*>(d);
+    typeInto(dialog->valueField(), value);
+    dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  });
+  box_answers boxes(app, std::move(answers));
+  command(s, S::ID_FILL);
+  EXPECT_EQ(user.seen, 1);
+  return boxes.said;
+}
+
 const std::string cannot_undo = "This operation can not be undone.\nContinue?";
 const std::string out_of_range = "Out of range.";
 const std::string file_exists = "File already exists.\nDo you want to overwrite it?";
@@ -301,15 +321,7 @@ TEST(BlockCommands, FillAcrossSectorsAsksFirst) {
   fx_qv_window* w = session.open(1, 0, 16384, 30);
   qv_switcher* s = w->switcher();
   auto fill = [&](const char* value, std::vector<FXuint> answers) {
-    modal_user user(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
-      auto* dialog = static_cast<qv_fill_dlg*>(d);
-      typeInto(dialog->valueField(), value);
-      dialog->handle(dialog, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
-    });
-    box_answers boxes(app, std::move(answers));
-    command(s, S::ID_FILL);
-    EXPECT_EQ(user.seen, 1);
-    return boxes.said;
+    return fillThroughTheDialog(app, s, value, std::move(answers));
   };
 
   markBlock(s, 30, 500, 31, 10);
@@ -592,16 +604,8 @@ TEST_P(BlockCommands, AfterAFailedWriteBackTheWindowShowsWhatTheDeviceHolds) {
       view->repaint();
       drawnWhileFilling = qv_bufferAt(s->disk(), 900) && qv_bufferAt(s->disk(), 900)->diskData();
     });
-    {
-      modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
-        auto* fill = static_cast<qv_fill_dlg*>(d);
-        typeInto(fill->valueField(), "0x11");
-        fill->handle(fill, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
-      });
-      box_answers boxes(app, {MSGBOX_YES, MSGBOX_OK});
-      command(s, S::ID_FILL);
-      EXPECT_EQ(boxes.said, (std::vector<std::string>{cannot_undo, write_error_at_900}));
-    }
+    EXPECT_EQ(fillThroughTheDialog(app, s, "0x11", {MSGBOX_YES, MSGBOX_OK}),
+              (std::vector<std::string>{cannot_undo, write_error_at_900}));
     EXPECT_TRUE(drawnWhileFilling);
     ASSERT_EQ(s->cursor().sector, 900u);
     EXPECT_EQ(shown(s), heldSector(900)) << "the sector drawn while the fill ran";
@@ -651,6 +655,105 @@ TEST_P(BlockCommands, AnExportOverAnUnreadableSectorKeepsEverySectorBeforeIt) {
 }
 
 }  // namespace
+
+// A loop device listed first, writable, and the image file under it listed
+// second, read-only, the image on a tmpfs of the test's own; a window on
+// each at sector 1000, side by side. A fill, a paste and a read from a file
+// of sectors 900-1300 under the loop device reach the file only when the
+// device is flushed at their end, while the file's window is drawn during
+// the operation (at the progress's first step, after the batch over sector
+// 1000), reading the sector from the file then. When the operation is over
+// that window shows what the device holds where it stands, drawn anew.
+TEST(BlockCommands, AWriteUnderALoopDeviceRedrawsTheFilesWindowWithWhatTheDeviceHolds) {
+  GUI_APP(app, Screen::Depth24);
+  tool_temp_dir dir;
+  scoped_mount tmpfs("tmpfs", dir.file("tmpfs"), "tmpfs", "size=16M");
+  if (!tmpfs.ok()) GTEST_SKIP() << "no tmpfs of the test's own here: " << tmpfs.why();
+  const std::string image = tmpfs.folder() + "/disk.img";
+  ASSERT_EQ(run_tool({"truncate", "-s", std::to_string(16384 * SS), image}).exit_code, 0);
+  // What the paste copies, and what the file holds, before the device
+  // keeps any of the image's sectors.
+  dd_write(image, SS, 2000, std::string(401 * SS, '\xCD'));
+  const std::string read = dir.file("read.bin");
+  std::ofstream(read, std::ios::binary) << std::string(401 * SS, '\xEF');
+  loop_device loop(image);
+  if (!loop.ok()) GTEST_SKIP() << "no loop device here: " << loop.why();
+
+  block_session session(app);
+  session.restartOver(loop.path() + ":" + image);
+  fx_qv_window* writer = session.open(1, 0, 16384, 1000);
+  fx_qv_window* other = nullptr;
+  {
+    box_answers boxes(app, {MSGBOX_OK});
+    other = session.open(2, 0, 16384, 1000);
+    EXPECT_TRUE(testgui::pumpUntil(app, [&] { return !boxes.said.empty(); })) << "the file says why it is read-only";
+  }
+  ASSERT_EQ(writer->getTitle().find("read-only"), -1) << "the loop device is the writable name";
+  ASSERT_NE(other->getTitle().find("read-only"), -1);
+  writer->position(0, 0, 512, 420);
+  other->position(512, 0, 512, 420);
+  qv_switcher* s = writer->switcher();
+  qv_switcher* o = other->switcher();
+  auto* shown = dynamic_cast<fx_qv_hex*>(o->view());
+  ASSERT_NE(shown, nullptr);
+  disk_position firstByte = o->cursor();
+  firstByte.offset = 0;
+
+  struct write_case {
+    const char* name;
+    uint8_t value;
+    std::function<void()> run;
+  };
+  const std::vector<write_case> cases = {
+      {"fill", 0xAB,
+       [&] {
+         markBlock(s, 900, 0, 1300, SS - 1);
+         EXPECT_EQ(fillThroughTheDialog(app, s, "0xAB", {MSGBOX_YES}), std::vector<std::string>{cannot_undo});
+       }},
+      {"paste", 0xCD,
+       [&] {
+         markBlock(s, 2000, 0, 2400, SS - 1);
+         command(s, S::ID_COPY);
+         moveCursor(s, 900, 0);
+         box_answers boxes(app, {MSGBOX_YES});
+         command(s, S::ID_PASTE);
+         EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+       }},
+      {"read-from-file", 0xEF,
+       [&] {
+         moveCursor(s, 900, 0);
+         file_answer answer(app, read);
+         box_answers boxes(app, {MSGBOX_YES});
+         command(s, S::ID_READ_FROM_FILE);
+         EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+       }},
+  };
+  for (const write_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testgui::settle(app);
+    const FX::FXRectangle cell = window_probes::hexCellRect(shown, firstByte);
+    const std::vector<FX::FXColor> before = testgui::pixels(shown, cell.x, cell.y, 2 * cell.w, cell.h);
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(o->view()->bufferOfCursor()->data()[0], c.value);
+
+    bool readWhileRunning = false;
+    acting_progress drawing(1, [&] {
+      shown->update();
+      shown->repaint();
+      sector_buffer* buffer = qv_bufferAt(o->disk(), 1000);
+      readWhileRunning = buffer && buffer->diskData();
+    });
+    c.run();
+    EXPECT_TRUE(readWhileRunning) << "the file's window read the sector while the operation ran";
+    testgui::settle(app);
+    EXPECT_TRUE(dd_read(image, SS, 900, 401) == std::string(401 * SS, char(c.value))) << "the device took the write";
+    EXPECT_EQ(o->cursor().sector, 1000u) << "the file's window stayed where it was";
+    const uint8_t* held = o->view()->bufferOfCursor()->data();
+    EXPECT_EQ(std::count(held, held + SS, c.value), SS) << "it shows what the device holds, not " << int(held[0]);
+    EXPECT_TRUE(testgui::pixels(shown, cell.x, cell.y, 2 * cell.w, cell.h) != before) << "and was drawn anew";
+    screenshot(app, std::string("loop-device-then-file-") + c.name + "-24");
+  }
+}
 
 // A block of 4 GiB does not go to a file: "Block is too large", and no
 // dialog.
@@ -977,6 +1080,124 @@ TEST_P(BlockCommands, ASearchOfManySectorsShowsItsProgressAndCancelStopsIt) {
   EXPECT_EQ(qv_currentProgress(), nullptr);
 }
 
+// The program's dialogs, as the application installs them, looking at the
+// screen as the server holds it when a block operation's progress begins,
+// before the progress shows (a picture named `shot` is taken once it
+// shows its first text); the operation is then cancelled.
+class progress_onlooker : public qv_dialog_user {
+ public:
+  progress_onlooker(FX::FXApp* app, std::string shot) : app_(app), shot_(std::move(shot)) {}
+  void beginProgress(const FXString& title, bool* cancel) override {
+    seen = window_probes::screenAsItIs(app_);
+    ++begun;
+    qv_dialog_user::beginProgress(title, cancel);
+    *cancel = true;
+  }
+  void showSectorsLeft(uint64_t sectorsLeft) override {
+    qv_dialog_user::showSectorsLeft(sectorsLeft);
+    if (!shot_.empty()) screenshot(app_, shot_);
+    shot_.clear();
+  }
+  std::vector<unsigned long> seen;
+  int begun = 0;
+
+ private:
+  FX::FXApp* app_;
+  std::string shot_;
+  qv_core_user_install installed_{this};
+};
+
+// Where a dialog stands on the screen.
+FX::FXRectangle placeOf(FX::FXWindow* dialog) {
+  return FX::FXRectangle(FXshort(dialog->getX()), FXshort(dialog->getY()), FXshort(dialog->getWidth()),
+                         FXshort(dialog->getHeight()));
+}
+
+// A question or a dialog answered before a long operation: the window
+// under it is drawn again as soon as it goes, before the operation begins
+// (which handles no event until its progress shows). Where each dialog of
+// the command stood, the screen shows at the progress's beginning what it
+// showed before the command: after the fill's value and its question,
+// after the block-file dialog of a write to a new file, and after the
+// search dialog.
+TEST_P(BlockCommands, TheWindowIsDrawnAgainWhereAnAnsweredDialogStoodBeforeTheOperationBegins) {
+  GUI_APP(app, GetParam());
+  const std::string depth = testgui::depthBits(GetParam());
+  block_session session(app, 64);
+  fx_qv_window* w = session.open(1, 0, 131072, 100);
+  qv_switcher* s = w->switcher();
+  std::vector<FX::FXRectangle> stood;
+  auto accept = [&](FX::FXWindow* d) {
+    stood.push_back(placeOf(d));
+    d->handle(d, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
+  };
+  struct command_case {
+    const char* name;
+    std::function<void()> run;
+    bool edit = false;  // a byte of the block's last sector typed first
+  };
+  // The fill's value, its question, and the save prompt when a sector of
+  // the block holds edits.
+  auto fill = [&](bool edited) {
+    modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
+      typeInto(static_cast<qv_fill_dlg*>(d)->valueField(), "0");
+      accept(d);
+    });
+    modal_user question(app, a<FXZMessageBox>(), [&](FX::FXWindow* d) {
+      stood.push_back(placeOf(d));
+      if (!edited) screenshot(app, "fill-question-" + depth);
+      d->handle(d, FXSEL(FX::SEL_COMMAND, FXZMessageBox::commandOf(MSGBOX_YES)), nullptr);
+    });
+    modal_user prompt(app, a<qv_save_dlg>(), [&](FX::FXWindow* d) {
+      stood.push_back(placeOf(d));
+      d->handle(d, FXSEL(FX::SEL_COMMAND, qv_save_dlg::ID_NO), nullptr);
+    });
+    command(s, S::ID_FILL);
+    EXPECT_EQ(question.seen, 1);
+    EXPECT_EQ(prompt.seen, edited ? 1 : 0);
+  };
+  const std::vector<command_case> cases = {
+      {"fill", [&] { fill(false); }},
+      {"fill-over-an-edit", [&] { fill(true); }, true},
+      {"write-to-file",
+       [&] {
+         modal_user file(app, a<fx_file_dlg>(), [&](FX::FXWindow* d) {
+           typeInto(static_cast<fx_file_dlg*>(d)->fileNameField(), session.file("block.bin").c_str());
+           accept(d);
+         });
+         command(s, S::ID_WRITE_TO_FILE);
+         EXPECT_EQ(file.seen, 1);
+       }},
+      {"search",
+       [&] {
+         modal_user search(app, a<qv_search_dlg>(), [&](FX::FXWindow* d) {
+           typeInto(static_cast<qv_search_dlg*>(d)->textField(), "absent pattern");
+           accept(d);
+         });
+         command(s, S::ID_SEARCH);
+         EXPECT_EQ(search.seen, 1);
+       }},
+  };
+  for (const command_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    markBlock(s, 100, 0, 120000, SS - 1);
+    if (c.edit) {
+      ASSERT_TRUE(s->view()->bufferOfCursor()->setByte(s->cursor(), SS - 1, 0x5A, false));
+      s->view()->redraw();
+    }
+    testgui::settle(app);
+    const std::vector<unsigned long> before = window_probes::screenAsItIs(app);
+    stood.clear();
+    progress_onlooker onlooker(app, std::string(c.name) + "-progress-begins-" + depth);
+    c.run();
+    ASSERT_EQ(onlooker.begun, 1);
+    ASSERT_FALSE(stood.empty());
+    for (const FX::FXRectangle& r : stood)
+      EXPECT_EQ(window_probes::differingPixels(app, before, onlooker.seen, r), 0)
+          << "where a dialog of " << r.w << "x" << r.h << " stood at " << r.x << "," << r.y;
+  }
+}
+
 GUI_ON_EACH_SCREEN(BlockCommands);
 
 }  // namespace
@@ -1039,14 +1260,7 @@ TEST_P(CloseWhileAnOperationRuns, OnlyTheRunningWindowOrItsProgressEndsIt) {
     command(s, S::ID_SEARCH_AGAIN);
   } else {
     markBlock(s, 1, 0, sectors - 1, SS - 1);
-    modal_user value(app, a<qv_fill_dlg>(), [&](FX::FXWindow* d) {
-      auto* fill = static_cast<qv_fill_dlg*>(d);
-      typeInto(fill->valueField(), "0xAB");
-      fill->handle(fill, FXSEL(FX::SEL_COMMAND, FX::FXDialogBox::ID_ACCEPT), nullptr);
-    });
-    box_answers boxes(app, {MSGBOX_YES});
-    command(s, S::ID_FILL);
-    EXPECT_EQ(boxes.said, std::vector<std::string>{cannot_undo});
+    EXPECT_EQ(fillThroughTheDialog(app, s, "0xAB", {MSGBOX_YES}), std::vector<std::string>{cannot_undo});
   }
   testgui::pump(app);
   ASSERT_EQ(progress.acted, 1);

@@ -7,7 +7,12 @@
 #include "editor/views/fx_qv_hex.h"
 #include "platform/look/FXMenuCommand.h"
 
+#include <algorithm>
 #include <cstring>
+
+// The X headers last: their macros (None, ...) clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace window_probes {
 
@@ -69,6 +74,32 @@ void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase) {
   search_params& search = s->searchSettings();
   std::memcpy(search.setPatternBuffer(uint32_t(bytes.size())), bytes.data(), bytes.size());
   search.ignoreCase = ignoreCase;
+}
+
+std::vector<unsigned long> screenAsItIs(FX::FXApp* app) {
+  std::vector<unsigned long> out;
+  auto* d = static_cast<Display*>(app->getDisplay());
+  FX::FXWindow* root = app->getRootWindow();
+  if (!d || !root) return out;
+  const FXint w = root->getWidth(), h = root->getHeight();
+  XImage* image = XGetImage(d, static_cast<Window>(root->id()), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.reserve(std::size_t(w) * h);
+  for (FXint y = 0; y < h; ++y)
+    for (FXint x = 0; x < w; ++x) out.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return out;
+}
+
+int differingPixels(FX::FXApp* app, const std::vector<unsigned long>& a, const std::vector<unsigned long>& b,
+                    const FX::FXRectangle& r) {
+  const FXint w = app->getRootWindow()->getWidth(), h = app->getRootWindow()->getHeight();
+  if (a.size() != std::size_t(w) * h || b.size() != a.size()) return -1;
+  int differing = 0;
+  for (FXint y = std::max<FXint>(r.y, 0); y < std::min<FXint>(r.y + r.h, h); ++y)
+    for (FXint x = std::max<FXint>(r.x, 0); x < std::min<FXint>(r.x + r.w, w); ++x)
+      if (a[std::size_t(y) * w + x] != b[std::size_t(y) * w + x]) ++differing;
+  return differing;
 }
 
 }  // namespace window_probes

@@ -40,5 +40,14 @@ FX::FXRectangle hexCellRect(fx_qv_hex* hex, const disk_position& position);
 // The dispatcher's search settings look for these bytes, as the search
 // dialog leaves them (ignoring case or not).
 void searchFor(qv_switcher* s, const std::string& bytes, bool ignoreCase);
+// The screen's pixels (the root window's, row by row, as the server's
+// values) as the server holds them now: nothing is handled first, so that
+// they are what the program had drawn, also where a window went and what it
+// uncovered is not drawn yet. Empty when they cannot be read.
+std::vector<unsigned long> screenAsItIs(FX::FXApp* app);
+// How many pixels inside r (on the root window) differ between two such
+// pictures of the screen; -1 when one is not a whole picture of it.
+int differingPixels(FX::FXApp* app, const std::vector<unsigned long>& a, const std::vector<unsigned long>& b,
+                    const FX::FXRectangle& r);
 
 }  // namespace window_probes

@@ -33,6 +33,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fx.h>
@@ -430,6 +431,92 @@ TEST(StructureForms, PartitionTableFormRecordJumpsAndFirstFocus) {
                                      QV_JUMP_ENTRY_4}));
   form.keepScreenshot("partition_table_top_24.png");
 }
+
+// What a type's name field shows of its name: the text, whether its first
+// letter shows, and whether its end does.
+std::tuple<std::string, bool, bool> shownName(fx_partition_type* names) {
+  auto* text = dynamic_cast<FX::FXTextField*>(names->getFirst());
+  if (!text) return {};
+  const FX::FXString name = text->getText();
+  return {name.text(), text->isPosVisible(0), text->isPosVisible(name.length())};
+}
+
+// Whether the name fits in the field's text room.
+bool fits(fx_partition_type* names, const char* name) {
+  auto* text = dynamic_cast<FX::FXTextField*>(names->getFirst());
+  return text && text->getFont()->getTextWidth(name) <=
+                     text->getWidth() - text->getPadLeft() - text->getPadRight() - 2 * text->getBorderWidth();
+}
+
+class PartitionTypeField : public testgui::OnEachScreen {};
+
+// A type's name is shown from its first letter, and cut at its end where
+// it is wider than its field: as the entry's byte shows it, and as the user
+// chooses it from the list, with a key or with the wheel.
+TEST_P(PartitionTypeField, ShowsTheNameFromItsFirstLetter) {
+  GUI_APP(app, GetParam());
+  const uint32_t mib = 8;
+  image_drives drives({"disk.img"}, uint64_t(mib) << 20, [mib](const tool_temp_dir& dir) {
+    sfdisk_make(dir.file("disk.img"), mib,
+                "start=2048, size=4096, type=1b\n"
+                "start=6144, size=4096, type=f\n"
+                "start=10240, size=4096, type=83\n"
+                "start=14336, size=2048, type=7\n");
+  });
+  form_host form(app, QV_FORM_PARTITION_TABLE, drives.disk(1), 0, mib << 11, 0, 0, 900, 420);
+  auto entryNames = [&](uint32_t k) -> fx_partition_type* {
+    auto* type =
+        dynamic_cast<full_partition_type*>(form.field(partition_entries_offset + k * partition_entry_size + 4));
+    return type ? type->nameField() : nullptr;
+  };
+  const char* const names[] = {"Hidden FAT32", "Extended LBA", "Linux native", "NTFS, HPFS"};
+  for (uint32_t k = 0; k < partition_entry_count; ++k) {
+    SCOPED_TRACE(names[k]);
+    fx_partition_type* shown = entryNames(k);
+    ASSERT_NE(shown, nullptr);
+    if (k < 2) {
+      ASSERT_FALSE(fits(shown, names[k])) << "a name wider than its field";
+    }
+    EXPECT_EQ(shownName(shown), std::make_tuple(std::string(names[k]), true, fits(shown, names[k])));
+  }
+  form.keepScreenshot(std::string("partition_table_types_") + testgui::depthBits(GetParam()) + ".png");
+
+  // The third entry's name chosen as the user chooses one: a click on the
+  // list's item makes it the list's current one and tells the combo; a key
+  // and the wheel step from the current one.
+  fx_partition_type* chosen = entryNames(2);
+  auto* button = dynamic_cast<FX::FXMenuButton*>(chosen->getFirst()->getNext());
+  ASSERT_NE(button, nullptr);
+  auto* list = dynamic_cast<FX::FXList*>(button->getMenu()->getFirst());
+  ASSERT_NE(list, nullptr);
+  const FXint clicked = chosen->findItem("Hidden FAT32");
+  ASSERT_GE(clicked, 0);
+  FX::FXEvent wheelUp;
+  wheelUp.code = 120;
+  const struct {
+    const char* how;
+    FX::FXObject* sender;
+    FX::FXSelector message;
+    void* data;
+    const char* name;
+  } choices[] = {
+      {"from the list", list, FXSEL(FX::SEL_COMMAND, FX::FXComboBox::ID_LIST), reinterpret_cast<void*>(FXival(clicked)),
+       "Hidden FAT32"},
+      {"the next with a key", chosen, FXSEL(FX::SEL_FOCUS_DOWN, 0), nullptr, "Hidden FAT32 LBA"},
+      {"the one before with the wheel", chosen->getFirst(), FXSEL(FX::SEL_MOUSEWHEEL, FX::FXComboBox::ID_TEXT),
+       &wheelUp, "Hidden FAT32"},
+  };
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.how);
+    if (c.sender == list) list->setCurrentItem(clicked);
+    chosen->handle(c.sender, c.message, c.data);
+    testgui::pump(app);
+    ASSERT_FALSE(fits(chosen, c.name));
+    EXPECT_EQ(shownName(chosen), std::make_tuple(std::string(c.name), true, false));
+  }
+}
+
+GUI_ON_EACH_SCREEN(PartitionTypeField);
 
 }  // namespace
 

@@ -3,9 +3,11 @@
 // whose every partition has each sector marked with its place in it: a
 // table write that fails before or after the data moved, the guard or
 // another program's change refusing a change, the data mover stopping
-// early, a flush that fails. Whatever fails, every partition the disk's
-// tables name holds all its data, the command or commit answers the
-// failure, and the model is what a fresh start reads from the disk.
+// early, a flush that fails, a table sector that cannot be read (from the
+// start, or going bad while the engine runs). Whatever fails, every
+// partition the disk's tables name holds all its data, the command or
+// commit answers the failure, and the model is what a fresh start reads
+// from the disk.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/holder.h"
 #include "engine/ops/journal.h"
@@ -430,6 +432,147 @@ TEST_F(failed_changes, AFailedDeletionLeavesThePartitionInTheModel) {
   EXPECT_EQ(model_partitions(disk_id(1)), before);
   expect_model_as_on_disk("a deletion");
 }
+
+// ------------------------------------------------------------------ a table the engine cannot read
+
+// A table sector that fails to read hides what lies behind it: for an EBR
+// the rest of its extended partition, for the MBR the whole disk. None of
+// that is free space: the partitions there are only unknown. A command
+// aimed there is refused and writes nothing, whether the sector was bad
+// from the start or went bad while the engine ran (a deletion whose table
+// write finds it so, and the disk read again).
+struct refused_command {
+  const char* name;
+  uint32_t at;  // the sector the cursor is put at first
+  std::vector<operation_parameter> steps;
+  uint32_t answer;  // of the last step
+};
+
+struct unreadable_case {
+  const char* name;
+  uint32_t table;  // the sector that fails
+  bool goes_bad;   // once the engine runs, under a deletion of the first logical
+  // The first EBR also holds a logical partition whose start wraps past the
+  // 32-bit sector numbers: the model leaves it out, and never writes that
+  // table.
+  bool damaged;
+  uint32_t flags;
+  uint32_t hidden_last;  // the last sector behind the table
+  std::vector<refused_command> commands;
+};
+
+void PrintTo(const unreadable_case& c, std::ostream* os) { *os << c.name; }
+
+class unreadable_tables : public failed_changes, public testing::WithParamInterface<unreadable_case> {};
+
+TEST_P(unreadable_tables, HideTheSpaceBehindThemFromEveryCommand) {
+  const unreadable_case& c = GetParam();
+  make(two_logicals);
+  const std::vector<seen_partition> marked = image_partitions(image("disk.img"));
+  if (c.damaged)
+    write_bytes(image("disk.img"), uint64_t(first_ebr) * 512 + 0x1BE + 32, entry_bytes(0, 0x83, 0xFFFFF000u, 100));
+  const std::vector<seen_partition> before = image_partitions(image("disk.img"));
+  const std::string bad = small_cylinders + "&bad=" + std::to_string(c.table);
+  if (c.goes_bad) {
+    start_engine(c.flags);
+    ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, c.table, c.table));
+    select_partition(1, 5);
+    engine_command(CMD_DELETE, 0);
+    if (c.flags & START_KEEP_JOURNAL) {
+      ASSERT_EQ(api_error(), API_ERR_NONE);
+      engine_commit();
+    }
+    EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
+  } else {
+    start({"disk.img" + bad}, c.flags);
+  }
+
+  // The space behind the table is one region that is neither free nor a
+  // partition, flagged with the table's read error; no free region reaches
+  // into it. So it stays while the journal's plan is laid out, and after
+  // the commit.
+  auto expect_hidden = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    select_at(1, c.table + 1);
+    EXPECT_EQ(engine_query(QUERY_HOLDER_START), c.table + 1);
+    EXPECT_EQ(engine_query(QUERY_HOLDER_START) + engine_query(QUERY_HOLDER_SECTORS), c.hidden_last + 1u);
+    EXPECT_EQ(engine_query(QUERY_IS_FREE), 0u);
+    EXPECT_EQ(engine_query(QUERY_IS_PARTITION), 0u);
+    EXPECT_EQ(engine_query(QUERY_IS_TABLE), 0u);
+    EXPECT_NE(engine_query(QUERY_HOLDER_FLAGS) & TABLE_READ_ERROR, 0u);
+    for (const walked& h : model_walk(disk_id(1))) {
+      if (!std::get<1>(h)) continue;
+      EXPECT_TRUE(std::get<3>(h) > c.hidden_last || std::get<3>(h) + std::get<4>(h) <= c.table)
+          << "free space at " << std::get<3>(h) << "+" << std::get<4>(h);
+    }
+  };
+  expect_hidden("at the start");
+  for (const refused_command& command : c.commands) {
+    select_at(1, command.at);
+    for (const auto& [code, argument] : command.steps) engine_command(code, argument);
+    EXPECT_EQ(api_error(), command.answer) << command.name;
+    expect_hidden(std::string("after ") + command.name);
+  }
+  if (c.flags & START_KEEP_JOURNAL) {
+    engine_command(CMD_REBUILD_PLAN, 1);
+    expect_hidden("with the plan laid out again from the tables as read");
+    commit();
+    expect_hidden("after the commit");
+  }
+  EXPECT_TRUE(untouched("disk.img"));
+  EXPECT_EQ(image_partitions(image("disk.img")), before);
+  expect_every_partition_whole(marked, c.name);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  expect_model_as_fresh_start(c.name, "disk.img" + bad);
+}
+
+std::vector<unreadable_case> unreadable_cases() {
+  auto wipe = [](uint32_t at) { return refused_command{"AWipe", at, {{CMD_WIPE, 1}}, API_ERR_NO_HOLDER}; };
+  auto creation = [](uint32_t at, engine_word primary) {
+    return refused_command{"ACreation",
+                           at,
+                           {{CMD_PREPARE_CREATE, 0},
+                            {CMD_OP_FS_KIND, 0},
+                            {CMD_OP_PRIMARY, primary},
+                            {CMD_OP_START, at},
+                            {CMD_OP_SECTORS, 4096},
+                            {CMD_FINISH, 0}},
+                           API_ERR_NO_REGION};
+  };
+  auto moved_to = [](const char* name, uint32_t code, uint32_t from, uint32_t to) {
+    return refused_command{name, from, {{code, 0}, {CMD_OP_START, to}, {CMD_FINISH, 0}}, API_ERR_NO_REGION};
+  };
+  constexpr uint32_t second_ebr = 20480;
+  constexpr uint32_t extended_last = 51199;
+  constexpr uint32_t disk_last = 65535;
+  const std::vector<refused_command> behind_the_first_ebr = {wipe(12288), creation(16384, 0)};
+  const std::vector<refused_command> behind_the_second_ebr = {wipe(24576), creation(24576, 0),
+                                                              moved_to("AMove", CMD_PREPARE_MODIFY, 12288, 24576),
+                                                              moved_to("ACopy", CMD_PREPARE_COPY, 2048, 24576)};
+  return {
+      {"TheMbrFromTheStart",
+       0,
+       false,
+       false,
+       journal_off,
+       disk_last,
+       {wipe(2048), creation(2048, 1), creation(53248, 1)}},
+      {"TheFirstEbrFromTheStart", first_ebr, false, false, journal_off, extended_last, behind_the_first_ebr},
+      {"TheSecondEbrFromTheStart", second_ebr, false, false, journal_off, extended_last, behind_the_second_ebr},
+      {"TheSecondEbrFromTheStartTheJournalOn", second_ebr, false, false, journal_on, extended_last,
+       behind_the_second_ebr},
+      {"TheFirstEbrGoingBad", first_ebr, true, false, journal_off, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrGoingBadBeforeACommit", first_ebr, true, false, journal_on, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrOfADamagedChainGoingBad", first_ebr, true, true, journal_off, extended_last, behind_the_first_ebr},
+      {"TheFirstEbrOfADamagedChainGoingBadBeforeACommit", first_ebr, true, true, journal_on, extended_last,
+       behind_the_first_ebr},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, unreadable_tables, testing::ValuesIn(unreadable_cases()),
+                         [](const testing::TestParamInfo<unreadable_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ------------------------------------------------------------------ what a prepared operation plans
 

@@ -1,12 +1,15 @@
 // Re-layout on 255-head, 63-sector images: free regions against the free
 // areas sfdisk -F lists, partition numbers against sfdisk's node names, ends
-// reaching the last 32-bit sector, and the disk's summary flags.
+// reaching the last 32-bit sector, and the disk's summary flags; and on
+// images of crafted tables, the space behind a table that cannot be read.
 #include "engine/ptable/relayout.h"
 
 #include "engine/local/disk_w.h"
+#include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/computer.h"
 #include "engine/model/disk_services.h"
 #include "engine/model/holder.h"
+#include "engine/support/crafted_tables.h"
 #include "engine/support/image_computer.h"
 #include "engine/support/image_files.h"
 #include "engine/support/sfdisk_images.h"
@@ -327,5 +330,92 @@ TEST(relayout_overlaps, OverlappingPartitionsLeaveOneGapAfterTheFurthestEnd) {
   EXPECT_EQ(free_list[0], (sector_range{63, 2048 - 63}));
   EXPECT_EQ(free_list[1], (sector_range{60000, 131072 - 60000}));
 }
+
+// ------------------------------------------------------------------ tables that cannot be read
+
+// A primary 83h at 2048+8192 and an extended partition 10240+40960 whose
+// EBRs at 10240 and 20480 hold a logical partition each, 2048 sectors after
+// the table, on a 32 MiB disk; the second link covers link_count sectors.
+std::vector<crafted_table> two_logicals_linked(uint32_t link_count, std::vector<crafted_entry> more_primaries = {}) {
+  std::vector<crafted_entry> mbr{{0x83, 2048, 8192}, {0x05, 10240, 40960}};
+  mbr.insert(mbr.end(), more_primaries.begin(), more_primaries.end());
+  return {{0, mbr}, {10240, {{0x83, 2048, 8192}, {0x05, 10240, link_count}}}, {20480, {{0x07, 2048, 8192}}}};
+}
+
+struct unreadable_layout_case {
+  const char* name;
+  std::vector<crafted_table> tables;
+  uint32_t bad;
+  std::vector<area> unreadable;  // the regions the re-layout makes
+};
+
+void PrintTo(const unreadable_layout_case& c, std::ostream* os) { *os << c.name; }
+
+class relayout_unreadable : public testing::TestWithParam<unreadable_layout_case> {
+ protected:
+  tool_temp_dir dir;
+};
+
+// The space behind the table is unreadable exactly as far as it reaches,
+// around any region the model knows there, and no free region reaches into
+// it; once the table reads again, the regions go with the next reading.
+TEST_P(relayout_unreadable, HideWhatLiesBehindTheTableUntilItReadsAgain) {
+  const unreadable_layout_case& c = GetParam();
+  const std::string path = dir.file("img");
+  write_sectors_image(path, damaged_disk_bytes, crafted_sectors(c.tables));
+  walked_image image(path, "heads=16&spt=32&bad=" + std::to_string(c.bad));
+  ASSERT_NE(image.disk, nullptr);
+  std::vector<area> unreadable;
+  for (const holder* h = image.disk->first_holder; h; h = h->next) {
+    if (!h->is_unreadable()) continue;
+    unreadable.push_back({h->first_sector, h->end_sector() - 1});
+    EXPECT_FALSE(h->is_free());
+    EXPECT_FALSE(h->usable_for_primary());
+    EXPECT_FALSE(h->usable_for_partition());
+    EXPECT_NE(h->flags & TABLE_READ_ERROR, 0u);
+  }
+  ASSERT_EQ(unreadable.size(), c.unreadable.size());
+  for (size_t i = 0; i < unreadable.size(); ++i) {
+    EXPECT_EQ(unreadable[i].first, c.unreadable[i].first) << i;
+    EXPECT_EQ(unreadable[i].last, c.unreadable[i].last) << i;
+  }
+  const uint64_t hidden_last = c.unreadable.back().last;
+  for (const area& r : engine_free_regions(image.disk))
+    EXPECT_TRUE(r.last <= c.bad || r.first > hidden_last) << r.first << ".." << r.last;
+  for (const holder* a = image.disk->first_holder; a; a = a->next)
+    for (const holder* b = a->next; b; b = b->next)
+      EXPECT_LE(a->end_sector(), b->first_sector) << a->first_sector << " and " << b->first_sector;
+
+  // A re-layout of the same model makes the same regions.
+  image.layout(RELAYOUT_COLLAPSE);
+  uint32_t again = 0;
+  for (const holder* h = image.disk->first_holder; h; h = h->next) again += h->is_unreadable();
+  EXPECT_EQ(again, c.unreadable.size());
+
+  ASSERT_TRUE(fk_test_mend_sectors(1));
+  image.disk->destroy_tables();
+  image.layout(RELAYOUT_COLLAPSE);
+  for (const holder* h = image.disk->first_holder; h; h = h->next) EXPECT_FALSE(h->is_unreadable()) << h->first_sector;
+  EXPECT_NE(image.partition(6), nullptr) << "the logical behind the table";
+  EXPECT_FALSE(engine_free_regions(image.disk).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, relayout_unreadable,
+    testing::Values(unreadable_layout_case{"TheMbr", two_logicals_linked(10240), 0, {{1, 65535}}},
+                    unreadable_layout_case{"TheFirstEbr", two_logicals_linked(10240), 10240, {{10241, 51199}}},
+                    unreadable_layout_case{"TheSecondEbr", two_logicals_linked(10240), 20480, {{20481, 51199}}},
+                    // A damaged chain: the link to the table reaches past the extended
+                    // partition's end.
+                    unreadable_layout_case{
+                        "AnEbrWhoseLinkReachesPastTheExtended", two_logicals_linked(36864), 20480, {{20481, 57343}}},
+                    unreadable_layout_case{
+                        "AnEbrWhoseLinkReachesPastTheDisksEnd", two_logicals_linked(100000), 20480, {{20481, 65535}}},
+                    // A primary the MBR names inside the extended partition.
+                    unreadable_layout_case{"AnEbrWithAPrimaryBehindIt",
+                                           two_logicals_linked(10240, {{0x83, 40960, 4096}}),
+                                           10240,
+                                           {{10241, 40959}, {45056, 51199}}}),
+    [](const testing::TestParamInfo<unreadable_layout_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

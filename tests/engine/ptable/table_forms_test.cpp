@@ -322,19 +322,26 @@ TEST_F(table_forms, OverlongChainIsCutAtTheDepthLimit) {
   image.disk->destroy_tables();
   EXPECT_FALSE(walk_tables(image.disk, WALK_READ_ONLY, nullptr, nullptr, nullptr));
   image.layout(RELAYOUT_COLLAPSE);
-  // The MBR, the EBRs down to the limit and one cut table below them.
-  uint32_t tables = 0, partitions = 0, cut = 0;
+  // The MBR, the EBRs down to the limit and one cut table below them, the
+  // rest of the extended partition behind it unreadable.
+  uint32_t tables = 0, partitions = 0, cut = 0, unreadable = 0;
   for (holder* h = image.disk->first_holder; h; h = h->next) {
     tables += h->is_table();
     partitions += h->is_partition();
-    if (h->flags & TABLE_READ_ERROR) {
+    if (h->is_table() && (h->flags & TABLE_READ_ERROR)) {
       ++cut;
       EXPECT_EQ(h->first_sector, base + 4 * (max_table_depth - 1));
+    }
+    if (h->is_unreadable()) {
+      ++unreadable;
+      EXPECT_EQ(h->first_sector, base + 4 * (max_table_depth - 1) + 1);
+      EXPECT_EQ(h->end_sector(), base + 4 * ebrs);
     }
   }
   EXPECT_EQ(tables, max_table_depth + 1);
   EXPECT_EQ(partitions, max_table_depth - 1);
   EXPECT_EQ(cut, 1u);
+  EXPECT_EQ(unreadable, 1u);
 }
 
 TEST_F(table_forms, EbrPastTheEndOfTheDiskIsAReadError) {

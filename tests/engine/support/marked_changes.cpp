@@ -3,6 +3,8 @@
 #include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +15,10 @@ constexpr uint32_t mark_bytes = 512;
 
 void marked_changes::make(const std::string& script, uint32_t size_mib) {
   sector_size_ = mark_bytes;
+  // A new image holds zeros where no partition is: what an earlier run of a
+  // test left there (tables and data the change wrote) would name and hold
+  // what that run did.
+  std::remove(image("disk.img").c_str());
   sfdisk_make(image("disk.img"), size_mib, script);
   mark_partitions();
 }
@@ -76,10 +82,14 @@ void marked_changes::expect_every_partition_whole(const std::vector<seen_partiti
 }
 
 void marked_changes::expect_model_as_on_disk(const std::string& when) {
+  EXPECT_EQ(model_partitions(disk_id(1)), partitions_on_image()) << when;
+  expect_model_as_fresh_start(when, drive());
+}
+
+void marked_changes::expect_model_as_fresh_start(const std::string& when, const std::string& drive) {
   const std::vector<seen_partition> held = model_partitions(disk_id(1));
-  EXPECT_EQ(held, partitions_on_image()) << when;
   const std::vector<walked> walk = model_walk(disk_id(1));
-  restart({drive()}, 3);
+  restart({drive}, 3);
   EXPECT_EQ(model_partitions(disk_id(1)), held) << when << ", started again";
   std::vector<walked> fresh = model_walk(disk_id(1));
   auto without_ids = [](std::vector<walked> w) {

@@ -56,6 +56,9 @@ class marked_changes : public engine_operations {
   void expect_every_partition_whole(const std::vector<seen_partition>& marked, const std::string& when);
   // The model is what a fresh start reads from the image.
   void expect_model_as_on_disk(const std::string& when);
+  // The model is what a fresh start reads over the drive given, with its
+  // options.
+  void expect_model_as_fresh_start(const std::string& when, const std::string& drive);
 
   // A move or resize prepared with every parameter accepted.
   bool modify(uint32_t number, const std::vector<operation_parameter>& parameters);

@@ -267,8 +267,8 @@ TEST_P(OpenDialog, TheChainBehindAnUnreadableTableIsShownAsSuch) {
   ASSERT_EQ(blocks.size(), 5u);
   if (!clickBlock(app, dialog, blocks[3])) GUI_SKIP_OR_FAIL("no test extension on the server");
   testgui::settle(app);
-  EXPECT_EQ(dialog->chosenFirstSector(), 45056u) << "from the unreadable table's own sector";
-  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45056u);
+  EXPECT_EQ(dialog->chosenFirstSector(), 45057u) << "from the sector after the unreadable table";
+  EXPECT_EQ(dialog->chosenSectorCount(), 34816u + 40960u - 45057u);
   press(dialog, FX::FXDialogBox::ID_CANCEL);
   testgui::settle(app);
 }
