@@ -252,7 +252,7 @@ bool take_over_linked_table(table_walker& w, table_holder* t, int link) {
 
 // An EBR that holds no partition: either nothing at all or just the link to
 // the next EBR. It is taken out of the chain (the first EBR of a chain takes
-// over the next one instead, see above); true when it was.
+// over the next one instead, see above, or stays); true when it was.
 bool collapse_table(table_walker& w, table_holder* t) {
   int nonzero = 0, link = -1;
   for (uint32_t round = 0;; ++round) {
@@ -269,20 +269,19 @@ bool collapse_table(table_walker& w, table_holder* t) {
     // A link past the 32-bit sector numbers has no place in the model: the
     // EBR that holds it stays in the chain as it is on the disk.
     if (nonzero == 1 && !t->slots[link].region && entry_start(w, t, t->slots[link]) > UINT32_MAX) return false;
-    if (nonzero == 0 || !w.table->is_root_table() || round >= max_table_depth || !take_over_linked_table(w, t, link))
-      break;
+    if (nonzero == 0 || !w.table->is_root_table()) break;
+    // A first EBR that cannot take over the table it links (one the engine
+    // could not read, say) stays in the chain with its link: the MBR's entry
+    // moved on to the linked table would change the base every deeper link
+    // counts from, and the links in a table not read cannot follow.
+    if (round >= max_table_depth || !take_over_linked_table(w, t, link)) return false;
   }
   table_holder* parent = w.table;
   slot_record& into = parent->slots[w.slot];
   if (nonzero == 1) {
     slot_record moved = t->slots[link];
     t->slots[link].region = nullptr;
-    if (parent->is_root_table()) {
-      // MBR entries are absolute; the link counted from the extended base.
-      // A table below it that was not read is never brought up to date on
-      // the way up, so its entry takes the absolute sector here.
-      moved.entry.set_relative_start(moved.region ? moved.region->first_sector : uint32_t(entry_start(w, t, moved)));
-    }
+    // The link goes into the EBR before, where it counts from the same base.
     into = moved;
     if (into.region) {
       into.region->parent = parent;

@@ -574,6 +574,38 @@ INSTANTIATE_TEST_SUITE_P(Tables, unreadable_tables, testing::ValuesIn(unreadable
                            return std::string(info.param.name);
                          });
 
+// The first EBR left with nothing but its link, once its logical partition
+// is deleted, cannot take over the table it links when the engine cannot
+// read that one: it stays in the chain. Were the MBR's entry moved on to
+// the unreadable table instead, the links in it would count from another
+// base, and the partitions behind it would be named by no table.
+TEST_F(failed_changes, ADeletionOfTheFirstLogicalKeepsTheChainBehindAnUnreadableEbr) {
+  constexpr uint32_t unreadable = 20480;
+  constexpr uint32_t extended_last = 51199;
+  const std::string bad = small_cylinders + "&bad=" + std::to_string(unreadable);
+  for (const uint32_t flags : {journal_off, journal_on}) {
+    const std::string when = flags == journal_on ? "committed" : "at once";
+    SCOPED_TRACE(when);
+    make(std::string(two_logicals) + "x7 : start=32768, size=4096, type=83\n");
+    std::vector<seen_partition> kept = partitions_on_image();
+    ASSERT_EQ(kept.size(), 4u);
+    start({"disk.img" + bad}, flags);
+    select_partition(1, 5);
+    engine_command(CMD_DELETE, 0);
+    ASSERT_EQ(api_error(), API_ERR_NONE);
+    if (flags == journal_on) commit();
+    std::erase_if(kept, [](const seen_partition& p) { return p.number == 5; });
+    expect_every_partition_whole(kept, when);
+    select_at(1, unreadable + 1);
+    EXPECT_EQ(engine_query(QUERY_HOLDER_START), unreadable + 1);
+    EXPECT_EQ(engine_query(QUERY_HOLDER_START) + engine_query(QUERY_HOLDER_SECTORS), extended_last + 1u);
+    EXPECT_EQ(engine_query(QUERY_IS_FREE), 0u);
+    ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+    expect_model_as_fresh_start(when, "disk.img" + bad);
+    engine_.reset();
+  }
+}
+
 // ------------------------------------------------------------------ what a prepared operation plans
 
 // Where a copy goes into the MBR or the chain is derived from the target

@@ -493,22 +493,26 @@ INSTANTIATE_TEST_SUITE_P(
         beyond_case{"LinkPastTheDiskEnd", first_ebr, 1, 200000, false, {0, first_ebr}, 200000, 2}),
     [](const testing::TestParamInfo<beyond_case>& info) { return std::string(info.param.name); });
 
-TEST_F(table_walk, EbrLeftWithALinkPastTheDiskEndGivesTheMbrItsAbsoluteSector) {
+// A first EBR left with nothing but a link it cannot take over the table of
+// (past the disk's end here, one that fails reads alike) stays in the chain
+// with the link as it was: the MBR's entry moved on to the linked table
+// would make every deeper link count from another base.
+TEST_F(table_walk, FirstEbrLeftWithALinkPastTheDiskEndStaysInTheChain) {
   const std::string path = make(standard_layout);
   patch_entry(path, {"", first_ebr, 1, 200000, false, {}, 0, 0});
+  const std::string link_before = read_bytes(path, first_ebr * 512ull + 0x1BE + 16, 16);
+  const std::string mbr_before = read_bytes(path, 0, 512);
   walked_image image(path);
   partition_holder* fifth = image.partition(5);
   ASSERT_NE(fifth, nullptr);
-  // The first EBR holds nothing but the link then and is taken out of the
-  // chain: the MBR's entry names the unread table below it.
   EXPECT_TRUE(fifth->delete_partition(true, false, nullptr));
   const holder* extended = image.disk->root_table()->slots[2].region;
   ASSERT_NE(extended, nullptr);
-  EXPECT_EQ(extended->first_sector, 200000u);
-  const std::string entry = read_bytes(path, 0x1BE + 2 * 16, 16);
-  EXPECT_EQ(uint8_t(entry[4]), 0x05);
-  EXPECT_EQ(uint8_t(entry[8]) | uint8_t(entry[9]) << 8 | uint8_t(entry[10]) << 16 | uint32_t(uint8_t(entry[11])) << 24,
-            200000u);
+  EXPECT_EQ(extended->first_sector, first_ebr);
+  EXPECT_NE(table_at(image.disk, first_ebr), nullptr);
+  EXPECT_EQ(read_bytes(path, 0, 512), mbr_before);
+  EXPECT_EQ(read_bytes(path, first_ebr * 512ull + 0x1BE, 16), std::string(16, '\0'));
+  EXPECT_EQ(read_bytes(path, first_ebr * 512ull + 0x1BE + 16, 16), link_before);
 }
 
 // ------------------------------------------------------------------ boot code
