@@ -48,7 +48,23 @@
 // write after the k-th (reads and flushes work), for every k from 1 to the
 // writes of the change; and again, with a table the change writes failing
 // once it was checked, for every k from that failing write to the end of
-// the way back. Each block prints the cases it reached.
+// the way back.
+//
+// Each sequence whose tables every reader reads alike (they keep the rules,
+// and no disk manager's entry stands in the MBR) ends with a journal over a
+// table that cannot be read: an EBR the model holds or, now and then, the
+// MBR, failing its reads and writes from the start (the drive's bad=
+// option, the engine started over it) or from then on, gone bad between
+// two commits (the engine learns of it once it reads or writes it). The
+// space behind such a table (the logical partitions of the chain from that
+// EBR on; the whole disk behind the MBR) is a region of its own, never
+// free. Where the model shows it, the journal's first step is a wipe of it
+// or a creation in it, both refused; the other steps wipe a partition
+// (whose data is looked for no more) or free space, create in free space or
+// behind the table, delete a logical partition before it (the chain's first
+// every second time: its EBR cannot take over the table it links, and
+// stays), or are drawn as in any journal. Each block prints the cases it
+// reached.
 //
 // A command answered non-zero leaves the model's walk and the journal as
 // they were before it (a parameter of an operation may fail a plan the next
@@ -88,8 +104,12 @@
 // the image's tables unchanged. Once the failing sector, flush or device
 // works again, a second commit answers 0 (but after such a cut move) and
 // the same holds; then the engine,
-// started again, reads what the model held. The journals go on from there.
-// The seeds are fixed: every run draws the same journals.
+// started again, reads what the model held. Over a table that cannot be
+// read, what lies behind it is left as it was on the disk, and the model is
+// what a fresh start over the failing sector reads, the partitions it
+// cannot see left out; once the sector works again, what a fresh start
+// reads. The journals go on from there. The seeds are fixed: every run
+// draws the same journals.
 #include "engine/local/frimlok_test_hooks.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
@@ -274,12 +294,15 @@ struct region {
   uint32_t id;
   uint32_t from;
   bool chain_first;
+  bool unreadable;  // the space behind a table that cannot be read
   bool logical() const { return from != first; }
+  bool free() const { return !partition && !table && !unreadable; }
   friend bool operator==(const region&, const region&) = default;
   friend void PrintTo(const region& r, std::ostream* os) {
-    *os << (r.partition ? "partition "
-            : r.table   ? "table "
-                        : "free ")
+    *os << (r.partition    ? "partition "
+            : r.table      ? "table "
+            : r.unreadable ? "unreadable "
+                           : "free ")
         << r.number << ": " << r.first << "+" << r.count << " type " << std::hex << r.type << std::dec << " hidden "
         << r.hidden << (r.active ? " active" : "") << " id " << r.id;
   }
@@ -376,10 +399,21 @@ struct tracked_partition {
   std::vector<place> places;
   bool deleted = false;            // by the journal
   bool deleted_elsewhere = false;  // by the other program
+  bool wiped = false;              // by the journal: its data is gone
 };
 
 // What fails while a journal is committed.
-enum class fault { none, table_sector, source_sector, target_sector, failing_flush, lost_flush, other_writer };
+enum class fault {
+  none,
+  table_sector,
+  source_sector,
+  target_sector,
+  failing_flush,
+  lost_flush,
+  other_writer,
+  unreadable_table,
+  table_going_bad
+};
 
 const char* fault_name(fault f) {
   switch (f) {
@@ -389,6 +423,8 @@ const char* fault_name(fault f) {
     case fault::failing_flush: return "failing flushes";
     case fault::lost_flush: return "flushes that lose the writes";
     case fault::other_writer: return "another program's tables";
+    case fault::unreadable_table: return "a table unreadable from the start";
+    case fault::table_going_bad: return "a table gone bad";
     default: return "nothing failing";
   }
 }
@@ -410,8 +446,10 @@ enum class journal_case {
   failing_target,  // a move, a sector of its target failing
   failing_flush,
   lost_flush,
-  one_flush,     // the commit run clean, and again with one of its flushes failing
-  dying_device,  // one change, committed again for each write the device dies after
+  one_flush,         // the commit run clean, and again with one of its flushes failing
+  dying_device,      // one change, committed again for each write the device dies after
+  unreadable_table,  // a table sector that fails to read from the engine's start, wipes and creations
+  table_going_bad,   // a table sector that fails to read and write from the journal's start on
 };
 
 const char* case_name(journal_case c) {
@@ -428,6 +466,8 @@ const char* case_name(journal_case c) {
     case journal_case::lost_flush: return "flushes that lose the writes";
     case journal_case::one_flush: return "one failing flush";
     case journal_case::dying_device: return "a dying device";
+    case journal_case::unreadable_table: return "a table unreadable from the start";
+    case journal_case::table_going_bad: return "a table going bad";
     default: return "plain";
   }
 }
@@ -574,7 +614,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
     overlay_tables_.reset();
     // A clock step past the read-speed measurement's least time: one read of
     // it per start, where the default step reads the disk a dozen times.
-    engine_ = std::make_unique<engine_over_images>(path + drive_options, 3 | START_KEEP_JOURNAL, speed_clock_step_ms);
+    const std::string bad = unreadable_from_start_ ? "&bad=" + std::to_string(*unreadable_from_start_) : "";
+    engine_ =
+        std::make_unique<engine_over_images>(path + drive_options + bad, 3 | START_KEEP_JOURNAL, speed_clock_step_ms);
     engine_command(CMD_NO_COMMIT_REFRESH, 1);
     engine_command(CMD_SELECT_DISK_AT, 1);
     disk_ids_ = {uint32_t(engine_query(QUERY_DISK_ID))};
@@ -607,8 +649,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
       const bool logical = h->is_partition() && h->parent && h->parent->parent;
       out.push_back({h->first_sector, h->sector_count, h->is_partition(), h->is_table(), h->number(0), h->type(),
                      h->hidden_state(), h->is_active(), h->unique_id(),
-                     logical ? h->parent->first_sector : h->first_sector,
-                     logical && h->parent->parent->is_root_table()});
+                     logical ? h->parent->first_sector : h->first_sector, logical && h->parent->parent->is_root_table(),
+                     h->is_unreadable()});
     }
     return out;
   }
@@ -783,7 +825,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     uint64_t before_room = 0, after_room = 0;
     std::vector<uint64_t> elsewhere;
     for (const region& r : walk) {
-      if (r.partition || r.table) continue;
+      if (!r.free()) continue;
       const uint64_t r_end = uint64_t(r.first) + r.count;
       if (r_end <= p.from && r_end + cylinder_sectors > p.from) before_room = p.from - r.first;
       if (r.first >= end && r.first < end + cylinder_sectors) after_room = r_end - end;
@@ -926,7 +968,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     std::vector<region> partitions, free_space;
     for (const region& r : regions()) {
       if (r.partition) partitions.push_back(r);
-      if (!r.partition && !r.table) free_space.push_back(r);
+      if (r.free()) free_space.push_back(r);
     }
     const uint32_t kind = rng() % 10;
     if (kind != 0 && !partitions.empty()) {
@@ -993,11 +1035,13 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
-  // A creation: mostly in a free region, now and then anywhere.
-  bool draw_creation(std::mt19937& rng, const std::vector<region>& free_space, const std::string& when) {
+  // A creation: mostly in one of the regions given (free ones, or the one
+  // behind a table that cannot be read, where it is refused), now and then
+  // anywhere.
+  bool draw_creation(std::mt19937& rng, const std::vector<region>& within, const std::string& when) {
     uint32_t first = 1 + rng() % (disk_sectors - 1), room = disk_sectors - first;
-    if (!free_space.empty() && rng() % 4 != 0) {
-      const region& r = free_space[rng() % free_space.size()];
+    if (!within.empty() && rng() % 4 != 0) {
+      const region& r = within[rng() % within.size()];
       first = rng() % 2 ? r.first : r.first + rng() % r.count;
       room = r.first + r.count - first;
     }
@@ -1008,6 +1052,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
       default: count = 1 + rng() % (2 * room + 1); break;
     }
     select_sector(first);
+    const std::vector<region> walk = regions();
+    const bool into_unreadable = std::any_of(walk.begin(), walk.end(), [first](const region& r) {
+      return r.unreadable && first >= r.first && first - r.first < r.count;
+    });
     const uint32_t primary = rng() % 2;
     const before_command before = now();
     // The creation answers its plan before its parameters are given.
@@ -1016,8 +1064,12 @@ class commit_property : public engine_operations, public testing::WithParamInter
     operation_step(CMD_OP_PRIMARY, primary, before, when);
     operation_step(CMD_OP_START, first, before, when);
     operation_step(CMD_OP_SECTORS, count, before, when);
-    if (current_operation().code == OP_NONE) return false;
-    if (!operation_step(CMD_FINISH, 0, before, when)) return false;
+    const bool made = current_operation().code != OP_NONE && operation_step(CMD_FINISH, 0, before, when);
+    if (into_unreadable) {
+      EXPECT_FALSE(made) << when << ": a creation in the region behind a table that cannot be read was accepted";
+      ++reached_.refused_creations;
+    }
+    if (!made) return false;
     // The new partition holds no marks: its place tells nothing of another's
     // data.
     std::set<uint32_t> known;
@@ -1055,7 +1107,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // every block of sequences meets each of them; the others are drawn, but
   // for the second journal of some sequences, which meets one failing
   // flush, or a dying device (each committed more than once from the same
-  // image, a dying device's once for each write of its change).
+  // image, a dying device's once for each write of its change). (The
+  // journal over a table that cannot be read, which ends a sequence, is
+  // none of them.)
   journal_case draw_case(std::mt19937& rng, uint32_t seed, uint32_t journal) const {
     uint32_t partitions = 0, logicals = 0;
     for (const region& r : regions()) {
@@ -1099,9 +1153,12 @@ class commit_property : public engine_operations, public testing::WithParamInter
     if (logicals > 0) allowed.push_back(journal_case::made_primary);
     return allowed[rng() % allowed.size()];
   }
+  static bool over_unreadable_table(journal_case c) {
+    return c == journal_case::unreadable_table || c == journal_case::table_going_bad;
+  }
   static bool has_step_of_its_own(journal_case c) {
     return c != journal_case::plain && c != journal_case::other_program && c != journal_case::failing_flush &&
-           c != journal_case::lost_flush && c != journal_case::one_flush;
+           c != journal_case::lost_flush && c != journal_case::one_flush && !over_unreadable_table(c);
   }
 
   // The step a journal of one of the cases begins with, on a partition the
@@ -1115,7 +1172,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // The model's holders, the partitions among them by what a case's step
   // can take.
   struct model_groups {
-    std::vector<region> walk, partitions, logicals, primaries, free_space;
+    std::vector<region> walk, partitions, logicals, primaries, free_space, unreadable;
     // A move over its own sectors by whole cylinders takes a partition of
     // more than one.
     std::vector<region> larger;
@@ -1124,7 +1181,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
     model_groups g;
     g.walk = regions();
     for (const region& r : g.walk) {
-      if (!r.partition && !r.table) g.free_space.push_back(r);
+      if (r.free()) g.free_space.push_back(r);
+      if (r.unreadable) g.unreadable.push_back(r);
       if (!r.partition) continue;
       g.partitions.push_back(r);
       (r.logical() ? g.logicals : g.primaries).push_back(r);
@@ -1214,10 +1272,113 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
+  // ---------------------------------------------------------- a table that cannot be read
+
+  // The disk's tables keep the rules, and no disk manager's entry stands in
+  // the MBR: a fresh start over a failing table sector reads the tables
+  // before it as other readers do, and hides what lies behind it.
+  bool tables_read_alike() const {
+    return !current_image_->overlay && current_image_->breaches.empty() && table_rule_breach(image("disk.img")).empty();
+  }
+
+  // A table sector of the disk to fail: mostly an EBR the model holds (an
+  // extended partition that holds nothing is none, its sector free space),
+  // now and then (and where it has none) the MBR.
+  uint64_t draw_unreadable_table(std::mt19937& rng) const {
+    std::vector<uint64_t> ebrs;
+    for (const region& r : regions())
+      if (r.table && r.first != 0) ebrs.push_back(r.first);
+    if (ebrs.empty() || rng() % 4 == 0) return 0;
+    return ebrs[rng() % ebrs.size()];
+  }
+
+  // The journal's table fails to read: from a start of the engine over a
+  // drive whose bad= option names it, or from now on, on the drive the
+  // engine holds, reads and writes (the engine finds it when a change of
+  // the journal reads or writes it).
+  void make_unreadable(journal_case c, uint64_t table, const std::string& when) {
+    unreadable_ = table;
+    if (c == journal_case::table_going_bad) {
+      ASSERT_TRUE(fk_test_add_bad_sectors(drive_index, table, table));
+      asked_ += ", the table at " + std::to_string(table) + " gone bad";
+      ++reached_.tables_going_bad;
+      return;
+    }
+    engine_.reset();
+    unreadable_from_start_ = table;
+    start_engine();
+    asked_ += ", the table at " + std::to_string(table) + " unreadable";
+    ++reached_.unreadable_tables;
+    reached_.unreadable_mbrs += table == 0;
+    const std::optional<region> hidden = unreadable_region();
+    EXPECT_TRUE(hidden && hidden->first == table + 1)
+        << when << ": no region hides what lies behind the table at " << table << " that cannot be read";
+  }
+
+  // The region of the model behind a table that cannot be read.
+  std::optional<region> unreadable_region() const {
+    for (const region& r : regions())
+      if (r.unreadable) return r;
+    return std::nullopt;
+  }
+
+  // A step of a journal over a table that cannot be read: a wipe of a
+  // holder the model shows, a creation in a free region or in the one behind
+  // the table, a deletion of a logical partition before it (the chain's
+  // first, every second time: its EBR cannot take over the table it links),
+  // or any other step. The first step is a wipe or a creation behind the
+  // table, where the model shows that region.
+  bool draw_step_by_unreadable_table(std::mt19937& rng, bool first, const std::string& when) {
+    const model_groups g = groups();
+    const bool behind = first && !g.unreadable.empty();
+    switch (rng() % (behind ? 2 : 4)) {
+      case 0: return draw_wipe(rng, g, behind, when);
+      case 1: {
+        std::vector<region> regions = g.free_space;
+        if (!g.unreadable.empty() && (behind || regions.empty() || rng() % 2)) regions = g.unreadable;
+        return draw_creation(rng, regions, when);
+      }
+      case 2: {
+        if (g.logicals.empty()) return draw_step(rng, when);
+        const region* p = &g.logicals[rng() % g.logicals.size()];
+        if (rng() % 2)
+          for (const region& r : g.logicals)
+            if (r.chain_first) p = &r;
+        select_number(p->number);
+        return draw_deletion(*p, when);
+      }
+      default: return draw_step(rng, when);
+    }
+  }
+
+  // A wipe of a partition (its data is gone), of a free region, or of the
+  // region behind a table that cannot be read (always, when behind), which
+  // is refused.
+  bool draw_wipe(std::mt19937& rng, const model_groups& g, bool behind, const std::string& when) {
+    std::vector<region> targets = g.partitions;
+    targets.insert(targets.end(), g.free_space.begin(), g.free_space.end());
+    if (!g.unreadable.empty() && (behind || targets.empty() || rng() % 2)) targets = g.unreadable;
+    if (targets.empty()) return false;
+    const region r = targets[rng() % targets.size()];
+    select_sector(r.first + rng() % r.count);
+    const bool wiped = command(CMD_WIPE, 1, when);
+    if (r.unreadable) {
+      EXPECT_FALSE(wiped) << when << ": a wipe of the region behind a table that cannot be read was accepted";
+      ++reached_.refused_wipes;
+      return wiped;
+    }
+    if (!wiped) return false;
+    ++reached_.wipes;
+    if (const auto t = tracked_.find(r.id); r.partition && t != tracked_.end()) t->second.wiped = true;
+    return true;
+  }
+
   // The fault a journal's commit meets: its case's, where the case's step
   // left what it needs, else that of a plain journal.
   fault fault_for(journal_case c, std::mt19937& rng, uint64_t& failing_sector) {
     switch (c) {
+      case journal_case::unreadable_table: return fault::unreadable_table;
+      case journal_case::table_going_bad: return fault::table_going_bad;
       case journal_case::other_program:
         if (outside_.kind != outside_change::none) return fault::other_writer;
         break;
@@ -1539,7 +1700,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // disk's tables name at a place of tracked partitions holds all the data
   // of one of them (another partition the journal deleted may still be
   // where this one went, after a commit that failed: the one whose data it
-  // holds is it), but where the journal made a partition, which has none.
+  // holds is it), but where the journal made a partition, which has none,
+  // or wiped one.
   // A device that died under a move over the partition's own sectors once
   // it was on the way may leave that partition where no table names all
   // of its data, or named nowhere.
@@ -1568,7 +1730,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
       uint64_t best_count = 0;
       bool whole = false, named = false, cut = false;
       for (const tracked_partition* t : all) {
-        if (!std::count(t->places.begin(), t->places.end(), at)) continue;
+        if (t->wiped || !std::count(t->places.begin(), t->places.end(), at)) continue;
         named = true;
         cut = cut || (data_may_be_cut_ && over_own_sectors_.count(t->tag));
         const uint64_t count = std::min(t->marked, p.size);
@@ -1589,7 +1751,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // The model is what a fresh start reads off the disk: the tables, read as
   // other readers of the chain read them, hold the model's partitions (while
   // they break no rule: they read a damaged chain as they do), and the MBR
-  // marks the model's active partition. On a disk manager's disk, sector 1
+  // marks the model's active partition; behind a table that cannot be read
+  // it holds none. On a disk manager's disk, sector 1
   // stays as it was; where the engine started without the MBR's partitions,
   // a model that holds none has the tables left as they were then, and one
   // that holds some holds them as the MBR names them (the disk manager's own
@@ -1599,6 +1762,29 @@ class commit_property : public engine_operations, public testing::WithParamInter
     const std::string path = image("disk.img");
     const std::vector<held_partition> held = model();
     std::vector<seen_partition> named = image_partitions(path, true);
+    std::set<uint64_t> active = active_starts(path);
+    if (const std::optional<region> hidden = unreadable_region()) {
+      // What lies behind a table that cannot be read is hidden, as from a
+      // fresh start over the failing sector: the logical partitions of the
+      // chain from that EBR on, every partition behind the MBR.
+      ASSERT_TRUE(unreadable_ && hidden->first == *unreadable_ + 1)
+          << when << ": the model hides " << hidden->first << "+" << hidden->count << " behind no table that fails";
+      std::set<uint64_t> behind;
+      const std::vector<uint64_t> chain = ebr_chain(path);
+      for (auto at = std::find(chain.begin(), chain.end(), *unreadable_); at != chain.end(); ++at) {
+        const std::string sector = sector_of(path, *at);
+        for (size_t slot = 0; slot < 4; ++slot) {
+          const size_t e = entries_offset + entry_bytes_count * slot;
+          const uint8_t type = uint8_t(sector[e + 4]);
+          if (le32_at(sector, e + 12) != 0 && !is_extended_type(type) && type != 0x85)
+            behind.insert(*at + le32_at(sector, e + 8));
+        }
+      }
+      std::erase_if(named, [&](const seen_partition& p) {
+        return *unreadable_ == 0 || (p.number >= 5 && behind.count(p.start));
+      });
+      if (*unreadable_ == 0) active.clear();
+    }
     if (from.overlay) {
       EXPECT_TRUE(sector_of(path, 1) == sector_one_) << when << ": sector 1 of the disk manager's disk was written";
       if (overlay_tables_ && held.empty()) {
@@ -1612,7 +1798,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
     if (!table_rule_breach(path).empty()) return;
     EXPECT_EQ(as_stored(held), named) << when << ": the model and the disk's tables";
-    EXPECT_EQ(active_of(held), active_starts(path)) << when << ": the model's active mark and the disk's";
+    EXPECT_EQ(active_of(held), active) << when << ": the model's active mark and the disk's";
   }
 
   // The model and the disk agree, and the engine, started again, reads the
@@ -1870,6 +2056,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
   uint32_t dying_turn_ = 0;
   change_kind dying_change_ = change_kind::moved_apart;
   uint32_t failed_commits_ = 0;
+  // The table sector that fails in the journal, and the one that the drive
+  // of the engine's starts fails from the start (its bad= option).
+  std::optional<uint64_t> unreadable_, unreadable_from_start_;
   stddisk* disk_ = nullptr;
   std::map<uint32_t, tracked_partition> tracked_;  // by the model's unique id
   std::vector<tracked_partition> unmodelled_;      // named by the disk, not held by the model
@@ -1905,7 +2094,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // And the commits, those with one failing flush (losing the writes), the
   // dying device's journals by the kind of their change, its k values in
   // the change and on its way back, and the commits among them that cut a
-  // move over its own sectors.
+  // move over its own sectors; the tables unreadable from the start (MBRs
+  // among them) and gone bad (and found so by the commit), the wipes, and
+  // the wipes and creations refused behind a table that cannot be read.
   struct {
     uint32_t modifies = 0, first_logical_modifies = 0, hidden_by_type = 0, hidden_by_zeroed_type = 0, active_marks = 0,
              failing_links = 0, made_logical = 0, made_primary = 0, own_sector_failing_tables = 0,
@@ -1913,6 +2104,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
              lost_flushes = 0, other_writers = 0, overlay_commits = 0;
     uint32_t commits = 0, one_flushes = 0, one_flushes_lost = 0, dying_journals = 0, dying_in_change = 0,
              dying_on_the_way_back = 0, cut_data = 0;
+    uint32_t unreadable_tables = 0, unreadable_mbrs = 0, tables_going_bad = 0, tables_found_bad = 0, wipes = 0,
+             refused_wipes = 0, refused_creations = 0;
     uint32_t dying_changes[change_kind_count] = {};
   } reached_;
   std::set<std::string> seen_;
@@ -1934,8 +2127,10 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
     write_sectors_image(image("disk.img"), image_bytes, from.tables);
     whole_.clear();
     start_engine();
+    // The journals drawn, and one more over a table that cannot be read
+    // where the tables read alike for every reader then.
     const uint32_t journals = 1 + rng() % most_journals;
-    for (uint32_t j = 0; j < journals && !HasFailure(); ++j) {
+    for (uint32_t j = 0; (j < journals || (j == journals && tables_read_alike())) && !HasFailure(); ++j) {
       const std::string drawing =
           "seed " + std::to_string(seed) + " (" + from.name + "), commit " + std::to_string(j + 1);
       ++journals_drawn;
@@ -1947,8 +2142,11 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       moves_.clear();
       focused_.clear();
       outside_ = {};
-      const journal_case c = draw_case(rng, seed, j);
+      const journal_case c = j < journals    ? draw_case(rng, seed, j)
+                             : seed % 2 != 0 ? journal_case::table_going_bad
+                                             : journal_case::unreadable_table;
       const std::string drawn = drawing + " (" + case_name(c) + ")";
+      if (over_unreadable_table(c)) make_unreadable(c, draw_unreadable_table(rng), drawn);
       const uint32_t steps =
           c == journal_case::dying_device ? 1 : 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
       // Another program writes the tables before one of the steps, or after
@@ -1960,6 +2158,8 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
         const std::string at = drawn + ", step " + std::to_string(s + 1);
         if (s == 0 && has_step_of_its_own(c)) {
           draw_case_step(rng, c, at);
+        } else if (over_unreadable_table(c)) {
+          draw_step_by_unreadable_table(rng, s == 0, at);
         } else {
           draw_step(rng, at);
         }
@@ -2010,6 +2210,7 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
         EXPECT_EQ(model(), planned) << when << ": the commit wrote another plan";
       }
       expect_sound(from, answer == API_ERR_NONE, true, when);
+      reached_.tables_found_bad += f == fault::table_going_bad && unreadable_region();
       if (f != fault::none && f != fault::other_writer) {
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
         const uint32_t written = disk_->sectors_written, flushed_before = fk_test_flush_count(drive_index);
@@ -2019,7 +2220,17 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
         const bool wrote = disk_->sectors_written != written || fk_test_flush_count(drive_index) != flushed_before;
         expect_sound(from, answer == API_ERR_NONE, wrote, when + ", once the disk works");
       }
+      // A fresh start over the table that fails reads what the model holds
+      // while it hides what lies behind that table; the next journal starts
+      // over the drive mended.
+      if (unreadable_region()) unreadable_from_start_ = unreadable_;
       expect_agreement(from, when);
+      if (unreadable_from_start_) {
+        unreadable_from_start_.reset();
+        engine_.reset();
+        start_engine();
+      }
+      unreadable_.reset();
     }
     engine_.reset();
   }
@@ -2032,10 +2243,12 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   std::printf(
       "Block %u: %u journals, %u commits (%u failed); one failing flush: %u commits, %u of them losing the writes; "
       "a dying device: %u journals (%s), %u values of k in the change and %u on its way back, %u of them cutting a "
-      "move over its own sectors\n",
+      "move over its own sectors; %u tables unreadable from the start (%u of them the MBR), %u gone bad (%u found so "
+      "by the commit), %u wipes, %u wipes and %u creations refused behind a table that cannot be read\n",
       GetParam(), journals_drawn, reached_.commits, failed_commits_, reached_.one_flushes, reached_.one_flushes_lost,
       reached_.dying_journals, changes.c_str(), reached_.dying_in_change, reached_.dying_on_the_way_back,
-      reached_.cut_data);
+      reached_.cut_data, reached_.unreadable_tables, reached_.unreadable_mbrs, reached_.tables_going_bad,
+      reached_.tables_found_bad, reached_.wipes, reached_.refused_wipes, reached_.refused_creations);
   // The draws reach what the test is for; a block that stopped at a failure
   // drew too few journals to tell.
   if (HasFailure()) return;
@@ -2060,6 +2273,12 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   EXPECT_GT(reached_.one_flushes_lost, 0u);
   EXPECT_GT(reached_.dying_journals, 0u);
   EXPECT_GT(reached_.dying_on_the_way_back, 0u);
+  EXPECT_GT(reached_.unreadable_tables, 0u);
+  EXPECT_GT(reached_.tables_going_bad, 0u);
+  EXPECT_GT(reached_.tables_found_bad, 0u);
+  EXPECT_GT(reached_.wipes, 0u);
+  EXPECT_GT(reached_.refused_wipes, 0u);
+  EXPECT_GT(reached_.refused_creations, 0u);
   EXPECT_GT(seen_.size(), sequences_per_block);
 }
 
