@@ -169,7 +169,16 @@ uint64_t change_plan::digest_of(uint32_t piece, const std::vector<uint8_t>& byte
 change_outcome change_plan::run(const std::function<data_move()>& move_data) {
   if (tables_first_) {
     tables_done_ = put_table_writes(disk_, tables_);
-    if (!tables_done_.all_of(tables_)) return go_back(change_outcome::failed);
+    if (!tables_done_.all_of(tables_)) {
+      const change_outcome back = go_back(change_outcome::failed);
+      // Tables that name the new place and take no write back can name the
+      // data only once it is there: it goes there after all.
+      if (back == change_outcome::way_back_failed && device_names_target_alone()) {
+        data_started_ = true;
+        data_written_ = move_data().written;
+      }
+      return back;
+    }
   }
   data_started_ = true;
   const data_move moved = move_data();
@@ -179,6 +188,7 @@ change_outcome change_plan::run(const std::function<data_move()>& move_data) {
     const bool cancelled = resizer::error_code_of(moved.error) == ERR_CANCELED;
     return go_back(cancelled ? change_outcome::cancelled : change_outcome::failed);
   }
+  data_moved_ = true;
   if (!tables_first_) {
     tables_done_ = put_table_writes(disk_, tables_);
     if (!tables_done_.all_of(tables_)) return go_back(change_outcome::failed);
@@ -193,9 +203,9 @@ change_outcome change_plan::go_back(change_outcome failure) {
   bool back;
   if (over_own_sectors()) {
     // The tables can go back only after the data: where one of them takes
-    // no write, and the tables on the device name the data at its new place
-    // already, it is left there.
-    if (!check_tables_going_back() && device_names_target_alone()) {
+    // no write, and the data is all at its new place, which the tables on
+    // the device name already, it is left there.
+    if (data_moved_ && !check_tables_going_back() && device_names_target_alone()) {
       disk_->way_back_failed = 1;
       return change_outcome::way_back_failed;
     }

@@ -43,13 +43,20 @@
 //   holds them: where one takes no write and the device's tables, read as
 //   a fresh start reads them, name the data at its new place already (a
 //   table written after those that name it failed), the data stays there,
-//   named, and the way back failed.
+//   named, and the way back failed. Where the tables went first and one
+//   that names the new place takes no write back before the data moved,
+//   the data goes there after all: the tables on the device name it there.
 //
-// Between the first write of the data of a move over its own sectors and
-// the table write that names its new place, no table names all of its data
-// (the data is half in one place and half in the other); a device that
-// takes no write from then on leaves it so. That is the one risk a change
-// takes, and only such a move takes it.
+// Between the first write of the data of a move over its own sectors (or
+// the first table write, where the tables go first) and the table write
+// that names its new place (or the end of its data), no table names all of
+// its data (the data is half in one place and half in the other, or the
+// tables name a place it has not reached); a device that takes no write
+// from then on leaves it so. So does one that dies between the tables of a
+// change that moves the start of an extended partition holding two EBRs or
+// more: the links of a chain count from that start, and the MBR's entry
+// and the links cannot change in one write. Those are the risks a change
+// takes, and only such changes take them.
 #pragma once
 
 #include "engine/ptable/table_writes.h"
@@ -145,6 +152,7 @@ class change_plan {
   uint32_t piece_sectors_ = 0;
   bool tables_first_ = false;
   bool data_started_ = false;
+  bool data_moved_ = false;  // the data step went through, flushed
   written_extent data_written_;
   bool source_lost_ = false;
 };

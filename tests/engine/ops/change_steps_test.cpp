@@ -59,6 +59,14 @@ const char* const three_logicals =
     "x6 : start=18432, size=8192, type=83\n"
     "x7 : start=30720, size=4096, type=83\n";
 
+// A logical partition with room before its EBR at 16384: moved down over
+// that EBR, which holds its entry, it has its tables written before its
+// data.
+const char* const room_before_an_ebr =
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=2048, type=83\n"
+    "x6 : start=18432, size=8192, type=83\n";
+
 // 2 TiB and 32 MiB: a disk past the 32-bit sector numbers.
 constexpr uint32_t past_two_tebibytes_mib = (2u << 20) + 32;
 
@@ -73,6 +81,8 @@ struct change_case {
   bool own_sectors;
   // It puts a new table among them.
   bool table_in_source = false;
+  // Its tables go before its data.
+  bool tables_first = false;
   friend void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -88,6 +98,7 @@ const std::vector<change_case>& change_cases() {
       {"TheLastLogicalMovedBehindItself", two_logicals, 32, 6, {{CMD_OP_START, 32768}}, false},
       {"TheLastLogicalMovedUpOverItself", two_logicals, 32, 6, {{CMD_OP_START, 24576}}, true},
       {"AMiddleLogicalMovedUpIntoItsOwnData", three_logicals, 32, 6, {{CMD_OP_START, 18432}}, true, true},
+      {"ALogicalMovedDownOverItsEbr", room_before_an_ebr, 32, 6, {{CMD_OP_START, 14368}}, true, false, true},
       {"APrimaryMadeLogicalWhereItStands", primary_behind_a_chain, 32, 1, {{CMD_OP_PRIMARY, 0}}, true, true},
       {"TheFirstLogicalDeleted", two_logicals, 32, 5, {}, false},
       {"ALogicalMovedApartOnLargeSectors", nullptr, 0, 5, {{CMD_OP_START, 32768}}, false},
@@ -283,7 +294,8 @@ TEST_P(change_steps, ATableFailingAndTheWayBackOfAnother) {
 // of the change, and again for each k up to the writes of the change and
 // its way back while its last table fails once checked. Every partition is
 // named where its data is whole, but for a move over its own sectors whose
-// data was on the way: from its first data write on.
+// data was on the way: from its first data write on, or from its first
+// table write once checked where the tables go first.
 TEST_P(change_steps, ADyingDeviceLeavesEveryPartitionNamedWhole) {
   const clean_run clean = run_clean();
   const std::set<uint64_t> tables = table_sectors_of(clean.writes);
@@ -321,7 +333,7 @@ TEST_P(change_steps, ADyingDeviceLeavesEveryPartitionNamedWhole) {
       ASSERT_TRUE(fk_test_die_after_writes(drive_index, uint32_t(k)));
       const uint32_t answer = run();
       EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << answer;
-      if (change().own_sectors && k > first_data_write) {
+      if (change().own_sectors && k > (change().tables_first ? tables.size() : first_data_write)) {
         expect_others_whole(before, when);
         ASSERT_TRUE(fk_test_mend_sectors(drive_index));
         expect_model_as_on_disk(when);
