@@ -83,7 +83,6 @@ struct change_case {
   bool table_in_source = false;
   // Its tables go before its data.
   bool tables_first = false;
-  friend void PrintTo(const change_case& c, std::ostream* os) { *os << c.name; }
 };
 
 // A change of each kind the engine writes: moves of primary and logical
