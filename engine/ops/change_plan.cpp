@@ -28,9 +28,6 @@ constexpr uint64_t most_pieces = 65536;
 // back what it lacks, while flushes fail.
 constexpr int data_way_back_rounds = 3;
 
-// The most tables of a chain read to tell what the device's tables name.
-constexpr uint32_t most_chain_tables = 1024;
-
 // A digest of a piece of data, to tell whether the device still holds it:
 // a multiply-xorshift over its 64-bit words, quick enough to keep pace with
 // a disk. Sector sizes are multiples of 8 bytes.
@@ -205,7 +202,7 @@ change_outcome change_plan::go_back(change_outcome failure) {
     // The tables can go back only after the data: where one of them takes
     // no write, and the data is all at its new place, which the tables on
     // the device name already, it is left there.
-    if (data_moved_ && !check_tables_going_back() && device_names_target_alone()) {
+    if (data_moved_ && !check_table_writes_back(disk_, tables_, tables_done_) && device_names_target_alone()) {
       disk_->way_back_failed = 1;
       return change_outcome::way_back_failed;
     }
@@ -225,59 +222,32 @@ size_t change_plan::tables_tried() const {
   return std::min(tables_done_.had + (tables_done_.tried ? 1 : 0), tables_.writes.size());
 }
 
-// Each table the way back is to put back is written as the device holds
-// it, and flushed: whether the device takes their writes. The one whose
-// write failed needs none where it holds what it held.
-bool change_plan::check_tables_going_back() {
-  bool writable = true;
-  for (size_t t = 0; t < tables_tried() && writable; ++t) {
-    std::vector<uint8_t> now;
-    const table_write& w = tables_.writes[t];
-    if (!read_sectors(disk_, w.sector, 1, now)) return false;
-    if (t == tables_done_.had && now == w.before) continue;
-    writable = write_sectors(disk_, w.sector, 1, now);
-  }
-  return disk_->flush() && writable;
-}
-
 // Whether the tables on the device, read as a fresh start reads them (the
 // MBR's primary partitions and the logical ones of its extended partition's
 // chain), name the target with the data's place and size, and no other
 // partition over it.
 bool change_plan::device_names_target_alone() {
+  table_holder* read = read_tables_as_written(disk_, {});
+  if (!read) return false;
   const uint64_t first = places_.target_first, count = places_.target_count;
   bool named = false;
   bool other = false;
-  auto name = [&](uint64_t start, uint64_t size) {
-    if (start == first && size == count)
-      named = true;
-    else if (size != 0 && start < first + count && first < start + size)
-      other = true;
-  };
-  std::vector<uint8_t> bytes;
-  if (!read_sectors(disk_, 0, 1, bytes)) return false;
-  const table_sector mbr = load_table_sector(bytes.data());
-  if (!mbr.has_signature()) return false;
-  uint64_t chain = 0;
-  for (const partition_entry& e : mbr.entries) {
-    if (e.type == 0) continue;
-    if (is_extended_type(e.type))
-      chain = e.relative_start();
-    else
-      name(e.relative_start(), e.sector_count());
-  }
-  // A chain that loops or runs on is cut where a fresh start cuts it.
-  uint64_t ebr = chain;
-  for (uint32_t links = 0; ebr != 0 && ebr <= UINT32_MAX && links < most_chain_tables; ++links) {
-    if (!read_sectors(disk_, uint32_t(ebr), 1, bytes)) return false;
-    const table_sector t = load_table_sector(bytes.data());
-    if (!t.has_signature()) break;
-    if (t.entries[0].type != 0 && !is_extended_type(t.entries[0].type))
-      name(ebr + t.entries[0].relative_start(), t.entries[0].sector_count());
-    const partition_entry& link = t.entries[1];
-    if (!is_extended_type(link.type) || link.relative_start() == 0) break;
-    ebr = chain + link.relative_start();
-  }
+  // A table that could not be read may name anything.
+  visit_tree_tables(
+      disk_, [&other](table_holder* t) { other = other || (t->flags & TABLE_READ_ERROR); }, read);
+  visit_tree_entries(
+      disk_,
+      [&](const tree_entry& e) {
+        if (!e.region->is_partition()) return true;
+        const uint64_t start = e.region->first_sector, size = e.region->sector_count;
+        if (start == first && size == count)
+          named = true;
+        else if (size != 0 && start < first + count && first < start + size)
+          other = true;
+        return true;
+      },
+      read);
+  destroy_holder_tree(read);
   return named && !other;
 }
 

@@ -129,7 +129,6 @@ class change_plan {
   bool read_source_digests();
   change_outcome go_back(change_outcome failure);
   size_t tables_tried() const;
-  bool check_tables_going_back();
   bool device_names_target_alone();
   bool take_back_tables();
   bool put_back_tables_in_target();

@@ -84,18 +84,45 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set) {
   return done;
 }
 
+namespace {
+
+// Whether the write of the set that was tried and failed left its sector as
+// it was: what the failed write or flush left there is what the device
+// holds (the disk-access layer drops its cache after a failure). now gets
+// what the sector holds, empty when it cannot be read.
+bool tried_left_as_before(stddisk* disk, const table_write_set& set, const table_writes_done& done,
+                          std::vector<uint8_t>& now) {
+  now.clear();
+  if (!done.tried || done.had >= set.writes.size()) return true;
+  const table_write& w = set.writes[done.had];
+  if (!transfer_sector(disk, IO_READ, w.sector, now)) {
+    now.clear();
+    return false;
+  }
+  return now == w.before;
+}
+
+}  // namespace
+
+bool check_table_writes_back(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
+  std::vector<uint8_t> now;
+  bool writable = tried_left_as_before(disk, set, done, now) ||
+                  (!now.empty() && transfer_sector(disk, IO_WRITE, set.writes[done.had].sector, now));
+  for (size_t i = std::min(done.had, set.writes.size()); writable && i-- > 0;)
+    writable = transfer_sector(disk, IO_READ, set.writes[i].sector, now) &&
+               transfer_sector(disk, IO_WRITE, set.writes[i].sector, now);
+  return disk->flush() && writable;
+}
+
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
   tables_unknown(disk, set, 0);
   auto put_back = [disk](const table_write& w) {
     return !w.before.empty() && write_sector_flushed(disk, w.sector, w.before);
   };
-  if (done.tried && done.had < set.writes.size()) {
-    // What the failed write or flush left there is what the device holds
-    // (the disk-access layer drops its cache after a failure).
+  std::vector<uint8_t> now;
+  if (!tried_left_as_before(disk, set, done, now)) {
     const table_write& w = set.writes[done.had];
-    std::vector<uint8_t> now;
-    const bool as_before = transfer_sector(disk, IO_READ, w.sector, now) && now == w.before;
-    if (!as_before && !put_back(w)) {
+    if (!put_back(w)) {
       disk->way_back_failed = 1;
       return false;
     }

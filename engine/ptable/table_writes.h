@@ -74,6 +74,10 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set);
 // way back fails: it stopped there, and the disk is marked as one whose way
 // back failed. Either way the disk's tables are marked unknown.
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done);
+// Whether the device takes the writes of that way back: each sector it is
+// to write is written as the device holds it, and flushed. False, with
+// nothing changed, when one fails.
+bool check_table_writes_back(stddisk* disk, const table_write_set& set, const table_writes_done& done);
 
 // The model after the whole set went through: each table holds on the disk
 // what the model holds, and the saved copy of the tree stands for the disk.
