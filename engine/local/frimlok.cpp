@@ -369,6 +369,11 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   // whole pages that hold the range (it keeps a page the range only
   // touches).
   if (d->block_device && !d->writable) forget_cached_bytes(*d, offset, length);
+  if (count != 0) {
+    std::lock_guard<std::mutex> guard(d->read_log_lock);
+    d->read_log.push_back({offset / d->sector_size, offset / d->sector_size + count - 1});
+  }
+  if (count != 0 && d->read_fails(offset / d->sector_size, count)) return FK_ERR_IO;
   return read_at(d->fd, static_cast<uint8_t*>(buffer), offset, length);
 }
 

@@ -167,6 +167,32 @@ struct drive_entry {
     return fails;
   }
 
+  // Set by the test hooks: sectors whose reads go through a number of
+  // times more, then fail (writes keep working), as a sector does whose
+  // reads go bad in the middle of a change.
+  struct failing_reads {
+    sector_range sectors;
+    uint32_t reads_left = 0;
+  };
+  std::vector<failing_reads> failing_read;
+  // Whether a read of count sectors from first fails: one that reaches
+  // failing sectors uses up one of the reads they have left.
+  bool read_fails(uint64_t first, uint64_t count) {
+    std::lock_guard<std::mutex> guard(failing_lock);
+    bool fails = false;
+    for (failing_reads& f : failing_read) {
+      if (first > f.sectors.last || f.sectors.first > first + count - 1) continue;
+      if (f.reads_left == 0)
+        fails = true;
+      else
+        --f.reads_left;
+    }
+    return fails;
+  }
+  // The first sector and count of each read asked of the drive, in order.
+  std::mutex read_log_lock;
+  std::vector<sector_range> read_log;
+
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;
   drive_entry& operator=(const drive_entry&) = delete;

@@ -91,12 +91,20 @@ bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, ui
   });
 }
 
+bool fk_test_fail_reads(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t reads_left) {
+  return change_drive(drive_index, [&](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.failing_lock);
+    d.failing_read.push_back({{first, last}, reads_left});
+  });
+}
+
 bool fk_test_mend_sectors(uint32_t drive_index) {
   return change_drive(drive_index, [](drive_entry& d) {
     d.bad.clear();
     d.writes_before_death = -1;
     std::lock_guard<std::mutex> guard(d.failing_lock);
     d.failing.clear();
+    d.failing_read.clear();
   });
 }
 
@@ -129,6 +137,15 @@ uint64_t fk_test_write_count(uint32_t drive_index) {
   uint64_t count = 0;
   change_drive(drive_index, [&count](const drive_entry& d) { count = d.writes; });
   return count;
+}
+
+std::vector<fk_test_write> fk_test_read_log(uint32_t drive_index) {
+  std::vector<fk_test_write> log;
+  change_drive(drive_index, [&log](drive_entry& d) {
+    std::lock_guard<std::mutex> guard(d.read_log_lock);
+    for (const sector_range& r : d.read_log) log.push_back({r.first, r.last});
+  });
+  return log;
 }
 
 std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index) {

@@ -63,8 +63,15 @@ bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last
 // change checked it (0: from the next write on). false when the layer has
 // no such drive.
 bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t writes_left);
+// From now on reads that reach sectors first..last of the drive go through
+// reads_left times more, then fail with FK_ERR_IO, while writes keep
+// working: a sector whose reads go bad under a change, after the reads that
+// checked it (0: from the next read on). false when the layer has no such
+// drive.
+bool fk_test_fail_reads(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t reads_left);
 // From now on every sector of the drive reads and writes again, those of its
-// bad= option, of fk_test_fail_writes and of fk_test_die_after_writes too:
+// bad= option, of fk_test_fail_writes, fk_test_fail_reads and
+// fk_test_die_after_writes too:
 // the disk mended. false when the layer has no such drive.
 bool fk_test_mend_sectors(uint32_t drive_index);
 
@@ -106,6 +113,9 @@ struct fk_test_write {
   uint64_t first = 0, last = 0;
 };
 std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index);
+// The reads asked of the drive (fkReadDrive calls of at least one sector),
+// each by its first and last sector, in order, failed ones included.
+std::vector<fk_test_write> fk_test_read_log(uint32_t drive_index);
 
 // Called at the end of every fkGetDriveInfo that succeeds, to reshape what
 // the drive reports. Returns the previous hook; null removes it.

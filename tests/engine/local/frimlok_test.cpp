@@ -942,6 +942,33 @@ TEST_F(frimlok_images, ADyingDeviceTakesNoWritePastItsLast) {
   fkClose(h);
 }
 
+// A sector whose reads go bad after some that work: a read that reaches it
+// fails from then on while writes keep working, and reads that do not reach
+// it work; mended, it reads again. The log lists every read asked.
+TEST_F(frimlok_images, ASectorWhoseReadsGoBadFailsThemFromThenOn) {
+  layer_session s(one_mib);
+  fk_handle h = s.open(1);
+  const std::string taken(512, '\x22');
+  const size_t reads = fk_test_read_log(1).size();
+  ASSERT_TRUE(fk_test_fail_reads(1, 4, 4, 1));
+  std::string seen(2 * 512, '\0');
+  EXPECT_EQ(fkReadDrive(h, 3, 0, 2, seen.data()), FK_OK);
+  EXPECT_EQ(fkReadDrive(h, 4, 0, 1, seen.data()), FK_ERR_IO);
+  EXPECT_EQ(fkReadDrive(h, 3, 0, 2, seen.data()), FK_ERR_IO);
+  EXPECT_EQ(fkReadDrive(h, 5, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(fkWriteDrive(h, 4, 0, 1, taken.data()), FK_OK);
+  EXPECT_EQ(dd_read(one_mib, 512, 4, 1), taken);
+  const std::vector<fk_test_write> log = fk_test_read_log(1);
+  ASSERT_EQ(log.size(), reads + 4);
+  std::vector<uint64_t> firsts;
+  for (size_t i = reads; i < log.size(); ++i) firsts.push_back(log[i].first);
+  EXPECT_EQ(firsts, (std::vector<uint64_t>{3, 4, 3, 5}));
+  ASSERT_TRUE(fk_test_mend_sectors(1));
+  EXPECT_EQ(fkReadDrive(h, 4, 0, 1, seen.data()), FK_OK);
+  EXPECT_EQ(seen.substr(0, 512), taken);
+  fkClose(h);
+}
+
 // A loop device whose write-back fails for real: the kernel keeps the bytes
 // it could not write back in the device node's cache, where a read finds
 // them as if the device held them. After the failed flush a read gives
