@@ -371,7 +371,7 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   if (d->block_device && !d->writable) forget_cached_bytes(*d, offset, length);
   if (count != 0) {
     std::lock_guard<std::mutex> guard(d->read_log_lock);
-    d->read_log.push_back({offset / d->sector_size, offset / d->sector_size + count - 1});
+    d->read_log.push_back({{offset / d->sector_size, offset / d->sector_size + count - 1}, d->transfers++});
   }
   if (count != 0 && d->read_fails(offset / d->sector_size, count)) return FK_ERR_IO;
   return read_at(d->fd, static_cast<uint8_t*>(buffer), offset, length);
@@ -387,7 +387,7 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   ++d->writes;
   {
     std::lock_guard<std::mutex> guard(d->write_log_lock);
-    d->write_log.push_back({offset / d->sector_size, offset / d->sector_size + count - 1});
+    d->write_log.push_back({{offset / d->sector_size, offset / d->sector_size + count - 1}, d->transfers++});
   }
   if (d->dead_for_write() || d->write_fails(offset / d->sector_size, count)) return FK_ERR_IO;
   if (d->keeps_overwritten()) keep_overwritten(*d, offset / d->sector_size, count);

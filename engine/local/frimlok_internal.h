@@ -44,6 +44,13 @@ struct sector_range {
   uint64_t last;
 };
 
+// A read or write the test hooks' logs keep: its sectors, and how many
+// reads and writes of the drive were asked before it.
+struct logged_transfer {
+  sector_range sectors;
+  uint64_t order;
+};
+
 // What one FRIMLOK_DISKS entry asks for beyond its path.
 struct entry_options {
   std::optional<uint32_t> sector_size;
@@ -135,7 +142,7 @@ struct drive_entry {
   std::atomic<int64_t> writes_before_death{-1};
   // The first sector and count of each of those writes, in order.
   std::mutex write_log_lock;
-  std::vector<sector_range> write_log;
+  std::vector<logged_transfer> write_log;
   // Whether this write is one the dying device no longer takes.
   bool dead_for_write() {
     int64_t left = writes_before_death.load();
@@ -191,7 +198,10 @@ struct drive_entry {
   }
   // The first sector and count of each read asked of the drive, in order.
   std::mutex read_log_lock;
-  std::vector<sector_range> read_log;
+  std::vector<logged_transfer> read_log;
+  // The reads and writes asked so far, counted together, which orders the
+  // two logs against each other.
+  std::atomic<uint64_t> transfers{0};
 
   drive_entry() = default;
   drive_entry(const drive_entry&) = delete;

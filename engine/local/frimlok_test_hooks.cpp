@@ -143,7 +143,7 @@ std::vector<fk_test_write> fk_test_read_log(uint32_t drive_index) {
   std::vector<fk_test_write> log;
   change_drive(drive_index, [&log](drive_entry& d) {
     std::lock_guard<std::mutex> guard(d.read_log_lock);
-    for (const sector_range& r : d.read_log) log.push_back({r.first, r.last});
+    for (const logged_transfer& t : d.read_log) log.push_back({t.sectors.first, t.sectors.last, t.order});
   });
   return log;
 }
@@ -152,7 +152,7 @@ std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index) {
   std::vector<fk_test_write> log;
   change_drive(drive_index, [&log](drive_entry& d) {
     std::lock_guard<std::mutex> guard(d.write_log_lock);
-    for (const sector_range& r : d.write_log) log.push_back({r.first, r.last});
+    for (const logged_transfer& t : d.write_log) log.push_back({t.sectors.first, t.sectors.last, t.order});
   });
   return log;
 }

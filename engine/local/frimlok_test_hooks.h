@@ -111,6 +111,9 @@ uint64_t fk_test_write_count(uint32_t drive_index);
 // were asked; empty when the layer has no such drive.
 struct fk_test_write {
   uint64_t first = 0, last = 0;
+  // The reads and writes of the drive asked before it, counted together
+  // (the read log's too): what came first of a read and a write.
+  uint64_t order = 0;
 };
 std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index);
 // The reads asked of the drive (fkReadDrive calls of at least one sector),

@@ -963,6 +963,11 @@ TEST_F(frimlok_images, ASectorWhoseReadsGoBadFailsThemFromThenOn) {
   std::vector<uint64_t> firsts;
   for (size_t i = reads; i < log.size(); ++i) firsts.push_back(log[i].first);
   EXPECT_EQ(firsts, (std::vector<uint64_t>{3, 4, 3, 5}));
+  // The write came after the four reads, the logs tell.
+  const std::vector<fk_test_write> writes = fk_test_write_log(1);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_GT(writes.back().order, log.back().order);
+  EXPECT_GT(log.back().order, log[reads].order);
   ASSERT_TRUE(fk_test_mend_sectors(1));
   EXPECT_EQ(fkReadDrive(h, 4, 0, 1, seen.data()), FK_OK);
   EXPECT_EQ(seen.substr(0, 512), taken);
