@@ -10,6 +10,7 @@
 #include "engine/ptable/table_walk.h"
 #include "engine/ptable/tree_order.h"
 #include "engine/resizer/error.h"
+#include "engine/resizer/fs_base.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,41 +18,63 @@
 
 namespace {
 
-// A piece of the source whose digest the way back compares: at least this
-// many bytes, and no more pieces than this, so that a source of any size
-// keeps its digests in half a megabyte and the way back its piece in a
-// buffer of a few dozen megabytes at most.
-constexpr uint32_t least_piece_bytes = 512 * 1024;
-constexpr uint64_t most_pieces = 65536;
-
 // The times the way back of the data reads what the device holds and puts
 // back what it lacks, while flushes fail.
 constexpr int data_way_back_rounds = 3;
-
-// A digest of a piece of data, to tell whether the device still holds it:
-// a multiply-xorshift over its 64-bit words, quick enough to keep pace with
-// a disk. Sector sizes are multiples of 8 bytes.
-uint64_t digest_words(const uint8_t* bytes, size_t size) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-  for (size_t i = 0; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof word);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  return h;
-}
 
 bool read_sectors(stddisk* disk, uint32_t first, uint32_t count, std::vector<uint8_t>& bytes) {
   bytes.resize(size_t(count) * disk->sector_size);
   return disk->transfer(IO_READ, first, bytes.data(), count, nullptr);
 }
 
-bool write_sectors(stddisk* disk, uint32_t first, uint32_t count, std::vector<uint8_t>& bytes) {
-  return disk->transfer(IO_WRITE, first, bytes.data(), count, nullptr);
+bool within(uint64_t sector, uint64_t first, uint64_t count) { return sector >= first && sector - first < count; }
+
+// Sectors of one place as the device holds them, and which of them could
+// be read: a sector that cannot be read costs that sector alone.
+struct place_read {
+  std::vector<uint8_t> bytes;
+  std::vector<char> known;
+};
+
+void read_place(stddisk* disk, uint64_t first, uint32_t count, uint64_t readable_end, place_read& at) {
+  const uint32_t size = disk->sector_size;
+  at.bytes.assign(size_t(count) * size, 0);
+  at.known.assign(count, 0);
+  const uint32_t readable = first >= readable_end ? 0 : uint32_t(std::min<uint64_t>(count, readable_end - first));
+  for (uint32_t i = 0; i < readable;) {
+    uint32_t done = 0;
+    const bool read =
+        disk->transfer(IO_READ, uint32_t(first + i), at.bytes.data() + size_t(i) * size, readable - i, &done);
+    done = read ? readable - i : std::min(done, readable - i);
+    std::fill(at.known.begin() + i, at.known.begin() + i + done, 1);
+    // The sector after those that went through failed.
+    i += done + 1;
+  }
 }
 
-bool within(uint64_t sector, uint64_t first, uint64_t count) { return sector >= first && sector - first < count; }
+// Writes the sectors marked in wanted, from first, in runs; a sector that
+// takes no write costs that sector alone. False when one took none.
+bool write_wanted(stddisk* disk, uint32_t first, std::vector<uint8_t>& bytes, const std::vector<char>& wanted) {
+  const uint32_t size = disk->sector_size;
+  const uint32_t count = uint32_t(wanted.size());
+  bool all = true;
+  for (uint32_t i = 0; i < count;) {
+    if (!wanted[i]) {
+      ++i;
+      continue;
+    }
+    uint32_t end = i + 1;
+    while (end < count && wanted[end]) ++end;
+    while (i < end) {
+      uint32_t done = 0;
+      if (disk->transfer(IO_WRITE, first + i, bytes.data() + size_t(i) * size, end - i, &done)) break;
+      all = false;
+      i += std::min(done, end - i) + 1;
+    }
+    i = end;
+  }
+  return all;
+}
 
 // A table of the disk's chain, as a fresh start reads it now: its sector,
 // and whether it holds any entry (a partition or a link) that the chain
@@ -61,25 +84,42 @@ struct table_on_disk {
   bool holds_entries = false;
 };
 
-std::vector<table_on_disk> tables_on_disk(stddisk* disk) {
-  std::vector<table_on_disk> tables;
+// The tables of the disk's chain as a fresh start reads them now. False
+// when a table cannot be read that the model reads (the MBR, or an EBR
+// gone bad since): what lies behind it is not known, nor whether the data
+// goes over a table the chain needs. A table the model holds as unreadable
+// already governs space no change goes to.
+bool read_tables_on_disk(stddisk* disk, std::vector<table_on_disk>& tables) {
+  tables.clear();
+  std::vector<uint32_t> known_unreadable;
+  if (disk->root_table())
+    visit_tree_tables(disk, [&](table_holder* t) {
+      if (t->flags & TABLE_READ_ERROR) known_unreadable.push_back(t->first_sector);
+    });
   table_holder* read = read_tables_as_written(disk, {});
-  if (!read) return tables;
+  if (!read) return false;
+  bool readable = true;
   visit_tree_tables(
       disk,
-      [&tables](table_holder* t) {
+      [&](table_holder* t) {
+        if ((t->flags & TABLE_READ_ERROR) &&
+            (t->is_root_table() ||
+             std::find(known_unreadable.begin(), known_unreadable.end(), t->first_sector) == known_unreadable.end()))
+          readable = false;
         const bool entries = std::any_of(std::begin(t->slots), std::end(t->slots),
                                          [](const slot_record& rec) { return rec.entry.type != 0; });
         tables.push_back({t->first_sector, entries});
       },
       read);
   destroy_holder_tree(read);
-  return tables;
+  return readable;
 }
 
 }  // namespace
 
 change_plan::change_plan(stddisk* disk, change_places places) : disk_(disk), places_(std::move(places)) {}
+
+change_plan::~change_plan() = default;
 
 bool change_plan::over_own_sectors() const {
   const change_places& p = places_;
@@ -101,9 +141,12 @@ bool change_plan::prepare() {
   // An EBR that holds nothing (an empty extended partition's) names no
   // partition the data could take from the chain: the data may go over
   // it before the tables let go of it. The way back puts it back all the
-  // same.
+  // same. The order rests on the chain as the disk holds it: one that
+  // cannot be read decides nothing, and the change is refused.
+  std::vector<table_on_disk> on_disk;
+  if (!read_tables_on_disk(disk_, on_disk)) return false;
   bool tables_first = false;
-  for (const table_on_disk& t : tables_on_disk(disk_)) {
+  for (const table_on_disk& t : on_disk) {
     if (!within(t.sector, p.target_first, p.target_count)) continue;
     tables_in_target_.push_back({t.sector, {}});
     tables_first = tables_first || t.holds_entries;
@@ -113,57 +156,20 @@ bool change_plan::prepare() {
   if (!check_table_writes(disk_, tables_)) return false;
   for (kept_sector& kept : tables_in_target_)
     if (!read_sectors(disk_, kept.sector, 1, kept.bytes)) return false;
-  return !over_own_sectors() || read_source_digests();
-}
-
-// The source of a move over its own sectors, read whole before anything is
-// written: a digest of each piece, and the sectors the data mover refits
-// as they are. A source that cannot be read whole cannot be moved whole
-// either, and is better found so before anything was changed.
-bool change_plan::read_source_digests() {
-  const change_places& p = places_;
-  const uint32_t size = disk_->sector_size;
-  const uint64_t least = std::max<uint32_t>(least_piece_bytes / size, 1);
-  piece_sectors_ = uint32_t(std::max<uint64_t>(least, (uint64_t(p.source_count) + most_pieces - 1) / most_pieces));
+  if (!over_own_sectors()) return true;
+  // The sectors the data mover refits are kept as they are; the digests of
+  // the rest come from the copy's own read.
   for (uint32_t offset : p.refitted) {
     if (offset >= p.source_count) continue;
     kept_sector kept{p.source_first + offset, {}};
     if (!read_sectors(disk_, kept.sector, 1, kept.bytes)) return false;
     refitted_.push_back(std::move(kept));
   }
-  const uint32_t pieces = uint32_t((uint64_t(p.source_count) + piece_sectors_ - 1) / piece_sectors_);
-  digests_.resize(pieces);
-  std::vector<uint8_t> bytes;
-  for (uint32_t piece = 0; piece < pieces; ++piece) {
-    if (!read_sectors(disk_, p.source_first + piece * piece_sectors_, piece_count(piece), bytes)) return false;
-    digests_[piece] = digest_of(piece, bytes);
-  }
+  digests_ = std::make_unique<source_digests>(p.source_count, disk_->sector_size, p.refitted);
   return true;
 }
 
-uint32_t change_plan::piece_count(uint32_t piece) const {
-  return std::min(piece_sectors_, places_.source_count - piece * piece_sectors_);
-}
-
-// The digest of a piece read at either place; the sectors the data mover
-// refits count as zeros, which they are compared without.
-uint64_t change_plan::digest_of(uint32_t piece, const std::vector<uint8_t>& bytes) const {
-  const uint32_t size = disk_->sector_size;
-  const uint64_t first = uint64_t(piece) * piece_sectors_;
-  std::vector<uint8_t> compared;
-  const std::vector<uint8_t>* data = &bytes;
-  for (uint32_t offset : places_.refitted) {
-    if (!within(offset, first, piece_count(piece))) continue;
-    if (data == &bytes) {
-      compared = bytes;
-      data = &compared;
-    }
-    std::memset(compared.data() + size_t(offset - first) * size, 0, size);
-  }
-  return digest_words(data->data(), data->size());
-}
-
-change_outcome change_plan::run(const std::function<data_move()>& move_data) {
+change_outcome change_plan::run(const std::function<data_move(source_read_observer*)>& move_data) {
   if (tables_first_) {
     tables_done_ = put_table_writes(disk_, tables_);
     if (!tables_done_.all_of(tables_)) {
@@ -172,16 +178,18 @@ change_outcome change_plan::run(const std::function<data_move()>& move_data) {
       // data only once it is there: it goes there after all.
       if (back == change_outcome::way_back_failed && device_names_target_alone()) {
         data_started_ = true;
-        data_written_ = move_data().written;
+        data_written_ = move_data(digests_.get()).written;
       }
       return back;
     }
   }
   data_started_ = true;
-  const data_move moved = move_data();
+  const data_move moved = move_data(digests_.get());
   data_written_ = moved.written;
   if (moved.error) {
-    // A flush of the data that failed is a step that failed like any other.
+    // A flush of the data that failed is a step that failed like any other;
+    // what the device kept of the copy's writes is not known then.
+    copy_flush_failed_ = moved.error == resizer::text_flush_failed;
     const bool cancelled = resizer::error_code_of(moved.error) == ERR_CANCELED;
     return go_back(cancelled ? change_outcome::cancelled : change_outcome::failed);
   }
@@ -211,7 +219,8 @@ change_outcome change_plan::go_back(change_outcome failure) {
     const bool data_back = take_back_own_data();
     back = take_back_tables() && data_back;
   } else {
-    back = take_back_tables() && put_back_tables_in_target();
+    const bool tables_back = take_back_tables();
+    back = put_back_tables_in_target(tables_back) && tables_back;
   }
   if (back) return failure;
   disk_->way_back_failed = 1;
@@ -222,33 +231,43 @@ size_t change_plan::tables_tried() const {
   return std::min(tables_done_.had + (tables_done_.tried ? 1 : 0), tables_.writes.size());
 }
 
-// Whether the tables on the device, read as a fresh start reads them (the
-// MBR's primary partitions and the logical ones of its extended partition's
-// chain), name the target with the data's place and size, and no other
-// partition over it.
-bool change_plan::device_names_target_alone() {
+// The partitions the tables on the device name, read as a fresh start
+// reads them (the MBR's primary partitions and the logical ones of its
+// extended partition's chain), each by its first sector and count. False
+// when a table cannot be read, which may name anything.
+bool change_plan::partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>>& named) {
+  named.clear();
   table_holder* read = read_tables_as_written(disk_, {});
   if (!read) return false;
-  const uint64_t first = places_.target_first, count = places_.target_count;
-  bool named = false;
-  bool other = false;
-  // A table that could not be read may name anything.
+  bool readable = true;
   visit_tree_tables(
-      disk_, [&other](table_holder* t) { other = other || (t->flags & TABLE_READ_ERROR); }, read);
+      disk_, [&readable](table_holder* t) { readable = readable && !(t->flags & TABLE_READ_ERROR); }, read);
   visit_tree_entries(
       disk_,
       [&](const tree_entry& e) {
-        if (!e.region->is_partition()) return true;
-        const uint64_t start = e.region->first_sector, size = e.region->sector_count;
-        if (start == first && size == count)
-          named = true;
-        else if (size != 0 && start < first + count && first < start + size)
-          other = true;
+        if (e.region->is_partition() && e.region->sector_count != 0)
+          named.emplace_back(e.region->first_sector, e.region->sector_count);
         return true;
       },
       read);
   destroy_holder_tree(read);
-  return named && !other;
+  return readable;
+}
+
+// Whether the tables on the device name the target with the data's place
+// and size, and no other partition over it.
+bool change_plan::device_names_target_alone() {
+  std::vector<std::pair<uint64_t, uint64_t>> named;
+  if (!partitions_on_device(named)) return false;
+  const uint64_t first = places_.target_first, count = places_.target_count;
+  bool target = false;
+  for (const auto& [start, size] : named) {
+    if (start == first && size == count)
+      target = true;
+    else if (start < first + count && first < start + size)
+      return false;
+  }
+  return target;
 }
 
 bool change_plan::take_back_tables() {
@@ -256,37 +275,52 @@ bool change_plan::take_back_tables() {
   return take_back_table_writes(disk_, tables_, tables_done_);
 }
 
-// The disk's tables the copy went over get back what they held.
-bool change_plan::put_back_tables_in_target() {
+// The disk's tables the copy went over get back what they held; where the
+// change's tables did not all go back, only those over which the tables on
+// the device name no partition (whose data the copy may be now).
+bool change_plan::put_back_tables_in_target(bool tables_back) {
   if (!data_started_) return true;
-  const uint64_t written_first = uint64_t(places_.target_first) + data_written_.first;
-  const uint64_t written_count = data_written_.empty() ? 0 : uint64_t(data_written_.end) - data_written_.first;
-  for (const kept_sector& kept : tables_in_target_)
-    if (within(kept.sector, written_first, written_count) && !write_sector_flushed(disk_, kept.sector, kept.bytes))
-      return false;
-  return true;
+  std::vector<std::pair<uint64_t, uint64_t>> named;
+  const bool named_known = tables_back || partitions_on_device(named);
+  bool all = true;
+  for (const kept_sector& kept : tables_in_target_) {
+    if (!written_over(kept.sector)) continue;
+    const bool under_a_partition = !named_known || std::any_of(named.begin(), named.end(), [&](const auto& n) {
+      return within(kept.sector, n.first, n.second);
+    });
+    if (under_a_partition || !write_sector_flushed(disk_, kept.sector, kept.bytes)) all = false;
+  }
+  return all;
 }
 
 // The way back of the data of a move over its own sectors (see the header):
 // the source's pieces put back where the device lacks them, then the
 // disk's tables in the target and the sectors the data mover refitted, all
 // flushed and read again, in rounds while a flush fails. Only sectors that
-// differ from what they are to hold are written: one that fails its writes
-// but holds its data already is no loss. A sector that cannot be put back
-// stops nothing: the more of the source holds its data again, the less is
-// lost. A sector of the source that a table of the plan went over (the new
-// EBR of a logical partition moved up, or of a primary made logical) and
-// that links the chain on is left to the tables' way back, which gives it
-// its data after the table that links it let go of it: put back before, it
-// would cut the chain there, with every partition after it, should the way
-// back stop between. One that links nothing ends the chain either way.
+// differ from what they are to hold, or cannot be read, are written: one
+// that fails its writes but holds its data already is no loss. A sector
+// that cannot be put back stops nothing: the more of the source holds its
+// data again, the less is lost. A sector of the source that a table of the
+// plan went over (the new EBR of a logical partition moved up, or of a
+// primary made logical) and that links the chain on is left to the tables'
+// way back, which gives it its data after the table that links it let go
+// of it: put back before, it would cut the chain there, with every
+// partition after it, should the way back stop between. One that links
+// nothing ends the chain either way.
 bool change_plan::take_back_own_data() {
   if (!data_started_) return true;
   // A failed flush drops what the kernel's cache holds of the disk: the
-  // reads below give what the device has.
-  disk_->flush();
+  // reads below give what the device has. Once this one went through, the
+  // device holds every write the copy was told went through, unless the
+  // copy's own flush failed, which may have lost them.
+  const bool flushed = disk_->flush();
+  copy_on_device_ = data_moved_ || (flushed && !copy_flush_failed_);
   for (int round = 0; round < data_way_back_rounds; ++round) {
-    bool whole = put_back_source_pieces();
+    bool whole = true;
+    const uint32_t pieces = digests_->pieces();
+    const bool moved_up = places_.target_first > places_.source_first;
+    for (uint32_t n = 0; n < pieces; ++n)
+      whole = put_back_source_piece(moved_up ? n : pieces - 1 - n, round == 0) && whole;
     for (const kept_sector& kept : tables_in_target_)
       if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
     for (const kept_sector& kept : refitted_)
@@ -294,9 +328,9 @@ bool change_plan::take_back_own_data() {
     if (!disk_->flush()) continue;
     if (!whole) break;
     // Flushed: what the device holds now is read once more.
-    std::vector<uint8_t> bytes;
-    for (uint32_t piece = 0; piece < digests_.size() && whole; ++piece)
-      whole = !written_over(piece) || source_piece_whole(piece, bytes);
+    for (uint32_t piece = 0; piece < pieces && whole; ++piece) whole = source_piece_whole(piece);
+    for (const kept_sector& kept : refitted_)
+      if (whole && !table_goes_back_at(kept.sector)) whole = holds_kept(kept);
     if (whole) return true;
   }
   source_lost_ = true;
@@ -305,118 +339,148 @@ bool change_plan::take_back_own_data() {
 
 // A kept sector is written back unless it holds its bytes already.
 bool change_plan::put_back_sector(const kept_sector& kept) {
-  std::vector<uint8_t> now;
-  if (read_sectors(disk_, kept.sector, 1, now) && now == kept.bytes) return true;
+  if (holds_kept(kept)) return true;
   std::vector<uint8_t> copy = kept.bytes;
-  return write_sectors(disk_, kept.sector, 1, copy);
+  return disk_->transfer(IO_WRITE, kept.sector, copy.data(), 1, nullptr);
 }
 
-// Each piece of the source the copy could have gone over that no longer
-// holds its data gets it back, in the order that reads every piece before
-// a piece put back goes over it. A sector of the source the copy wrote over
-// has its data at the new place, where the copy put it before: the piece
-// as the device holds it, with those sectors taken from the new place, is
-// what the source held when its digest says so, and the sectors that differ
-// from that are written (but for those the data mover refits, which the
-// kept ones give back). False when a piece's data is not found so, or a
-// write failed.
-bool change_plan::put_back_source_pieces() {
-  const change_places& p = places_;
-  const uint32_t pieces = uint32_t(digests_.size());
-  const uint32_t size = disk_->sector_size;
-  const bool moved_up = p.target_first > p.source_first;
-  const uint64_t written_first = uint64_t(p.target_first) + data_written_.first;
+bool change_plan::holds_kept(const kept_sector& kept) {
+  std::vector<uint8_t> now;
+  return read_sectors(disk_, kept.sector, 1, now) && now == kept.bytes;
+}
+
+// Whether the copy wrote over the source's sector (in its window at the
+// target's place), failing or not.
+bool change_plan::written_over(uint64_t sector) const {
+  const uint64_t written_first = uint64_t(places_.target_first) + data_written_.first;
   const uint64_t written_count = data_written_.empty() ? 0 : uint64_t(data_written_.end) - data_written_.first;
-  std::vector<uint8_t> now, copied;
-  bool whole = true;
-  for (uint32_t n = 0; n < pieces; ++n) {
-    const uint32_t piece = moved_up ? n : pieces - 1 - n;
-    if (!written_over(piece) || source_piece_whole(piece, now)) continue;
-    const uint32_t first = p.source_first + piece * piece_sectors_;
-    const uint32_t count = piece_count(piece);
-    const uint64_t copy_first = uint64_t(p.target_first) + uint64_t(piece) * piece_sectors_;
-    if (now.empty() || copy_first + count > uint64_t(p.target_first) + p.target_count ||
-        !read_sectors(disk_, uint32_t(copy_first), count, copied)) {
-      whole = false;
-      continue;
-    }
-    std::vector<uint8_t> held = now;
-    for (uint32_t i = 0; i < count; ++i)
-      if (within(uint64_t(first) + i, written_first, written_count))
-        std::memcpy(held.data() + size_t(i) * size, copied.data() + size_t(i) * size, size);
-    // A table the plan wrote among the source's sectors (the new EBR of a
-    // logical partition moved up) went over what it held then; the tables'
-    // way back gives it back.
-    for (size_t t = 0; t < tables_tried(); ++t) {
-      const table_write& w = tables_.writes[t];
-      if (within(w.sector, first, count) && w.before.size() == size)
-        std::memcpy(held.data() + size_t(w.sector - first) * size, w.before.data(), size);
-    }
-    if (digest_of(piece, held) != digests_[piece]) {
-      whole = false;
-      continue;
-    }
-    auto differs = [&](uint32_t i) {
-      const bool refitted =
-          std::any_of(refitted_.begin(), refitted_.end(), [&](const kept_sector& k) { return k.sector == first + i; });
-      return !refitted && !table_goes_back_at(first + i) &&
-             std::memcmp(now.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
-    };
-    for (uint32_t i = 0; i < count;) {
-      if (!differs(i)) {
-        ++i;
+  return within(sector, written_first, written_count);
+}
+
+// The table of the plan tried at the sector, if it lies in the source: what
+// it held before the table went over it is what the source held there.
+const table_write* change_plan::table_tried_at(uint64_t sector) const {
+  for (size_t t = 0; t < tables_tried(); ++t) {
+    const table_write& w = tables_.writes[t];
+    if (w.sector == sector && w.before.size() == disk_->sector_size) return &w;
+  }
+  return nullptr;
+}
+
+// Each piece of the source that the copy wrote over gets back what the
+// device lacks of it, in the order that reads every piece before a piece
+// put back goes over it. Its data is found at one of three places, the
+// first its digest says holds it: the source's place as it is (the copy's
+// writes did not reach the device), the source's place with the sectors
+// the copy wrote over taken from the target's (where the copy had put
+// them first), or the target's place alone (where a sector of the source
+// cannot be read, and the target holds the whole piece). The sectors that
+// differ from that, or cannot be read, are written; but for those the data
+// mover refits, which the kept ones give back, and those left to the
+// tables' way back. Where no place holds the piece whole by its digest,
+// because a sector cannot be read at either place, and the device holds
+// every write of the copy (it flushed since), the sectors the copy wrote
+// over are put back from the target's place all the same, but that one:
+// the way back failed, but for that sector alone. False when the piece is
+// not put back whole, or a write failed.
+bool change_plan::put_back_source_piece(uint32_t piece, bool first_round) {
+  const change_places& p = places_;
+  const uint32_t size = disk_->sector_size;
+  const uint32_t piece_first = p.source_first + digests_->piece_first(piece);
+  const uint32_t piece_count = digests_->piece_count(piece);
+  uint32_t from = 0, to = 0;
+  const bool run_known = digests_->read_run(piece, from, to);
+  const uint32_t first = p.source_first + from, count = to - from;
+  // Every sector the copy wrote over it read before: one outside the run
+  // read cannot be found again.
+  bool gone_over = false;
+  for (uint32_t i = 0; i < piece_count; ++i) {
+    const uint64_t sector = uint64_t(piece_first) + i;
+    const bool over = written_over(sector) || table_tried_at(sector);
+    if (!over) continue;
+    if (!run_known || !within(sector, first, count)) return false;
+    gone_over = true;
+  }
+  if (!gone_over) return true;
+
+  place_read at_source, at_target;
+  read_place(disk_, first, count, uint64_t(disk_->last_sector) + 1, at_source);
+  read_place(disk_, uint64_t(p.target_first) + from, count, uint64_t(p.target_first) + p.target_count, at_target);
+
+  enum class found_at { source, written_over_from_target, target };
+  std::vector<uint8_t> held(size_t(count) * size);
+  std::vector<char> held_known(count);
+  auto compose = [&](found_at where) {
+    bool all = true;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* to_sector = held.data() + size_t(i) * size;
+      const uint64_t sector = uint64_t(first) + i;
+      if (const table_write* w = table_tried_at(sector)) {
+        std::memcpy(to_sector, w->before.data(), size);
+        held_known[i] = 1;
         continue;
       }
-      uint32_t end = i + 1;
-      while (end < count && differs(end)) ++end;
-      if (!disk_->transfer(IO_WRITE, first + i, held.data() + size_t(i) * size, end - i, nullptr)) whole = false;
-      i = end;
+      const bool from_target =
+          where == found_at::target || (where == found_at::written_over_from_target && written_over(sector));
+      const place_read& place = from_target ? at_target : at_source;
+      std::memcpy(to_sector, place.bytes.data() + size_t(i) * size, size);
+      held_known[i] = place.known[i] || digests_->left_out(from + i);
+      all = all && held_known[i];
     }
+    return all;
+  };
+  bool found = false;
+  for (found_at where : {found_at::source, found_at::written_over_from_target, found_at::target})
+    if (compose(where) && digests_->holds(piece, held.data())) {
+      found = true;
+      break;
+    }
+  if (!found) {
+    if (!first_round || !copy_on_device_) return false;
+    compose(found_at::written_over_from_target);
   }
-  return whole;
+  std::vector<char> wanted(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t sector = uint64_t(first) + i;
+    if (!held_known[i] || digests_->left_out(from + i) || table_goes_back_at(sector)) continue;
+    wanted[i] = !at_source.known[i] ||
+                std::memcmp(at_source.bytes.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
+  }
+  return write_wanted(disk_, first, held, wanted) && found;
 }
 
-// Whether the copy could have gone over the piece: it lies in the target.
-bool change_plan::written_over(uint32_t piece) const {
-  const change_places& p = places_;
-  return ranges_overlap(p.source_first + piece * piece_sectors_, piece_count(piece), p.target_first, p.target_count);
-}
-
-// Whether a table of the plan that was tried is written at the sector and
-// links a table after it: the tables' way back puts back what the sector
-// held, once the table that links it let go of it.
+// Whether the table of the plan tried at the sector links a table after
+// it: the tables' way back puts back what the sector held, once the table
+// that links it let go of it.
 bool change_plan::table_goes_back_at(uint64_t sector) const {
-  for (size_t t = 0; t < tables_tried(); ++t) {
-    const table_write& w = tables_.writes[t];
-    if (w.sector != sector || w.before.size() != disk_->sector_size) continue;
-    const table_sector table = load_table_sector(w.bytes.data());
-    return std::any_of(std::begin(table.entries), std::end(table.entries),
-                       [](const partition_entry& e) { return is_extended_type(e.type); });
-  }
-  return false;
+  const table_write* w = table_tried_at(sector);
+  if (!w) return false;
+  const table_sector table = load_table_sector(w->bytes.data());
+  return std::any_of(std::begin(table.entries), std::end(table.entries),
+                     [](const partition_entry& e) { return is_extended_type(e.type); });
 }
 
-// Reads the piece at the source's place into bytes: whether it holds the
-// piece's data there, the refitted sectors as they were, the sectors left
-// to the tables' way back counted as they will be.
-bool change_plan::source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes) {
-  const change_places& p = places_;
-  const uint32_t first = p.source_first + piece * piece_sectors_;
-  const uint32_t count = piece_count(piece);
-  if (!read_sectors(disk_, first, count, bytes)) {
-    bytes.clear();
-    return false;
-  }
+// Whether the source's place holds the piece's data the copy read, the
+// sectors left to the tables' way back counted as they will be: true for a
+// piece the copy did not write over.
+bool change_plan::source_piece_whole(uint32_t piece) {
+  const uint32_t piece_first = places_.source_first + digests_->piece_first(piece);
+  bool gone_over = false;
+  for (uint32_t i = 0; i < digests_->piece_count(piece) && !gone_over; ++i)
+    gone_over = written_over(uint64_t(piece_first) + i) || table_tried_at(uint64_t(piece_first) + i);
+  if (!gone_over) return true;
+  uint32_t from = 0, to = 0;
+  if (!digests_->read_run(piece, from, to)) return false;
+  const uint32_t first = places_.source_first + from, count = to - from;
   const uint32_t size = disk_->sector_size;
-  for (size_t t = 0; t < tables_tried(); ++t) {
-    const table_write& w = tables_.writes[t];
-    if (within(w.sector, first, count) && table_goes_back_at(w.sector))
-      std::memcpy(bytes.data() + size_t(w.sector - first) * size, w.before.data(), size);
-  }
-  if (digest_of(piece, bytes) != digests_[piece]) return false;
-  for (const kept_sector& kept : refitted_)
-    if (within(kept.sector, first, count) &&
-        std::memcmp(bytes.data() + size_t(kept.sector - first) * size, kept.bytes.data(), size) != 0)
+  place_read at_source;
+  read_place(disk_, first, count, uint64_t(disk_->last_sector) + 1, at_source);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (digests_->left_out(from + i)) continue;
+    if (table_goes_back_at(uint64_t(first) + i))
+      std::memcpy(at_source.bytes.data() + size_t(i) * size, table_tried_at(uint64_t(first) + i)->before.data(), size);
+    else if (!at_source.known[i])
       return false;
-  return true;
+  }
+  return digests_->holds(piece, at_source.bytes.data());
 }

@@ -17,28 +17,35 @@
 // logical where it is) is written after the data. Where both would hold, no
 // order keeps the disk sound and the change is refused.
 //
-// The way back of a step that failed is a plan too, the same rule ordering
-// it, and it stops at its first failure:
+// The way back of a step that failed is a plan too, its steps in the order
+// the same rule gives, and a step that fails stops only the steps that need
+// it: a table needs the tables it links and those that link it on the
+// device, a table the data it names (engine/ptable/table_writes.h); every
+// other step goes on, so that each sector that takes a write gets back what
+// it held.
 // - Where the data does not go over the source's own sectors, the source
 //   is whole whatever happened: the tables written get back what they held,
 //   the last first, so that they name the source again, and then the
 //   tables of the disk the data went over (an EBR that held nothing) get
-//   back what they held.
+//   back what they held, those the device's tables name no partition over.
 // - Where it does (a move by less than the partition's size, or over its
 //   own EBR), the tables cannot name the source before it holds its data
 //   again: the data goes back first, then the tables. What the device kept
 //   of a copy that failed, or whose flush failed, is not known, so the way
-//   back reads it: before the first write the source is read once, and a
-//   digest of each piece of it kept; the way back reads each piece of the
-//   source the copy could have gone over, leaves it where it still holds
-//   its data, copies it back from the new place where that holds it, and
-//   reads it again once that is flushed. A sector of the source that a
+//   back reads it: the data mover hands each piece of the source it reads
+//   to the plan before its writes go over it (engine/ops/source_digests.h),
+//   which keeps a digest of each; the way back reads each piece of the
+//   source the copy wrote over, at the source's place and at the target's,
+//   finds the place that holds its data by its digest, puts back the
+//   sectors of the source that differ from it or cannot be read, and reads
+//   it again once that is flushed. A sector that cannot be read, at either
+//   place, or that takes no write costs that sector alone: where the
+//   device has every write of the copy, the rest of its piece goes back
+//   from the target's place all the same. A sector of the source that a
 //   table of the change went over and that links the chain on gets its
 //   data back with the tables, once the table that links it let go of it.
-//   A sector it cannot put back (one that takes no write, a piece that
-//   neither place holds whole) stops nothing there, so that the source
-//   holds all of its data it can, and the tables still go back to name it;
-//   the way back failed. Before the
+//   Whatever of the source could not be put back, the tables still go back
+//   to name it; the way back failed. Before the
 //   data goes back, the tables it is to put back are written as the device
 //   holds them: where one takes no write and the device's tables, read as
 //   a fresh start reads them, name the data at its new place already (a
@@ -59,11 +66,14 @@
 // takes, and only such changes take them.
 #pragma once
 
+#include "engine/ops/source_digests.h"
 #include "engine/ptable/table_writes.h"
 #include "engine/resizer/partition_info.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class stddisk;
@@ -101,16 +111,21 @@ class change_plan {
  public:
   change_plan(stddisk* disk, change_places places);
 
+  change_plan(const change_plan&) = delete;
+  change_plan& operator=(const change_plan&) = delete;
+  ~change_plan();
+
   // The checks before the first write, once the model holds the change:
-  // its tables composed and judged by the guard, the sectors they go to
-  // unchanged since the engine read them and writable, what the data goes
-  // over kept, and, for a move over its own sectors, the source read whole.
-  // False, with nothing written, when one fails.
+  // its tables composed and judged by the guard, the disk's chain read
+  // whole (the order of the steps rests on it), the sectors the tables go
+  // to unchanged since the engine read them and writable, and what the
+  // data goes over kept. False, with nothing written, when one fails.
   bool prepare();
 
-  // Runs the steps, the data step through move_data; at a failure, the way
-  // back.
-  change_outcome run(const std::function<data_move()>& move_data);
+  // Runs the steps, the data step through move_data, which hands the
+  // observer (null but for a move over its own sectors) to the data mover;
+  // at a failure, the way back.
+  change_outcome run(const std::function<data_move(source_read_observer*)>& move_data);
 
   // The plan went through: the model's tables hold what the disk does.
   void settle();
@@ -126,20 +141,20 @@ class change_plan {
   };
 
   bool over_own_sectors() const;
-  bool read_source_digests();
   change_outcome go_back(change_outcome failure);
   size_t tables_tried() const;
+  bool partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>>& named);
   bool device_names_target_alone();
   bool take_back_tables();
-  bool put_back_tables_in_target();
+  bool put_back_tables_in_target(bool tables_back);
   bool take_back_own_data();
-  bool put_back_source_pieces();
-  bool written_over(uint32_t piece) const;
+  bool put_back_source_piece(uint32_t piece, bool first_round);
+  bool source_piece_whole(uint32_t piece);
+  bool written_over(uint64_t sector) const;
+  const table_write* table_tried_at(uint64_t sector) const;
   bool table_goes_back_at(uint64_t sector) const;
   bool put_back_sector(const kept_sector& kept);
-  bool source_piece_whole(uint32_t piece, std::vector<uint8_t>& bytes);
-  uint32_t piece_count(uint32_t piece) const;
-  uint64_t digest_of(uint32_t piece, const std::vector<uint8_t>& bytes) const;
+  bool holds_kept(const kept_sector& kept);
 
   stddisk* disk_;
   change_places places_;
@@ -147,11 +162,12 @@ class change_plan {
   table_writes_done tables_done_;
   std::vector<kept_sector> tables_in_target_;  // the disk's tables the data goes over
   std::vector<kept_sector> refitted_;          // the source's refitted sectors, as it holds them
-  std::vector<uint64_t> digests_;              // of each piece of the source
-  uint32_t piece_sectors_ = 0;
+  std::unique_ptr<source_digests> digests_;    // of a move over its own sectors
   bool tables_first_ = false;
   bool data_started_ = false;
   bool data_moved_ = false;  // the data step went through, flushed
   written_extent data_written_;
+  bool copy_flush_failed_ = false;  // the data mover's flush failed
+  bool copy_on_device_ = false;     // the device holds each write of the copy
   bool source_lost_ = false;
 };

@@ -194,8 +194,10 @@ partition_info source_window(const operation_source_data& from_source) {
 }
 
 // The data mover's part of an operation acting for real: the source's data
-// copied to the planned place, or a new file system made there.
-data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_detail& target) {
+// copied to the planned place, or a new file system made there; the
+// observer (may be null) sees the source as the copy reads it.
+data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_detail& target,
+                    source_read_observer* source_reads) {
   engine_state& s = engine_record();
   prepared_operation& op = s.operation;
   const fs_detail* source_detail = from_source.detail;
@@ -214,6 +216,7 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
   fs_options options = s.target_options;
   options.sector_offset = op.primary ? 0 : op.entry_offset;
   options.progress = report_copy_progress;
+  options.source_reads = source_reads;
   if (options.target_kind == PART_FS_NONE && options.format_level == 0 && source_detail) {
     options.keep_label = 1;
     std::memcpy(options.label, source_detail->info.label, sizeof options.label);
@@ -234,9 +237,9 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
 // The data mover's part as the operation reports it: an error other than a
 // cancel goes to the error slot and fails the operation.
 data_move move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
-                             fs_detail& target) {
+                             fs_detail& target, source_read_observer* source_reads) {
   const prepared_operation& op = current_operation();
-  const data_move done = move_data(disk, source, target);
+  const data_move done = move_data(disk, source, target, source_reads);
   if (const uint8_t code = resizer::error_code_of(done.error); done.error && code != ERR_CANCELED) {
     report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(done.error), 0);
     fail(API_ERR_EXEC_FAILED);
@@ -326,8 +329,8 @@ void execute_change(stddisk* disk, const operation_source_data& source) {
   // were; the partition found by its id is the one in its new form.
   fs_detail target;
   const char* data_error = nullptr;
-  const change_outcome outcome = plan.run([&] {
-    const data_move done = move_data_reported(disk, source, reported_holder, target);
+  const change_outcome outcome = plan.run([&](source_read_observer* source_reads) {
+    const data_move done = move_data_reported(disk, source, reported_holder, target, source_reads);
     data_error = done.error;
     return done;
   });

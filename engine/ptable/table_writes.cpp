@@ -4,6 +4,7 @@
 #include "engine/model/holder.h"
 #include "engine/ptable/mbr.h"
 #include "engine/ptable/table_walk.h"
+#include "engine/ptable/tree_order.h"
 
 #include <algorithm>
 #include <utility>
@@ -74,10 +75,13 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set) {
   table_writes_done done;
   for (; done.had < set.writes.size(); ++done.had) {
     const table_write& w = set.writes[done.had];
-    if (!write_sector_flushed(disk, w.sector, w.bytes)) {
+    std::vector<uint8_t> bytes = w.bytes;
+    const bool wrote = transfer_sector(disk, IO_WRITE, w.sector, bytes);
+    if (!wrote || !disk->flush()) {
       w.table->flags |= TABLE_WRITE_ERROR;
       tables_unknown(disk, set, done.had);
       done.tried = true;
+      done.tried_wrote = wrote;
       break;
     }
   }
@@ -114,26 +118,150 @@ bool check_table_writes_back(stddisk* disk, const table_write_set& set, const ta
   return disk->flush() && writable;
 }
 
+namespace {
+
+// The links of the chain as a fresh start reads it, the sectors given read
+// as they are given there: each table's sector with the sector of the table
+// that links it. False when the chain cannot be read whole: what it links
+// is not known.
+struct chain_link {
+  uint32_t from = 0, to = 0;
+};
+bool read_chain_links(stddisk* disk, const pending_tables& pending, std::vector<chain_link>& links) {
+  links.clear();
+  table_holder* read = read_tables_as_written(disk, pending);
+  if (!read) return false;
+  bool whole = true;
+  visit_tree_tables(
+      disk,
+      [&](table_holder* t) {
+        if (t->flags & TABLE_READ_ERROR) whole = false;
+        if (t->parent) links.push_back({t->parent->first_sector, t->first_sector});
+      },
+      read);
+  destroy_holder_tree(read);
+  return whole;
+}
+
+// The way back of a set of table writes (table_writes.h), as a list of
+// steps: each written sector gets back what it held, the last written
+// first, each flushed before the next. A step needs the tables its sector
+// links and those that link it, as the device's chain links them before
+// the step and after it: where one of those is a table whose way back
+// failed or was skipped, and that holds what the change wrote there (or
+// what it holds is not known), the step is skipped too, so that no table
+// that stays as the change left it loses the table it links or that links
+// it; every other step goes on.
+//
+// What each sector holds is followed as the steps go: what the device
+// took, a write that failed having written nothing (the disk-access layer
+// says so), a flush that failed leaving it to be read again.
+class table_way_back {
+ public:
+  table_way_back(stddisk* disk, const table_write_set& set, const table_writes_done& done)
+      : disk_(disk),
+        set_(set),
+        held_(set.writes.size(), held::before),
+        unreadable_(set.writes.size(), 0),
+        done_(set.writes.size(), 0) {
+    for (size_t i = 0; i < std::min(done.had, set.writes.size()); ++i) held_[i] = held::written;
+    if (done.tried && done.had < set.writes.size())
+      held_[done.had] = read_back(done.had, done.tried_wrote ? held::unknown : held::before);
+  }
+
+  // Puts back write i, unless it holds what it held already (a sector that
+  // cannot be read is written all the same): false when it could not, or
+  // was skipped.
+  bool put_back(size_t i) {
+    done_[i] = 1;
+    if (held_[i] == held::before && !unreadable_[i]) return true;
+    const table_write& w = set_.writes[i];
+    if (w.before.empty() || needs_a_table_that_stays(i)) return false;
+    std::vector<uint8_t> bytes = w.before;
+    if (!transfer_sector(disk_, IO_WRITE, w.sector, bytes)) return false;
+    if (!disk_->flush()) {
+      held_[i] = read_back(i, held::unknown);
+      return false;
+    }
+    held_[i] = held::before;
+    unreadable_[i] = 0;
+    return true;
+  }
+
+ private:
+  enum class held : uint8_t { before, written, unknown };
+
+  // What sector i holds now, read from the device; unreadable: what it
+  // holds as far as is known.
+  held read_back(size_t i, held unreadable) {
+    const table_write& w = set_.writes[i];
+    std::vector<uint8_t> now;
+    unreadable_[i] = 0;
+    if (!transfer_sector(disk_, IO_READ, w.sector, now)) {
+      unreadable_[i] = 1;
+      return unreadable;
+    }
+    if (now == w.before) return held::before;
+    return now == w.bytes ? held::written : held::unknown;
+  }
+
+  // The sectors of the set as they are held, but for write `except`, as it
+  // would be once put back; a sector whose bytes are not known is read from
+  // the device. A sector written twice holds what its later write holds.
+  pending_tables as_held(size_t except) const {
+    pending_tables pending;
+    for (size_t i = set_.writes.size(); i-- > 0;) {
+      const table_write& w = set_.writes[i];
+      if (std::any_of(pending.begin(), pending.end(), [&](const pending_table& t) { return t.sector == w.sector; }))
+        continue;
+      if (i == except || held_[i] == held::before)
+        pending.push_back({w.sector, w.before});
+      else if (held_[i] == held::written)
+        pending.push_back({w.sector, w.bytes});
+    }
+    return pending;
+  }
+
+  bool stays(uint32_t sector) const {
+    for (size_t i = 0; i < set_.writes.size(); ++i)
+      if (done_[i] && held_[i] != held::before && set_.writes[i].sector == sector) return true;
+    return false;
+  }
+
+  bool needs_a_table_that_stays(size_t i) {
+    const uint32_t sector = set_.writes[i].sector;
+    bool any = false;
+    for (size_t k = 0; k < set_.writes.size(); ++k) any = any || (k != i && stays(set_.writes[k].sector));
+    if (!any) return false;
+    std::vector<chain_link> links;
+    auto linked_to_one_that_stays = [&] {
+      return std::any_of(links.begin(), links.end(), [&](const chain_link& l) {
+        return (l.to == sector && l.from != sector && stays(l.from)) ||
+               (l.from == sector && l.to != sector && stays(l.to));
+      });
+    };
+    // A chain that cannot be read may link anything.
+    if (!read_chain_links(disk_, as_held(SIZE_MAX), links) || linked_to_one_that_stays()) return true;
+    return !read_chain_links(disk_, as_held(i), links) || linked_to_one_that_stays();
+  }
+
+  stddisk* disk_;
+  const table_write_set& set_;
+  std::vector<held> held_;
+  std::vector<char> unreadable_;  // its sector did not read when last read
+  std::vector<char> done_;        // its step came
+};
+
+}  // namespace
+
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
   tables_unknown(disk, set, 0);
-  auto put_back = [disk](const table_write& w) {
-    return !w.before.empty() && write_sector_flushed(disk, w.sector, w.before);
-  };
-  std::vector<uint8_t> now;
-  if (!tried_left_as_before(disk, set, done, now)) {
-    const table_write& w = set.writes[done.had];
-    if (!put_back(w)) {
-      disk->way_back_failed = 1;
-      return false;
-    }
-  }
-  for (size_t i = std::min(done.had, set.writes.size()); i-- > 0;) {
-    if (!put_back(set.writes[i])) {
-      disk->way_back_failed = 1;
-      return false;
-    }
-  }
-  return true;
+  table_way_back back(disk, set, done);
+  bool whole = true;
+  if (done.tried && done.had < set.writes.size()) whole = back.put_back(done.had);
+  for (size_t i = std::min(done.had, set.writes.size()); i-- > 0;) whole = back.put_back(i) && whole;
+  if (!whole) disk->way_back_failed = 1;
+  return whole;
 }
 
 void settle_table_writes(stddisk* disk, const table_write_set& set) {

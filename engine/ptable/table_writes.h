@@ -18,9 +18,12 @@
 // on, with the writes before it: each gets back what its sector held, the
 // last first, each flushed before the one before it, which is the order of
 // the writes run backwards, so that the disk holds at every step what it
-// held at a step of the way forward. The way back stops at its first
-// failure, where the disk is still sound, and says so: the disk is marked
-// as one whose way back failed (stddisk::way_back_failed), which the
+// held at a step of the way forward. A step of the way back needs the
+// tables its sector links and those that link it, as the device's chain
+// links them before the step and after it: where one of those failed its
+// way back (or was skipped), the step is skipped, and every other goes on.
+// A way back with a step that failed or was skipped says so: the disk is
+// marked as one whose way back failed (stddisk::way_back_failed), which the
 // engine's answer tells.
 //
 // Whatever fails (a check, a write, a flush, a write of the way back) marks
@@ -61,6 +64,7 @@ bool check_table_writes(stddisk* disk, table_write_set& set);
 struct table_writes_done {
   size_t had = 0;
   bool tried = false;
+  bool tried_wrote = false;  // its write went through, its flush did not
   bool all_of(const table_write_set& set) const { return had == set.writes.size(); }
 };
 
@@ -71,8 +75,9 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set);
 // The way back after a failure (above): the sectors the writes went over
 // get back what they held. The one that was tried is read first and left
 // as it is when it holds that already. False when a write or flush of the
-// way back fails: it stopped there, and the disk is marked as one whose way
-// back failed. Either way the disk's tables are marked unknown.
+// way back failed, or a step that needed it was skipped: the disk is
+// marked as one whose way back failed. Either way the disk's tables are
+// marked unknown.
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done);
 // Whether the device takes the writes of that way back: each sector it is
 // to write is written as the device holds it, and flushed. False, with

@@ -158,6 +158,12 @@ void data_mover_run(uint32_t flags, const fs_options* options_given, partition_i
         from.detach_cancel();
         target->detach_cancel();
       }
+      // The observer sees the source as the copy reads it, and only then.
+      struct observed_reads {
+        fs_base& source;
+        ~observed_reads() { source.observe_reads(nullptr); }
+      } observed{from};
+      from.observe_reads(options.source_reads);
       changing_target(*target, partly_written, [&] { target->copy_from(from); });
     }
     target->read_figures(result);

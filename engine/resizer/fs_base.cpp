@@ -110,6 +110,7 @@ void fs_base::read_sectors(uint32_t first, uint32_t count, void* buffer) {
   if (count == 0) return;
   if (!device_ || !device_->transfer(IO_READ, first_sector_ + first, buffer, count, nullptr))
     throw Error(text_read_error);
+  if (read_observer_) read_observer_->source_read(first, count, static_cast<const uint8_t*>(buffer));
   check_cancel();
 }
 

@@ -104,6 +104,10 @@ class fs_base : public write_target {
   // a copy in one direction writes one run of them.
   written_extent written() const;
 
+  // From now on every read through this object that succeeds is shown to
+  // the observer before it returns (null: to nobody).
+  void observe_reads(source_read_observer* observer) { read_observer_ = observer; }
+
   // Takes the other's sectors per block (raw-sector file systems only).
   void force_block_size(const fs_base& other);
   // From now on the cancel flag is not looked at (an overlapping copy must
@@ -174,6 +178,7 @@ class fs_base : public write_target {
   // Sectors the workers wrote past the disk's own counters.
   std::atomic<uint32_t> worker_device_writes_{0};
   // The run of written sectors (written()); empty while first >= end.
+  source_read_observer* read_observer_ = nullptr;
   std::atomic<uint32_t> written_first_{UINT32_MAX};
   std::atomic<uint32_t> written_end_{0};
 };

@@ -28,6 +28,20 @@ struct written_extent {
   bool empty() const { return first >= end; }
 };
 
+// Shown what a copy reads of its source, as it reads it and before any of
+// the copy's writes can go over what it read: count sectors from first
+// (counted from the source's first sector). A copy over its own sectors
+// reads every sector of the source before a write reaches it, so that
+// whoever needs to know what the source held (the way back of such a move)
+// learns it from that one read. Called on the thread that reads.
+class source_read_observer {
+ public:
+  virtual void source_read(uint32_t first, uint32_t count, const uint8_t* bytes) = 0;
+
+ protected:
+  ~source_read_observer() = default;
+};
+
 inline constexpr uint32_t fs_label_size = 64;
 inline constexpr uint32_t fs_volume_id_size = 16;
 inline constexpr uint32_t boot_location_count = 4;
@@ -56,6 +70,8 @@ struct fs_options {
   uint32_t sector_offset = 0;
   uint8_t no_boot_repair = 0;
   progress_function progress = nullptr;  // null: no reports
+  // Shown the source's sectors a copy reads (null: nobody).
+  source_read_observer* source_reads = nullptr;
 };
 
 // One partition's file system as the data mover found it.
