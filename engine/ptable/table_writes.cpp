@@ -205,16 +205,20 @@ class table_way_back {
     return now == w.bytes ? held::written : held::unknown;
   }
 
-  // The sectors of the set as they are held, but for write `except`, as it
-  // would be once put back; a sector whose bytes are not known is read from
-  // the device. A sector written twice holds what its later write holds.
+  // The sectors of the set as they are held, but for the sector of write
+  // `except`, as it would be once put back; a sector whose bytes are not
+  // known is read from the device. A sector written twice holds what its
+  // later write holds.
   pending_tables as_held(size_t except) const {
     pending_tables pending;
+    const uint32_t put_back = except < set_.writes.size() ? set_.writes[except].sector : 0;
     for (size_t i = set_.writes.size(); i-- > 0;) {
       const table_write& w = set_.writes[i];
       if (std::any_of(pending.begin(), pending.end(), [&](const pending_table& t) { return t.sector == w.sector; }))
         continue;
-      if (i == except || held_[i] == held::before)
+      if (except < set_.writes.size() && w.sector == put_back)
+        pending.push_back({w.sector, set_.writes[except].before});
+      else if (held_[i] == held::before)
         pending.push_back({w.sector, w.before});
       else if (held_[i] == held::written)
         pending.push_back({w.sector, w.bytes});
@@ -222,27 +226,47 @@ class table_way_back {
     return pending;
   }
 
-  bool stays(uint32_t sector) const {
+  // The write of the set at the sector whose step came and that stays as
+  // the change left it (or holds what is not known), if any.
+  size_t staying_at(uint32_t sector) const {
     for (size_t i = 0; i < set_.writes.size(); ++i)
-      if (done_[i] && held_[i] != held::before && set_.writes[i].sector == sector) return true;
-    return false;
+      if (done_[i] && held_[i] != held::before && set_.writes[i].sector == sector) return i;
+    return SIZE_MAX;
   }
 
+  // Whether write i's step needs a table that stays: a link between its
+  // sector and a table that stays comes or goes with the step, or such a
+  // table links it now by a link the change made there (one that table,
+  // as it was, would not make).
   bool needs_a_table_that_stays(size_t i) {
     const uint32_t sector = set_.writes[i].sector;
     bool any = false;
-    for (size_t k = 0; k < set_.writes.size(); ++k) any = any || (k != i && stays(set_.writes[k].sector));
+    for (const table_write& w : set_.writes) any = any || (w.sector != sector && staying_at(w.sector) != SIZE_MAX);
     if (!any) return false;
-    std::vector<chain_link> links;
-    auto linked_to_one_that_stays = [&] {
-      return std::any_of(links.begin(), links.end(), [&](const chain_link& l) {
-        return (l.to == sector && l.from != sector && stays(l.from)) ||
-               (l.from == sector && l.to != sector && stays(l.to));
-      });
+    auto touches_one_that_stays = [&](const chain_link& l) {
+      return l.from != l.to &&
+             ((l.to == sector && staying_at(l.from) != SIZE_MAX) || (l.from == sector && staying_at(l.to) != SIZE_MAX));
     };
+    auto same = [](const chain_link& a, const chain_link& b) { return a.from == b.from && a.to == b.to; };
     // A chain that cannot be read may link anything.
-    if (!read_chain_links(disk_, as_held(SIZE_MAX), links) || linked_to_one_that_stays()) return true;
-    return !read_chain_links(disk_, as_held(i), links) || linked_to_one_that_stays();
+    std::vector<chain_link> now, after;
+    if (!read_chain_links(disk_, as_held(SIZE_MAX), now) || !read_chain_links(disk_, as_held(i), after)) return true;
+    for (const chain_link& l : now)
+      if (touches_one_that_stays(l) && std::none_of(after.begin(), after.end(), [&](auto& a) { return same(a, l); }))
+        return true;
+    for (const chain_link& l : after)
+      if (touches_one_that_stays(l) && std::none_of(now.begin(), now.end(), [&](auto& n) { return same(n, l); }))
+        return true;
+    for (const chain_link& l : now) {
+      if (l.to != sector || l.from == sector) continue;
+      const size_t linking = staying_at(l.from);
+      if (linking == SIZE_MAX) continue;
+      std::vector<chain_link> as_it_was;
+      if (!read_chain_links(disk_, as_held(linking), as_it_was) ||
+          std::none_of(as_it_was.begin(), as_it_was.end(), [&](auto& w) { return same(w, l); }))
+        return true;
+    }
+    return false;
   }
 
   stddisk* disk_;

@@ -1,0 +1,436 @@
+// The way back of a change that failed, over sfdisk-made images whose
+// partitions have every sector marked, on a drive of 16 heads and 32
+// sectors per track: a sector of a move's source or of its new place whose
+// reads fail once the copy was cut, a sector that takes the copy's write
+// but not the way back's, a table whose way back fails while the others
+// need not wait for it, and a change whose order would rest on a table that
+// no longer reads. Judged from the image's own bytes (and with sfdisk on
+// the image): every partition the tables name holds its data there, but
+// for the one sector no write can put back, and the model is what a fresh
+// start reads once the sectors work again.
+#include "engine/local/frimlok_test_hooks.h"
+#include "engine/support/marked_changes.h"
+#include "engine/support/sector_marks.h"
+#include "engine/support/sfdisk_images.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t drive_index = marked_drive_index;
+
+const char* const two_primaries =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=16384, size=8192, type=83\n";
+
+// A primary before an extended partition of two logicals, whose EBRs sfdisk
+// puts at 16384 and 20511: made logical where it stands, the primary takes
+// its EBR in its first sector, and the extended partition's start moves
+// from 16384 to 8192, so that the EBR at 16384 is written with links
+// counted from there.
+const char* const primary_before_two_logicals =
+    "x1 : start=2048, size=4096, type=83\n"
+    "x2 : start=8192, size=4096, type=83\n"
+    "x3 : start=16384, size=16384, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=20512, size=4064, type=83\n";
+
+// The same with the primary at 11776 and the second EBR at 22559.
+const char* const primary_further_before_two_logicals =
+    "x1 : start=2048, size=4096, type=83\n"
+    "x2 : start=11776, size=4096, type=83\n"
+    "x3 : start=16384, size=16384, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=22560, size=4064, type=83\n";
+
+// A logical partition with room before its EBR at 16384: moved down over
+// that EBR, which holds its entry, it has its tables (its new EBR, the EBR
+// at 10240 that links it, the MBR) written before its data.
+const char* const room_before_an_ebr =
+    "x2 : start=10240, size=40960, type=5\n"
+    "x5 : start=12288, size=2048, type=83\n"
+    "x6 : start=18432, size=8192, type=83\n";
+
+// Three logicals, their EBRs at 16384, 22559 and 26655: the second moved
+// down over its own EBR, which links the third.
+const char* const three_logicals =
+    "x3 : start=16384, size=16384, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=22560, size=4064, type=83\n"
+    "x7 : start=26656, size=4064, type=83\n";
+
+// A fault of the disk-access layer, set once the engine started.
+struct fault {
+  enum kind_t { writes, reads } kind;
+  uint64_t sector;
+  // How many of the sector's writes (or reads) go through before the rest
+  // fail; for reads, reads_before_way_back: as many as the change asks for
+  // before the first write that fails (a dry run with the write faults
+  // alone counts them), so that they fail in its way back alone.
+  uint32_t passing;
+};
+constexpr uint32_t reads_before_way_back = UINT32_MAX;
+
+struct way_back_case {
+  std::string name;
+  const char* script;
+  uint32_t number;  // the partition changed
+  std::vector<operation_parameter> parameters;
+  std::vector<fault> faults;
+  // The one sector of the changed partition (counted from its first, at
+  // its old place) that no way back can give its data again: it took the
+  // change's write and then neither reads nor takes a write at the other
+  // place, or its own write back fails; UINT64_MAX: none.
+  uint64_t lost_offset = UINT64_MAX;
+  // A partition the README's named risk leaves named by no table (a change
+  // moving the start of an extended partition of two EBRs, the EBR written
+  // with links from the new start taking no write back); 0: none.
+  uint32_t unnamed = 0;
+  // The tables the way back leaves keep the rules of MBR tables.
+  bool rules_kept = true;
+  friend void PrintTo(const way_back_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class way_back : public marked_changes {
+ protected:
+  // Asks for the change and, with the journal, commits it: the answer.
+  uint32_t run_change(const way_back_case& c, bool journal) {
+    if (!modify(c.number, c.parameters)) {
+      ADD_FAILURE() << "the change was refused when it was asked for";
+      return api_error();
+    }
+    engine_command(CMD_FINISH, 0);
+    if (!journal) return api_error();
+    EXPECT_EQ(api_error(), API_ERR_NONE);
+    engine_commit();
+    return api_error();
+  }
+
+  void begin(const char* script, bool journal) {
+    engine_.reset();
+    make(script);
+    start_engine(journal ? journal_on : journal_off);
+  }
+
+  void set_faults(const std::vector<fault>& faults, const std::vector<uint32_t>& passing) {
+    for (size_t i = 0; i < faults.size(); ++i) {
+      const fault& f = faults[i];
+      if (f.kind == fault::writes)
+        ASSERT_TRUE(fk_test_fail_writes(drive_index, f.sector, f.sector, passing[i]));
+      else
+        ASSERT_TRUE(fk_test_fail_reads(drive_index, f.sector, f.sector, passing[i]));
+    }
+  }
+
+  // The reads of each faulty sector the change asks for before the first
+  // write that fails, run with the write faults alone.
+  std::vector<uint32_t> passing_reads(const way_back_case& c, bool journal) {
+    std::vector<uint32_t> passing;
+    for (const fault& f : c.faults) passing.push_back(f.passing);
+    if (std::none_of(c.faults.begin(), c.faults.end(),
+                     [](const fault& f) { return f.passing == reads_before_way_back; }))
+      return passing;
+    begin(c.script, journal);
+    std::vector<fault> writes;
+    std::vector<uint32_t> writes_passing;
+    for (const fault& f : c.faults)
+      if (f.kind == fault::writes) {
+        writes.push_back(f);
+        writes_passing.push_back(f.passing);
+      }
+    set_faults(writes, writes_passing);
+    const size_t reads_before = fk_test_read_log(drive_index).size();
+    const size_t writes_before = fk_test_write_log(drive_index).size();
+    EXPECT_NE(run_change(c, journal), API_ERR_NONE);
+    const std::vector<fk_test_write> read_log = fk_test_read_log(drive_index);
+    const std::vector<fk_test_write> write_log = fk_test_write_log(drive_index);
+    // The first write that failed: the first that reaches a failing sector
+    // once its passing writes were used up.
+    uint64_t failed_at = UINT64_MAX;
+    std::vector<uint32_t> left = writes_passing;
+    for (size_t w = writes_before; w < write_log.size() && failed_at == UINT64_MAX; ++w)
+      for (size_t i = 0; i < writes.size(); ++i) {
+        if (writes[i].sector < write_log[w].first || writes[i].sector > write_log[w].last) continue;
+        if (left[i] == 0)
+          failed_at = write_log[w].order;
+        else
+          --left[i];
+      }
+    EXPECT_NE(failed_at, UINT64_MAX) << "no write failed";
+    for (size_t i = 0; i < c.faults.size(); ++i) {
+      if (c.faults[i].passing != reads_before_way_back) continue;
+      passing[i] = 0;
+      for (size_t r = reads_before; r < read_log.size(); ++r)
+        if (read_log[r].order < failed_at && c.faults[i].sector >= read_log[r].first &&
+            c.faults[i].sector <= read_log[r].last)
+          ++passing[i];
+    }
+    return passing;
+  }
+
+  // Every partition the image's tables name holds its data where they name
+  // it and every partition is named, but for the case's lost sector and
+  // the partition its named risk leaves unnamed; the model is what a fresh
+  // start reads once the sectors work again.
+  void expect_put_back(const way_back_case& c, const std::vector<seen_partition>& before, const std::string& when) {
+    std::vector<seen_partition> whole = before;
+    std::erase_if(whole, [&](const seen_partition& p) {
+      return (c.lost_offset != UINT64_MAX && p.number == c.number) || p.number == c.unnamed;
+    });
+    expect_every_partition_whole(whole, when);
+    if (c.lost_offset != UINT64_MAX) {
+      const auto changed =
+          std::find_if(before.begin(), before.end(), [&](const seen_partition& p) { return p.number == c.number; });
+      ASSERT_NE(changed, before.end());
+      const std::vector<seen_partition> now = partitions_on_image();
+      EXPECT_NE(std::find(now.begin(), now.end(), *changed), now.end()) << when << ": it is named where it was";
+      const marked_data data = read_marks(image("disk.img"), changed->start, changed->size, tag_of(*changed));
+      EXPECT_EQ(data.in_place, changed->size - 1) << when << ": " << describe(data, changed->size);
+      EXPECT_EQ(data.first_bad, c.lost_offset) << when << ": " << describe(data, changed->size);
+    }
+    if (c.unnamed == 0 && c.rules_kept) {
+      std::string verified;
+      EXPECT_TRUE(sfdisk_verify(image("disk.img"), &verified)) << when << ": " << verified;
+    }
+    expect_model_as_fresh_start_over_faults(c.faults, when);
+  }
+
+  // The model is what a fresh start reads over the sectors whose reads
+  // still fail, and once they work again.
+  void expect_model_as_fresh_start_over_faults(const std::vector<fault>& faults, const std::string& when) {
+    std::string bad;
+    for (const fault& f : faults)
+      if (f.kind == fault::reads) bad += (bad.empty() ? "" : ",") + std::to_string(f.sector);
+    if (bad.empty()) {
+      ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+      expect_model_as_on_disk(when);
+      return;
+    }
+    expect_model_as_fresh_start(when + ", its sectors failing", drive() + "&bad=" + bad);
+    restart({drive()}, journal_off);
+    EXPECT_EQ(model_partitions(disk_id(1)), partitions_on_image()) << when << ", its sectors mended";
+  }
+
+  void run_case(const way_back_case& c) {
+    for (const bool journal : {false, true}) {
+      const std::string when = c.name + (journal ? ", committed" : ", at once");
+      SCOPED_TRACE(when);
+      const std::vector<uint32_t> passing = passing_reads(c, journal);
+      begin(c.script, journal);
+      const std::vector<seen_partition> before = partitions_on_image();
+      set_faults(c.faults, passing);
+      const uint32_t answer = run_change(c, journal);
+      EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << answer;
+      if (c.lost_offset != UINT64_MAX || c.unnamed != 0) {
+        EXPECT_EQ(answer, API_ERR_WAY_BACK_FAILED);
+      }
+      expect_put_back(c, before, when);
+      if (HasFailure()) return;
+    }
+  }
+};
+
+class way_back_cases : public way_back, public testing::WithParamInterface<way_back_case> {};
+
+TEST_P(way_back_cases, PutsBackEverySectorAndTableItCan) { run_case(GetParam()); }
+
+// ------------------------------------------------------------------ the data of a move over its own sectors
+
+// P1 2048+8192 moved up to 4096 and P2 16384+8192 down to 14336, the copy
+// cut by a target sector that takes no write; then a sector whose reads
+// worked for the copy fails them in the way back: one of the source the
+// copy wrote over (its data is whole at the new place), one of the source
+// the copy left (its piece is whole at the new place), one of the new
+// place that no piece needs, and one that a sector of the source needs,
+// which is then the one sector lost (the copy's writes are on the device,
+// which puts the rest of its piece back). Then the change's table failing
+// once the copy went through, and a sector of the source that took the
+// copy's write taking none of the way back: that sector alone is lost.
+std::vector<way_back_case> data_cases() {
+  const std::vector<operation_parameter> p1_up = {{CMD_OP_START, 4096}};
+  const std::vector<operation_parameter> p2_down = {{CMD_OP_START, 14336}};
+  return {
+      {"ASourceSectorTheCopyWroteOver",
+       two_primaries,
+       1,
+       p1_up,
+       {{fault::writes, 9000, 0}, {fault::reads, 9500, reads_before_way_back}}},
+      {"ASourceSectorTheCopyWroteOverMovingDown",
+       two_primaries,
+       2,
+       p2_down,
+       {{fault::writes, 19000, 0}, {fault::reads, 17000, reads_before_way_back}}},
+      {"ASourceSectorTheCopyLeft",
+       two_primaries,
+       1,
+       p1_up,
+       {{fault::writes, 9000, 0}, {fault::reads, 8500, reads_before_way_back}}},
+      {"ASectorOfTheNewPlace",
+       two_primaries,
+       1,
+       p1_up,
+       {{fault::writes, 9000, 0}, {fault::reads, 10240, reads_before_way_back}}},
+      {"ASectorOfTheNewPlaceMovingDown",
+       two_primaries,
+       2,
+       p2_down,
+       {{fault::writes, 19000, 0}, {fault::reads, 18000, reads_before_way_back}}},
+      {"ASectorOfTheNewPlaceThatASourceSectorNeeds",
+       two_primaries,
+       1,
+       p1_up,
+       {{fault::writes, 9000, 0}, {fault::reads, 11548, reads_before_way_back}},
+       9500 - 2048},
+      {"ASectorOfTheNewPlaceThatASourceSectorNeedsMovingDown",
+       two_primaries,
+       2,
+       p2_down,
+       {{fault::writes, 19000, 0}, {fault::reads, 14400, reads_before_way_back}},
+       16448 - 16384},
+      {"ASourceSectorTakingNoWriteBack",
+       two_primaries,
+       1,
+       p1_up,
+       {{fault::writes, 0, 1}, {fault::writes, 4600, 1}},
+       4600 - 2048},
+      {"ASourceSectorOfALogicalTakingNoWriteBack",
+       two_logicals,
+       6,
+       {{CMD_OP_START, 24576}},
+       {{fault::writes, 10240, 1}, {fault::writes, 26000, 1}},
+       26000 - 22528},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, way_back_cases, testing::ValuesIn(data_cases()),
+                         [](const testing::TestParamInfo<way_back_case>& info) { return info.param.name; });
+
+// ------------------------------------------------------------------ a table whose way back fails
+
+// P2 made logical where it stands: the plan writes its data, the EBR at
+// 16384 (its links counted from 8192), the new EBR at 8192 (over P2's first
+// sector, linking 16384) and the MBR. The MBR takes no write, and 8192
+// takes its plan write but not its way back: the MBR still places the
+// extended partition at 16384, whose EBR gets back its links from there,
+// and P2 lacks only its first sector, which keeps the EBR (no order can
+// avoid that). Where the EBR at 16384 takes no write back instead, the
+// logical partition its link names is named by no table: the named risk.
+// The same with the primary at 11776, the new EBR or the MBR failing its
+// write and then its reads; and a logical partition moved down over its
+// own EBR, its tables first, whose first data sector takes no write while
+// the MBR takes no write back: the EBR at 10240 gets back its link to
+// 16384, which the data never reached, though the MBR keeps the extended
+// partition's new end, short of the partition's old one (a breach of the
+// rules, where the other way the partition would be named where its data
+// is not).
+std::vector<way_back_case> table_cases() {
+  const std::vector<operation_parameter> made_logical = {{CMD_OP_PRIMARY, 0}};
+  return {
+      {"TheNewEbrTakingNoWriteBack",
+       primary_before_two_logicals,
+       2,
+       made_logical,
+       {{fault::writes, 0, 1}, {fault::writes, 8192, 2}},
+       0},
+      {"TheEbrWhoseLinksMovedTakingNoWriteBack",
+       primary_before_two_logicals,
+       2,
+       made_logical,
+       {{fault::writes, 0, 1}, {fault::writes, 16384, 2}},
+       UINT64_MAX,
+       6},
+      {"TheNewEbrFailingItsWriteAndItsReads",
+       primary_further_before_two_logicals,
+       2,
+       made_logical,
+       {{fault::writes, 11776, 1}, {fault::reads, 11776, reads_before_way_back}}},
+      {"TheMbrFailingItsWriteAndItsReads",
+       primary_further_before_two_logicals,
+       2,
+       made_logical,
+       {{fault::writes, 0, 1}, {fault::reads, 0, reads_before_way_back}}},
+      {"TheMbrTakingNoWriteBackUnderALogicalMovedOverItsEbr",
+       room_before_an_ebr,
+       6,
+       {{CMD_OP_START, 14368}},
+       {{fault::writes, 14368, 0}, {fault::writes, 0, 2}},
+       UINT64_MAX,
+       0,
+       false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, way_back_cases, testing::ValuesIn(table_cases()),
+                         [](const testing::TestParamInfo<way_back_case>& info) { return info.param.name; });
+
+// ------------------------------------------------------------------ an order over a chain that no longer reads
+
+// L6 moved down to 21504 over its own EBR at 22559, which links L7: the
+// MBR reads when the engine starts and fails its reads from the k-th read
+// of the change on, for every k up to the reads the change asks of it, and
+// again with the EBR at 16384 (which links L6) taking no write of the
+// change. A change whose order would rest on a chain it cannot read is
+// refused with nothing written; whatever happens, every partition is named
+// whole where its data is, and the model is what a fresh start reads.
+TEST_F(way_back, AChangeOverAChainThatNoLongerReadsIsRefused) {
+  const way_back_case c{"L6MovedDownOverItsEbr", three_logicals, 6, {{CMD_OP_START, 21504}}, {}};
+  for (const bool journal : {false, true}) {
+    begin(c.script, journal);
+    const size_t reads_before = fk_test_read_log(drive_index).size();
+    ASSERT_EQ(run_change(c, journal), API_ERR_NONE);
+    const std::vector<fk_test_write> log = fk_test_read_log(drive_index);
+    const uint32_t mbr_reads = uint32_t(
+        std::count_if(log.begin() + std::ptrdiff_t(reads_before), log.end(), [](auto& r) { return r.first == 0; }));
+    ASSERT_GT(mbr_reads, 0u);
+    for (const bool failing_link : {false, true}) {
+      for (uint32_t k = 0; k <= mbr_reads; ++k) {
+        const std::string when = std::string(journal ? "committed" : "at once") + ", the MBR failing from read " +
+                                 std::to_string(k) + " of " + std::to_string(mbr_reads) +
+                                 (failing_link ? ", the EBR at 16384 taking no write" : "");
+        SCOPED_TRACE(when);
+        begin(c.script, journal);
+        const std::vector<seen_partition> before = partitions_on_image();
+        const size_t reads_at_start = fk_test_read_log(drive_index).size();
+        ASSERT_TRUE(fk_test_fail_reads(drive_index, 0, 0, k));
+        if (failing_link) {
+          ASSERT_TRUE(fk_test_fail_writes(drive_index, 16384, 16384, 1));
+        }
+        const size_t writes_before = fk_test_write_log(drive_index).size();
+        const uint32_t answer = run_change(c, journal);
+        expect_every_partition_whole(before, when);
+        if (answer == API_ERR_NONE) {
+          // The tables went first: the data went over the EBR at 22559
+          // only once no table linked it.
+          const std::vector<fk_test_write> writes = fk_test_write_log(drive_index);
+          uint64_t last_link = 0, data_over_ebr = UINT64_MAX;
+          for (size_t w = writes_before; w < writes.size(); ++w) {
+            if (writes[w].first == 16384 && writes[w].last == 16384) last_link = writes[w].order;
+            if (writes[w].first < writes[w].last && writes[w].first <= 22559 && writes[w].last >= 22559)
+              data_over_ebr = std::min(data_over_ebr, writes[w].order);
+          }
+          EXPECT_LT(last_link, data_over_ebr);
+        } else {
+          EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << answer;
+          EXPECT_EQ(partitions_on_image(), before);
+        }
+        std::string verified;
+        EXPECT_TRUE(sfdisk_verify(image("disk.img"), &verified)) << when << ": " << verified;
+        // Whether a read of the MBR failed: one more than k was asked.
+        const std::vector<fk_test_write> reads = fk_test_read_log(drive_index);
+        const bool mbr_failed = std::count_if(reads.begin() + std::ptrdiff_t(reads_at_start), reads.end(),
+                                              [](auto& r) { return r.first == 0; }) > k;
+        expect_model_as_fresh_start_over_faults(
+            mbr_failed ? std::vector<fault>{{fault::reads, 0, k}} : std::vector<fault>{}, when);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
