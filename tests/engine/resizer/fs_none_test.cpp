@@ -16,8 +16,10 @@
 #include "engine/support/sfdisk_images.h"
 #include "engine/support/tool_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -140,6 +142,46 @@ TEST_P(same_disk_copy, EndsIdenticalToTheSource) {
                          uint64_t(c.count) * 512));
   EXPECT_TRUE(same_bytes(original, 0, image, 0, uint64_t(c.target_first) * 512));
   EXPECT_TRUE(same_bytes(original, end * 512, image, end * 512, 32 * mib - end * 512));
+}
+
+// What the copy reads of its source, shown to an observer as it reads it:
+// every sector once, and as it was before the copy began, so that a copy
+// over its own sectors hands on each piece of its source before any of its
+// writes went over it. A copy to the source's own place reads nothing.
+class recorded_reads final : public source_read_observer {
+ public:
+  explicit recorded_reads(uint32_t count) : seen(count, 0), bytes(size_t(count) * 512, '\0') {}
+  void source_read(uint32_t first, uint32_t count, const uint8_t* read) override {
+    for (uint32_t i = 0; i < count; ++i) {
+      ++seen[first + i];
+      bytes.replace(size_t(first + i) * 512, 512, reinterpret_cast<const char*>(read) + size_t(i) * 512, 512);
+    }
+  }
+  std::vector<uint32_t> seen;
+  std::string bytes;
+};
+
+TEST_P(same_disk_copy, ShowsEachSourceSectorAsItWasBeforeTheCopy) {
+  const same_disk_case& c = GetParam();
+  const std::string image = make("disk.img", 32 * mib);
+  const std::string original = copy_of(image);
+  recorded_reads reads(c.count);
+  {
+    local_drives drives(image);
+    stddisk* disk = drives.disk(1);
+    partition_info source = window(disk, c.source_first, c.count);
+    partition_info result = window(disk, c.target_first, c.count);
+    fs_options options{};
+    options.source_reads = &reads;
+    uint8_t partly = 0;
+    ASSERT_EQ(resizer::copy_partition(&options, source, result, &partly), nullptr);
+  }
+  const uint32_t expected = c.source_first == c.target_first ? 0 : 1;
+  EXPECT_EQ(std::count(reads.seen.begin(), reads.seen.end(), expected), std::ptrdiff_t(c.count));
+  if (expected == 0) return;
+  const std::string shown = dir.file("shown");
+  std::ofstream(shown, std::ios::binary) << reads.bytes;
+  EXPECT_TRUE(same_bytes(original, uint64_t(c.source_first) * 512, shown, 0, uint64_t(c.count) * 512));
 }
 
 INSTANTIATE_TEST_SUITE_P(directions, same_disk_copy, testing::ValuesIn(same_disk_cases),
