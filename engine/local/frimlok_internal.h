@@ -50,6 +50,14 @@ struct logged_transfer {
   sector_range sectors;
   uint64_t order;
 };
+struct transfer_log {
+  std::mutex lock;
+  std::vector<logged_transfer> entries;
+  void add(uint64_t first, uint32_t count, uint64_t order) {
+    std::lock_guard<std::mutex> guard(lock);
+    entries.push_back({{first, first + count - 1}, order});
+  }
+};
 
 // What one FRIMLOK_DISKS entry asks for beyond its path.
 struct entry_options {
@@ -140,9 +148,8 @@ struct drive_entry {
   // work): a device that dies in the middle of a change. -1: it lives.
   std::atomic<uint64_t> writes{0};
   std::atomic<int64_t> writes_before_death{-1};
-  // The first sector and count of each of those writes, in order.
-  std::mutex write_log_lock;
-  std::vector<logged_transfer> write_log;
+  // Each of those writes, in order.
+  transfer_log write_log;
   // Whether this write is one the dying device no longer takes.
   bool dead_for_write() {
     int64_t left = writes_before_death.load();
@@ -150,55 +157,33 @@ struct drive_entry {
     }
     return left == 0;
   }
-  // Set by the test hooks: sectors whose writes go through a number of
-  // times more, then fail (reads keep working), as a sector does that goes
-  // bad in the middle of a change.
-  struct failing_writes {
+  // Set by the test hooks: sectors whose writes (or reads) go through a
+  // number of times more, then fail while the other transfer keeps
+  // working, as a sector does that goes bad in the middle of a change.
+  struct failing_sectors {
     sector_range sectors;
-    uint32_t writes_left = 0;
+    uint32_t passing = 0;
   };
   std::mutex failing_lock;
-  std::vector<failing_writes> failing;
-  // Whether a write of count sectors from first fails: one that reaches
-  // failing sectors uses up one of the writes they have left.
-  bool write_fails(uint64_t first, uint64_t count) {
+  std::vector<failing_sectors> failing_writes, failing_reads;
+  // Whether a transfer of count sectors from first fails: one that reaches
+  // failing sectors uses up one of the transfers they have left.
+  bool transfer_fails(std::vector<failing_sectors>& failing, uint64_t first, uint64_t count) {
     std::lock_guard<std::mutex> guard(failing_lock);
     bool fails = false;
-    for (failing_writes& f : failing) {
+    for (failing_sectors& f : failing) {
       if (first > f.sectors.last || f.sectors.first > first + count - 1) continue;
-      if (f.writes_left == 0)
+      if (f.passing == 0)
         fails = true;
       else
-        --f.writes_left;
+        --f.passing;
     }
     return fails;
   }
-
-  // Set by the test hooks: sectors whose reads go through a number of
-  // times more, then fail (writes keep working), as a sector does whose
-  // reads go bad in the middle of a change.
-  struct failing_reads {
-    sector_range sectors;
-    uint32_t reads_left = 0;
-  };
-  std::vector<failing_reads> failing_read;
-  // Whether a read of count sectors from first fails: one that reaches
-  // failing sectors uses up one of the reads they have left.
-  bool read_fails(uint64_t first, uint64_t count) {
-    std::lock_guard<std::mutex> guard(failing_lock);
-    bool fails = false;
-    for (failing_reads& f : failing_read) {
-      if (first > f.sectors.last || f.sectors.first > first + count - 1) continue;
-      if (f.reads_left == 0)
-        fails = true;
-      else
-        --f.reads_left;
-    }
-    return fails;
-  }
-  // The first sector and count of each read asked of the drive, in order.
-  std::mutex read_log_lock;
-  std::vector<logged_transfer> read_log;
+  bool write_fails(uint64_t first, uint64_t count) { return transfer_fails(failing_writes, first, count); }
+  bool read_fails(uint64_t first, uint64_t count) { return transfer_fails(failing_reads, first, count); }
+  // Each read asked of the drive (of one sector at least), in order.
+  transfer_log read_log;
   // The reads and writes asked so far, counted together, which orders the
   // two logs against each other.
   std::atomic<uint64_t> transfers{0};

@@ -87,14 +87,14 @@ bool fk_test_add_bad_sectors(uint32_t drive_index, uint64_t first, uint64_t last
 bool fk_test_fail_writes(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t writes_left) {
   return change_drive(drive_index, [&](drive_entry& d) {
     std::lock_guard<std::mutex> guard(d.failing_lock);
-    d.failing.push_back({{first, last}, writes_left});
+    d.failing_writes.push_back({{first, last}, writes_left});
   });
 }
 
 bool fk_test_fail_reads(uint32_t drive_index, uint64_t first, uint64_t last, uint32_t reads_left) {
   return change_drive(drive_index, [&](drive_entry& d) {
     std::lock_guard<std::mutex> guard(d.failing_lock);
-    d.failing_read.push_back({{first, last}, reads_left});
+    d.failing_reads.push_back({{first, last}, reads_left});
   });
 }
 
@@ -103,8 +103,8 @@ bool fk_test_mend_sectors(uint32_t drive_index) {
     d.bad.clear();
     d.writes_before_death = -1;
     std::lock_guard<std::mutex> guard(d.failing_lock);
-    d.failing.clear();
-    d.failing_read.clear();
+    d.failing_writes.clear();
+    d.failing_reads.clear();
   });
 }
 
@@ -139,22 +139,26 @@ uint64_t fk_test_write_count(uint32_t drive_index) {
   return count;
 }
 
-std::vector<fk_test_write> fk_test_read_log(uint32_t drive_index) {
-  std::vector<fk_test_write> log;
-  change_drive(drive_index, [&log](drive_entry& d) {
-    std::lock_guard<std::mutex> guard(d.read_log_lock);
-    for (const logged_transfer& t : d.read_log) log.push_back({t.sectors.first, t.sectors.last, t.order});
+namespace {
+
+std::vector<fk_test_write> listed(uint32_t drive_index, transfer_log drive_entry::*log) {
+  std::vector<fk_test_write> listed;
+  change_drive(drive_index, [&](drive_entry& d) {
+    transfer_log& l = d.*log;
+    std::lock_guard<std::mutex> guard(l.lock);
+    for (const logged_transfer& t : l.entries) listed.push_back({t.sectors.first, t.sectors.last, t.order});
   });
-  return log;
+  return listed;
+}
+
+}  // namespace
+
+std::vector<fk_test_write> fk_test_read_log(uint32_t drive_index) {
+  return listed(drive_index, &drive_entry::read_log);
 }
 
 std::vector<fk_test_write> fk_test_write_log(uint32_t drive_index) {
-  std::vector<fk_test_write> log;
-  change_drive(drive_index, [&log](drive_entry& d) {
-    std::lock_guard<std::mutex> guard(d.write_log_lock);
-    for (const logged_transfer& t : d.write_log) log.push_back({t.sectors.first, t.sectors.last, t.order});
-  });
-  return log;
+  return listed(drive_index, &drive_entry::write_log);
 }
 
 uint32_t fk_test_flush_count(uint32_t drive_index) {
