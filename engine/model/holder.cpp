@@ -587,6 +587,29 @@ bool chain_extent(const stddisk* disk, uint64_t& first, uint64_t& last) {
   return true;
 }
 
+// Whether a logical partition whose EBR is at sector would start the chain
+// anew while it holds a table the engine did not read (one that failed to
+// read, say). With no table of the chain that was read at or before that
+// sector to take it, the new EBR takes the MBR's extended entry (see
+// new_ebr_for), and the extended partition starts there: every link of the
+// chain counts from that start, and the links of a table not read,
+// whatever they are, cannot be brought to it.
+bool new_first_ebr_over_unread_table(const stddisk* disk, uint32_t sector) {
+  const table_holder* root = disk ? disk->root_table() : nullptr;
+  table_holder* ext = root ? extended_table(root, nullptr) : nullptr;
+  if (!ext) return false;
+  std::vector<table_holder*> chain;
+  collect_tables(ext, chain, 0);
+  bool unread = false, read_before = false;
+  for (const table_holder* t : chain) {
+    if (!t->was_read())
+      unread = true;
+    else if (t->first_sector <= sector)
+      read_before = true;
+  }
+  return unread && !read_before;
+}
+
 // A primary partition the plan still holds lies in first..last.
 bool primary_within(const stddisk* disk, uint64_t first, uint64_t last) {
   const table_holder* root = disk->root_table();
@@ -724,6 +747,9 @@ bool logical_fits_at(const stddisk* disk, uint32_t first, uint32_t last) {
   uint64_t grown_first = first, grown_last = last;
   uint64_t chain_first = 0, chain_last = 0;
   if (chain_extent(disk, chain_first, chain_last)) {
+    // A new first EBR over a table not read would leave the partitions
+    // behind that table named by no table.
+    if (new_first_ebr_over_unread_table(disk, first)) return false;
     grown_first = std::min<uint64_t>(grown_first, chain_first);
     grown_last = std::max<uint64_t>(grown_last, chain_last);
   }

@@ -363,9 +363,11 @@ void let_go_of(holder* h);
 // partitions only, and no primary partition lies inside it. A primary only
 // outside the sectors the extended partition's chain spans; a logical only
 // where the extended partition, grown to hold it, contains no primary
-// partition (one taken out of the plan does not count: it goes first).
-// first..last are the new partition's sectors, a logical one's EBR
-// included.
+// partition (one taken out of the plan does not count: it goes first), and,
+// while the chain holds a table the engine did not read, not before every
+// table of it that was read (its EBR would become the chain's first, and
+// the links of the unread table could not follow). first..last are the new
+// partition's sectors, a logical one's EBR included.
 bool primary_fits_at(const stddisk* disk, uint32_t first, uint32_t last);
 bool logical_fits_at(const stddisk* disk, uint32_t first, uint32_t last);
 

@@ -606,6 +606,146 @@ TEST_F(failed_changes, ADeletionOfTheFirstLogicalKeepsTheChainBehindAnUnreadable
   }
 }
 
+// A primary behind an extended partition of two logicals, their EBRs at
+// 6144 and 20480, and free space before the extended partition (the most a
+// logical partition could take, by moving the extended partition's start
+// there), in front of the second EBR, behind the extended partition and
+// behind the primary.
+const char* const free_space_around_the_chain =
+    "x1 : start=51200, size=8192, type=83\n"
+    "x2 : start=6144, size=40960, type=5\n"
+    "x5 : start=8192, size=8192, type=83\n"
+    "x6 : start=22528, size=8192, type=83\n";
+
+// A creation on a disk one of whose EBRs cannot be read from the start, or
+// (the control) on the same disk read whole: each of its parameters answers
+// what the creation then does, and so do its finish and the commit. The
+// space in front of the table is free space like any other, and the
+// extended partition may grow behind its end. But its start stays: the
+// links of the table the engine cannot read count from there. So a logical
+// partition asked for before the extended partition, or behind it while
+// the chain's first EBR cannot be read, is made a primary, and with no
+// start given the creation goes where a logical one fits.
+struct creation_by_a_table_case {
+  std::string name;
+  uint32_t flags;
+  uint32_t unreadable;                          // the EBR that fails, or 0
+  std::vector<operation_parameter> parameters;  // between CMD_OP_FS_KIND and CMD_FINISH
+  std::vector<seen_partition> partitions;       // as sfdisk lists them afterwards
+  uint64_t extended_start;
+  friend void PrintTo(const creation_by_a_table_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class creations_by_an_unreadable_ebr : public failed_changes,
+                                       public testing::WithParamInterface<creation_by_a_table_case> {};
+
+TEST_P(creations_by_an_unreadable_ebr, AnswerAtEachStepWhatTheyDo) {
+  constexpr uint64_t extended_end = 47104;
+  const creation_by_a_table_case& c = GetParam();
+  make(free_space_around_the_chain);
+  const std::vector<seen_partition> marked = partitions_on_image();
+  const std::string options = small_cylinders + (c.unreadable ? "&bad=" + std::to_string(c.unreadable) : "");
+  start({"disk.img" + options}, c.flags);
+  select_at(1, 16384);
+  // The creation's first plan is for a file system the data mover cannot
+  // make, whatever the disk; from CMD_OP_FS_KIND on, each parameter answers
+  // for the plan it leaves.
+  engine_command(CMD_PREPARE_CREATE, 0);
+  std::vector<operation_parameter> steps = {{CMD_OP_FS_KIND, 0}};
+  steps.insert(steps.end(), c.parameters.begin(), c.parameters.end());
+  steps.push_back({CMD_FINISH, 0});
+  for (const auto& [code, argument] : steps) {
+    engine_command(code, argument);
+    EXPECT_EQ(api_error(), API_ERR_NONE) << "command " << code << " (" << argument << ")";
+  }
+  // The model knows nothing of the logical partitions behind the table it
+  // cannot read; sfdisk, reading the image, finds them still linked.
+  std::vector<seen_partition> known = c.partitions;
+  std::erase_if(known, [&c](const seen_partition& p) {
+    return c.unreadable && p.start > c.unreadable && p.start < extended_end;
+  });
+  EXPECT_EQ(model_partitions(disk_id(1)), known);
+  if (c.flags & START_KEEP_JOURNAL) {
+    EXPECT_TRUE(untouched("disk.img"));
+    commit();
+  }
+  EXPECT_EQ(dumped_partitions(image("disk.img")), c.partitions);
+  const sfdisk_table tables = sfdisk_read(image("disk.img"));
+  ASSERT_NE(tables.find(2), nullptr);
+  EXPECT_EQ(tables.find(2)->start, c.extended_start);
+  expect_every_partition_whole(marked, c.name);
+  ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+  expect_model_as_fresh_start(c.name, "disk.img" + options);
+}
+
+std::vector<creation_by_a_table_case> creation_by_a_table_cases() {
+  constexpr uint32_t first_table = 6144, last_table = 20480, read_whole = 0;
+  constexpr uint32_t new_type = 0xBB;
+  const seen_partition first_logical{5, 8192, 8192, 0x83};
+  const seen_partition primary{1, 51200, 8192, 0x83};
+  auto last_logical = [](uint32_t number) { return seen_partition{number, 22528, 8192, 0x83}; };
+  struct place {
+    const char* name;
+    uint32_t unreadable;
+    std::vector<operation_parameter> parameters;
+    std::vector<seen_partition> partitions;
+    uint64_t extended_start;
+  };
+  auto at = [](uint32_t start, engine_word primary) {
+    return std::vector<operation_parameter>{{CMD_OP_PRIMARY, primary}, {CMD_OP_START, start}, {CMD_OP_SECTORS, 4096}};
+  };
+  const std::vector<operation_parameter> no_start = {{CMD_OP_SECTORS, 4096}};
+  const std::vector<seen_partition> logical_in_front = {
+      first_logical, {6, 16416, 4064, new_type}, last_logical(7), primary};
+  const std::vector<seen_partition> primary_behind = {
+      first_logical, last_logical(6), {3, 47104, 4096, new_type}, primary};
+  const std::vector<place> places = {
+      {"ALogicalInFrontOfTheTable", last_table, at(16384, 0), logical_in_front, 6144},
+      {"ALogicalInFrontOfTheTableReadWhole", read_whole, at(16384, 0), logical_in_front, 6144},
+      {"APrimaryBehindTheExtendedPartition", last_table, at(47104, 1), primary_behind, 6144},
+      {"APrimaryBehindTheExtendedPartitionReadWhole", read_whole, at(47104, 1), primary_behind, 6144},
+      // The EBR of the new logical partition goes into the chain before the
+      // table that cannot be read, and links it.
+      {"ALogicalBehindTheExtendedPartition",
+       last_table,
+       at(47104, 0),
+       {first_logical, last_logical(7), {6, 47136, 4064, new_type}, primary},
+       6144},
+      {"ALogicalBehindTheExtendedPartitionReadWhole",
+       read_whole,
+       at(47104, 0),
+       {first_logical, last_logical(6), {7, 47136, 4064, new_type}, primary},
+       6144},
+      {"ALogicalBehindTheExtendedPartitionWhenTheFirstTableFailsMadePrimary", first_table, at(47104, 0), primary_behind,
+       6144},
+      {"ALogicalBeforeTheExtendedPartitionMadePrimary",
+       last_table,
+       at(512, 0),
+       {{3, 512, 4096, new_type}, first_logical, last_logical(6), primary},
+       6144},
+      {"ALogicalBeforeTheExtendedPartitionReadWhole",
+       read_whole,
+       at(512, 0),
+       {{5, 544, 4064, new_type}, {6, 8192, 8192, 0x83}, last_logical(7), primary},
+       512},
+      {"NoStartGiven", last_table, no_start, logical_in_front, 6144},
+      {"NoStartGivenReadWhole",
+       read_whole,
+       no_start,
+       {first_logical, last_logical(6), {7, 30752, 4064, new_type}, primary},
+       6144},
+  };
+  std::vector<creation_by_a_table_case> cases;
+  for (const place& p : places)
+    for (const uint32_t flags : {journal_off, journal_on})
+      cases.push_back({std::string(p.name) + (flags == journal_on ? "Committed" : "AtOnce"), flags, p.unreadable,
+                       p.parameters, p.partitions, p.extended_start});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Creations, creations_by_an_unreadable_ebr, testing::ValuesIn(creation_by_a_table_cases()),
+                         [](const testing::TestParamInfo<creation_by_a_table_case>& info) { return info.param.name; });
+
 // ------------------------------------------------------------------ what a prepared operation plans
 
 // Where a copy goes into the MBR or the chain is derived from the target
