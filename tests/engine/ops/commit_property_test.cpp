@@ -51,8 +51,8 @@
 // the way back.
 //
 // Each sequence whose tables every reader reads alike (they keep the rules,
-// and no disk manager's entry stands in the MBR) ends with a journal over a
-// table that cannot be read: an EBR the model holds or, now and then, the
+// and no disk manager's entry stands in the MBR) goes on with a journal over
+// a table that cannot be read: an EBR the model holds or, now and then, the
 // MBR, failing its reads and writes from the start (the drive's bad=
 // option, the engine started over it) or from then on, gone bad between
 // two commits (the engine learns of it once it reads or writes it). The
@@ -63,7 +63,27 @@
 // (whose data is looked for no more) or free space, create in free space or
 // behind the table, delete a logical partition before it (the chain's first
 // every second time: its EBR cannot take over the table it links, and
-// stays), or are drawn as in any journal. Each block prints the cases it
+// stays), or are drawn as in any journal.
+//
+// Every sequence ends with a journal of one change (every second one a move
+// over the partition's own sectors where the disk has room for it, the
+// other kinds in turn between), drawn after all the others, committed as
+// the second journals are: clean first, then again from the same image. One
+// sequence in three meets a sector whose reads fail from a read on, while
+// its writes work: a sector of the change (a table it writes, a table it
+// only reads, a sector of a move's source or of its target, in turn), for
+// each read of it the clean commit made, and again, with a table the change
+// writes failing once checked, for each read of it that commit made, those
+// of the way back among them (after the write that failed). The engine's
+// I/O error slot and its data mover's error slot tell where each failing
+// read fell: before the change's first write, in the data mover, after the
+// data, or on the way back. The other sequences meet two failing sectors: a
+// write of the change failing once checked (a table it writes, or, every
+// second time where a move has one, a sector of its target that its source
+// does not share), and, on the way back the commit with that fault alone
+// ran, a sector it writes that took the change's writes, whose writes fail
+// from the way back's on, or, every second time, a sector it reads, whose
+// reads fail from the way back's first on. Each block prints the cases it
 // reached.
 //
 // A command answered non-zero leaves the model's walk and the journal as
@@ -77,43 +97,51 @@
 // as the tables store them, hidden states, the active mark); a failing flush
 // the commit asked for makes it answer an error (one failing flush, 8: a
 // failed step gone back on), and a dying device 8, or 25 where the way back
-// stopped at its first failure. After every commit, answered 0 or not: every
-// partition the disk's tables name that held marked data holds all of it (a
-// failed move puts the data back, or the tables name it where it went);
-// every partition the journal did not delete is on the disk at one of the
-// places the journal gave it (the last after a commit that answered 0); the
-// model is what a fresh start reads off the disk; the tables keep the rules
-// of MBR tables and sfdisk --verify finds no fault, or, on a damaged image,
-// break no rule the image did not break from the start, where it broke it;
-// no commit is let off, not even one whose failing write falls among the
-// links it rewrites for an extended partition whose start moves: what it
-// wrote goes back. The one exception is the risk a move over the partition's
-// own sectors takes: a device that dies once the move is on the way (from
-// its first data write, or, where its tables go first, a logical partition
-// moved down over its own EBR, from the first of them, which names the new
-// place before the data is there) may leave that partition where no table
-// names all of its data, or nowhere, and a link to the EBR it put among its
-// sectors outside the extended partition; every other partition is held as
-// always. The other program's tables stay as it wrote them, its partition
-// with its data: a commit that would write a table it changed, or tables
-// that no longer hold what the disk has, refuses, and one that answers 0 did
-// what the plan said beside the other program's change (a commit that writes
-// nothing reads nothing of the disk either: its model may not know of the
-// change). On a disk manager's disk whose sector 1 holds no table sector 1
-// stays as it is, and a model that shows none of the MBR's partitions leaves
-// the image's tables unchanged. Once the failing sector, flush or device
-// works again, a second commit answers 0 (but after such a cut move) and
-// the same holds; then the engine,
-// started again, reads what the model held. Over a table that cannot be
-// read, what lies behind it is left as it was on the disk, and the model is
-// what a fresh start over the failing sector reads, the partitions it
-// cannot see left out; once the sector works again, what a fresh start
-// reads. The journals go on from there. The seeds are fixed: every run
-// draws the same journals.
+// stopped at its first failure; a sector whose reads fail makes it answer 0,
+// 8 or 25, two failing sectors 8 or 25. After every commit, answered 0 or
+// not: every partition the disk's tables name that held marked data holds all
+// of it (a failed move puts the data back, or the tables name it where it
+// went); every partition the journal did not delete is on the disk at one of
+// the places the journal gave it (the last after a commit that answered 0);
+// the model is what a fresh start reads off the disk (over a sector whose
+// reads fail, a fresh start that hides what lies behind a table there); the
+// tables keep the rules of MBR tables and sfdisk --verify finds no fault, or,
+// on a damaged image, break no rule the image did not break from the start,
+// where it broke it; no commit is let off, not even one whose failing write
+// falls among the links it rewrites for an extended partition whose start
+// moves: what it wrote goes back. The one exception is the risk a move over
+// the partition's own sectors takes: a device that dies once the move is on
+// the way (from its first data write, or, where its tables go first, a
+// logical partition moved down over its own EBR, from the first of them,
+// which names the new place before the data is there) may leave that
+// partition where no table names all of its data, or nowhere, and a link to
+// the EBR it put among its sectors outside the extended partition; so may one
+// of its own sectors that takes no write (of two failing sectors, a table
+// there that takes none of the way back); any other sector of its own that
+// takes none may lack its own data, where no other sector does (its way back
+// puts back the rest of the source, or, where its tables went first and
+// cannot go back, the data goes to where they name it); every other partition
+// is held as always. The other program's tables stay as it wrote them, its
+// partition with its data: a commit that would write a table it changed, or
+// tables that no longer hold what the disk has, refuses, and one that answers
+// 0 did what the plan said beside the other program's change (a commit that
+// writes nothing reads nothing of the disk either: its model may not know of
+// the change). On a disk manager's disk whose sector 1 holds no table sector
+// 1 stays as it is, and a model that shows none of the MBR's partitions
+// leaves the image's tables unchanged. Once the failing sector, flush or
+// device works again, a second commit answers 0 (but after such a cut move)
+// and the same holds; then the engine, started again, reads what the model
+// held. Over a table that cannot be read, what lies behind it is left as it
+// was on the disk, and the model is what a fresh start over the failing
+// sector reads, the partitions it cannot see left out; once the sector works
+// again, what a fresh start reads. The journals go on from there. The seeds
+// are fixed: every run draws the same journals.
 #include "engine/local/frimlok_test_hooks.h"
+#include "engine/model/callbacks.h"
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ops/executor.h"
+#include "engine/ops/executor_callbacks.h"
 #include "engine/ops/journal.h"
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_walk.h"
@@ -126,6 +154,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -167,6 +196,12 @@ constexpr uint32_t small_partition_sectors = 8192;
 // and one in this many a dying device.
 constexpr uint32_t one_flush_sequences = 5;
 constexpr uint32_t dying_device_sequences = 3;
+// The last journal of a sequence meets a sector whose reads fail, one
+// sequence in this many, and two failing sectors in the others.
+constexpr uint32_t failing_read_sequences = 3;
+// The reads of the failing sector a commit is run again for, at most, in
+// the change and again on its way back: spread over them.
+constexpr uint32_t most_failing_reads = 64;
 
 struct layout {
   const char* name;
@@ -448,6 +483,8 @@ enum class journal_case {
   lost_flush,
   one_flush,         // the commit run clean, and again with one of its flushes failing
   dying_device,      // one change, committed again for each write the device dies after
+  failing_reads,     // one change, committed again with a sector of it failing its reads from one read on
+  two_faults,        // one change, committed again with a write of it and one of its way back failing
   unreadable_table,  // a table sector that fails to read from the engine's start, wipes and creations
   table_going_bad,   // a table sector that fails to read and write from the journal's start on
 };
@@ -466,6 +503,8 @@ const char* case_name(journal_case c) {
     case journal_case::lost_flush: return "flushes that lose the writes";
     case journal_case::one_flush: return "one failing flush";
     case journal_case::dying_device: return "a dying device";
+    case journal_case::failing_reads: return "a sector whose reads fail";
+    case journal_case::two_faults: return "two failing sectors";
     case journal_case::unreadable_table: return "a table unreadable from the start";
     case journal_case::table_going_bad: return "a table going bad";
     default: return "plain";
@@ -541,6 +580,62 @@ struct outside_change {
   place at{0, 0};
   uint32_t number = 0;  // of the appended partition
   uint8_t type = 0;     // of the appended or retyped one
+};
+
+// What the engine met while a commit ran, as the slots it calls tell: the
+// first read and the first write that failed (it asks the I/O error slot
+// about each; the answer is the empty slot's, abort), each with the writes
+// asked of the drive and the length of its read log then, and whether the
+// data mover reported a failure. Where a failing read fell among the steps
+// of a change is told so: by the writes before it, and, for the data
+// mover's reads, by the data mover's failure, which its worker's writes,
+// running beside its reads, cannot blur.
+struct failed_transfer {
+  bool seen = false;
+  uint32_t sector = 0;
+  uint64_t writes = 0;
+  size_t reads = 0;
+};
+struct commit_observation {
+  failed_transfer read, write;
+  bool data_mover_failed = false;
+};
+
+std::mutex observation_lock;
+commit_observation observation;
+
+int observe_failed_transfer(uint32_t, int operation, uint32_t sector) {
+  std::lock_guard<std::mutex> guard(observation_lock);
+  if (operation == IO_READ || operation == IO_WRITE) {
+    failed_transfer& f = operation == IO_READ ? observation.read : observation.write;
+    if (!f.seen) f = {true, sector, fk_test_write_count(drive_index), fk_test_read_log(drive_index).size()};
+  }
+  return IO_DECISION_ABORT;
+}
+
+int observe_data_mover_failure(uint32_t, uint32_t, uint32_t, uint32_t, const char*, uint8_t) {
+  std::lock_guard<std::mutex> guard(observation_lock);
+  observation.data_mover_failed = true;
+  return 0;
+}
+
+// The observers installed for the test's lifetime, the slots' previous
+// handlers put back after it.
+class observed_slots {
+ public:
+  observed_slots()
+      : io_(set_io_error_callback(observe_failed_transfer)),
+        mover_(set_operation_error_callback(observe_data_mover_failure)) {}
+  ~observed_slots() {
+    set_io_error_callback(io_);
+    set_operation_error_callback(mover_);
+  }
+  observed_slots(const observed_slots&) = delete;
+  observed_slots& operator=(const observed_slots&) = delete;
+
+ private:
+  io_error_callback_fn io_;
+  operation_error_callback_fn mover_;
 };
 
 class commit_property : public engine_operations, public testing::WithParamInterface<uint32_t> {
@@ -797,6 +892,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
       const auto t = tracked_.find(p.id);
       if (t != tracked_.end()) over_own_sectors_.insert(t->second.tag);
       moved_over_own_sectors_ = true;
+      own_sector_spans_.push_back({p.from, p.first + p.count - p.from});
+      own_sector_spans_.push_back({r->from, r->first + r->count - r->from});
     }
     if (!overlap(p.first, p.count, r->first, r->count)) return;
     focused_.push_back({0, focus::own_sectors});
@@ -807,9 +904,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
-  // Where a move goes: over the partition's own sectors, apart from them,
-  // or mostly apart.
-  enum class move_to { own_sectors, apart, mostly_apart };
+  // Where a move goes: over the partition's own sectors (down only: a
+  // logical partition's over its own EBR, whose tables go first), apart
+  // from them, or mostly apart.
+  enum class move_to { own_sectors, own_sectors_down, apart, mostly_apart };
 
   // A move of the partition by whole cylinders (the plan puts a partition
   // at the start of a cylinder) into the free space beside it, over its own
@@ -832,11 +930,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
       if (r.count >= span && (r_end <= p.from || r.first >= end)) elsewhere.push_back(r.first);
     }
     const uint64_t most = (span - 1) / cylinder_sectors;
+    const bool own = where == move_to::own_sectors || where == move_to::own_sectors_down;
     const uint64_t down = std::min(before_room / cylinder_sectors, most),
-                   up = std::min(after_room / cylinder_sectors, most);
+                   up = where == move_to::own_sectors_down ? 0 : std::min(after_room / cylinder_sectors, most);
     uint64_t to = 0;
-    if (where != move_to::own_sectors && !elsewhere.empty() &&
-        (where == move_to::apart || rng() % 4 != 0 || down + up == 0)) {
+    if (!own && !elsewhere.empty() && (where == move_to::apart || rng() % 4 != 0 || down + up == 0)) {
       to = elsewhere[rng() % elsewhere.size()];
     } else if (where != move_to::apart && down + up != 0) {
       const bool upwards = rng() % (down + up) >= down;
@@ -1153,6 +1251,12 @@ class commit_property : public engine_operations, public testing::WithParamInter
     if (logicals > 0) allowed.push_back(journal_case::made_primary);
     return allowed[rng() % allowed.size()];
   }
+  // The case of the journal that ends a sequence: a sector whose reads
+  // fail in one sequence of failing_read_sequences, two failing sectors in
+  // the others.
+  static journal_case faulted_case(uint32_t seed) {
+    return seed % failing_read_sequences == 0 ? journal_case::failing_reads : journal_case::two_faults;
+  }
   static bool over_unreadable_table(journal_case c) {
     return c == journal_case::unreadable_table || c == journal_case::table_going_bad;
   }
@@ -1165,6 +1269,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // case can take, tried a few times; false when it was refused each time.
   bool draw_case_step(std::mt19937& rng, journal_case c, const std::string& when) {
     if (c == journal_case::dying_device) return draw_dying_change(rng, when);
+    if (c == journal_case::failing_reads || c == journal_case::two_faults) return draw_faulted_change(rng, when);
     for (uint32_t attempt = 0; attempt < case_attempts; ++attempt)
       if (try_case_step(rng, c, when)) return true;
     return false;
@@ -1227,17 +1332,41 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // one after the last such journal's, the first the disk has room for and
   // the engine accepts; false when none was.
   bool draw_dying_change(std::mt19937& rng, const std::string& when) {
+    const std::optional<change_kind> k = draw_change_in_turn(rng, dying_turn_, when);
+    if (k) dying_change_ = *k;
+    return k.has_value();
+  }
+  std::optional<change_kind> draw_change_in_turn(std::mt19937& rng, uint32_t& next_turn, const std::string& when) {
     for (uint32_t turn = 0; turn < change_kind_count; ++turn) {
-      const change_kind k = change_kinds[(dying_turn_ + turn) % change_kind_count];
+      const change_kind k = change_kinds[(next_turn + turn) % change_kind_count];
       for (uint32_t attempt = 0; attempt < case_attempts; ++attempt) {
         if (!try_change(rng, k, when)) continue;
-        dying_turn_ += turn + 1;
-        dying_change_ = k == change_kind::moved_apart && moved_over_own_sectors_ ? change_kind::over_own_sectors : k;
-        return true;
+        next_turn += turn + 1;
+        return k == change_kind::moved_apart && moved_over_own_sectors_ ? change_kind::over_own_sectors : k;
       }
     }
-    ++dying_turn_;
-    return false;
+    ++next_turn;
+    return std::nullopt;
+  }
+  // The one change of a journal that meets a sector whose reads fail or two
+  // failing sectors: every second time a move over the partition's own
+  // sectors, whose way back reads and writes the most, where the disk has
+  // room for one (every fourth a logical partition's down over its own EBR,
+  // whose tables go first, where one has room for it); else the kinds in
+  // turn.
+  bool draw_faulted_change(std::mt19937& rng, const std::string& when) {
+    const uint32_t turn = faulted_turn_++;
+    if (turn % 4 == 0) {
+      std::vector<region> logicals;
+      for (const region& r : groups().larger)
+        if (r.logical()) logicals.push_back(r);
+      for (uint32_t attempt = 0; attempt < case_attempts && !logicals.empty(); ++attempt)
+        if (draw_move(rng, pick(rng, logicals), regions(), move_to::own_sectors_down, when)) return true;
+    }
+    if (turn % 2 == 0)
+      for (uint32_t attempt = 0; attempt < case_attempts; ++attempt)
+        if (try_change(rng, change_kind::over_own_sectors, when)) return true;
+    return draw_change_in_turn(rng, faulted_kind_turn_, when).has_value();
   }
   bool try_change(std::mt19937& rng, change_kind k, const std::string& when) {
     const model_groups g = groups();
@@ -1736,6 +1865,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
         const uint64_t count = std::min(t->marked, p.size);
         const marked_data data = read_marks(path, p.start, count, t->tag);
         if (data.whole()) whole_[at] = {t->tag, count};
+        if (!data.whole() && over_own_sectors_.count(t->tag) &&
+            lacks_only_unwritten(path, p.start, count, t->tag, data)) {
+          ++reached_.unwritten_sectors_lacking;
+          cut = true;
+        }
         whole = whole || data.whole();
         if (!best || data.in_place > best->in_place) {
           best = data;
@@ -1746,6 +1880,15 @@ class commit_property : public engine_operations, public testing::WithParamInter
         ADD_FAILURE() << when << ": the disk names partition " << p.number << " at " << p.start << "+" << p.size
                       << " without all its data: " << describe(*best, best_count);
     }
+  }
+
+  // Whether the data lacks only sectors that took no write of the way back.
+  bool lacks_only_unwritten(const std::string& path, uint64_t first, uint64_t count, uint32_t tag,
+                            const marked_data& data) const {
+    uint64_t unwritten = 0;
+    for (uint64_t at : way_back_unwritten_)
+      if (at >= first && at - first < count && !holds_mark(path, first, at - first, tag)) ++unwritten;
+    return unwritten != 0 && data.in_place + unwritten == count;
   }
 
   // The model is what a fresh start reads off the disk: the tables, read as
@@ -1898,11 +2041,14 @@ class commit_property : public engine_operations, public testing::WithParamInter
     created_ = origin.created;
   }
 
-  // What a commit wrote (each write asked, failed ones too) and flushed.
+  // What a commit wrote (each write asked, failed ones too), flushed and
+  // read, and what it met (the counts in it from the commit's start).
   struct commit_run {
     uint32_t answer = 0;
     std::vector<fk_test_write> writes;
     uint32_t flushes = 0;
+    std::vector<fk_test_write> reads;
+    commit_observation observed;
   };
 
   // The journal committed and the checks of every commit; the disk mended,
@@ -1913,11 +2059,27 @@ class commit_property : public engine_operations, public testing::WithParamInter
     commit_run run;
     const uint64_t writes_before = fk_test_write_count(drive_index);
     const uint32_t flushes_before = fk_test_flush_count(drive_index);
+    const size_t reads_before = fk_test_read_log(drive_index).size();
+    {
+      std::lock_guard<std::mutex> guard(observation_lock);
+      observation = {};
+    }
     engine_commit();
     run.answer = api_error();
     const std::vector<fk_test_write> log = fk_test_write_log(drive_index);
     run.writes.assign(log.begin() + std::ptrdiff_t(writes_before), log.end());
     run.flushes = fk_test_flush_count(drive_index) - flushes_before;
+    const std::vector<fk_test_write> read_log = fk_test_read_log(drive_index);
+    run.reads.assign(read_log.begin() + std::ptrdiff_t(reads_before), read_log.end());
+    {
+      std::lock_guard<std::mutex> guard(observation_lock);
+      run.observed = observation;
+    }
+    for (failed_transfer* f : {&run.observed.read, &run.observed.write}) {
+      if (!f->seen) continue;
+      f->writes -= writes_before;
+      f->reads -= reads_before;
+    }
     ++reached_.commits;
     failed_commits_ += run.answer != API_ERR_NONE;
     if (run.answer == API_ERR_NONE) {
@@ -1936,7 +2098,16 @@ class commit_property : public engine_operations, public testing::WithParamInter
       expect_sound(from, run.answer == API_ERR_NONE, true, when + ", once the disk works");
     }
     note_engine_writes();
+    // A fresh start over the sector whose reads fail reads what the model
+    // holds, while it hides what lies behind the table there; the engine
+    // goes on over the disk mended.
+    if (unreadable_region()) unreadable_from_start_ = unreadable_;
     expect_agreement(from, when);
+    if (unreadable_from_start_) {
+      unreadable_from_start_.reset();
+      engine_.reset();
+      start_engine();
+    }
     return run;
   }
 
@@ -1961,17 +2132,19 @@ class commit_property : public engine_operations, public testing::WithParamInter
     return !over_own_sectors_.empty() && k > checking_writes(origin, writes);
   }
 
-  // A journal of a one-flush or dying-device case, committed clean first:
-  // what it writes and flushes. Then from the same image with one of its
-  // flushes failing, losing the writes since the flush before it or not,
-  // drawn, or, for a dying device, once for each k, the device taking no
-  // write after the k-th: for each k up to the writes of the change, and
-  // again, with a table of the change failing once it was checked, for
-  // each k from that failing write to the end of its way back. The sequence
-  // goes on from what the last commit left.
+  // A journal of a one-flush, dying-device, failing-read or two-fault case,
+  // committed clean first: what it writes, flushes and reads. Then from the
+  // same image with one of its flushes failing, losing the writes since the
+  // flush before it or not, drawn, or, for a dying device, once for each k,
+  // the device taking no write after the k-th: for each k up to the writes
+  // of the change, and again, with a table of the change failing once it
+  // was checked, for each k from that failing write to the end of its way
+  // back; or with the faults of the other two (below). The sequence goes on
+  // from what the last commit left.
   void commit_from_origin(const pristine_image& from, journal_case c, std::mt19937& rng,
                           const std::vector<held_partition>& planned, const std::string& when) {
     const journal_origin origin = origin_now();
+    const std::string over = when + ", the disk's tables at " + table_places() + " naming " + named_partitions();
     const commit_run clean = commit_checked(from, planned, when + ", nothing failing");
     EXPECT_EQ(clean.answer, API_ERR_NONE) << when << ", nothing failing";
     if (HasFailure()) return;
@@ -1987,6 +2160,14 @@ class commit_property : public engine_operations, public testing::WithParamInter
       EXPECT_EQ(commit_checked(from, planned, at).answer, API_ERR_EXEC_FAILED) << at;
       ++reached_.one_flushes;
       reached_.one_flushes_lost += lose;
+      return;
+    }
+    if (c == journal_case::failing_reads) {
+      commit_failing_reads(from, origin, clean, rng, over);
+      return;
+    }
+    if (c == journal_case::two_faults) {
+      commit_two_faults(from, origin, clean, rng, over);
       return;
     }
     const std::vector<fk_test_write>& writes = clean.writes;
@@ -2038,6 +2219,295 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
+  // ---------------------------------------------------------- failing reads, and two failing sectors
+
+  // Where the image's tables are, and the partitions they name, for the
+  // failures' messages.
+  std::string table_places() const {
+    std::string out = "0";
+    for (uint64_t at : ebr_chain(image("disk.img"))) out += ", " + std::to_string(at);
+    return out;
+  }
+  std::string named_partitions() const {
+    std::string out;
+    for (const seen_partition& p : image_partitions(image("disk.img"), true))
+      out += (out.empty() ? "" : ", ") + std::to_string(p.number) + " at " + std::to_string(p.start) + "+" +
+             std::to_string(p.size);
+    return out.empty() ? "none" : out;
+  }
+
+  // How many of the first `end` entries of a log reach the sector.
+  static uint32_t reaching(const std::vector<fk_test_write>& log, uint64_t sector, size_t end = SIZE_MAX) {
+    uint32_t count = 0;
+    for (size_t i = 0; i < std::min(end, log.size()); ++i) count += log[i].first <= sector && sector <= log[i].last;
+    return count;
+  }
+  // Where in the log the n-th entry (from 1) that reaches the sector is.
+  static std::optional<size_t> nth_reaching(const std::vector<fk_test_write>& log, uint64_t sector, uint32_t n) {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i].first <= sector && sector <= log[i].last && --n == 0) return i;
+    return std::nullopt;
+  }
+  // The numbers first..end - 1, or most_failing_reads of them spread from
+  // the first to the last.
+  static std::vector<uint32_t> spread(uint32_t first, uint32_t end) {
+    const uint32_t count = end > first ? end - first : 0, taken = std::min(count, most_failing_reads);
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < taken; ++i)
+      out.push_back(first + uint32_t(uint64_t(i) * (count - 1) / std::max(taken - 1, 1u)));
+    return out;
+  }
+  // The tables the change writes once it checked them: each written more
+  // than once by the run.
+  static std::vector<uint64_t> tables_written_twice(const journal_origin& origin,
+                                                    const std::vector<fk_test_write>& writes) {
+    std::vector<uint64_t> out;
+    for (const fk_test_write& w : writes)
+      if (!data_write(origin, w) && reaching(writes, w.first) > 1 &&
+          std::find(out.begin(), out.end(), w.first) == out.end())
+        out.push_back(w.first);
+    return out;
+  }
+  // A sector of a move the journal makes: of its source or of its target.
+  static uint64_t sector_of_place(std::mt19937& rng, const place& at) {
+    return at.first + (rng() % 4 == 0 ? 0 : rng() % at.second);
+  }
+  // Whether the sector lies among the sectors of a partition the journal
+  // moves over its own sectors, at its old place or its new one, its EBR
+  // among them.
+  bool among_own_sectors(uint64_t sector) const {
+    return std::any_of(own_sector_spans_.begin(), own_sector_spans_.end(),
+                       [sector](const place& p) { return sector >= p.first && sector - p.first < p.second; });
+  }
+
+  // A sector of the change whose reads fail: a table it writes, a table it
+  // reads only, a sector of a move's source, or of its target, the kinds in
+  // turn, as far as the change has them; where its tables go first, every
+  // second time a table it reads only, which the choice of that order read.
+  struct change_sector {
+    uint64_t sector;
+    const char* what;
+  };
+  std::optional<change_sector> draw_change_sector(std::mt19937& rng, const journal_origin& origin,
+                                                  const commit_run& clean) {
+    std::vector<uint64_t> written, read;
+    for (const fk_test_write& w : clean.writes)
+      if (!data_write(origin, w) && std::find(written.begin(), written.end(), w.first) == written.end())
+        written.push_back(w.first);
+    for (const fk_test_write& r : clean.reads)
+      if (r.first == r.last && origin.tables.count(r.first) &&
+          std::find(written.begin(), written.end(), r.first) == written.end() &&
+          std::find(read.begin(), read.end(), r.first) == read.end())
+        read.push_back(r.first);
+    const uint64_t checking = checking_writes(origin, clean.writes);
+    const bool tables_first = checking < clean.writes.size() && !data_write(origin, clean.writes[checking]) &&
+                              std::any_of(clean.writes.begin() + std::ptrdiff_t(checking), clean.writes.end(),
+                                          [&origin](const fk_test_write& w) { return data_write(origin, w); });
+    if (tables_first && !read.empty() && rng() % 2)
+      return change_sector{read[rng() % read.size()], "a table the change reads"};
+    for (uint32_t turn = 0; turn < 4; ++turn) {
+      const uint32_t kind = (sector_turn_ + turn) % 4;
+      std::optional<change_sector> drawn;
+      if (kind == 0 && !written.empty()) drawn = {written[rng() % written.size()], "a table the change writes"};
+      if (kind == 1 && !read.empty()) drawn = {read[rng() % read.size()], "a table the change reads"};
+      if (kind >= 2 && !moves_.empty()) {
+        const journal_move& m = moves_[rng() % moves_.size()];
+        drawn = kind == 2 ? change_sector{sector_of_place(rng, m.from), "a sector of the move's source"}
+                          : change_sector{sector_of_place(rng, m.to), "a sector of the move's target"};
+      }
+      if (!drawn) continue;
+      sector_turn_ += turn + 1;
+      return drawn;
+    }
+    return std::nullopt;
+  }
+
+  // The commit of the journal with a sector failing its reads: a fresh
+  // start over it hides what lies behind a table there. It answers 0, or 8,
+  // or 25 where the way back stopped.
+  commit_run commit_reads_failing(const pristine_image& from, const journal_origin& origin, uint64_t sector,
+                                  const std::string& when) {
+    unreadable_ = sector;
+    const commit_run run = commit_checked(from, origin.planned, when);
+    unreadable_.reset();
+    EXPECT_TRUE(run.answer == API_ERR_NONE || run.answer == API_ERR_EXEC_FAILED ||
+                run.answer == API_ERR_WAY_BACK_FAILED)
+        << when << ": answered " << run.answer;
+    return run;
+  }
+  static bool failed_answer(uint32_t answer) {
+    return answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED;
+  }
+
+  // Where a read that failed fell among the steps of the change: before
+  // its first write, in the data mover, after the data, on the way back
+  // (after a write of the change that failed).
+  enum read_phase { before_first_write, in_data_mover, after_data, on_way_back, read_phases };
+  static read_phase phase_of(const commit_run& run, uint64_t checking, std::optional<uint64_t> failed_writes) {
+    const failed_transfer& r = run.observed.read;
+    if (failed_writes && r.writes >= *failed_writes) return on_way_back;
+    if (run.observed.data_mover_failed) return in_data_mover;
+    return r.writes <= checking ? before_first_write : after_data;
+  }
+
+  // A sector of the change whose reads fail from one of the clean commit's
+  // reads of it on: for each of them (or as many spread over them), each
+  // told by where it fell, before the first write, in the data mover or
+  // after the data. Then again, with a table the change writes failing
+  // once checked, which the way back follows, for each read of the sector
+  // in that commit: those before the write that failed, beside it, and
+  // those of the way back.
+  void commit_failing_reads(const pristine_image& from, const journal_origin& origin, const commit_run& clean,
+                            std::mt19937& rng, const std::string& when) {
+    const std::optional<change_sector> s = draw_change_sector(rng, origin, clean);
+    if (!s) return;
+    ++reached_.failing_read_journals;
+    const std::string of_sector = when + ", " + s->what + " at " + std::to_string(s->sector);
+    const uint64_t checking = checking_writes(origin, clean.writes);
+    const uint32_t reads = reaching(clean.reads, s->sector);
+    for (uint32_t j : spread(0, reads)) {
+      if (HasFailure()) return;
+      const std::string at = of_sector + " failing its reads from read " + std::to_string(j + 1) + " of the " +
+                             std::to_string(reads) + " that reach it";
+      start_over(origin, at);
+      ASSERT_TRUE(fk_test_fail_reads(drive_index, s->sector, s->sector, j));
+      const commit_run run = commit_reads_failing(from, origin, s->sector, at);
+      EXPECT_TRUE(run.observed.read.seen && run.observed.read.sector == s->sector)
+          << at << ": the read that fails is not the one asked";
+      ++reached_.failing_reads[phase_of(run, checking, std::nullopt)][0];
+    }
+    const std::vector<uint64_t> tables = tables_written_twice(origin, clean.writes);
+    if (tables.empty() || HasFailure()) return;
+    const uint64_t table = tables[rng() % tables.size()];
+    const std::string failing_table = of_sector + ", the table at " + std::to_string(table) + " failing once checked";
+    start_over(origin, failing_table);
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, table, table, 1));
+    const commit_run failed = commit_checked(from, origin.planned, failing_table);
+    EXPECT_TRUE(failed_answer(failed.answer)) << failing_table << ": answered " << failed.answer;
+    if (!failed_answer(failed.answer) || !failed.observed.write.seen || HasFailure()) return;
+    // The reads of the sector after the write that failed are its way back's.
+    const uint32_t before = reaching(failed.reads, s->sector, failed.observed.write.reads),
+                   all = reaching(failed.reads, s->sector);
+    for (uint32_t j : spread(0, all)) {
+      if (HasFailure()) return;
+      const std::string at = failing_table + ", the sector failing its reads from read " + std::to_string(j + 1) +
+                             " of the " + std::to_string(all) + " that reach it, " + std::to_string(before) +
+                             " before the write that failed";
+      start_over(origin, at);
+      ASSERT_TRUE(fk_test_fail_writes(drive_index, table, table, 1));
+      ASSERT_TRUE(fk_test_fail_reads(drive_index, s->sector, s->sector, j));
+      const commit_run run = commit_reads_failing(from, origin, s->sector, at);
+      EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
+      EXPECT_TRUE(run.observed.read.seen && run.observed.read.sector == s->sector &&
+                  (j < before) == (run.observed.read.writes < failed.observed.write.writes))
+          << at << ": the read that fails is not the one asked";
+      ++reached_.failing_reads[phase_of(run, checking, failed.observed.write.writes)][1];
+    }
+  }
+
+  // Two sectors failing in one commit: a write of the change, once checked
+  // (a table it writes, or, every second time where a move has one, a
+  // sector of its target that its source does not share and that holds no
+  // table), and one of its way back: a sector the way back writes that took
+  // a write of the change, whose writes fail from the way back's on, or,
+  // every second time where the change's failing write is a table's, a
+  // sector the way back reads, whose reads fail from the way back's first on.
+  void commit_two_faults(const pristine_image& from, const journal_origin& origin, const commit_run& clean,
+                         std::mt19937& rng, const std::string& when) {
+    const uint32_t turn = two_fault_turn_++;
+    const std::vector<uint64_t> tables = tables_written_twice(origin, clean.writes);
+    std::vector<uint64_t> targets;
+    for (const journal_move& m : moves_) {
+      // The part of the target before the source, or after it.
+      const uint64_t to_end = m.to.first + m.to.second, from_end = m.from.first + m.from.second;
+      std::vector<place> apart;
+      if (m.to.first < m.from.first) apart.push_back({m.to.first, std::min(to_end, m.from.first) - m.to.first});
+      if (to_end > from_end) {
+        const uint64_t first = std::max(m.to.first, from_end);
+        apart.push_back({first, to_end - first});
+      }
+      if (apart.empty()) continue;
+      const uint64_t at = sector_of_place(rng, apart[rng() % apart.size()]);
+      const bool in_source = std::any_of(moves_.begin(), moves_.end(), [at](const journal_move& n) {
+        return at >= n.from.first && at - n.from.first < n.from.second;
+      });
+      if (!in_source && !origin.tables.count(at) && reaching(clean.writes, at) != 0) targets.push_back(at);
+    }
+    const bool data_first = !targets.empty() && (tables.empty() || turn % 2 == 1);
+    if (!data_first && tables.empty()) return;
+    const uint64_t first_sector = data_first ? targets[rng() % targets.size()] : tables[rng() % tables.size()];
+    const std::string first_fault = when + (data_first ? ", the move's target at " : ", the table at ") +
+                                    std::to_string(first_sector) + " failing its write once checked";
+    start_over(origin, first_fault);
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, first_sector, first_sector, data_first ? 0 : 1));
+    const commit_run failed = commit_checked(from, origin.planned, first_fault);
+    EXPECT_TRUE(failed_answer(failed.answer)) << first_fault << ": answered " << failed.answer;
+    if (!failed_answer(failed.answer) || HasFailure()) return;
+    ++reached_.two_fault_journals;
+    // The change's write that failed, and the last of the change: the
+    // data's writes of the sector (and their retries) are the change's, the
+    // way back does not write it.
+    const std::optional<size_t> failing =
+        data_first ? nth_reaching(failed.writes, first_sector, reaching(failed.writes, first_sector))
+                   : nth_reaching(failed.writes, first_sector, 2);
+    if (!failing) return;
+    std::vector<uint64_t> written, read;
+    for (size_t i = *failing + 1; i < failed.writes.size(); ++i) {
+      const fk_test_write& w = failed.writes[i];
+      for (uint64_t at : {w.first, w.first + rng() % (w.last - w.first + 1)})
+        if (at != first_sector && reaching(failed.writes, at, *failing) != 0 &&
+            std::find(written.begin(), written.end(), at) == written.end())
+          written.push_back(at);
+    }
+    if (!data_first && failed.observed.write.seen)
+      for (size_t i = failed.observed.write.reads; i < failed.reads.size(); ++i) {
+        const fk_test_write& r = failed.reads[i];
+        read.push_back(r.first + rng() % (r.last - r.first + 1));
+      }
+    // The reads every second time, where the way back reads any; the
+    // writes where it reads none.
+    const bool reads = !read.empty() && ((turn / 2) % 2 == 1 || written.empty());
+    const std::vector<uint64_t>& sectors = reads ? read : written;
+    if (sectors.empty()) return;
+    const uint64_t second = sectors[rng() % sectors.size()];
+    const uint32_t passing =
+        reads ? reaching(failed.reads, second, failed.observed.write.reads) : reaching(failed.writes, second, *failing);
+    const std::string at = first_fault + ", the sector at " + std::to_string(second) +
+                           (reads ? " failing its reads" : " failing its writes") + " after " +
+                           std::to_string(passing) + " that work, on the way back";
+    start_over(origin, at);
+    ASSERT_TRUE(fk_test_fail_writes(drive_index, first_sector, first_sector, data_first ? 0 : 1));
+    if (reads) {
+      ASSERT_TRUE(fk_test_fail_reads(drive_index, second, second, passing));
+    } else {
+      ASSERT_TRUE(fk_test_fail_writes(drive_index, second, second, passing));
+    }
+    // A sector of a move over its own sectors that takes no write, once the
+    // move is on the way, is the risk such a move takes: a table there may
+    // leave it where no table names all of its data; any other sector may
+    // lack its own data (the target's, where the way back takes the data
+    // there after all: its tables went first, and cannot go back), and the
+    // others hold theirs.
+    const bool on_the_way = may_cut(origin, failed.writes, *failing);
+    bool own = false;
+    for (const auto& [sector, unwritten] : {std::pair{first_sector, data_first}, std::pair{second, !reads}}) {
+      if (!unwritten || !on_the_way || !among_own_sectors(sector)) continue;
+      own = true;
+      if (origin.tables.count(sector))
+        data_may_be_cut_ = true;
+      else
+        way_back_unwritten_.insert(sector);
+    }
+    const commit_run run =
+        reads ? commit_reads_failing(from, origin, second, at) : commit_checked(from, origin.planned, at);
+    data_may_be_cut_ = false;
+    way_back_unwritten_.clear();
+    EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
+    ++(reads ? reached_.way_back_reads_failing : reached_.way_back_writes_failing);
+    reached_.data_first_faults += data_first;
+    reached_.way_back_own_sectors += own;
+  }
+
   static constexpr size_t sfdisk_batch = 400;
   std::vector<pristine_image> pristine_;
   const pristine_image* current_image_ = nullptr;
@@ -2047,14 +2517,26 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // sectors, and whether it moves any such partition.
   std::set<uint32_t> over_own_sectors_;
   bool moved_over_own_sectors_ = false;
+  // The sectors, from their tables on, of the partitions the journal moves
+  // over their own sectors, at their old places and their new ones.
+  std::vector<place> own_sector_spans_;
   // A device died under a move over its own sectors once its data was on
-  // the way: those partitions may lack some of it, and a link may lead
-  // outside its extended partition.
+  // the way, or a table among its sectors took no write of its way back:
+  // those partitions may lack some of it, and a link may lead outside its
+  // extended partition.
   bool data_may_be_cut_ = false;
+  // A sector among them that took no write of the way back: it may lack the
+  // data of such a partition, where no other sector does.
+  std::set<uint64_t> way_back_unwritten_;
   // The next kind of change a dying device's journal makes, and the kind
   // the last one made.
   uint32_t dying_turn_ = 0;
   change_kind dying_change_ = change_kind::moved_apart;
+  // The same for the journals that meet a sector whose reads fail or two
+  // failing sectors, the moves over their own sectors between them; the
+  // kind of sector to fail its reads next; the faults of the next journal
+  // with two.
+  uint32_t faulted_turn_ = 0, faulted_kind_turn_ = 0, sector_turn_ = 0, two_fault_turn_ = 0;
   uint32_t failed_commits_ = 0;
   // The table sector that fails in the journal, and the one that the drive
   // of the engine's starts fails from the start (its bad= option).
@@ -2094,9 +2576,15 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // And the commits, those with one failing flush (losing the writes), the
   // dying device's journals by the kind of their change, its k values in
   // the change and on its way back, and the commits among them that cut a
-  // move over its own sectors; the tables unreadable from the start (MBRs
-  // among them) and gone bad (and found so by the commit), the wipes, and
-  // the wipes and creations refused behind a table that cannot be read.
+  // move over its own sectors; the journals with a sector whose reads fail,
+  // and the reads it failed from before the change's first write, in the
+  // data mover, after the data and on the way back; the journals with two
+  // failing sectors (the data's write failing first in some), those whose
+  // way back failed a write and a read, the writes among them that a move
+  // over its own sectors risks, and the sectors that lacked their data so;
+  // the tables unreadable from the start (MBRs among them) and gone bad
+  // (and found so by the commit), the wipes, and the wipes and creations
+  // refused behind a table that cannot be read.
   struct {
     uint32_t modifies = 0, first_logical_modifies = 0, hidden_by_type = 0, hidden_by_zeroed_type = 0, active_marks = 0,
              failing_links = 0, made_logical = 0, made_primary = 0, own_sector_failing_tables = 0,
@@ -2104,6 +2592,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
              lost_flushes = 0, other_writers = 0, overlay_commits = 0;
     uint32_t commits = 0, one_flushes = 0, one_flushes_lost = 0, dying_journals = 0, dying_in_change = 0,
              dying_on_the_way_back = 0, cut_data = 0;
+    uint32_t failing_read_journals = 0;
+    uint32_t failing_reads[read_phases][2] = {};  // by phase, alone and beside a table failing once checked
+    uint32_t two_fault_journals = 0, data_first_faults = 0, way_back_writes_failing = 0, way_back_reads_failing = 0,
+             way_back_own_sectors = 0, unwritten_sectors_lacking = 0;
     uint32_t unreadable_tables = 0, unreadable_mbrs = 0, tables_going_bad = 0, tables_found_bad = 0, wipes = 0,
              refused_wipes = 0, refused_creations = 0;
     uint32_t dying_changes[change_kind_count] = {};
@@ -2118,6 +2610,9 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   // many sets of tables. The dying device's journals begin at a kind of
   // change of the block's own.
   dying_turn_ = GetParam();
+  faulted_kind_turn_ = GetParam();
+  sector_turn_ = GetParam();
+  const observed_slots observing;
   uint32_t journals_drawn = 0;
   const uint32_t first_seed = GetParam() * sequences_per_block;
   for (uint32_t seed = first_seed; seed < first_seed + sequences_per_block && !HasFailure(); ++seed) {
@@ -2127,10 +2622,13 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
     write_sectors_image(image("disk.img"), image_bytes, from.tables);
     whole_.clear();
     start_engine();
-    // The journals drawn, and one more over a table that cannot be read
-    // where the tables read alike for every reader then.
+    // The journals drawn, one more over a table that cannot be read where
+    // the tables read alike for every reader then, and last one of one
+    // change that meets a sector whose reads fail or two failing sectors
+    // (drawn after all the others, whose draws it leaves as they were).
     const uint32_t journals = 1 + rng() % most_journals;
-    for (uint32_t j = 0; (j < journals || (j == journals && tables_read_alike())) && !HasFailure(); ++j) {
+    for (uint32_t j = 0; j <= journals + 1 && !HasFailure(); ++j) {
+      if (j == journals && !tables_read_alike()) continue;
       const std::string drawing =
           "seed " + std::to_string(seed) + " (" + from.name + "), commit " + std::to_string(j + 1);
       ++journals_drawn;
@@ -2138,17 +2636,20 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       drawn_.clear();
       over_own_sectors_.clear();
       moved_over_own_sectors_ = false;
+      own_sector_spans_.clear();
       moved_logical_tables_.clear();
       moves_.clear();
       focused_.clear();
       outside_ = {};
       const journal_case c = j < journals    ? draw_case(rng, seed, j)
+                             : j > journals  ? faulted_case(seed)
                              : seed % 2 != 0 ? journal_case::table_going_bad
                                              : journal_case::unreadable_table;
       const std::string drawn = drawing + " (" + case_name(c) + ")";
       if (over_unreadable_table(c)) make_unreadable(c, draw_unreadable_table(rng), drawn);
-      const uint32_t steps =
-          c == journal_case::dying_device ? 1 : 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
+      const bool one_change =
+          c == journal_case::dying_device || c == journal_case::failing_reads || c == journal_case::two_faults;
+      const uint32_t steps = one_change ? 1 : 1 + rng() % (has_step_of_its_own(c) ? most_case_steps : most_steps);
       // Another program writes the tables before one of the steps, or after
       // the last.
       const uint32_t other_program_before = c == journal_case::other_program ? rng() % (steps + 1) : steps + 1;
@@ -2164,7 +2665,7 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
           draw_step(rng, at);
         }
       }
-      if (c == journal_case::one_flush || c == journal_case::dying_device) {
+      if (c == journal_case::one_flush || one_change) {
         const std::string when = drawn + " after" + asked_;
         const std::vector<held_partition> planned = model();
         const std::vector<region> planned_walk = regions();
@@ -2243,12 +2744,23 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   std::printf(
       "Block %u: %u journals, %u commits (%u failed); one failing flush: %u commits, %u of them losing the writes; "
       "a dying device: %u journals (%s), %u values of k in the change and %u on its way back, %u of them cutting a "
-      "move over its own sectors; %u tables unreadable from the start (%u of them the MBR), %u gone bad (%u found so "
-      "by the commit), %u wipes, %u wipes and %u creations refused behind a table that cannot be read\n",
+      "move over its own sectors; a sector whose reads fail: %u journals, failing from a read before the first write "
+      "%u times (and %u beside a table failing once checked), from one of the data mover %u (%u), after the data %u "
+      "(%u), on the way back %u; "
+      "two failing sectors: %u journals (%u with the data's write failing first), %u failing a write of the way back "
+      "(%u a move over its own sectors risks, %u sectors lacking their data so) and %u a read; "
+      "%u tables unreadable from the start (%u of them the MBR), %u gone bad (%u found so by the commit), %u wipes, "
+      "%u wipes and %u creations refused behind a table that cannot be read\n",
       GetParam(), journals_drawn, reached_.commits, failed_commits_, reached_.one_flushes, reached_.one_flushes_lost,
       reached_.dying_journals, changes.c_str(), reached_.dying_in_change, reached_.dying_on_the_way_back,
-      reached_.cut_data, reached_.unreadable_tables, reached_.unreadable_mbrs, reached_.tables_going_bad,
-      reached_.tables_found_bad, reached_.wipes, reached_.refused_wipes, reached_.refused_creations);
+      reached_.cut_data, reached_.failing_read_journals, reached_.failing_reads[before_first_write][0],
+      reached_.failing_reads[before_first_write][1], reached_.failing_reads[in_data_mover][0],
+      reached_.failing_reads[in_data_mover][1], reached_.failing_reads[after_data][0],
+      reached_.failing_reads[after_data][1], reached_.failing_reads[on_way_back][1], reached_.two_fault_journals,
+      reached_.data_first_faults, reached_.way_back_writes_failing, reached_.way_back_own_sectors,
+      reached_.unwritten_sectors_lacking, reached_.way_back_reads_failing, reached_.unreadable_tables,
+      reached_.unreadable_mbrs, reached_.tables_going_bad, reached_.tables_found_bad, reached_.wipes,
+      reached_.refused_wipes, reached_.refused_creations);
   // The draws reach what the test is for; a block that stopped at a failure
   // drew too few journals to tell.
   if (HasFailure()) return;
@@ -2273,6 +2785,13 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
   EXPECT_GT(reached_.one_flushes_lost, 0u);
   EXPECT_GT(reached_.dying_journals, 0u);
   EXPECT_GT(reached_.dying_on_the_way_back, 0u);
+  EXPECT_GT(reached_.failing_read_journals, 0u);
+  EXPECT_GT(reached_.failing_reads[before_first_write][0], 0u);
+  EXPECT_GT(reached_.failing_reads[before_first_write][1], 0u);
+  EXPECT_GT(reached_.failing_reads[on_way_back][1], 0u);
+  EXPECT_GT(reached_.two_fault_journals, 0u);
+  EXPECT_GT(reached_.way_back_writes_failing, 0u);
+  EXPECT_GT(reached_.way_back_reads_failing, 0u);
   EXPECT_GT(reached_.unreadable_tables, 0u);
   EXPECT_GT(reached_.tables_going_bad, 0u);
   EXPECT_GT(reached_.tables_found_bad, 0u);

@@ -108,6 +108,19 @@ marked_data read_marks(const std::string& path, uint64_t first, uint64_t count, 
   return data;
 }
 
+bool holds_mark(const std::string& path, uint64_t first, uint64_t offset, uint32_t tag) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    ADD_FAILURE() << path;
+    return false;
+  }
+  uint8_t* buffer = transfer_buffer(1);
+  const bool read = ::pread(fd, buffer, sector_bytes, off_t((first + offset) * sector_bytes)) == ssize_t(sector_bytes);
+  ::close(fd);
+  uint32_t held = 0;
+  return read && mark_of(buffer, tag, held) && held == offset;
+}
+
 std::string describe(const marked_data& data, uint64_t count) {
   std::string text = std::to_string(data.in_place) + " of " + std::to_string(count) + " sectors in place";
   if (data.whole()) return text;

@@ -27,6 +27,9 @@ struct marked_data {
 // tag at their offsets from first.
 marked_data read_marks(const std::string& path, uint64_t first, uint64_t count, uint32_t tag);
 
+// Whether sector first + offset of the image holds the mark of (tag, offset).
+bool holds_mark(const std::string& path, uint64_t first, uint64_t offset, uint32_t tag);
+
 // "4096 of 8192 sectors in place, from offset 2080 on shifted by -32" and
 // the like, for a test's message.
 std::string describe(const marked_data& data, uint64_t count);
