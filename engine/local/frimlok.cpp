@@ -216,7 +216,8 @@ void lose_unflushed_writes(drive_entry& d) {
 fk_status flush_drive(drive_entry& d) {
   ++d.flushes;
   if (!d.writable) return d.failing_flushes ? FK_ERR_IO : FK_OK;
-  fk_status result = ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
+  const bool synced = d.block_device || image_files_synced;
+  fk_status result = !synced || ::fdatasync(d.fd) == 0 ? FK_OK : FK_ERR_IO;
   const int64_t before_failure = d.flushes_before_failure.load();
   const bool fails_once = before_failure == 0;
   if (fails_once) {

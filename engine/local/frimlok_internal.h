@@ -38,6 +38,9 @@ inline constexpr uint64_t sys_sector_bytes = 512;
 inline constexpr uint32_t default_sector_size = 512;
 inline constexpr uint32_t default_heads = 255;
 inline constexpr uint32_t default_sectors_per_track = 63;
+// Whether a flush of a drive that is an image file waits for the file system
+// to write the image back; the test hooks turn it off (fk_test_hooks.h).
+inline std::atomic<bool> image_files_synced{true};
 
 struct sector_range {
   uint64_t first;

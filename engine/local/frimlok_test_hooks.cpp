@@ -108,6 +108,8 @@ bool fk_test_mend_sectors(uint32_t drive_index) {
   });
 }
 
+void fk_test_sync_image_files(bool sync) { image_files_synced = sync; }
+
 bool fk_test_fail_flushes(uint32_t drive_index, bool fail) {
   return change_drive(drive_index, [fail](drive_entry& d) { d.failing_flushes = fail; });
 }

@@ -95,6 +95,14 @@ bool fk_test_lose_unflushed_writes(uint32_t drive_index, bool lose);
 // already holds take writes); without, the writes reached the device all
 // the same. false when the layer has no such drive.
 bool fk_test_fail_one_flush(uint32_t drive_index, uint32_t flushes_to_pass, bool lose_writes);
+// Whether a flush of a drive that is an image file (not a block device)
+// waits for the file system under it to write the image back, as it does
+// unless this says otherwise. The tests' images are read back through the
+// kernel's cache whatever a flush does, and their failing write-backs are
+// the hooks above; test programs that start many engines at once turn it
+// off, so that their flushes do not queue behind each other's in the file
+// system's journal.
+void fk_test_sync_image_files(bool sync);
 // The flushes asked of the drive since fkInitLib found it, failed ones
 // included; 0 when the layer has no such drive.
 uint32_t fk_test_flush_count(uint32_t drive_index);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -74,37 +76,48 @@ void mark_sectors(const std::string& path, uint64_t first, uint64_t count, uint3
   ::close(fd);
 }
 
+// The image's sectors are looked at where the kernel's cache holds them,
+// through a mapping: a check reads the marks of each sector, a cache line of
+// it, where a read would copy all of it (a property test checks every
+// partition of its image after each of thousands of commits).
 marked_data read_marks(const std::string& path, uint64_t first, uint64_t count, uint32_t tag) {
   marked_data data;
   const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     ADD_FAILURE() << path;
+    if (fd >= 0) ::close(fd);
     return data;
   }
-  bool bad_seen = false;
-  uint8_t* buffer = transfer_buffer(count);
-  for (uint64_t done = 0; done < count;) {
-    const uint64_t n = std::min(sectors_per_transfer, count - done);
-    const ssize_t got = ::pread(fd, buffer, n * sector_bytes, off_t((first + done) * sector_bytes));
-    const uint64_t whole = got > 0 ? uint64_t(got) / sector_bytes : 0;
-    for (uint64_t i = 0; i < n; ++i) {
-      const uint64_t offset = done + i;
-      uint32_t held = 0;
-      const bool marked = i < whole && mark_of(buffer + i * sector_bytes, tag, held);
-      if (marked && held == offset) {
-        ++data.in_place;
-        continue;
-      }
-      ++(marked ? data.misplaced : data.unmarked);
-      if (!bad_seen) {
-        bad_seen = true;
-        data.first_bad = offset;
-        data.shift = marked ? int64_t(offset) - int64_t(held) : 0;
-      }
-    }
-    done += n;
-  }
+  // Sectors past the image's end hold no mark.
+  const uint64_t image_sectors = uint64_t(st.st_size) / sector_bytes;
+  const uint64_t readable = first < image_sectors ? std::min(count, image_sectors - first) : 0;
+  const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+  const uint64_t from = first * sector_bytes, map_from = from / page * page;
+  const size_t map_bytes = size_t(from - map_from + readable * sector_bytes);
+  void* mapped = readable ? ::mmap(nullptr, map_bytes, PROT_READ, MAP_SHARED, fd, off_t(map_from)) : nullptr;
   ::close(fd);
+  if (mapped == MAP_FAILED) {
+    ADD_FAILURE() << path << ": cannot be mapped";
+    return data;
+  }
+  const uint8_t* sectors = static_cast<const uint8_t*>(mapped) + (from - map_from);
+  bool bad_seen = false;
+  for (uint64_t offset = 0; offset < count; ++offset) {
+    uint32_t held = 0;
+    const bool marked = offset < readable && mark_of(sectors + offset * sector_bytes, tag, held);
+    if (marked && held == offset) {
+      ++data.in_place;
+      continue;
+    }
+    ++(marked ? data.misplaced : data.unmarked);
+    if (!bad_seen) {
+      bad_seen = true;
+      data.first_bad = offset;
+      data.shift = marked ? int64_t(offset) - int64_t(held) : 0;
+    }
+  }
+  if (mapped) ::munmap(mapped, map_bytes);
   return data;
 }
 
