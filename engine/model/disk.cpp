@@ -159,7 +159,7 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     const uint32_t sector = uint32_t(uint64_t(first) + i);
     if (operation == IO_READ) std::memset(at, 0, bytes_per_sector);
     uint32_t one_done = 1;
-    if (raw_transfer(operation, sector, at, 1, one_done) || ignore_all) {
+    if (raw_transfer(operation, sector, at, 1, one_done) || ignore_all || passing_failed_sectors) {
       ++passed;
       continue;
     }

@@ -180,6 +180,11 @@ class stddisk : public simpledisk {
   uint32_t sectors_written = 0;
   uint32_t speed_sectors_written = 0;  // any write spoils later rate samples
   uint8_t ignore_all = 0;              // the user chose to ignore all errors on this disk
+  // A transfer goes on past each sector the device fails, without asking:
+  // the sector alone is lost (a read gives zeros for it). Set only while a
+  // change whose way back failed copies its data to the place its tables
+  // name (engine/ops/change_plan.h).
+  uint8_t passing_failed_sectors = 0;
   uint32_t id = 0;
   uint32_t bus = 0;
   uint32_t adapter = 0;

@@ -172,16 +172,7 @@ bool change_plan::prepare() {
 change_outcome change_plan::run(const std::function<data_move(source_read_observer*)>& move_data) {
   if (tables_first_) {
     tables_done_ = put_table_writes(disk_, tables_);
-    if (!tables_done_.all_of(tables_)) {
-      const change_outcome back = go_back(change_outcome::failed);
-      // Tables that name the new place and take no write back can name the
-      // data only once it is there: it goes there after all.
-      if (back == change_outcome::way_back_failed && device_names_target_alone()) {
-        data_started_ = true;
-        data_written_ = move_data(digests_.get()).written;
-      }
-      return back;
-    }
+    if (!tables_done_.all_of(tables_)) return copy_after_all(go_back(change_outcome::failed), move_data);
   }
   data_started_ = true;
   const data_move moved = move_data(digests_.get());
@@ -191,7 +182,7 @@ change_outcome change_plan::run(const std::function<data_move(source_read_observ
     // what the device kept of the copy's writes is not known then.
     copy_flush_failed_ = moved.error == resizer::text_flush_failed;
     const bool cancelled = resizer::error_code_of(moved.error) == ERR_CANCELED;
-    return go_back(cancelled ? change_outcome::cancelled : change_outcome::failed);
+    return copy_after_all(go_back(cancelled ? change_outcome::cancelled : change_outcome::failed), move_data);
   }
   data_moved_ = true;
   if (!tables_first_) {
@@ -203,20 +194,47 @@ change_outcome change_plan::run(const std::function<data_move(source_read_observ
 
 void change_plan::settle() { settle_table_writes(disk_, tables_); }
 
+// Tables that went first and name the new place, where the way back could
+// not take them back, can name the data only once it is there: it goes
+// there after all, from the source the way back made whole, past each
+// sector the device fails, which it costs alone.
+change_outcome change_plan::copy_after_all(change_outcome back,
+                                           const std::function<data_move(source_read_observer*)>& move_data) {
+  if (back != change_outcome::way_back_failed || !tables_first_ || data_moved_ || !device_names_target_alone())
+    return back;
+  struct passing_failures {
+    stddisk* disk;
+    explicit passing_failures(stddisk* d) : disk(d) { disk->passing_failed_sectors = 1; }
+    ~passing_failures() { disk->passing_failed_sectors = 0; }
+  } passing(disk_);
+  data_started_ = true;
+  const data_move moved = move_data(nullptr);
+  data_written_ = moved.written;
+  data_moved_ = moved.error == nullptr;
+  return back;
+}
+
 change_outcome change_plan::go_back(change_outcome failure) {
   disk_->tables_unknown = 1;
   bool back;
   if (over_own_sectors()) {
     // The tables can go back only after the data: where one of them takes
-    // no write, and the data is all at its new place, which the tables on
-    // the device name already, it is left there.
-    if (data_moved_ && !check_table_writes_back(disk_, tables_, tables_done_) && device_names_target_alone()) {
-      disk_->way_back_failed = 1;
-      return change_outcome::way_back_failed;
+    // no write, or a table of the disk the data went over cannot be read
+    // or written (the old chain needs it), and the tables on the device
+    // name the new place already, they stay: the data is left there when
+    // it is all there, and where the tables went first, the source is
+    // made whole for the copy to go there after all.
+    if (device_names_target_alone() &&
+        (!check_table_writes_back(disk_, tables_, tables_done_) || !tables_in_target_take_writes())) {
+      if (!data_moved_ && tables_first_ && data_started_) take_back_own_data(false);
+      if (data_moved_ || tables_first_) {
+        disk_->way_back_failed = 1;
+        return change_outcome::way_back_failed;
+      }
     }
     // Put back as far as it could be, the source is what the old tables
     // name best.
-    const bool data_back = take_back_own_data();
+    const bool data_back = take_back_own_data(true);
     back = take_back_tables() && data_back;
   } else {
     const bool tables_back = take_back_tables();
@@ -307,7 +325,7 @@ bool change_plan::put_back_tables_in_target(bool tables_back) {
 // of it: put back before, it would cut the chain there, with every
 // partition after it, should the way back stop between. One that links
 // nothing ends the chain either way.
-bool change_plan::take_back_own_data() {
+bool change_plan::take_back_own_data(bool tables_in_target) {
   if (!data_started_) return true;
   // A failed flush drops what the kernel's cache holds of the disk: the
   // reads below give what the device has. Once this one went through, the
@@ -321,8 +339,9 @@ bool change_plan::take_back_own_data() {
     const bool moved_up = places_.target_first > places_.source_first;
     for (uint32_t n = 0; n < pieces; ++n)
       whole = put_back_source_piece(moved_up ? n : pieces - 1 - n, round == 0) && whole;
-    for (const kept_sector& kept : tables_in_target_)
-      if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
+    if (tables_in_target)
+      for (const kept_sector& kept : tables_in_target_)
+        if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
     for (const kept_sector& kept : refitted_)
       if (!table_goes_back_at(kept.sector)) whole = put_back_sector(kept) && whole;
     if (!disk_->flush()) continue;
@@ -335,6 +354,19 @@ bool change_plan::take_back_own_data() {
   }
   source_lost_ = true;
   return false;
+}
+
+// Whether each table of the disk that the copy went over reads and takes a
+// write: written as the device holds it, and flushed.
+bool change_plan::tables_in_target_take_writes() {
+  bool writable = true;
+  for (const kept_sector& kept : tables_in_target_) {
+    if (!written_over(kept.sector)) continue;
+    std::vector<uint8_t> now;
+    writable = writable && read_sectors(disk_, kept.sector, 1, now) &&
+               disk_->transfer(IO_WRITE, kept.sector, now.data(), 1, nullptr);
+  }
+  return disk_->flush() && writable;
 }
 
 // A kept sector is written back unless it holds its bytes already.

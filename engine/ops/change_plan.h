@@ -46,13 +46,17 @@
 //   data back with the tables, once the table that links it let go of it.
 //   Whatever of the source could not be put back, the tables still go back
 //   to name it; the way back failed. Before the
-//   data goes back, the tables it is to put back are written as the device
-//   holds them: where one takes no write and the device's tables, read as
-//   a fresh start reads them, name the data at its new place already (a
-//   table written after those that name it failed), the data stays there,
-//   named, and the way back failed. Where the tables went first and one
-//   that names the new place takes no write back before the data moved,
-//   the data goes there after all: the tables on the device name it there.
+//   data goes back, the tables it is to put back, and the disk's tables the
+//   copy went over (the old chain needs them), are written as the device
+//   holds them: where one cannot be read or takes no write and the
+//   device's tables, read as a fresh start reads them, name the data at
+//   its new place already, the tables stay. The data stays there, named,
+//   when it is all there (a table written after those that name it
+//   failed); where the tables went first, the source is made whole and the
+//   data goes there after all, as it does where a table that names the new
+//   place takes no write back, or another step of the way back fails while
+//   the tables on the device name the new place: that copy goes on past
+//   each sector the device fails, which it costs alone.
 //
 // Between the first write of the data of a move over its own sectors (or
 // the first table write, where the tables go first) and the table write
@@ -147,7 +151,9 @@ class change_plan {
   bool device_names_target_alone();
   bool take_back_tables();
   bool put_back_tables_in_target(bool tables_back);
-  bool take_back_own_data();
+  bool take_back_own_data(bool tables_in_target);
+  bool tables_in_target_take_writes();
+  change_outcome copy_after_all(change_outcome back, const std::function<data_move(source_read_observer*)>& move_data);
   bool put_back_source_piece(uint32_t piece, bool first_round);
   bool source_piece_whole(uint32_t piece);
   bool written_over(uint64_t sector) const;

@@ -128,6 +128,20 @@ using read_tree = std::unique_ptr<table_holder, tree_deleter>;
 
 }  // namespace
 
+namespace {
+
+// Whether after breaks no rule that before keeps: the faults a damaged
+// disk holds now are its own.
+bool makes_no_fault(const table_holder* before, const table_holder* after) {
+  const std::vector<located_fault> faults = table_faults(after);
+  if (faults.empty()) return true;
+  const std::vector<located_fault> kept = table_faults(before);
+  return std::all_of(faults.begin(), faults.end(),
+                     [&kept](const located_fault& f) { return std::find(kept.begin(), kept.end(), f) != kept.end(); });
+}
+
+}  // namespace
+
 std::vector<located_fault> table_faults(const table_holder* root) {
   if (!root) return {};
   const stddisk* disk = root->disk;
@@ -192,10 +206,12 @@ bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_
     return false;
   const read_tree after(read_tables_as_written(disk, pending));
   if (partitions_of(disk, after.get()) != partitions_of(disk, model_root)) return false;
-  const std::vector<located_fault> faults = table_faults(after.get());
-  if (faults.empty()) return true;
-  // What the disk holds now: the faults it keeps are its own.
-  const std::vector<located_fault> kept = table_faults(before.get());
-  return std::all_of(faults.begin(), faults.end(),
-                     [&kept](const located_fault& f) { return std::find(kept.begin(), kept.end(), f) != kept.end(); });
+  return makes_no_fault(before.get(), after.get());
+}
+
+bool written_alone_keeps_rules(stddisk* disk, const pending_tables& pending) {
+  if (!disk) return true;
+  const read_tree before(read_tables_as_written(disk, {}));
+  const read_tree after(read_tables_as_written(disk, pending));
+  return makes_no_fault(before.get(), after.get());
 }

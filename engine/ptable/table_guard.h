@@ -63,3 +63,8 @@ table_fault find_table_fault(const table_holder* root);
 // what it holds: the partitions the model has in it are not found there, and
 // the write is refused.
 bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_tables& pending);
+
+// Whether the disk, with the pending sectors written and nothing else, keeps
+// the rules (a fault it holds now aside): the state a set of tables passes
+// through should a later write of the set fail.
+bool written_alone_keeps_rules(stddisk* disk, const pending_tables& pending);

@@ -545,15 +545,25 @@ table_form compose_table(table_walker& w, table_holder* t, std::vector<uint8_t>&
   return table_form::composed;
 }
 
+// The MBR's extended entry as it is to be written and as the disk has it;
+// null where there is none.
+struct extended_entries {
+  const partition_entry* now = nullptr;
+  const partition_entry* was = nullptr;
+};
+extended_entries extended_of(const table_holder* mbr) {
+  extended_entries e;
+  for (const slot_record& rec : mbr->slots)
+    if (!e.now && rec.region && is_extended_type(rec.entry.type)) e.now = &rec.entry;
+  for (const partition_entry& entry : mbr->disk_entries)
+    if (!e.was && is_extended_type(entry.type)) e.was = &entry;
+  return e;
+}
+
 // The MBR's extended partition grows: it keeps the first sector the disk
 // has for it, from which the links of its chain count, and ends later.
 bool extended_grows(const table_holder* mbr) {
-  const partition_entry* now = nullptr;
-  const partition_entry* was = nullptr;
-  for (const slot_record& rec : mbr->slots)
-    if (!now && rec.region && is_extended_type(rec.entry.type)) now = &rec.entry;
-  for (const partition_entry& e : mbr->disk_entries)
-    if (!was && is_extended_type(e.type)) was = &e;
+  const auto [now, was] = extended_of(mbr);
   return now && was && now->relative_start() == was->relative_start() && now->sector_count() > was->sector_count();
 }
 
@@ -573,14 +583,31 @@ bool mbr_drops_partition(const table_holder* mbr) {
   return false;
 }
 
+// The MBR names a partition the disk does not have in it, and keeps the
+// first sector of the extended partition the disk has.
+bool mbr_names_new_partition(const table_holder* mbr) {
+  const auto [now, was] = extended_of(mbr);
+  if (!now != !was || (now && now->relative_start() != was->relative_start())) return false;
+  return std::any_of(std::begin(mbr->slots), std::end(mbr->slots), [mbr](const slot_record& rec) {
+    if (!rec.region || !rec.region->is_partition() || rec.entry.sector_count() == 0) return false;
+    return std::none_of(std::begin(mbr->disk_entries), std::end(mbr->disk_entries), [&rec](const partition_entry& was) {
+      return was.relative_start() == rec.entry.relative_start() && was.sector_count() == rec.entry.sector_count();
+    });
+  });
+}
+
 // Writes the dirty tables the walk met, in an order that keeps what is on
 // the disk a chain of sound tables whichever write fails: each EBR after the
 // EBRs it links, as the walk left them (a new EBR is written before the link
 // to it), and the MBR after them all (a link goes before the extended
 // partition shrinks), unless the MBR grows the extended partition: then
 // before them, so that what the chain newly holds lies inside it before
-// anything links it. But an MBR that lets go of a partition goes after them
-// all even then: the chain holds a primary partition made logical before the
+// anything links it. An MBR that names a new partition goes first as well
+// when the disk with it alone written keeps the rules: a logical partition
+// made primary is named by the MBR before the chain lets go of it (should a
+// later write fail and its way back too, the disk names it twice, but
+// never leaves it unnamed). But an MBR that lets go of a partition goes after them all
+// even then: the chain holds a primary partition made logical before the
 // MBR lets go of it (should the MBR's write fail, the chain links for a while
 // what lies outside the extended partition, but no partition is lost).
 // The set is written as one change (engine/ptable/table_writes.h): checked
@@ -629,7 +656,9 @@ void write_dirty_tables(table_walker& w) {
   if (!table_write_allowed(w.disk, root, pending)) return refuse();
   const auto mbr = std::find_if(composed.writes.begin(), composed.writes.end(),
                                 [](const table_write& t) { return t.table->is_root_table(); });
-  if (mbr != composed.writes.end() && extended_grows(mbr->table) && !mbr_drops_partition(mbr->table))
+  if (mbr != composed.writes.end() && !mbr_drops_partition(mbr->table) &&
+      (extended_grows(mbr->table) ||
+       (mbr_names_new_partition(mbr->table) && written_alone_keeps_rules(w.disk, {{mbr->sector, mbr->bytes}}))))
     std::rotate(composed.writes.begin(), mbr, mbr + 1);
   if (table_write_collector* collector = table_write_collector::for_disk(w.disk)) {
     collector->hand_over(std::move(composed));

@@ -1865,8 +1865,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
         const uint64_t count = std::min(t->marked, p.size);
         const marked_data data = read_marks(path, p.start, count, t->tag);
         if (data.whole()) whole_[at] = {t->tag, count};
-        if (!data.whole() && over_own_sectors_.count(t->tag) &&
-            lacks_only_unwritten(path, p.start, count, t->tag, data)) {
+        if (!data.whole() && over_own_sectors_.count(t->tag) && lacks_only_unwritten(path, p.start, count, *t, data)) {
           ++reached_.unwritten_sectors_lacking;
           cut = true;
         }
@@ -1882,13 +1881,21 @@ class commit_property : public engine_operations, public testing::WithParamInter
     }
   }
 
-  // Whether the data lacks only sectors that took no write of the way back.
-  bool lacks_only_unwritten(const std::string& path, uint64_t first, uint64_t count, uint32_t tag,
+  // Whether the data lacks only sectors that took no write of the way back,
+  // and those whose data the way back could find only at a sector whose
+  // reads failed (the same offset at another of the partition's places).
+  bool lacks_only_unwritten(const std::string& path, uint64_t first, uint64_t count, const tracked_partition& t,
                             const marked_data& data) const {
-    uint64_t unwritten = 0;
+    std::set<uint64_t> lacking;
     for (uint64_t at : way_back_unwritten_)
-      if (at >= first && at - first < count && !holds_mark(path, first, at - first, tag)) ++unwritten;
-    return unwritten != 0 && data.in_place + unwritten == count;
+      if (at >= first && at - first < count && !holds_mark(path, first, at - first, t.tag)) lacking.insert(at);
+    for (uint64_t at : way_back_unreadable_)
+      for (const place& q : t.places) {
+        if (at < q.first || at - q.first >= count || q.first == first) continue;
+        const uint64_t offset = at - q.first;
+        if (!holds_mark(path, first, offset, t.tag)) lacking.insert(first + offset);
+      }
+    return !lacking.empty() && data.in_place + lacking.size() == count;
   }
 
   // The model is what a fresh start reads off the disk: the tables, read as
@@ -2328,7 +2335,11 @@ class commit_property : public engine_operations, public testing::WithParamInter
   commit_run commit_reads_failing(const pristine_image& from, const journal_origin& origin, uint64_t sector,
                                   const std::string& when) {
     unreadable_ = sector;
+    // Where the sector is among those of a move over its own sectors, a
+    // sector whose data the way back could find only there lacks it.
+    if (among_own_sectors(sector)) way_back_unreadable_.insert(sector);
     const commit_run run = commit_checked(from, origin.planned, when);
+    way_back_unreadable_.clear();
     unreadable_.reset();
     EXPECT_TRUE(run.answer == API_ERR_NONE || run.answer == API_ERR_EXEC_FAILED ||
                 run.answer == API_ERR_WAY_BACK_FAILED)
@@ -2528,6 +2539,9 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // A sector among them that took no write of the way back: it may lack the
   // data of such a partition, where no other sector does.
   std::set<uint64_t> way_back_unwritten_;
+  // A sector among them whose reads fail: the sector of the partition's
+  // other place that its data was to go back to from there may lack it.
+  std::set<uint64_t> way_back_unreadable_;
   // The next kind of change a dying device's journal makes, and the kind
   // the last one made.
   uint32_t dying_turn_ = 0;

@@ -65,6 +65,25 @@ const char* const three_logicals =
     "x6 : start=22560, size=4064, type=83\n"
     "x7 : start=26656, size=4064, type=83\n";
 
+// Three logicals in an LBA extended partition, their EBRs at 2048, 7168
+// and 11295, and a primary past it: L6 moved past the primary is made
+// primary.
+const char* const three_logicals_before_a_primary =
+    "x1 : start=15360, size=1536, type=83\n"
+    "x2 : start=2048, size=13312, type=f\n"
+    "x5 : start=2080, size=4064, type=83\n"
+    "x6 : start=7200, size=4064, type=83\n"
+    "x7 : start=11296, size=4064, type=83\n";
+
+// Three logicals, their EBRs at 10240, 20480 and 26624: the second moved
+// down over its own EBR, which links the third.
+const char* const three_logicals_far_apart =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=10240, size=30720, type=5\n"
+    "x5 : start=12288, size=4096, type=83\n"
+    "x6 : start=22528, size=4096, type=83\n"
+    "x7 : start=28672, size=4096, type=83\n";
+
 // A fault of the disk-access layer, set once the engine started.
 struct fault {
   enum kind_t { writes, reads } kind;
@@ -94,6 +113,10 @@ struct way_back_case {
   uint32_t unnamed = 0;
   // The tables the way back leaves keep the rules of MBR tables.
   bool rules_kept = true;
+  // The tables could not go back: the changed partition is named at its
+  // new place, whose first sector this is, where its data went after all,
+  // lost_offset its one sector lacking it; 0: none.
+  uint64_t new_first = 0;
   friend void PrintTo(const way_back_case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -189,8 +212,18 @@ class way_back : public marked_changes {
           std::find_if(before.begin(), before.end(), [&](const seen_partition& p) { return p.number == c.number; });
       ASSERT_NE(changed, before.end());
       const std::vector<seen_partition> now = partitions_on_image();
-      EXPECT_NE(std::find(now.begin(), now.end(), *changed), now.end()) << when << ": it is named where it was";
-      const marked_data data = read_marks(image("disk.img"), changed->start, changed->size, tag_of(*changed));
+      seen_partition named = *changed;
+      if (c.new_first != 0) {
+        const auto moved =
+            std::find_if(now.begin(), now.end(), [&](const seen_partition& p) { return p.number == c.number; });
+        ASSERT_NE(moved, now.end()) << when << ": it is named nowhere";
+        EXPECT_EQ(moved->start, c.new_first) << when << ": it is named at its new place";
+        EXPECT_GE(moved->size, changed->size) << when;
+        named = *moved;
+      } else {
+        EXPECT_NE(std::find(now.begin(), now.end(), *changed), now.end()) << when << ": it is named where it was";
+      }
+      const marked_data data = read_marks(image("disk.img"), named.start, changed->size, tag_of(*changed));
       EXPECT_EQ(data.in_place, changed->size - 1) << when << ": " << describe(data, changed->size);
       EXPECT_EQ(data.first_bad, c.lost_offset) << when << ": " << describe(data, changed->size);
     }
@@ -324,11 +357,13 @@ INSTANTIATE_TEST_SUITE_P(Data, way_back_cases, testing::ValuesIn(data_cases()),
 // The same with the primary at 11776, the new EBR or the MBR failing its
 // write and then its reads; and a logical partition moved down over its
 // own EBR, its tables first, whose first data sector takes no write while
-// the MBR takes no write back: the EBR at 10240 gets back its link to
-// 16384, which the data never reached, though the MBR keeps the extended
-// partition's new end, short of the partition's old one (a breach of the
-// rules, where the other way the partition would be named where its data
-// is not).
+// the MBR takes no write back: the tables cannot all go back (the MBR
+// keeps the extended partition's new end, short of the partition's old
+// one), so they stay, naming the new place, and the data goes there after
+// all, past its first sector, which alone lacks it. And a logical partition moved past a primary, made primary
+// with its data first, the MBR taking no write and the EBR at 2048 (which
+// links it) no write back: the MBR names it before the chain lets go of
+// it, so that no table ever left it unnamed.
 std::vector<way_back_case> table_cases() {
   const std::vector<operation_parameter> made_logical = {{CMD_OP_PRIMARY, 0}};
   return {
@@ -360,9 +395,24 @@ std::vector<way_back_case> table_cases() {
        6,
        {{CMD_OP_START, 14368}},
        {{fault::writes, 14368, 0}, {fault::writes, 0, 2}},
-       UINT64_MAX,
        0,
-       false},
+       0,
+       true,
+       14368},
+      {"ALinkingEbrTheDataWentOverTakingNoWriteBack",
+       three_logicals_far_apart,
+       6,
+       {{CMD_OP_START, 19456}},
+       {{fault::writes, 21784, 0}, {fault::writes, 20480, 2}},
+       21784 - 19488,
+       0,
+       true,
+       19488},
+      {"TheMbrFailingUnderALogicalMadePrimary",
+       three_logicals_before_a_primary,
+       6,
+       {{CMD_OP_START, 16896}},
+       {{fault::writes, 0, 1}, {fault::writes, 2048, 2}}},
   };
 }
 
