@@ -370,8 +370,10 @@ fk_status fkReadDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, uin
   // whole pages that hold the range (it keeps a page the range only
   // touches).
   if (d->block_device && !d->writable) forget_cached_bytes(*d, offset, length);
-  if (count != 0) d->read_log.add(offset / d->sector_size, count, d->transfers++);
-  if (count != 0 && d->read_fails(offset / d->sector_size, count)) return FK_ERR_IO;
+  if (count != 0 && transfers_watched) {
+    d->read_log.add(offset / d->sector_size, count, d->transfers++);
+    if (d->read_fails(offset / d->sector_size, count)) return FK_ERR_IO;
+  }
   return read_at(d->fd, static_cast<uint8_t*>(buffer), offset, length);
 }
 
@@ -383,7 +385,7 @@ fk_status fkWriteDrive(fk_handle handle, uint32_t lba_low, uint32_t lba_high, ui
   uint64_t offset = 0, length = 0;
   if (const fk_status st = check_range(*d, lba_low, lba_high, count, buffer, offset, length)) return st;
   ++d->writes;
-  d->write_log.add(offset / d->sector_size, count, d->transfers++);
+  if (transfers_watched) d->write_log.add(offset / d->sector_size, count, d->transfers++);
   if (d->dead_for_write() || d->write_fails(offset / d->sector_size, count)) return FK_ERR_IO;
   if (d->keeps_overwritten()) keep_overwritten(*d, offset / d->sector_size, count);
   const fk_status written = write_at(d->fd, static_cast<const uint8_t*>(buffer), offset, length);

@@ -41,6 +41,10 @@ inline constexpr uint32_t default_sectors_per_track = 63;
 // Whether a flush of a drive that is an image file waits for the file system
 // to write the image back; the test hooks turn it off (fk_test_hooks.h).
 inline std::atomic<bool> image_files_synced{true};
+// Set as a program with the test hooks starts: only then are the drives'
+// reads and writes logged and their reads held against failing sectors.
+// The program itself logs nothing of the sectors it reads.
+inline std::atomic<bool> transfers_watched{false};
 
 struct sector_range {
   uint64_t first;

@@ -8,6 +8,9 @@ using namespace frimlok_internal;
 
 namespace {
 
+// A program with the hooks watches its drives' transfers from its start.
+[[maybe_unused]] const bool watching = (transfers_watched = true);
+
 // The numbers given to test volumes that do not bring their own.
 constexpr uint32_t first_test_volume_number = 0xFFF00001;
 

@@ -96,7 +96,7 @@ bool read_tables_on_disk(stddisk* disk, std::vector<table_on_disk>& tables) {
     visit_tree_tables(disk, [&](table_holder* t) {
       if (t->flags & TABLE_READ_ERROR) known_unreadable.push_back(t->first_sector);
     });
-  table_holder* read = read_tables_as_written(disk, {});
+  const read_tree read(read_tables_as_written(disk, {}));
   if (!read) return false;
   bool readable = true;
   visit_tree_tables(
@@ -110,8 +110,7 @@ bool read_tables_on_disk(stddisk* disk, std::vector<table_on_disk>& tables) {
                                          [](const slot_record& rec) { return rec.entry.type != 0; });
         tables.push_back({t->first_sector, entries});
       },
-      read);
-  destroy_holder_tree(read);
+      read.get());
   return readable;
 }
 
@@ -255,11 +254,8 @@ size_t change_plan::tables_tried() const {
 // when a table cannot be read, which may name anything.
 bool change_plan::partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>>& named) {
   named.clear();
-  table_holder* read = read_tables_as_written(disk_, {});
+  const read_tree read(read_tables_as_written(disk_, {}));
   if (!read) return false;
-  bool readable = true;
-  visit_tree_tables(
-      disk_, [&readable](table_holder* t) { readable = readable && !(t->flags & TABLE_READ_ERROR); }, read);
   visit_tree_entries(
       disk_,
       [&](const tree_entry& e) {
@@ -267,9 +263,8 @@ bool change_plan::partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>
           named.emplace_back(e.region->first_sector, e.region->sector_count);
         return true;
       },
-      read);
-  destroy_holder_tree(read);
-  return readable;
+      read.get());
+  return every_table_read(disk_, read.get());
 }
 
 // Whether the tables on the device name the target with the data's place
@@ -360,12 +355,8 @@ bool change_plan::take_back_own_data(bool tables_in_target) {
 // write: written as the device holds it, and flushed.
 bool change_plan::tables_in_target_take_writes() {
   bool writable = true;
-  for (const kept_sector& kept : tables_in_target_) {
-    if (!written_over(kept.sector)) continue;
-    std::vector<uint8_t> now;
-    writable = writable && read_sectors(disk_, kept.sector, 1, now) &&
-               disk_->transfer(IO_WRITE, kept.sector, now.data(), 1, nullptr);
-  }
+  for (const kept_sector& kept : tables_in_target_)
+    if (written_over(kept.sector)) writable = writable && rewrite_as_held(disk_, kept.sector);
   return disk_->flush() && writable;
 }
 

@@ -119,17 +119,6 @@ std::vector<stored_partition> partitions_of(stddisk* disk, table_holder* root) {
   return found;
 }
 
-struct tree_deleter {
-  void operator()(table_holder* root) const {
-    if (root) destroy_holder_tree(root);
-  }
-};
-using read_tree = std::unique_ptr<table_holder, tree_deleter>;
-
-}  // namespace
-
-namespace {
-
 // Whether after breaks no rule that before keeps: the faults a damaged
 // disk holds now are its own.
 bool makes_no_fault(const table_holder* before, const table_holder* after) {

@@ -606,10 +606,11 @@ bool mbr_names_new_partition(const table_holder* mbr) {
 // when the disk with it alone written keeps the rules: a logical partition
 // made primary is named by the MBR before the chain lets go of it (should a
 // later write fail and its way back too, the disk names it twice, but
-// never leaves it unnamed). But an MBR that lets go of a partition goes after them all
-// even then: the chain holds a primary partition made logical before the
-// MBR lets go of it (should the MBR's write fail, the chain links for a while
-// what lies outside the extended partition, but no partition is lost).
+// never leaves it unnamed). But an MBR that lets go of a partition goes
+// after them all even then: the chain holds a primary partition made
+// logical before the MBR lets go of it (should the MBR's write fail, the
+// chain links for a while what lies outside the extended partition, but no
+// partition is lost).
 // The set is written as one change (engine/ptable/table_writes.h): checked
 // before the first write, and after a write the disk fails, the tables
 // written before it get back what they held. None is written when the guard
@@ -740,6 +741,10 @@ void table_walker_init(table_walker& w, stddisk* disk, uint32_t mode, table_hold
   w.disk = disk;
   w.mode = mode;
   w.root_slot = root_slot ? root_slot : (disk ? disk->root_table_slot() : nullptr);
+}
+
+void read_tree_deleter::operator()(table_holder* root) const {
+  if (root) destroy_holder_tree(root);
 }
 
 holder** table_walker_current(table_walker& w) {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class stddisk;
@@ -178,6 +179,12 @@ bool walk_tables(stddisk* disk, uint32_t mode, table_holder** root_slot, table_w
 // The tree a fresh start would read from the disk once the pending sectors
 // are written (a probe walk; the caller destroys it, destroy_holder_tree).
 table_holder* read_tables_as_written(stddisk* disk, const pending_tables& pending);
+
+// Such a tree, destroyed with its holder.
+struct read_tree_deleter {
+  void operator()(table_holder* root) const;
+};
+using read_tree = std::unique_ptr<table_holder, read_tree_deleter>;
 
 // A new tree of fresh holders shaped like the one in root_slot of source,
 // for target (see table_walk.cpp).

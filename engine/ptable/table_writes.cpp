@@ -113,9 +113,13 @@ bool check_table_writes_back(stddisk* disk, const table_write_set& set, const ta
   bool writable = tried_left_as_before(disk, set, done, now) ||
                   (!now.empty() && transfer_sector(disk, IO_WRITE, set.writes[done.had].sector, now));
   for (size_t i = std::min(done.had, set.writes.size()); writable && i-- > 0;)
-    writable = transfer_sector(disk, IO_READ, set.writes[i].sector, now) &&
-               transfer_sector(disk, IO_WRITE, set.writes[i].sector, now);
+    writable = rewrite_as_held(disk, set.writes[i].sector);
   return disk->flush() && writable;
+}
+
+bool rewrite_as_held(stddisk* disk, uint32_t sector) {
+  std::vector<uint8_t> now;
+  return transfer_sector(disk, IO_READ, sector, now) && transfer_sector(disk, IO_WRITE, sector, now);
 }
 
 namespace {
@@ -129,18 +133,15 @@ struct chain_link {
 };
 bool read_chain_links(stddisk* disk, const pending_tables& pending, std::vector<chain_link>& links) {
   links.clear();
-  table_holder* read = read_tables_as_written(disk, pending);
+  const read_tree read(read_tables_as_written(disk, pending));
   if (!read) return false;
-  bool whole = true;
   visit_tree_tables(
       disk,
       [&](table_holder* t) {
-        if (t->flags & TABLE_READ_ERROR) whole = false;
         if (t->parent) links.push_back({t->parent->first_sector, t->first_sector});
       },
-      read);
-  destroy_holder_tree(read);
-  return whole;
+      read.get());
+  return every_table_read(disk, read.get());
 }
 
 // The way back of a set of table writes (table_writes.h), as a list of

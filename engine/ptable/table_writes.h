@@ -79,6 +79,9 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set);
 // marked as one whose way back failed. Either way the disk's tables are
 // marked unknown.
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done);
+// Reads the sector and writes it back as it is, unflushed: whether it reads
+// and takes a write.
+bool rewrite_as_held(stddisk* disk, uint32_t sector);
 // Whether the device takes the writes of that way back: each sector it is
 // to write is written as the device holds it, and flushed. False, with
 // nothing changed, when one fails.

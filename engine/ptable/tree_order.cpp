@@ -74,6 +74,13 @@ void visit_tree_tables(stddisk* disk, const std::function<void(table_holder*)>& 
       root);
 }
 
+bool every_table_read(stddisk* disk, table_holder* root) {
+  bool read = true;
+  visit_tree_tables(
+      disk, [&read](table_holder* t) { read = read && !(t->flags & TABLE_READ_ERROR); }, root);
+  return read;
+}
+
 std::vector<holder*> partitions_in_walk_order(stddisk* disk) {
   std::vector<holder*> out;
   visit_tree_entries(disk, [&](const tree_entry& e) {

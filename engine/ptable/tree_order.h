@@ -33,5 +33,9 @@ bool visit_tree_entries(stddisk* disk, const std::function<bool(const tree_entry
 // disk's own when null), the root first, in walk order.
 void visit_tree_tables(stddisk* disk, const std::function<void(table_holder*)>& visit, table_holder* root = nullptr);
 
+// Whether every table of that tree was read: one that could not be read may
+// name anything.
+bool every_table_read(stddisk* disk, table_holder* root = nullptr);
+
 // The partitions of the disk's table tree, in walk order.
 std::vector<holder*> partitions_in_walk_order(stddisk* disk);

@@ -177,8 +177,9 @@ class fs_base : public write_target {
   std::atomic<uint32_t> written_{0};
   // Sectors the workers wrote past the disk's own counters.
   std::atomic<uint32_t> worker_device_writes_{0};
-  // The run of written sectors (written()); empty while first >= end.
+  // Shown every read that succeeds (observe_reads); null: nobody.
   source_read_observer* read_observer_ = nullptr;
+  // The run of written sectors (written()); empty while first >= end.
   std::atomic<uint32_t> written_first_{UINT32_MAX};
   std::atomic<uint32_t> written_end_{0};
 };

@@ -120,7 +120,9 @@
 // there that takes none of the way back); any other sector of its own that
 // takes none may lack its own data, where no other sector does (its way back
 // puts back the rest of the source, or, where its tables went first and
-// cannot go back, the data goes to where they name it); every other partition
+// cannot go back, the data goes to where they name it), and so may one
+// whose data the way back could find only at a sector whose reads fail (the
+// same offset at the partition's other place); every other partition
 // is held as always. The other program's tables stay as it wrote them, its
 // partition with its data: a commit that would write a table it changed, or
 // tables that no longer hold what the disk has, refuses, and one that answers
