@@ -128,7 +128,9 @@ TEST(PollingWindow, TakesMostOfTheTimeItsThreadCouldRun) {
   new FXLabel(win.box(), u"&Sector 12345 of 67890");
   win.show();
   Poller poller(app);
-  EXPECT_GT(testgui::idleCpuShare(app, std::chrono::milliseconds(300)), 0.5);
+  EXPECT_GT(testgui::busyCpuShare(app, std::chrono::milliseconds(300)), 0.5);
+  // Nor does the measure of a waiting window take it for one, span by span.
+  EXPECT_GT(testgui::idleCpuShare(app, std::chrono::milliseconds(300)), testgui::idleCpuLimit);
 }
 
 }  // namespace

@@ -80,4 +80,11 @@ double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span) {
   return least;
 }
 
+double busyCpuShare(FX::FXApp* app, std::chrono::milliseconds span) {
+  settle(app);
+  double most = 0;
+  for (int i = 0; i < MostSpans; ++i) most = std::max(most, spanCpuShare(app, span));
+  return most;
+}
+
 }  // namespace testgui

@@ -18,6 +18,13 @@ namespace testgui {
 // few spans, the first under idleCpuLimit ending the count.
 double idleCpuShare(FX::FXApp* app, std::chrono::milliseconds span = std::chrono::seconds(1));
 
+// The same for a process that keeps working: the most of a few spans. Other
+// work on the machine only ever takes from what a working window gets to do
+// of the time it could run (each of its waits for a timer lasts as long, and
+// it works less between them), never adds to it, so the most of them is the
+// nearest to its own share.
+double busyCpuShare(FX::FXApp* app, std::chrono::milliseconds span = std::chrono::seconds(1));
+
 // The most a waiting process may take.  A window that keeps painting or
 // polling takes a large share of a core; what remains is the few wake-ups
 // of a caret or a timer, which a sanitizer build makes several times
