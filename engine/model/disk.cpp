@@ -129,6 +129,9 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     return ok;
   }
 
+  if (operation == IO_WRITE && passing_failed_sectors && count != 0 && passes_over_unread(first, count))
+    return write_past_unread(first, bytes, count, done, from_end);
+
   if (operation == IO_READ) {
     sectors_read += count;
     sectors_read_since_start += count;
@@ -149,6 +152,7 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     return true;
   }
   done = 0;
+  if (operation == IO_WRITE) ++failed_writes;
   // A synchronize is no range of sectors: its failure is final.
   if (!moves_data) return false;
   if (count == 0) return true;
@@ -159,7 +163,19 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
     const uint32_t sector = uint32_t(uint64_t(first) + i);
     if (operation == IO_READ) std::memset(at, 0, bytes_per_sector);
     uint32_t one_done = 1;
-    if (raw_transfer(operation, sector, at, 1, one_done) || ignore_all || passing_failed_sectors) {
+    if (raw_transfer(operation, sector, at, 1, one_done) || ignore_all) {
+      ++passed;
+      continue;
+    }
+    if (operation == IO_WRITE) ++failed_writes;
+    if (passing_failed_sectors) {
+      if (operation == IO_WRITE && passing_write_failures_left-- == 0) {
+        passing_write_failures_left = 0;
+        done = passed;
+        return false;
+      }
+      if (operation == IO_READ)
+        passing_unread.insert(std::upper_bound(passing_unread.begin(), passing_unread.end(), sector), sector);
       ++passed;
       continue;
     }
@@ -176,6 +192,45 @@ bool stddisk::transfer_in_order(int operation, uint32_t first, void* buffer, uin
         done = passed;
         return false;
     }
+  }
+  done = count;
+  return true;
+}
+
+bool stddisk::passes_over_unread(uint32_t first, uint32_t count) const {
+  const int64_t source_first = int64_t(first) - passing_shift;
+  const auto at = std::lower_bound(passing_unread.begin(), passing_unread.end(),
+                                   uint32_t(std::clamp<int64_t>(source_first, 0, UINT32_MAX)));
+  return at != passing_unread.end() && int64_t(*at) < source_first + count;
+}
+
+// A write of the copy that passes failing sectors, over the place of a
+// source sector whose read failed: the runs around such sectors are
+// written, in the order asked, and those sectors are left as they are.
+bool stddisk::write_past_unread(uint32_t first, uint8_t* bytes, uint32_t count, uint32_t& done, bool from_end) {
+  auto unread = [&](uint32_t i) {
+    const int64_t source = int64_t(first) + i - passing_shift;
+    return source >= 0 && source <= UINT32_MAX &&
+           std::binary_search(passing_unread.begin(), passing_unread.end(), uint32_t(source));
+  };
+  done = 0;
+  for (uint32_t passed = 0; passed < count;) {
+    // The run of sectors to write next, counted in the order asked.
+    uint32_t run = 0;
+    while (passed + run < count && !unread(from_end ? count - 1 - passed - run : passed + run)) ++run;
+    if (run == 0) {
+      ++passed;
+      continue;
+    }
+    const uint32_t run_first = from_end ? count - passed - run : passed;
+    uint32_t run_done = 0;
+    const bool ok = transfer_in_order(IO_WRITE, first + run_first, bytes + std::size_t(run_first) * sector_size, run,
+                                      &run_done, from_end);
+    if (!ok) {
+      done = passed + std::min(run_done, run);
+      return false;
+    }
+    passed += run;
   }
   done = count;
   return true;

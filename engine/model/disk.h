@@ -183,8 +183,18 @@ class stddisk : public simpledisk {
   // A transfer goes on past each sector the device fails, without asking:
   // the sector alone is lost (a read gives zeros for it). Set only while a
   // change whose way back failed copies its data to the place its tables
-  // name (engine/ops/change_plan.h).
+  // name (engine/ops/change_plan.h), with what that copy needs: a sector
+  // whose read failed is never written at its place in the target (which
+  // may hold its data from the first copy already), and once the device
+  // failed so many writes the transfer fails (a device that takes no more
+  // writes is not tried sector by sector to the end).
   uint8_t passing_failed_sectors = 0;
+  int64_t passing_shift = 0;             // the target's first sector less the source's
+  std::vector<uint32_t> passing_unread;  // the source's sectors whose reads failed, in order
+  uint64_t passing_write_failures_left = 0;
+  // The writes the device failed (each range or sector it was asked), for
+  // the way back to bound what it tries.
+  uint64_t failed_writes = 0;
   uint32_t id = 0;
   uint32_t bus = 0;
   uint32_t adapter = 0;
@@ -240,6 +250,8 @@ class stddisk : public simpledisk {
 
  private:
   bool transfer_in_order(int operation, uint32_t first, void* buffer, uint32_t count, uint32_t* done, bool from_end);
+  bool passes_over_unread(uint32_t first, uint32_t count) const;
+  bool write_past_unread(uint32_t first, uint8_t* bytes, uint32_t count, uint32_t& done, bool from_end);
 };
 
 class plain_disk : public stddisk {

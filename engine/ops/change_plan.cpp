@@ -18,10 +18,6 @@
 
 namespace {
 
-// The times the way back of the data reads what the device holds and puts
-// back what it lacks, while flushes fail.
-constexpr int data_way_back_rounds = 3;
-
 bool read_sectors(stddisk* disk, uint32_t first, uint32_t count, std::vector<uint8_t>& bytes) {
   bytes.resize(size_t(count) * disk->sector_size);
   return disk->transfer(IO_READ, first, bytes.data(), count, nullptr);
@@ -52,9 +48,18 @@ void read_place(stddisk* disk, uint64_t first, uint32_t count, uint64_t readable
   }
 }
 
+// The writes the device may fail for each piece of the source, over the
+// way back and the copy to the new place together, before that piece is
+// given up: a device that takes no more writes (a disk that stopped
+// answering may take seconds to fail each one) is not tried sector by
+// sector.
+constexpr uint32_t failed_writes_per_piece = 16;
+
 // Writes the sectors marked in wanted, from first, in runs; a sector that
-// takes no write costs that sector alone. False when one took none.
-bool write_wanted(stddisk* disk, uint32_t first, std::vector<uint8_t>& bytes, const std::vector<char>& wanted) {
+// takes no write costs that sector alone, until the device failed
+// failures_left writes (counted down). False when one took none.
+bool write_wanted(stddisk* disk, uint32_t first, std::vector<uint8_t>& bytes, const std::vector<char>& wanted,
+                  uint32_t& failures_left) {
   const uint32_t size = disk->sector_size;
   const uint32_t count = uint32_t(wanted.size());
   bool all = true;
@@ -66,8 +71,12 @@ bool write_wanted(stddisk* disk, uint32_t first, std::vector<uint8_t>& bytes, co
     uint32_t end = i + 1;
     while (end < count && wanted[end]) ++end;
     while (i < end) {
+      if (failures_left == 0) return false;
       uint32_t done = 0;
-      if (disk->transfer(IO_WRITE, first + i, bytes.data() + size_t(i) * size, end - i, &done)) break;
+      const uint64_t failed_before = disk->failed_writes;
+      const bool written = disk->transfer(IO_WRITE, first + i, bytes.data() + size_t(i) * size, end - i, &done);
+      failures_left -= uint32_t(std::min<uint64_t>(disk->failed_writes - failed_before, failures_left));
+      if (written) break;
       all = false;
       i += std::min(done, end - i) + 1;
     }
@@ -170,12 +179,19 @@ bool change_plan::prepare() {
 
 change_outcome change_plan::run(const std::function<data_move(source_read_observer*)>& move_data) {
   if (tables_first_) {
-    tables_done_ = put_table_writes(disk_, tables_);
+    tables_done_ = put_table_writes(disk_, tables_, false);
     if (!tables_done_.all_of(tables_)) return copy_after_all(go_back(change_outcome::failed), move_data);
   }
   data_started_ = true;
   const data_move moved = move_data(digests_.get());
   data_written_ = moved.written;
+  // The data's flush ends the change where the tables went first: where it
+  // failed and the device kept every write all the same (a read after a
+  // failed flush gives what the device holds), the change is on the disk.
+  if (moved.error == resizer::text_flush_failed && tables_first_ && target_holds_data()) {
+    data_moved_ = true;
+    return change_outcome::done;
+  }
   if (moved.error) {
     // A flush of the data that failed is a step that failed like any other;
     // what the device kept of the copy's writes is not known then.
@@ -201,11 +217,23 @@ change_outcome change_plan::copy_after_all(change_outcome back,
                                            const std::function<data_move(source_read_observer*)>& move_data) {
   if (back != change_outcome::way_back_failed || !tables_first_ || data_moved_ || !device_names_target_alone())
     return back;
+  // What the way back left of each piece's failed writes bounds the copy.
+  uint64_t failures_left = 0;
+  for (uint32_t piece = 0; piece < source_pieces(); ++piece) failures_left += piece_failures_left(piece);
   struct passing_failures {
     stddisk* disk;
-    explicit passing_failures(stddisk* d) : disk(d) { disk->passing_failed_sectors = 1; }
-    ~passing_failures() { disk->passing_failed_sectors = 0; }
-  } passing(disk_);
+    passing_failures(stddisk* d, int64_t shift, uint64_t failures_left) : disk(d) {
+      disk->passing_failed_sectors = 1;
+      disk->passing_shift = shift;
+      disk->passing_unread.clear();
+      disk->passing_write_failures_left = failures_left;
+    }
+    ~passing_failures() {
+      disk->passing_failed_sectors = 0;
+      disk->passing_unread.clear();
+      disk->passing_write_failures_left = 0;
+    }
+  } passing(disk_, int64_t(places_.target_first) - places_.source_first, failures_left);
   data_started_ = true;
   const data_move moved = move_data(nullptr);
   data_written_ = moved.written;
@@ -250,11 +278,14 @@ size_t change_plan::tables_tried() const {
 
 // The partitions the tables on the device name, read as a fresh start
 // reads them (the MBR's primary partitions and the logical ones of its
-// extended partition's chain), each by its first sector and count. False
-// when a table cannot be read, which may name anything.
+// extended partition's chain), each by its first sector and count: the
+// change's own tables as the record of its writes says the device holds
+// them, which a table that no longer reads does not change, the others
+// from the disk. False when a table the record does not know cannot be
+// read, which may name anything.
 bool change_plan::partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>>& named) {
   named.clear();
-  const read_tree read(read_tables_as_written(disk_, {}));
+  const read_tree read(read_tables_as_written(disk_, held_tables(tables_, tables_done_.held)));
   if (!read) return false;
   visit_tree_entries(
       disk_,
@@ -301,7 +332,7 @@ bool change_plan::put_back_tables_in_target(bool tables_back) {
     const bool under_a_partition = !named_known || std::any_of(named.begin(), named.end(), [&](const auto& n) {
       return within(kept.sector, n.first, n.second);
     });
-    if (under_a_partition || !write_sector_flushed(disk_, kept.sector, kept.bytes)) all = false;
+    if (under_a_partition || !put_sector_held(disk_, kept.sector, kept.bytes)) all = false;
   }
   return all;
 }
@@ -328,7 +359,7 @@ bool change_plan::take_back_own_data(bool tables_in_target) {
   // copy's own flush failed, which may have lost them.
   const bool flushed = disk_->flush();
   copy_on_device_ = data_moved_ || (flushed && !copy_flush_failed_);
-  for (int round = 0; round < data_way_back_rounds; ++round) {
+  for (int round = 0; round < way_back_rounds; ++round) {
     bool whole = true;
     const uint32_t pieces = digests_->pieces();
     const bool moved_up = places_.target_first > places_.source_first;
@@ -349,6 +380,46 @@ bool change_plan::take_back_own_data(bool tables_in_target) {
   }
   source_lost_ = true;
   return false;
+}
+
+// Whether the target's place holds the whole of the source's data, as the
+// copy read it (by the digests of a move over its own sectors, or from the
+// source itself otherwise); the sectors the data mover refits aside.
+bool change_plan::target_holds_data() {
+  const change_places& p = places_;
+  if (p.source_count == 0 || p.source_count > p.target_count) return false;
+  auto refitted = [&](uint32_t offset) {
+    return std::find(p.refitted.begin(), p.refitted.end(), offset) != p.refitted.end();
+  };
+  const uint32_t size = disk_->sector_size;
+  const uint64_t target_end = uint64_t(p.target_first) + p.target_count;
+  if (digests_) {
+    for (uint32_t piece = 0; piece < digests_->pieces(); ++piece) {
+      uint32_t from = 0, to = 0;
+      if (!digests_->read_run(piece, from, to) || from != digests_->piece_first(piece) ||
+          to - from != digests_->piece_count(piece))
+        return false;
+      place_read at_target;
+      read_place(disk_, uint64_t(p.target_first) + from, to - from, target_end, at_target);
+      for (uint32_t i = 0; i < to - from; ++i)
+        if (!at_target.known[i] && !digests_->left_out(from + i)) return false;
+      if (!digests_->holds(piece, at_target.bytes.data())) return false;
+    }
+    return true;
+  }
+  constexpr uint32_t run = 2048;
+  for (uint32_t at = 0; at < p.source_count; at += run) {
+    const uint32_t count = std::min(run, p.source_count - at);
+    std::vector<uint8_t> source, target;
+    if (!read_sectors(disk_, p.source_first + at, count, source) ||
+        !read_sectors(disk_, p.target_first + at, count, target))
+      return false;
+    for (uint32_t i = 0; i < count; ++i)
+      if (!refitted(at + i) &&
+          std::memcmp(source.data() + size_t(i) * size, target.data() + size_t(i) * size, size) != 0)
+        return false;
+  }
+  return true;
 }
 
 // Whether each table of the disk that the copy went over reads and takes a
@@ -408,6 +479,7 @@ const table_write* change_plan::table_tried_at(uint64_t sector) const {
 // not put back whole, or a write failed.
 bool change_plan::put_back_source_piece(uint32_t piece, bool first_round) {
   const change_places& p = places_;
+  if (piece_failures_left(piece) == 0) return false;
   const uint32_t size = disk_->sector_size;
   const uint32_t piece_first = p.source_first + digests_->piece_first(piece);
   const uint32_t piece_count = digests_->piece_count(piece);
@@ -469,7 +541,20 @@ bool change_plan::put_back_source_piece(uint32_t piece, bool first_round) {
     wanted[i] = !at_source.known[i] ||
                 std::memcmp(at_source.bytes.data() + size_t(i) * size, held.data() + size_t(i) * size, size) != 0;
   }
-  return write_wanted(disk_, first, held, wanted) && found;
+  uint32_t& failures_left = piece_failures_left(piece);
+  return write_wanted(disk_, first, held, wanted, failures_left) && found;
+}
+
+uint32_t change_plan::source_pieces() const {
+  if (digests_) return digests_->pieces();
+  // Pieces of about 512 KiB, as the digests take them.
+  const uint32_t sectors = std::max<uint32_t>(1, (512u << 10) / std::max<uint32_t>(disk_->sector_size, 1));
+  return std::max<uint32_t>(1, uint32_t((uint64_t(places_.source_count) + sectors - 1) / sectors));
+}
+
+uint32_t& change_plan::piece_failures_left(uint32_t piece) {
+  if (piece_failures_left_.empty()) piece_failures_left_.assign(source_pieces(), failed_writes_per_piece);
+  return piece_failures_left_[piece];
 }
 
 // Whether the table of the plan tried at the sector links a table after

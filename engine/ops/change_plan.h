@@ -153,8 +153,11 @@ class change_plan {
   bool put_back_tables_in_target(bool tables_back);
   bool take_back_own_data(bool tables_in_target);
   bool tables_in_target_take_writes();
+  bool target_holds_data();
   change_outcome copy_after_all(change_outcome back, const std::function<data_move(source_read_observer*)>& move_data);
   bool put_back_source_piece(uint32_t piece, bool first_round);
+  uint32_t source_pieces() const;
+  uint32_t& piece_failures_left(uint32_t piece);
   bool source_piece_whole(uint32_t piece);
   bool written_over(uint64_t sector) const;
   const table_write* table_tried_at(uint64_t sector) const;
@@ -169,6 +172,7 @@ class change_plan {
   std::vector<kept_sector> tables_in_target_;  // the disk's tables the data goes over
   std::vector<kept_sector> refitted_;          // the source's refitted sectors, as it holds them
   std::unique_ptr<source_digests> digests_;    // of a move over its own sectors
+  std::vector<uint32_t> piece_failures_left_;  // the failed writes each piece may take yet
   bool tables_first_ = false;
   bool data_started_ = false;
   bool data_moved_ = false;  // the data step went through, flushed

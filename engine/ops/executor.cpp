@@ -234,16 +234,22 @@ data_move move_data(stddisk* disk, const operation_source_data& from_source, fs_
   return done;
 }
 
-// The data mover's part as the operation reports it: an error other than a
-// cancel goes to the error slot and fails the operation.
-data_move move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
-                             fs_detail& target, source_read_observer* source_reads) {
-  const prepared_operation& op = current_operation();
-  const data_move done = move_data(disk, source, target, source_reads);
-  if (const uint8_t code = resizer::error_code_of(done.error); done.error && code != ERR_CANCELED) {
-    report_operation_error(0, reported_holder, op.code, code, resizer::error_message_of(done.error), 0);
+// An error of the data mover other than a cancel goes to the error slot and
+// fails the operation.
+void report_data_error(uint32_t reported_holder, const char* error) {
+  if (const uint8_t code = resizer::error_code_of(error); error && code != ERR_CANCELED) {
+    report_operation_error(0, reported_holder, current_operation().code, code, resizer::error_message_of(error), 0);
     fail(API_ERR_EXEC_FAILED);
   }
+}
+
+// The data mover's part as the operation reports it. A failed flush is
+// reported once the change is known to have failed: the device may have
+// kept every write all the same (change_plan).
+data_move move_data_reported(stddisk* disk, const operation_source_data& source, uint32_t reported_holder,
+                             fs_detail& target, source_read_observer* source_reads) {
+  const data_move done = move_data(disk, source, target, source_reads);
+  if (done.error != resizer::text_flush_failed) report_data_error(reported_holder, done.error);
   return done;
 }
 
@@ -334,8 +340,17 @@ void execute_change(stddisk* disk, const operation_source_data& source) {
     data_error = done.error;
     return done;
   });
+  if (outcome != change_outcome::done && data_error == resizer::text_flush_failed)
+    report_data_error(reported_holder, data_error);
   switch (outcome) {
-    case change_outcome::done: break;
+    case change_outcome::done:
+      // The copy's flush failed, and the device kept it whole: what the
+      // target holds is read as a fresh start reads it.
+      if (data_error == resizer::text_flush_failed) {
+        target.info.error = nullptr;
+        resizer::probe_partition(target.info);
+      }
+      break;
     case change_outcome::cancelled:
       // The source and the tables are as they were: a cancel is no failure.
       drop_change(disk, plan, source, data_error);

@@ -199,8 +199,12 @@ bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_
 }
 
 bool written_alone_keeps_rules(stddisk* disk, const pending_tables& pending) {
+  return step_keeps_rules(disk, {}, pending);
+}
+
+bool step_keeps_rules(stddisk* disk, const pending_tables& from, const pending_tables& to) {
   if (!disk) return true;
-  const read_tree before(read_tables_as_written(disk, {}));
-  const read_tree after(read_tables_as_written(disk, pending));
+  const read_tree before(read_tables_as_written(disk, from));
+  const read_tree after(read_tables_as_written(disk, to));
   return makes_no_fault(before.get(), after.get());
 }

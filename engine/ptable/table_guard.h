@@ -68,3 +68,7 @@ bool table_write_allowed(stddisk* disk, table_holder* model_root, const pending_
 // the rules (a fault it holds now aside): the state a set of tables passes
 // through should a later write of the set fail.
 bool written_alone_keeps_rules(stddisk* disk, const pending_tables& pending);
+// Whether the disk holding the sectors of `to` breaks no rule that it keeps
+// holding those of `from` (each read as a fresh start reads it, the rest of
+// the disk as it is): a step of a way back from one to the other.
+bool step_keeps_rules(stddisk* disk, const pending_tables& from, const pending_tables& to);

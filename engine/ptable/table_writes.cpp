@@ -3,6 +3,7 @@
 #include "engine/model/disk.h"
 #include "engine/model/holder.h"
 #include "engine/ptable/mbr.h"
+#include "engine/ptable/table_guard.h"
 #include "engine/ptable/table_walk.h"
 #include "engine/ptable/tree_order.h"
 
@@ -41,8 +42,18 @@ bool table_write_set::writes_within(uint32_t first, uint64_t count) const {
                      [&](const table_write& w) { return w.sector >= first && w.sector - uint64_t(first) < count; });
 }
 
-bool write_sector_flushed(stddisk* disk, uint32_t sector, std::vector<uint8_t> bytes) {
-  return transfer_sector(disk, IO_WRITE, sector, bytes) && disk->flush();
+bool put_sector_held(stddisk* disk, uint32_t sector, const std::vector<uint8_t>& bytes, bool* touched) {
+  if (touched) *touched = false;
+  for (int round = 0; round < way_back_rounds; ++round) {
+    std::vector<uint8_t> copy = bytes;
+    if (!transfer_sector(disk, IO_WRITE, sector, copy)) return false;
+    if (touched) *touched = true;
+    if (disk->flush()) return true;
+    // What the device kept of it is what a read gives now.
+    std::vector<uint8_t> now;
+    if (transfer_sector(disk, IO_READ, sector, now) && now == bytes) return true;
+  }
+  return false;
 }
 
 bool check_table_writes(stddisk* disk, table_write_set& set) {
@@ -71,49 +82,80 @@ bool check_table_writes(stddisk* disk, table_write_set& set) {
   return true;
 }
 
-table_writes_done put_table_writes(stddisk* disk, const table_write_set& set) {
+table_writes_done put_table_writes(stddisk* disk, const table_write_set& set, bool ends_change) {
   table_writes_done done;
+  done.held.assign(set.writes.size(), table_held::before);
   for (; done.had < set.writes.size(); ++done.had) {
     const table_write& w = set.writes[done.had];
     std::vector<uint8_t> bytes = w.bytes;
     const bool wrote = transfer_sector(disk, IO_WRITE, w.sector, bytes);
-    if (!wrote || !disk->flush()) {
-      w.table->flags |= TABLE_WRITE_ERROR;
-      tables_unknown(disk, set, done.had);
-      done.tried = true;
-      done.tried_wrote = wrote;
-      break;
+    if (wrote && disk->flush()) {
+      done.held[done.had] = table_held::written;
+      continue;
     }
+    // The last step's flush failed: where the device kept its write, the
+    // change is on the device whole (a read after a failed flush gives what
+    // the device holds), and nothing is to go back.
+    std::vector<uint8_t> now;
+    if (wrote && ends_change && done.had + 1 == set.writes.size() && transfer_sector(disk, IO_READ, w.sector, now) &&
+        now == w.bytes) {
+      done.held[done.had] = table_held::written;
+      continue;
+    }
+    w.table->flags |= TABLE_WRITE_ERROR;
+    tables_unknown(disk, set, done.had);
+    done.tried = true;
+    done.tried_wrote = wrote;
+    done.held[done.had] = wrote ? table_held::unknown : table_held::before;
+    break;
   }
   return done;
 }
 
-namespace {
-
-// Whether the write of the set that was tried and failed left its sector as
-// it was: what the failed write or flush left there is what the device
-// holds (the disk-access layer drops its cache after a failure). now gets
-// what the sector holds, empty when it cannot be read.
-bool tried_left_as_before(stddisk* disk, const table_write_set& set, const table_writes_done& done,
-                          std::vector<uint8_t>& now) {
-  now.clear();
-  if (!done.tried || done.had >= set.writes.size()) return true;
-  const table_write& w = set.writes[done.had];
-  if (!transfer_sector(disk, IO_READ, w.sector, now)) {
-    now.clear();
-    return false;
+pending_tables held_tables(const table_write_set& set, const std::vector<table_held>& held) {
+  pending_tables pending;
+  std::vector<uint32_t> seen;
+  for (size_t i = set.writes.size(); i-- > 0;) {
+    const uint32_t sector = set.writes[i].sector;
+    if (std::find(seen.begin(), seen.end(), sector) != seen.end()) continue;
+    seen.push_back(sector);
+    // The latest write of the sector that did not go back tells what it
+    // holds; where every one went back, the first one's before does.
+    const std::vector<uint8_t>* bytes = nullptr;
+    for (size_t j = i + 1; j-- > 0;) {
+      if (set.writes[j].sector != sector) continue;
+      const table_held h = j < held.size() ? held[j] : table_held::before;
+      bytes =
+          h == table_held::before ? &set.writes[j].before : (h == table_held::written ? &set.writes[j].bytes : nullptr);
+      if (h != table_held::before) break;
+    }
+    // What it does not know a walk reads from the disk.
+    if (bytes && !bytes->empty()) pending.push_back({sector, *bytes});
   }
-  return now == w.before;
+  return pending;
 }
 
-}  // namespace
-
 bool check_table_writes_back(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
-  std::vector<uint8_t> now;
-  bool writable = tried_left_as_before(disk, set, done, now) ||
-                  (!now.empty() && transfer_sector(disk, IO_WRITE, set.writes[done.had].sector, now));
-  for (size_t i = std::min(done.had, set.writes.size()); writable && i-- > 0;)
-    writable = rewrite_as_held(disk, set.writes[i].sector);
+  const pending_tables known = held_tables(set, done.held);
+  std::vector<uint32_t> sectors;
+  // A sector that holds what it held before the change (a write that
+  // failed wrote nothing) takes no write of the way back.
+  const size_t reached = std::min(done.had + (done.tried ? 1 : 0), set.writes.size());
+  for (size_t i = 0; i < reached; ++i)
+    if ((i >= done.held.size() || done.held[i] != table_held::before) &&
+        std::find(sectors.begin(), sectors.end(), set.writes[i].sector) == sectors.end())
+      sectors.push_back(set.writes[i].sector);
+  bool writable = true;
+  for (size_t i = sectors.size(); writable && i-- > 0;) {
+    const auto held =
+        std::find_if(known.begin(), known.end(), [&](const pending_table& t) { return t.sector == sectors[i]; });
+    if (held == known.end()) {
+      writable = rewrite_as_held(disk, sectors[i]);
+      continue;
+    }
+    std::vector<uint8_t> bytes = held->bytes;
+    writable = transfer_sector(disk, IO_WRITE, sectors[i], bytes);
+  }
   return disk->flush() && writable;
 }
 
@@ -146,55 +188,54 @@ bool read_chain_links(stddisk* disk, const pending_tables& pending, std::vector<
 
 // The way back of a set of table writes (table_writes.h), as a list of
 // steps: each written sector gets back what it held, the last written
-// first, each flushed before the next. A step needs the tables its sector
-// links and those that link it, as the device's chain links them before
-// the step and after it: where one of those is a table whose way back
-// failed or was skipped, and that holds what the change wrote there (or
-// what it holds is not known), the step is skipped too, so that no table
-// that stays as the change left it loses the table it links or that links
-// it; every other step goes on.
+// first, each flushed before the next, and made again while a flush fails
+// and the device lost it. A step needs the tables its sector links and
+// those that link it, as the device's chain links them before the step and
+// after it: where one of those is a table whose way back failed or was
+// skipped, and that holds what the change wrote there (or what it holds is
+// not known), the step is skipped too, so that no table that stays as the
+// change left it loses the table it links or that links it; so is a step
+// after which the disk breaks a rule of MBR tables it keeps before it
+// while a table stays. Every other step goes on.
 //
-// What each sector holds is followed as the steps go: what the device
-// took, a write that failed having written nothing (the disk-access layer
-// says so), a flush that failed leaving it to be read again.
+// What each sector holds is the record's (table_writes_done::held), and
+// follows the steps: a step that failed leaves what a read gives, or
+// unknown where its sector does not read.
 class table_way_back {
  public:
-  table_way_back(stddisk* disk, const table_write_set& set, const table_writes_done& done)
-      : disk_(disk),
-        set_(set),
-        held_(set.writes.size(), held::before),
-        unreadable_(set.writes.size(), 0),
-        done_(set.writes.size(), 0) {
-    for (size_t i = 0; i < std::min(done.had, set.writes.size()); ++i) held_[i] = held::written;
+  table_way_back(stddisk* disk, const table_write_set& set, table_writes_done& done)
+      : disk_(disk), set_(set), done_(done), unreadable_(set.writes.size(), 0), came_(set.writes.size(), 0) {
+    done_.held.resize(set.writes.size(), table_held::before);
     if (done.tried && done.had < set.writes.size())
-      held_[done.had] = read_back(done.had, done.tried_wrote ? held::unknown : held::before);
+      held(done.had) = read_back(done.had, done.tried_wrote ? table_held::unknown : table_held::before);
   }
 
   // Puts back write i, unless it holds what it held already (a sector that
   // cannot be read is written all the same): false when it could not, or
   // was skipped.
   bool put_back(size_t i) {
-    done_[i] = 1;
-    if (held_[i] == held::before && !unreadable_[i]) return true;
+    came_[i] = 1;
+    if (held(i) == table_held::before && !unreadable_[i]) return true;
     const table_write& w = set_.writes[i];
     if (w.before.empty() || needs_a_table_that_stays(i)) return false;
-    std::vector<uint8_t> bytes = w.before;
-    if (!transfer_sector(disk_, IO_WRITE, w.sector, bytes)) return false;
-    if (!disk_->flush()) {
-      held_[i] = read_back(i, held::unknown);
+    bool touched = false;
+    if (!put_sector_held(disk_, w.sector, w.before, &touched)) {
+      // A write that failed wrote nothing; one whose flush failed left
+      // what a read gives.
+      if (touched) held(i) = read_back(i, table_held::unknown);
       return false;
     }
-    held_[i] = held::before;
+    held(i) = table_held::before;
     unreadable_[i] = 0;
     return true;
   }
 
  private:
-  enum class held : uint8_t { before, written, unknown };
+  table_held& held(size_t i) { return done_.held[i]; }
 
   // What sector i holds now, read from the device; unreadable: what it
   // holds as far as is known.
-  held read_back(size_t i, held unreadable) {
+  table_held read_back(size_t i, table_held unreadable) {
     const table_write& w = set_.writes[i];
     std::vector<uint8_t> now;
     unreadable_[i] = 0;
@@ -202,48 +243,38 @@ class table_way_back {
       unreadable_[i] = 1;
       return unreadable;
     }
-    if (now == w.before) return held::before;
-    return now == w.bytes ? held::written : held::unknown;
+    if (now == w.before) return table_held::before;
+    return now == w.bytes ? table_held::written : table_held::unknown;
   }
 
   // The sectors of the set as they are held, but for the sector of write
-  // `except`, as it would be once put back; a sector whose bytes are not
-  // known is read from the device. A sector written twice holds what its
-  // later write holds.
+  // `except`, as it would be once put back.
   pending_tables as_held(size_t except) const {
-    pending_tables pending;
-    const uint32_t put_back = except < set_.writes.size() ? set_.writes[except].sector : 0;
-    for (size_t i = set_.writes.size(); i-- > 0;) {
-      const table_write& w = set_.writes[i];
-      if (std::any_of(pending.begin(), pending.end(), [&](const pending_table& t) { return t.sector == w.sector; }))
-        continue;
-      if (except < set_.writes.size() && w.sector == put_back)
-        pending.push_back({w.sector, set_.writes[except].before});
-      else if (held_[i] == held::before)
-        pending.push_back({w.sector, w.before});
-      else if (held_[i] == held::written)
-        pending.push_back({w.sector, w.bytes});
-    }
-    return pending;
+    std::vector<table_held> h = done_.held;
+    if (except < h.size()) h[except] = table_held::before;
+    return held_tables(set_, h);
   }
 
   // The write of the set at the sector whose step came and that stays as
   // the change left it (or holds what is not known), if any.
   size_t staying_at(uint32_t sector) const {
     for (size_t i = 0; i < set_.writes.size(); ++i)
-      if (done_[i] && held_[i] != held::before && set_.writes[i].sector == sector) return i;
+      if (came_[i] && done_.held[i] != table_held::before && set_.writes[i].sector == sector) return i;
     return SIZE_MAX;
   }
 
   // Whether write i's step needs a table that stays: a link between its
   // sector and a table that stays comes or goes with the step, or such a
   // table links it now by a link the change made there (one that table,
-  // as it was, would not make).
+  // as it was, would not make), or the step breaks a rule of the tables
+  // that stay (an EBR linking back a logical partition that the MBR's
+  // extended partition, as the change left it, no longer holds).
   bool needs_a_table_that_stays(size_t i) {
     const uint32_t sector = set_.writes[i].sector;
     bool any = false;
     for (const table_write& w : set_.writes) any = any || (w.sector != sector && staying_at(w.sector) != SIZE_MAX);
     if (!any) return false;
+    if (!step_keeps_rules(disk_, as_held(SIZE_MAX), as_held(i))) return true;
     auto touches_one_that_stays = [&](const chain_link& l) {
       return l.from != l.to &&
              ((l.to == sector && staying_at(l.from) != SIZE_MAX) || (l.from == sector && staying_at(l.to) != SIZE_MAX));
@@ -272,14 +303,14 @@ class table_way_back {
 
   stddisk* disk_;
   const table_write_set& set_;
-  std::vector<held> held_;
+  table_writes_done& done_;
   std::vector<char> unreadable_;  // its sector did not read when last read
-  std::vector<char> done_;        // its step came
+  std::vector<char> came_;        // its step came
 };
 
 }  // namespace
 
-bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done) {
+bool take_back_table_writes(stddisk* disk, const table_write_set& set, table_writes_done& done) {
   tables_unknown(disk, set, 0);
   table_way_back back(disk, set, done);
   bool whole = true;
@@ -307,7 +338,7 @@ void settle_table_writes(stddisk* disk, const table_write_set& set) {
 bool write_table_set(stddisk* disk, table_write_set& set) {
   if (set.empty()) return true;
   if (!check_table_writes(disk, set)) return false;
-  const table_writes_done done = put_table_writes(disk, set);
+  table_writes_done done = put_table_writes(disk, set);
   if (!done.all_of(set)) {
     take_back_table_writes(disk, set, done);
     return false;

@@ -18,18 +18,26 @@
 // on, with the writes before it: each gets back what its sector held, the
 // last first, each flushed before the one before it, which is the order of
 // the writes run backwards, so that the disk holds at every step what it
-// held at a step of the way forward. A step of the way back needs the
-// tables its sector links and those that link it, as the device's chain
-// links them before the step and after it: where one of those failed its
-// way back (or was skipped), the step is skipped, and every other goes on.
-// A way back with a step that failed or was skipped says so: the disk is
-// marked as one whose way back failed (stddisk::way_back_failed), which the
+// held at a step of the way forward. What each sector holds is known from
+// the record of the writes and their flushes, not from reading the tables
+// again (one that no longer reads would decide nothing): a step whose flush
+// fails and loses its write is made again, in rounds. A step of the way
+// back needs the tables its sector links and those that link it, as the
+// device's chain links them before the step and after it, and it needs the
+// disk after it to keep the rules of MBR tables it keeps before it (an EBR
+// that links back a logical partition needs the MBR to hold the extended
+// partition that takes it): where one of those tables failed its way back
+// (or was skipped), the step is skipped, and every other goes on. A way
+// back with a step that failed or was skipped says so: the disk is marked
+// as one whose way back failed (stddisk::way_back_failed), which the
 // engine's answer tells.
 //
 // Whatever fails (a check, a write, a flush, a write of the way back) marks
 // the disk's tables unknown: the model is read from the disk again when the
 // engine's call ends (engine/ops/table_reread.h).
 #pragma once
+
+#include "engine/ptable/table_walk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,34 +66,66 @@ struct table_write_set {
 // and the disk's tables are marked unknown.
 bool check_table_writes(stddisk* disk, table_write_set& set);
 
+// What the device holds at the sector of one write of a set, as the record
+// of the writes and their flushes says: what it held before, what the write
+// put there, or either (a flush failed and the sector did not read since).
+enum class table_held : uint8_t { before, written, unknown };
+
 // How far the writes of a set went: the first `had` of them the device has
 // (each was flushed); with `tried`, the one after them was written too but
-// failed, or its flush did, so that its sector may hold either.
+// failed, or its flush did, so that its sector may hold either. `held` says
+// what each write's sector holds, and follows the way back's steps.
 struct table_writes_done {
   size_t had = 0;
   bool tried = false;
   bool tried_wrote = false;  // its write went through, its flush did not
+  std::vector<table_held> held;
   bool all_of(const table_write_set& set) const { return had == set.writes.size(); }
 };
 
+// The times a write of a way back is made again while the flush after it
+// fails and the device lost it (a read after a failed flush tells what the
+// device holds: the disk-access layer drops its cache then). The tables'
+// way back and the data's go by it alike.
+inline constexpr int way_back_rounds = 3;
+
+// Writes the sector until the device has it: written and flushed, again
+// while a flush fails and the sector, read back, does not hold the bytes,
+// at most way_back_rounds times. False when a write fails (the device
+// takes none) or the rounds ran out; `touched` tells whether a write went
+// through, after which the sector holds what a read gives (a write that
+// failed wrote nothing).
+bool put_sector_held(stddisk* disk, uint32_t sector, const std::vector<uint8_t>& bytes, bool* touched = nullptr);
+
 // Writes the checked set in its order, each flushed before the next, up to
-// the first that fails (which is flagged).
-table_writes_done put_table_writes(stddisk* disk, const table_write_set& set);
+// the first that fails (which is flagged). Where the set ends the change,
+// the last one counts as written when only its flush failed and the
+// sector, read back, holds it: the whole change is on the device then.
+table_writes_done put_table_writes(stddisk* disk, const table_write_set& set, bool ends_change = true);
 
 // The way back after a failure (above): the sectors the writes went over
 // get back what they held. The one that was tried is read first and left
-// as it is when it holds that already. False when a write or flush of the
-// way back failed, or a step that needed it was skipped: the disk is
-// marked as one whose way back failed. Either way the disk's tables are
-// marked unknown.
-bool take_back_table_writes(stddisk* disk, const table_write_set& set, const table_writes_done& done);
+// as it is when it holds that already. A step whose flush fails is made
+// again while the device lost it (way_back_rounds); a step is given up when
+// its sector takes no write or a table it needs stays as the change left
+// it, or when the disk after it would break a rule of MBR tables it keeps
+// before it (an EBR linking back what the MBR's extended partition no
+// longer holds). done.held follows what each sector holds. False when a
+// step was given up: the disk is marked as one whose way back failed.
+// Either way the disk's tables are marked unknown.
+bool take_back_table_writes(stddisk* disk, const table_write_set& set, table_writes_done& done);
 // Reads the sector and writes it back as it is, unflushed: whether it reads
 // and takes a write.
 bool rewrite_as_held(stddisk* disk, uint32_t sector);
 // Whether the device takes the writes of that way back: each sector it is
-// to write is written as the device holds it, and flushed. False, with
+// to write is written as the record says the device holds it (read and
+// written back where the record does not know), and flushed. False, with
 // nothing changed, when one fails.
 bool check_table_writes_back(stddisk* disk, const table_write_set& set, const table_writes_done& done);
+// The sectors of the set as the record says the device holds them, each
+// once (a sector written twice holds what its later write left there);
+// those it does not know are left out, for a walk to read from the disk.
+pending_tables held_tables(const table_write_set& set, const std::vector<table_held>& held);
 
 // The model after the whole set went through: each table holds on the disk
 // what the model holds, and the saved copy of the tree stands for the disk.
@@ -94,9 +134,6 @@ void settle_table_writes(stddisk* disk, const table_write_set& set);
 // Check, write, and on a failure the way back; true when every table went
 // through (and was settled).
 bool write_table_set(stddisk* disk, table_write_set& set);
-
-// Writes one sector and flushes it: true once the device has it.
-bool write_sector_flushed(stddisk* disk, uint32_t sector, std::vector<uint8_t> bytes);
 
 // A table of the disk was written: the saved copy of its tree, which stands
 // for what the disk holds (replays and commits go back to it), is the tree

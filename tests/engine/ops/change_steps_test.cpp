@@ -221,7 +221,9 @@ class change_steps : public marked_changes, public testing::WithParamInterface<s
 
 // Each flush the change asks for failing once, its writes lost or on the
 // device all the same: the step it ends failed, the change is gone back
-// on, and every partition stays where it was with its data.
+// on, and every partition stays where it was with its data; but for the
+// last, whose writes the device kept: the whole change is on the disk then,
+// and answered as done.
 TEST_P(change_steps, OneFailingFlushIsAFailedStep) {
   const clean_run clean = run_clean();
   ASSERT_GT(clean.flushes, 1u);
@@ -232,13 +234,18 @@ TEST_P(change_steps, OneFailingFlushIsAFailedStep) {
       SCOPED_TRACE(when);
       const std::vector<seen_partition> before = begin();
       ASSERT_TRUE(fk_test_fail_one_flush(drive_index, flush, lost));
-      EXPECT_EQ(run(), API_ERR_EXEC_FAILED);
-      EXPECT_EQ(partitions_on_image(), before);
+      const bool on_disk = !lost && flush + 1 == clean.flushes;
+      EXPECT_EQ(run(), on_disk ? API_ERR_NONE : API_ERR_EXEC_FAILED);
+      EXPECT_EQ(partitions_on_image(), on_disk ? clean.after : before);
       if (sector_size_ == 512 && change().size_mib < past_two_tebibytes_mib) {
         std::string verified;
         EXPECT_TRUE(sfdisk_verify(image("disk.img"), &verified)) << verified;
       }
-      expect_sound(before, when);
+      // The data of each partition the change keeps, wherever it went.
+      std::vector<seen_partition> kept = before;
+      if (on_disk && change().parameters.empty())
+        std::erase_if(kept, [this](const seen_partition& p) { return p.number == change().number; });
+      expect_sound(kept, when);
       if (HasFailure()) return;
     }
   }

@@ -2166,7 +2166,16 @@ class commit_property : public engine_operations, public testing::WithParamInter
                              (lose ? " failing, losing the writes since the one before" : " failing after the writes");
       start_over(origin, at);
       ASSERT_TRUE(fk_test_fail_one_flush(drive_index, flush, lose));
-      EXPECT_EQ(commit_checked(from, planned, at).answer, API_ERR_EXEC_FAILED) << at;
+      // A flush whose writes the device kept all the same fails nothing
+      // where it ends a change: the change is on the disk (the commit's
+      // last flush ends its last change), and the commit goes on; so does
+      // one that lost only writes of what the sectors held already. An
+      // answer of 0 is checked against the plan.
+      const uint32_t answer = commit_checked(from, planned, at).answer;
+      if (!lose && flush + 1 == clean.flushes)
+        EXPECT_EQ(answer, API_ERR_NONE) << at;
+      else
+        EXPECT_TRUE(answer == API_ERR_NONE || answer == API_ERR_EXEC_FAILED) << at << ": answered " << answer;
       ++reached_.one_flushes;
       reached_.one_flushes_lost += lose;
       return;
