@@ -84,6 +84,16 @@ const char* const three_logicals_far_apart =
     "x6 : start=22528, size=4096, type=83\n"
     "x7 : start=28672, size=4096, type=83\n";
 
+// Two primaries and an extended partition of two logicals, their EBRs at
+// 16384 and 22559: L6 moved down to 21536 over its own EBR has its tables
+// written first.
+const char* const two_primaries_and_two_logicals =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=12288, size=4096, type=83\n"
+    "x3 : start=16384, size=32768, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=22560, size=4064, type=83\n";
+
 // A fault of the disk-access layer, set once the engine started.
 struct fault {
   enum kind_t { writes, reads } kind;
@@ -413,6 +423,20 @@ std::vector<way_back_case> table_cases() {
        6,
        {{CMD_OP_START, 16896}},
        {{fault::writes, 0, 1}, {fault::writes, 2048, 2}}},
+      // The copy cut at 23600 (offset 2064 at the new place), the MBR
+      // taking no write back, and a source sector the first copy wrote
+      // over at 21576 failing its reads once the way back put it back:
+      // the copy to the new place leaves 21576 as the first copy left it,
+      // holding that sector's data.
+      {"ASourceSectorFailingItsReadsForTheCopyToTheNewPlace",
+       two_primaries_and_two_logicals,
+       6,
+       {{CMD_OP_START, 21536}},
+       {{fault::writes, 23600, 0}, {fault::writes, 0, 2}, {fault::reads, 22600, 3}},
+       2064,
+       0,
+       true,
+       21536},
   };
 }
 
@@ -480,6 +504,49 @@ TEST_F(way_back, AChangeOverAChainThatNoLongerReadsIsRefused) {
         if (HasFailure()) return;
       }
     }
+  }
+}
+
+// ------------------------------------------------------------------ a device that takes no more writes
+
+// A 48 MiB primary moved up by 2048 sectors over its own sectors, the device
+// taking no write after the k-th of the change: the way back, and the copy
+// to the new place where the tables went first, try at most 16 writes for
+// each piece of the source (and a few for the tables) once the device
+// failed one, where going sector by sector would try every sector of the
+// partition; the answer says the way back failed, and the model is what a
+// fresh start reads once the device works again.
+TEST_F(way_back, ADeviceThatTakesNoMoreWritesIsTriedBoundedly) {
+  const char* const large_primary = "x1 : start=2048, size=98304, type=83\n";
+  const way_back_case c{"APrimaryMovedUpOverItself", large_primary, 1, {{CMD_OP_START, 4096}}, {}};
+  constexpr uint64_t source_sectors = 98304;
+  constexpr uint64_t pieces = source_sectors / 1024;  // of 512 KiB
+  engine_.reset();
+  make(large_primary, 64);
+  start_engine(journal_on);
+  const uint64_t clean_before = fk_test_write_count(drive_index);
+  ASSERT_EQ(run_change(c, true), API_ERR_NONE);
+  const uint32_t writes = uint32_t(fk_test_write_count(drive_index) - clean_before);
+  ASSERT_GT(writes, 2u);
+  for (uint32_t k = 1; k < writes; ++k) {
+    const std::string when = "the device dying after write " + std::to_string(k) + " of " + std::to_string(writes);
+    SCOPED_TRACE(when);
+    engine_.reset();
+    make(large_primary, 64);
+    start_engine(journal_on);
+    const std::vector<seen_partition> before = partitions_on_image();
+    const uint64_t writes_before = fk_test_write_count(drive_index);
+    ASSERT_TRUE(fk_test_die_after_writes(drive_index, k));
+    const uint32_t answer = run_change(c, true);
+    const uint64_t tried_after = fk_test_write_count(drive_index) - writes_before -
+                                 std::min<uint64_t>(k, fk_test_write_count(drive_index) - writes_before);
+    EXPECT_LE(tried_after, 16 * pieces + 32) << when;
+    EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << when << ": " << answer;
+    ASSERT_TRUE(fk_test_mend_sectors(drive_index));
+    expect_model_as_on_disk(when);
+    // Nothing but the moved partition's data may be lost.
+    if (answer == API_ERR_EXEC_FAILED) expect_every_partition_whole(before, when);
+    if (HasFailure()) return;
   }
 }
 
