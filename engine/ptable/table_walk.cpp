@@ -9,6 +9,7 @@
 #include "engine/ptable/partition_types.h"
 #include "engine/ptable/table_guard.h"
 #include "engine/ptable/table_writes.h"
+#include "engine/ptable/tree_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -596,6 +597,54 @@ bool mbr_names_new_partition(const table_holder* mbr) {
   });
 }
 
+// A layout brings a table read from the disk into the engine's form without
+// writing it (a link counted to the end of the logical partition it links,
+// where another tool counts it up to the next EBR): such a table stays as
+// the disk has it until a command changes it. But an MBR written with a
+// smaller extended partition (its last logical partition deleted, say)
+// changes it all the same where the link the disk holds, inside the
+// extended partition as the disk has it, would lie outside the one the MBR
+// is written with, and the model's links lie inside it: that table is
+// written with the set, in the engine's form, before the first table of the
+// set that links it, so that it still goes after the EBRs it links and
+// before the MBR. A link the disk holds outside already is a fault of a
+// damaged disk, which the write keeps as it is; a table whose links the
+// model holds outside as well stays out too: the guard judges what the set
+// would leave.
+void take_in_links_left_outside(table_holder* root, std::vector<table_holder*>& order) {
+  if (!root || std::find(order.begin(), order.end(), root) == order.end()) return;
+  const auto [now, was] = extended_of(root);
+  if (!now || !was || now->sector_count() == 0) return;
+  // A link's sectors counted from the first sector of an extended entry.
+  auto inside = [](const partition_entry& link, const partition_entry& extended) {
+    const uint64_t base = extended.relative_start();
+    const uint64_t first = base + link.relative_start();
+    return link.sector_count() == 0 || first + link.sector_count() <= base + extended.sector_count();
+  };
+  if (now->relative_start() == was->relative_start() && now->sector_count() >= was->sector_count()) return;
+  std::vector<table_holder*> tables;
+  visit_tree_tables(
+      root->disk, [&tables](table_holder* t) { tables.push_back(t); }, root);
+  for (table_holder* t : tables) {
+    if (t == root || !written_in_own_form(t) || (t->flags & TABLE_READ_ERROR) || !t->disk_known || !t->disk_signed ||
+        std::find(order.begin(), order.end(), t) != order.end())
+      continue;
+    const bool left_outside = std::any_of(
+        std::begin(t->disk_entries), std::end(t->disk_entries),
+        [&](const partition_entry& e) { return is_extended_type(e.type) && inside(e, *was) && !inside(e, *now); });
+    const bool model_links_inside = std::all_of(std::begin(t->slots), std::end(t->slots), [&](const slot_record& rec) {
+      return !is_extended_type(rec.entry.type) || inside(rec.entry, *now);
+    });
+    if (!left_outside || !model_links_inside) continue;
+    const auto linking = std::find_if(order.begin(), order.end(), [t](const table_holder* written) {
+      for (const table_holder* above = t->parent; above; above = above->parent)
+        if (above == written) return true;
+      return false;
+    });
+    order.insert(linking, t);
+  }
+}
+
 // Writes the dirty tables the walk met, in an order that keeps what is on
 // the disk a chain of sound tables whichever write fails: each EBR after the
 // EBRs it links, as the walk left them (a new EBR is written before the link
@@ -610,7 +659,9 @@ bool mbr_names_new_partition(const table_holder* mbr) {
 // after them all even then: the chain holds a primary partition made
 // logical before the MBR lets go of it (should the MBR's write fail, the
 // chain links for a while what lies outside the extended partition, but no
-// partition is lost).
+// partition is lost). With them go the tables the disk holds in another
+// form whose links a smaller extended partition would leave outside
+// (take_in_links_left_outside).
 // The set is written as one change (engine/ptable/table_writes.h): checked
 // before the first write, and after a write the disk fails, the tables
 // written before it get back what they held. None is written when the guard
@@ -640,6 +691,7 @@ void write_dirty_tables(table_walker& w) {
     w.write_failed = true;
     return;
   }
+  take_in_links_left_outside(root, order);
   table_write_set composed;
   for (table_holder* t : order) {
     std::vector<uint8_t> bytes;
