@@ -423,12 +423,15 @@ bool change_plan::target_holds_data() {
 }
 
 // Whether each table of the disk that the copy went over reads and takes a
-// write: written as the device holds it, and flushed.
+// write: written as the device holds it, and flushed, again while the flush
+// fails.
 bool change_plan::tables_in_target_take_writes() {
-  bool writable = true;
-  for (const kept_sector& kept : tables_in_target_)
-    if (written_over(kept.sector)) writable = writable && rewrite_as_held(disk_, kept.sector);
-  return disk_->flush() && writable;
+  for (int round = 0; round < way_back_rounds; ++round) {
+    for (const kept_sector& kept : tables_in_target_)
+      if (written_over(kept.sector) && !rewrite_as_held(disk_, kept.sector)) return false;
+    if (disk_->flush()) return true;
+  }
+  return false;
 }
 
 // A kept sector is written back unless it holds its bytes already.

@@ -145,18 +145,20 @@ bool check_table_writes_back(stddisk* disk, const table_write_set& set, const ta
     if ((i >= done.held.size() || done.held[i] != table_held::before) &&
         std::find(sectors.begin(), sectors.end(), set.writes[i].sector) == sectors.end())
       sectors.push_back(set.writes[i].sector);
-  bool writable = true;
-  for (size_t i = sectors.size(); writable && i-- > 0;) {
-    const auto held =
-        std::find_if(known.begin(), known.end(), [&](const pending_table& t) { return t.sector == sectors[i]; });
-    if (held == known.end()) {
-      writable = rewrite_as_held(disk, sectors[i]);
-      continue;
+  // The writes change nothing the device holds: a flush that fails, lost
+  // them or not, is asked again, as a step of the way back is.
+  for (int round = 0; round < way_back_rounds; ++round) {
+    for (size_t i = sectors.size(); i-- > 0;) {
+      const auto held =
+          std::find_if(known.begin(), known.end(), [&](const pending_table& t) { return t.sector == sectors[i]; });
+      std::vector<uint8_t> bytes = held == known.end() ? std::vector<uint8_t>{} : held->bytes;
+      if (held == known.end() ? !rewrite_as_held(disk, sectors[i])
+                              : !transfer_sector(disk, IO_WRITE, sectors[i], bytes))
+        return false;
     }
-    std::vector<uint8_t> bytes = held->bytes;
-    writable = transfer_sector(disk, IO_WRITE, sectors[i], bytes);
+    if (disk->flush()) return true;
   }
-  return disk->flush() && writable;
+  return false;
 }
 
 bool rewrite_as_held(stddisk* disk, uint32_t sector) {

@@ -119,8 +119,9 @@ bool take_back_table_writes(stddisk* disk, const table_write_set& set, table_wri
 bool rewrite_as_held(stddisk* disk, uint32_t sector);
 // Whether the device takes the writes of that way back: each sector it is
 // to write is written as the record says the device holds it (read and
-// written back where the record does not know), and flushed. False, with
-// nothing changed, when one fails.
+// written back where the record does not know), and flushed, again while
+// the flush fails (way_back_rounds). False, with nothing changed, when a
+// write fails or the flushes do.
 bool check_table_writes_back(stddisk* disk, const table_write_set& set, const table_writes_done& done);
 // The sectors of the set as the record says the device holds them, each
 // once (a sector written twice holds what its later write left there);
