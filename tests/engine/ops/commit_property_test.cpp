@@ -83,8 +83,20 @@
 // does not share), and, on the way back the commit with that fault alone
 // ran, a sector it writes that took the change's writes, whose writes fail
 // from the way back's on, or, every second time, a sector it reads, whose
-// reads fail from the way back's first on. Each block prints the cases it
-// reached.
+// reads fail from the way back's first on. The commit with the change's
+// failing write alone meets second faults too, each on a commit of its own:
+// a flush after that write losing the writes since the one before it, and
+// the commit's last flush failing, keeping the writes (the answer and the
+// tables are those of the commit whose flush works) or losing them (an
+// answer of 0 leaves the tables as that commit does, 8 as they were), every
+// second time that of the commit with nothing else failing. Where a way
+// back failed and the data went to the new place after all (the tables went
+// first and name it; reached by a table the change wrote that takes no
+// write of the way back, where no run did so), a table whose reads fail
+// from that copy on, and the device dying during it. A device that died is
+// tried at most 16 writes for each piece of the move's source (512 KiB at
+// least) and 16 for the tables, on the way back and in that copy. Each
+// block prints the cases it reached.
 //
 // A command answered non-zero leaves the model's walk and the journal as
 // they were before it (a parameter of an operation may fail a plan the next
