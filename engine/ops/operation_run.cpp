@@ -13,6 +13,7 @@
 #include "engine/ops/letter_choice.h"
 #include "engine/ops/partition_record.h"
 #include "engine/ops/pending_ops.h"
+#include "engine/ptable/table_walk.h"
 #include "engine/ptable/type_normalise.h"
 
 namespace {
@@ -151,7 +152,15 @@ bool remove_partition(holder* h, bool write) {
   if (write && record) remove_detail(listed_detail(record->detail));
 
   cursor().holder = holder_ref{};
-  bool written = h->delete_partition(write, false, nullptr);
+  // The deletion and the partition types it leaves (an extended partition
+  // whose chain no longer needs LBA types) reach the disk as one set of
+  // tables, which goes back whole: written as two, a second set that failed
+  // would answer as gone back on a deletion the disk holds.
+  bool written;
+  {
+    const deferred_table_writes deferred(disk);
+    written = h->delete_partition(write, false, nullptr);
+  }
   if (!normalise_disk_types(disk, write)) written = false;
   if (computer && is_drive_letter(letter)) computer->free_letters |= 1u << (letter - first_letter);
   return written;

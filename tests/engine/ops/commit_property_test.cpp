@@ -83,8 +83,20 @@
 // does not share), and, on the way back the commit with that fault alone
 // ran, a sector it writes that took the change's writes, whose writes fail
 // from the way back's on, or, every second time, a sector it reads, whose
-// reads fail from the way back's first on. Each block prints the cases it
-// reached.
+// reads fail from the way back's first on. The commit with the change's
+// failing write alone meets second faults too, each on a commit of its own:
+// a flush after that write losing the writes since the one before it, and
+// the commit's last flush failing, keeping the writes (the answer and the
+// tables are those of the commit whose flush works) or losing them (an
+// answer of 0 leaves the tables as that commit does, 8 as they were), every
+// second time that of the commit with nothing else failing. Where a way
+// back failed and the data went to the new place after all (the tables went
+// first and name it; reached by a table the change wrote that takes no
+// write of the way back, where no run did so), a table whose reads fail
+// from that copy on, and the device dying during it. A device that died is
+// tried at most 16 writes for each piece of the move's source (512 KiB at
+// least) and 16 for the tables, on the way back and in that copy. Each
+// block prints the cases it reached.
 //
 // A command answered non-zero leaves the model's walk and the journal as
 // they were before it (a parameter of an operation may fail a plan the next
@@ -153,6 +165,7 @@
 #include "engine/support/sfdisk_images.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -204,6 +217,16 @@ constexpr uint32_t failing_read_sequences = 3;
 // The reads of the failing sector a commit is run again for, at most, in
 // the change and again on its way back: spread over them.
 constexpr uint32_t most_failing_reads = 64;
+// A dead device is tried at most this many writes for each piece of a
+// move's source (pieces of least_piece_sectors at least, most_pieces at
+// most), and this many for the tables.
+constexpr uint64_t failed_writes_per_piece = 16;
+constexpr uint64_t least_piece_sectors = 1024;
+constexpr uint64_t most_pieces = 65536;
+constexpr uint64_t table_writes_after_death = 16;
+// The writes of a copy to the new place after a failed way back that the
+// device dies after, at most, spread over them.
+constexpr uint32_t most_copy_forward_deaths = 4;
 
 struct layout {
   const char* name;
@@ -592,27 +615,48 @@ struct outside_change {
 // of a change is told so: by the writes before it, and, for the data
 // mover's reads, by the data mover's failure, which its worker's writes,
 // running beside its reads, cannot blur.
+// The copy to the new place after a failed way back (the data goes where
+// the tables that went first name it, past each sector the device fails) is
+// told by the disk's passing of failed sectors while the data mover reports
+// its progress: the writes and reads before its first report, and the
+// flushes, are noted as a failure's are.
 struct failed_transfer {
   bool seen = false;
   uint32_t sector = 0;
   uint64_t writes = 0;
   size_t reads = 0;
+  uint32_t flushes = 0;
 };
 struct commit_observation {
   failed_transfer read, write;
   bool data_mover_failed = false;
+  failed_transfer copy_forward;
 };
 
 std::mutex observation_lock;
 commit_observation observation;
+std::atomic<const stddisk*> observed_disk{nullptr};
+
+failed_transfer transfer_now(uint32_t sector) {
+  return {true, sector, fk_test_write_count(drive_index), fk_test_read_log(drive_index).size(),
+          fk_test_flush_count(drive_index)};
+}
 
 int observe_failed_transfer(uint32_t, int operation, uint32_t sector) {
   std::lock_guard<std::mutex> guard(observation_lock);
   if (operation == IO_READ || operation == IO_WRITE) {
     failed_transfer& f = operation == IO_READ ? observation.read : observation.write;
-    if (!f.seen) f = {true, sector, fk_test_write_count(drive_index), fk_test_read_log(drive_index).size()};
+    if (!f.seen) f = transfer_now(sector);
   }
   return IO_DECISION_ABORT;
+}
+
+int observe_progress(uint32_t, uint32_t) {
+  const stddisk* disk = observed_disk.load();
+  if (!disk || !disk->passing_failed_sectors) return 0;
+  std::lock_guard<std::mutex> guard(observation_lock);
+  if (!observation.copy_forward.seen) observation.copy_forward = transfer_now(0);
+  return 0;
 }
 
 int observe_data_mover_failure(uint32_t, uint32_t, uint32_t, uint32_t, const char*, uint8_t) {
@@ -627,10 +671,13 @@ class observed_slots {
  public:
   observed_slots()
       : io_(set_io_error_callback(observe_failed_transfer)),
-        mover_(set_operation_error_callback(observe_data_mover_failure)) {}
+        mover_(set_operation_error_callback(observe_data_mover_failure)),
+        progress_(set_operation_progress_callback(observe_progress)) {}
   ~observed_slots() {
     set_io_error_callback(io_);
     set_operation_error_callback(mover_);
+    set_operation_progress_callback(progress_);
+    observed_disk = nullptr;
   }
   observed_slots(const observed_slots&) = delete;
   observed_slots& operator=(const observed_slots&) = delete;
@@ -638,6 +685,7 @@ class observed_slots {
  private:
   io_error_callback_fn io_;
   operation_error_callback_fn mover_;
+  operation_progress_callback_fn progress_;
 };
 
 class commit_property : public engine_operations, public testing::WithParamInterface<uint32_t> {
@@ -718,6 +766,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     engine_command(CMD_SELECT_DISK_AT, 1);
     disk_ids_ = {uint32_t(engine_query(QUERY_DISK_ID))};
     disk_ = reinterpret_cast<stddisk*>(engine_query(QUERY_DISK));
+    observed_disk = disk_;
     tracked_.clear();
     unmodelled_.clear();
     created_.clear();
@@ -881,6 +930,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
   // the tables of a move over its own sectors that the commit writes.
   void note_modified(const region& p) {
     ++reached_.modifies;
+    source_sectors_ = std::max<uint64_t>(source_sectors_, p.count);
     if (p.chain_first) ++reached_.first_logical_modifies;
     const std::optional<region> r = region_of(p.id);
     if (!r) return;
@@ -1990,9 +2040,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
     // The disk's table sectors and the plan's: the writes of one sector
     // there are the tables', the others the data's.
     std::set<uint64_t> tables;
+    table_sectors table_bytes;  // the disk's tables, as sector_of reads them
   };
   journal_origin origin_now() {
-    journal_origin origin{{}, tracked_, unmodelled_, created_, model(), {0}};
+    journal_origin origin{{}, tracked_, unmodelled_, created_, model(), {0}, tables_of(image("disk.img"))};
     for (const auto& [id, t] : tracked_) origin.marks[t.places.front()] = {t.tag, t.marked};
     for (const tracked_partition& t : unmodelled_) origin.marks[t.places.front()] = {t.tag, t.marked};
     for (uint64_t at : ebr_chain(image("disk.img"))) origin.tables.insert(at);
@@ -2058,6 +2109,7 @@ class commit_property : public engine_operations, public testing::WithParamInter
     uint32_t flushes = 0;
     std::vector<fk_test_write> reads;
     commit_observation observed;
+    table_sectors tables;  // the image's as the commit left them, before the disk was mended
   };
 
   // The journal committed and the checks of every commit; the disk mended,
@@ -2084,11 +2136,13 @@ class commit_property : public engine_operations, public testing::WithParamInter
       std::lock_guard<std::mutex> guard(observation_lock);
       run.observed = observation;
     }
-    for (failed_transfer* f : {&run.observed.read, &run.observed.write}) {
+    for (failed_transfer* f : {&run.observed.read, &run.observed.write, &run.observed.copy_forward}) {
       if (!f->seen) continue;
       f->writes -= writes_before;
       f->reads -= reads_before;
+      f->flushes -= flushes_before;
     }
+    run.tables = tables_of(image("disk.img"));
     ++reached_.commits;
     failed_commits_ += run.answer != API_ERR_NONE;
     if (run.answer == API_ERR_NONE) {
@@ -2229,12 +2283,31 @@ class commit_property : public engine_operations, public testing::WithParamInter
         ASSERT_TRUE(fk_test_fail_writes(drive_index, *failing, *failing, 1));
       }
       ASSERT_TRUE(fk_test_die_after_writes(drive_index, uint32_t(k)));
-      const uint32_t answer = commit_checked(from, origin.planned, at).answer;
-      EXPECT_TRUE(answer == API_ERR_EXEC_FAILED || answer == API_ERR_WAY_BACK_FAILED) << at << ": answered " << answer;
+      const commit_run run = commit_checked(from, origin.planned, at);
+      EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
+      expect_few_writes_after_death(run, k, at);
       ++reached;
       reached_.cut_data += data_may_be_cut_;
       data_may_be_cut_ = false;
     }
+  }
+
+  // The pieces the way back takes the source of the journal's data step
+  // in: of 512 KiB at least, 65,536 at most.
+  uint64_t source_pieces() const {
+    const uint64_t piece = std::max<uint64_t>(least_piece_sectors, (source_sectors_ + most_pieces - 1) / most_pieces);
+    return (source_sectors_ + piece - 1) / piece;
+  }
+  // A device that died after the k-th write of the run is tried a bounded
+  // number of times more: failed_writes_per_piece writes for each piece of
+  // the source, over the way back and the copy to the new place together,
+  // and a few for the tables; not once a sector.
+  void expect_few_writes_after_death(const commit_run& run, uint64_t k, const std::string& when) {
+    const uint64_t tried = run.writes.size() > k ? run.writes.size() - k : 0;
+    const uint64_t most = failed_writes_per_piece * source_pieces() + table_writes_after_death;
+    reached_.most_writes_after_death = std::max(reached_.most_writes_after_death, tried);
+    EXPECT_LE(tried, most) << when << ": the device that died was tried " << tried << " times more, over a source of "
+                           << source_sectors_ << " sectors in " << source_pieces() << " pieces";
   }
 
   // ---------------------------------------------------------- failing reads, and two failing sectors
@@ -2268,8 +2341,8 @@ class commit_property : public engine_operations, public testing::WithParamInter
   }
   // The numbers first..end - 1, or most_failing_reads of them spread from
   // the first to the last.
-  static std::vector<uint32_t> spread(uint32_t first, uint32_t end) {
-    const uint32_t count = end > first ? end - first : 0, taken = std::min(count, most_failing_reads);
+  static std::vector<uint32_t> spread(uint32_t first, uint32_t end, uint32_t most = most_failing_reads) {
+    const uint32_t count = end > first ? end - first : 0, taken = std::min(count, most);
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < taken; ++i)
       out.push_back(first + uint32_t(uint64_t(i) * (count - 1) / std::max(taken - 1, 1u)));
@@ -2473,46 +2546,50 @@ class commit_property : public engine_operations, public testing::WithParamInter
         data_first ? nth_reaching(failed.writes, first_sector, reaching(failed.writes, first_sector))
                    : nth_reaching(failed.writes, first_sector, 2);
     if (!failing) return;
-    std::vector<uint64_t> written, read;
-    for (size_t i = *failing + 1; i < failed.writes.size(); ++i) {
-      const fk_test_write& w = failed.writes[i];
-      for (uint64_t at : {w.first, w.first + rng() % (w.last - w.first + 1)})
-        if (at != first_sector && reaching(failed.writes, at, *failing) != 0 &&
-            std::find(written.begin(), written.end(), at) == written.end())
-          written.push_back(at);
-    }
-    if (!data_first && failed.observed.write.seen)
-      for (size_t i = failed.observed.write.reads; i < failed.reads.size(); ++i) {
-        const fk_test_write& r = failed.reads[i];
-        read.push_back(r.first + rng() % (r.last - r.first + 1));
+    armed_faults first;
+    first.first = first_sector;
+    first.data_first = data_first;
+    const std::optional<std::pair<armed_faults, commit_run>> second =
+        commit_way_back_fault(from, origin, failed, first, *failing, reads_turn(turn), rng, first_fault);
+    if (HasFailure()) return;
+    commit_second_faults(from, origin, clean, failed, first, *failing, turn, rng, when, first_fault);
+    if (HasFailure()) return;
+    commit_after_copy_forward(from, origin, failed, first, second, *failing, rng, first_fault);
+  }
+  static bool reads_turn(uint32_t turn) { return (turn / 2) % 2 == 1; }
+
+  // The faults a commit of a two-fault journal meets: a write of the change
+  // failing once checked (a table's, failing from its second write on, or
+  // the move's target's, from its first), and, where one is given, a sector
+  // of the way back failing its reads or writes after so many that work.
+  struct armed_faults {
+    uint64_t first = 0;
+    bool data_first = false;
+    std::optional<uint64_t> second;
+    bool second_reads = false;
+    uint32_t passing = 0;
+    void arm() const {
+      EXPECT_TRUE(fk_test_fail_writes(drive_index, first, first, data_first ? 0 : 1));
+      if (!second) return;
+      if (second_reads) {
+        EXPECT_TRUE(fk_test_fail_reads(drive_index, *second, *second, passing));
+      } else {
+        EXPECT_TRUE(fk_test_fail_writes(drive_index, *second, *second, passing));
       }
-    // The reads every second time, where the way back reads any; the
-    // writes where it reads none.
-    const bool reads = !read.empty() && ((turn / 2) % 2 == 1 || written.empty());
-    const std::vector<uint64_t>& sectors = reads ? read : written;
-    if (sectors.empty()) return;
-    const uint64_t second = sectors[rng() % sectors.size()];
-    const uint32_t passing =
-        reads ? reaching(failed.reads, second, failed.observed.write.reads) : reaching(failed.writes, second, *failing);
-    const std::string at = first_fault + ", the sector at " + std::to_string(second) +
-                           (reads ? " failing its reads" : " failing its writes") + " after " +
-                           std::to_string(passing) + " that work, on the way back";
-    start_over(origin, at);
-    ASSERT_TRUE(fk_test_fail_writes(drive_index, first_sector, first_sector, data_first ? 0 : 1));
-    if (reads) {
-      ASSERT_TRUE(fk_test_fail_reads(drive_index, second, second, passing));
-    } else {
-      ASSERT_TRUE(fk_test_fail_writes(drive_index, second, second, passing));
     }
-    // A sector of a move over its own sectors that takes no write, once the
-    // move is on the way, is the risk such a move takes: a table there may
-    // leave it where no table names all of its data; any other sector may
-    // lack its own data (the target's, where the way back takes the data
-    // there after all: its tables went first, and cannot go back), and the
-    // others hold theirs.
-    const bool on_the_way = may_cut(origin, failed.writes, *failing);
+  };
+
+  // A sector of a move over its own sectors that takes no write, once the
+  // move is on the way, is the risk such a move takes: a table there may
+  // leave it where no table names all of its data; any other sector may
+  // lack its own data (the target's, where the way back takes the data
+  // there after all: its tables went first, and cannot go back), and the
+  // others hold theirs. Whether the faults make any such sector.
+  bool allow_unwritten(const armed_faults& f, bool on_the_way, const journal_origin& origin) {
+    std::vector<std::pair<uint64_t, bool>> sectors{{f.first, f.data_first}};
+    if (f.second) sectors.push_back({*f.second, !f.second_reads});
     bool own = false;
-    for (const auto& [sector, unwritten] : {std::pair{first_sector, data_first}, std::pair{second, !reads}}) {
+    for (const auto& [sector, unwritten] : sectors) {
       if (!unwritten || !on_the_way || !among_own_sectors(sector)) continue;
       own = true;
       if (origin.tables.count(sector))
@@ -2520,14 +2597,244 @@ class commit_property : public engine_operations, public testing::WithParamInter
       else
         way_back_unwritten_.insert(sector);
     }
-    const commit_run run =
-        reads ? commit_reads_failing(from, origin, second, at) : commit_checked(from, origin.planned, at);
+    return own;
+  }
+  void end_allowances() {
     data_may_be_cut_ = false;
     way_back_unwritten_.clear();
+  }
+
+  // The second fault of the journals with two failing sectors: on the way
+  // back the commit with the change's failing write alone ran (the failing
+  // write given), a sector it writes that took the change's writes, whose
+  // writes fail from the way back's on, or, with reads, where the change's
+  // failing write is a table's, a sector the way back reads, whose reads
+  // fail from the way back's first on. The faults and the run, where there
+  // was such a sector.
+  std::optional<std::pair<armed_faults, commit_run>> commit_way_back_fault(
+      const pristine_image& from, const journal_origin& origin, const commit_run& failed, const armed_faults& first,
+      size_t failing, bool reads_wanted, std::mt19937& rng, const std::string& first_fault) {
+    std::vector<uint64_t> written, read;
+    for (size_t i = failing + 1; i < failed.writes.size(); ++i) {
+      const fk_test_write& w = failed.writes[i];
+      for (uint64_t at : {w.first, w.first + rng() % (w.last - w.first + 1)})
+        if (at != first.first && reaching(failed.writes, at, failing) != 0 &&
+            std::find(written.begin(), written.end(), at) == written.end())
+          written.push_back(at);
+    }
+    if (!first.data_first && failed.observed.write.seen)
+      for (size_t i = failed.observed.write.reads; i < failed.reads.size(); ++i) {
+        const fk_test_write& r = failed.reads[i];
+        read.push_back(r.first + rng() % (r.last - r.first + 1));
+      }
+    // The reads every second time, where the way back reads any; the
+    // writes where it reads none.
+    const bool reads = !read.empty() && (reads_wanted || written.empty());
+    const std::vector<uint64_t>& sectors = reads ? read : written;
+    if (sectors.empty()) return std::nullopt;
+    armed_faults faults = first;
+    faults.second = sectors[rng() % sectors.size()];
+    faults.second_reads = reads;
+    faults.passing = reads ? reaching(failed.reads, *faults.second, failed.observed.write.reads)
+                           : reaching(failed.writes, *faults.second, failing);
+    const std::string at = first_fault + ", the sector at " + std::to_string(*faults.second) +
+                           (reads ? " failing its reads" : " failing its writes") + " after " +
+                           std::to_string(faults.passing) + " that work, on the way back";
+    start_over(origin, at);
+    faults.arm();
+    const bool own = allow_unwritten(faults, may_cut(origin, failed.writes, failing), origin);
+    const commit_run run =
+        reads ? commit_reads_failing(from, origin, *faults.second, at) : commit_checked(from, origin.planned, at);
+    end_allowances();
     EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
     ++(reads ? reached_.way_back_reads_failing : reached_.way_back_writes_failing);
-    reached_.data_first_faults += data_first;
+    reached_.data_first_faults += first.data_first;
     reached_.way_back_own_sectors += own;
+    return std::pair{faults, run};
+  }
+
+  // A change that failed and was gone back on (answered 8) leaves the
+  // disk's tables as they were, byte for byte.
+  static void expect_gone_back_on(const journal_origin& origin, const commit_run& run, const std::string& when) {
+    if (run.answer != API_ERR_EXEC_FAILED) return;
+    EXPECT_TRUE(run.tables == origin.table_bytes)
+        << when << ": answered 8, and the disk's tables are not as they were: " << describe_tables(run.tables);
+  }
+  static std::string describe_tables(const table_sectors& tables) {
+    std::string out;
+    for (const auto& [at, bytes] : tables) out += (out.empty() ? "" : ", ") + std::to_string(at);
+    return "tables at " + (out.empty() ? std::string("none") : out);
+  }
+
+  // The second faults of a commit whose change failed at a write (the
+  // faults and the run given), each on a commit of its own from the same
+  // image: a flush of the way back losing the writes since the one before
+  // it, the flush drawn among those after the write that failed; and the
+  // commit's last flush failing, keeping the writes or losing them, every
+  // second time of the commit with nothing failing, in turn. A last flush whose
+  // writes the device kept leaves the commit's answer and the disk as they
+  // are where it works; one that lost them leaves the change gone back on
+  // (a failed change's way back made again).
+  void commit_second_faults(const pristine_image& from, const journal_origin& origin, const commit_run& clean,
+                            const commit_run& failed, const armed_faults& first, size_t failing, uint32_t turn,
+                            std::mt19937& rng, const std::string& over, const std::string& when) {
+    const bool on_the_way = may_cut(origin, failed.writes, failing);
+    const failed_transfer& fault = failed.observed.write;
+    if (fault.seen && failed.flushes > fault.flushes) {
+      const uint32_t flush = fault.flushes + rng() % (failed.flushes - fault.flushes);
+      const std::string at = when + ", flush " + std::to_string(flush + 1) + " of " + std::to_string(failed.flushes) +
+                             " (" + std::to_string(flush + 1 - fault.flushes) +
+                             " after the write that failed) losing the writes since the one before";
+      start_over(origin, at);
+      first.arm();
+      ASSERT_TRUE(fk_test_fail_one_flush(drive_index, flush, true));
+      allow_unwritten(first, on_the_way, origin);
+      const commit_run run = commit_checked(from, origin.planned, at);
+      end_allowances();
+      EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
+      expect_gone_back_on(origin, run, at);
+      ++reached_.way_back_flushes_lost;
+      if (HasFailure()) return;
+    }
+    {
+      const bool faulted = turn % 2 == 1;
+      const commit_run* base = faulted ? &failed : &clean;
+      const bool lose = (turn / 2) % 2 == 0;
+      if (base->flushes == 0) return;
+      const std::string at = (faulted ? when : over + ", nothing else failing") + ", the last flush of " +
+                             std::to_string(base->flushes) +
+                             (lose ? " failing, losing the writes since the one before" : " failing after the writes");
+      start_over(origin, at);
+      if (faulted) first.arm();
+      ASSERT_TRUE(fk_test_fail_one_flush(drive_index, base->flushes - 1, lose));
+      if (faulted) allow_unwritten(first, on_the_way, origin);
+      const commit_run run = commit_checked(from, origin.planned, at);
+      end_allowances();
+      if (!lose) {
+        EXPECT_EQ(run.answer, base->answer) << at << ": answered otherwise than where the flush works";
+        EXPECT_TRUE(run.tables == base->tables)
+            << at << ": the disk's tables are not those the commit leaves where the flush works: "
+            << describe_tables(run.tables) << " for " << describe_tables(base->tables);
+      } else if (faulted) {
+        EXPECT_TRUE(failed_answer(run.answer)) << at << ": answered " << run.answer;
+      } else if (run.answer == API_ERR_NONE) {
+        // The writes it lost were of what the sectors held already.
+        EXPECT_TRUE(run.tables == base->tables)
+            << at << ": answered 0, and the disk's tables are not those the commit leaves where the flush works: "
+            << describe_tables(run.tables) << " for " << describe_tables(base->tables);
+      } else {
+        // The writes it lost changed the tables: the change is gone back on.
+        EXPECT_EQ(run.answer, API_ERR_EXEC_FAILED) << at;
+      }
+      expect_gone_back_on(origin, run, at);
+      ++(lose ? reached_.last_flushes_lost : reached_.last_flushes_kept);
+    }
+  }
+
+  // Where the way back failed and the data went to the new place after all
+  // (the tables went first and name it; the run that did so given, with its
+  // faults), or, where neither run did and the tables went first, where a
+  // table the change wrote before its write that failed takes no write of
+  // the way back so that they do: a table whose reads fail from that copy
+  // on (one the commit reads after it), and the device dying during it,
+  // for a few of its writes. The second run's faults make the first run's
+  // copy the one to fault.
+  void commit_after_copy_forward(const pristine_image& from, const journal_origin& origin, const commit_run& failed,
+                                 const armed_faults& first,
+                                 const std::optional<std::pair<armed_faults, commit_run>>& second, size_t failing,
+                                 std::mt19937& rng, const std::string& when) {
+    std::optional<std::pair<armed_faults, commit_run>> copied;
+    std::string copied_when = when;
+    if (failed.observed.copy_forward.seen) {
+      copied = std::pair{first, failed};
+    } else if (second && second->second.observed.copy_forward.seen) {
+      copied = second;
+      copied_when += ", the sector at " + std::to_string(*second->first.second) + " failing on the way back";
+    } else if (tables_first(origin, failed.writes)) {
+      std::vector<uint64_t> tables;
+      for (size_t i = checking_writes(origin, failed.writes); i < failing; ++i)
+        if (!data_write(origin, failed.writes[i]) && failed.writes[i].first != first.first &&
+            std::find(tables.begin(), tables.end(), failed.writes[i].first) == tables.end())
+          tables.push_back(failed.writes[i].first);
+      if (tables.empty()) return;
+      armed_faults faults = first;
+      faults.second = tables[rng() % tables.size()];
+      faults.passing = reaching(failed.writes, *faults.second, failing);
+      copied_when += ", the table at " + std::to_string(*faults.second) + " failing its writes from the way back's on";
+      start_over(origin, copied_when);
+      faults.arm();
+      allow_unwritten(faults, true, origin);
+      const commit_run run = commit_checked(from, origin.planned, copied_when);
+      end_allowances();
+      EXPECT_TRUE(failed_answer(run.answer)) << copied_when << ": answered " << run.answer;
+      ++reached_.tables_failing_for_copy_forward;
+      if (HasFailure() || !run.observed.copy_forward.seen) return;
+      copied = std::pair{faults, run};
+    }
+    if (!copied) return;
+    const auto& [faults, run] = *copied;
+    ++reached_.copy_forwards;
+    // The copy's first write: the last before its first report at the
+    // target's first sector (it copies upwards from there).
+    const failed_transfer& copy = run.observed.copy_forward;
+    if (copy.writes == 0 || copy.writes > run.writes.size()) return;
+    size_t begins = copy.writes - 1;
+    const uint64_t target_first = moves_.empty() ? UINT64_MAX : moves_.front().to.first;
+    for (size_t i = copy.writes; i-- > failing + 1;)
+      if (run.writes[i].first == target_first) {
+        begins = i;
+        break;
+      }
+    const uint64_t order = run.writes[begins].order;
+    // A table whose reads fail from the copy on.
+    std::vector<uint64_t> read_after;
+    for (const fk_test_write& r : run.reads)
+      if (r.order > order && r.first == r.last && origin.tables.count(r.first) &&
+          std::find(read_after.begin(), read_after.end(), r.first) == read_after.end())
+        read_after.push_back(r.first);
+    if (!read_after.empty()) {
+      const uint64_t table = read_after[rng() % read_after.size()];
+      uint32_t before = 0;
+      for (const fk_test_write& r : run.reads) before += r.order < order && r.first <= table && table <= r.last;
+      const std::string at = copied_when + ", the data copied to the new place after all, the table at " +
+                             std::to_string(table) + " failing its reads from the copy on, after " +
+                             std::to_string(before) + " that work";
+      start_over(origin, at);
+      faults.arm();
+      ASSERT_TRUE(fk_test_fail_reads(drive_index, table, table, before));
+      allow_unwritten(faults, true, origin);
+      const commit_run failing_reads = commit_reads_failing(from, origin, table, at);
+      end_allowances();
+      EXPECT_TRUE(failed_answer(failing_reads.answer)) << at << ": answered " << failing_reads.answer;
+      ++reached_.copy_forward_tables_unreadable;
+      if (HasFailure()) return;
+    }
+    // The device dying during the copy: the move is on the way, and its
+    // data may be where no table names all of it.
+    for (uint32_t k : spread(uint32_t(begins), uint32_t(run.writes.size()), most_copy_forward_deaths)) {
+      const std::string at = copied_when + ", the data copied to the new place after all, the device dead after " +
+                             std::to_string(k) + " of " + std::to_string(run.writes.size()) + " writes";
+      start_over(origin, at);
+      faults.arm();
+      ASSERT_TRUE(fk_test_die_after_writes(drive_index, k));
+      allow_unwritten(faults, true, origin);
+      data_may_be_cut_ = true;
+      const commit_run dying = commit_checked(from, origin.planned, at);
+      end_allowances();
+      EXPECT_TRUE(failed_answer(dying.answer)) << at << ": answered " << dying.answer;
+      expect_few_writes_after_death(dying, k, at);
+      ++reached_.copy_forward_deaths;
+      if (HasFailure()) return;
+    }
+  }
+
+  // Whether the change's tables go first: a table write follows the check's
+  // and comes before one of the data's.
+  static bool tables_first(const journal_origin& origin, const std::vector<fk_test_write>& writes) {
+    const uint64_t checking = checking_writes(origin, writes);
+    return checking < writes.size() && !data_write(origin, writes[checking]) &&
+           std::any_of(writes.begin() + std::ptrdiff_t(checking), writes.end(),
+                       [&origin](const fk_test_write& w) { return data_write(origin, w); });
   }
 
   static constexpr size_t sfdisk_batch = 400;
@@ -2572,6 +2879,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
   std::set<place> created_;                        // partitions the journal made
   std::vector<uint64_t> moved_logical_tables_;     // where the disk has their EBRs
   std::vector<journal_move> moves_;
+  // The most sectors of a partition the journal moves or resizes: the
+  // source of its data step, whose pieces bound the writes a dead device
+  // is tried for.
+  uint64_t source_sectors_ = 0;
   std::vector<focused_table> focused_;
   outside_change outside_;
   // The last commit wrote nothing after the other program changed the
@@ -2624,6 +2935,10 @@ class commit_property : public engine_operations, public testing::WithParamInter
     uint32_t unreadable_tables = 0, unreadable_mbrs = 0, tables_going_bad = 0, tables_found_bad = 0, wipes = 0,
              refused_wipes = 0, refused_creations = 0;
     uint32_t dying_changes[change_kind_count] = {};
+    uint64_t most_writes_after_death = 0;
+    uint32_t way_back_flushes_lost = 0, last_flushes_kept = 0, last_flushes_lost = 0,
+             tables_failing_for_copy_forward = 0, copy_forwards = 0, copy_forward_tables_unreadable = 0,
+             copy_forward_deaths = 0;
   } reached_;
   std::set<std::string> seen_;
   std::vector<std::pair<std::string, std::string>> unchecked_;  // image, when it was made
@@ -2665,6 +2980,7 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       moved_logical_tables_.clear();
       moves_.clear();
       focused_.clear();
+      source_sectors_ = 0;
       outside_ = {};
       const journal_case c = j < journals    ? draw_case(rng, seed, j)
                              : j > journals  ? faulted_case(seed)
@@ -2774,6 +3090,10 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       "(%u), on the way back %u; "
       "two failing sectors: %u journals (%u with the data's write failing first), %u failing a write of the way back "
       "(%u a move over its own sectors risks, %u sectors lacking their data so) and %u a read; "
+      "%u flushes of the way back losing the writes, %u last flushes failing after the writes and %u losing them; "
+      "%u copies to the new place after a failed way back (%u reached by a table failing for it), %u with a table "
+      "failing its reads from the copy on, %u values of k dying during it; at most %llu writes tried after the "
+      "device died; "
       "%u tables unreadable from the start (%u of them the MBR), %u gone bad (%u found so by the commit), %u wipes, "
       "%u wipes and %u creations refused behind a table that cannot be read\n",
       GetParam(), journals_drawn, reached_.commits, failed_commits_, reached_.one_flushes, reached_.one_flushes_lost,
@@ -2783,7 +3103,10 @@ TEST_P(commit_property, CommitsLeaveSoundTablesThatTheModelAgreesWith) {
       reached_.failing_reads[in_data_mover][1], reached_.failing_reads[after_data][0],
       reached_.failing_reads[after_data][1], reached_.failing_reads[on_way_back][1], reached_.two_fault_journals,
       reached_.data_first_faults, reached_.way_back_writes_failing, reached_.way_back_own_sectors,
-      reached_.unwritten_sectors_lacking, reached_.way_back_reads_failing, reached_.unreadable_tables,
+      reached_.unwritten_sectors_lacking, reached_.way_back_reads_failing, reached_.way_back_flushes_lost,
+      reached_.last_flushes_kept, reached_.last_flushes_lost, reached_.copy_forwards,
+      reached_.tables_failing_for_copy_forward, reached_.copy_forward_tables_unreadable, reached_.copy_forward_deaths,
+      static_cast<unsigned long long>(reached_.most_writes_after_death), reached_.unreadable_tables,
       reached_.unreadable_mbrs, reached_.tables_going_bad, reached_.tables_found_bad, reached_.wipes,
       reached_.refused_wipes, reached_.refused_creations);
   // The draws reach what the test is for; a block that stopped at a failure
