@@ -284,18 +284,7 @@ size_t change_plan::tables_tried() const {
 // from the disk. False when a table the record does not know cannot be
 // read, which may name anything.
 bool change_plan::partitions_on_device(std::vector<std::pair<uint64_t, uint64_t>>& named) {
-  named.clear();
-  const read_tree read(read_tables_as_written(disk_, held_tables(tables_, tables_done_.held)));
-  if (!read) return false;
-  visit_tree_entries(
-      disk_,
-      [&](const tree_entry& e) {
-        if (e.region->is_partition() && e.region->sector_count != 0)
-          named.emplace_back(e.region->first_sector, e.region->sector_count);
-        return true;
-      },
-      read.get());
-  return every_table_read(disk_, read.get());
+  return read_named_partitions(disk_, held_tables(tables_, tables_done_.held), named);
 }
 
 // Whether the tables on the device name the target with the data's place

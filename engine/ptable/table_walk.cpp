@@ -645,6 +645,30 @@ void take_in_links_left_outside(table_holder* root, std::vector<table_holder*>& 
   }
 }
 
+// The MBR's extended partition shrinks: it keeps the first sector the disk
+// has for it, from which the links of its chain count, and ends sooner.
+bool extended_shrinks(const table_holder* mbr) {
+  const auto [now, was] = extended_of(mbr);
+  return now && was && now->relative_start() == was->relative_start() && now->sector_count() < was->sector_count();
+}
+
+// The MBR as composed, but for its extended entry, which keeps what the
+// disk has there (its boot flag as composed).
+std::vector<uint8_t> with_extended_as_on_disk(const table_write& mbr) {
+  const partition_entry* was = extended_of(mbr.table).was;
+  table_sector sector = load_table_sector(mbr.bytes.data());
+  for (partition_entry& e : sector.entries) {
+    if (!is_extended_type(e.type)) continue;
+    const uint8_t boot_flag = e.boot_flag;
+    e = *was;
+    e.boot_flag = boot_flag;
+    break;
+  }
+  std::vector<uint8_t> bytes = mbr.bytes;
+  store_table_sector(bytes.data(), sector);
+  return bytes;
+}
+
 // Writes the dirty tables the walk met, in an order that keeps what is on
 // the disk a chain of sound tables whichever write fails: each EBR after the
 // EBRs it links, as the walk left them (a new EBR is written before the link
@@ -655,12 +679,18 @@ void take_in_links_left_outside(table_holder* root, std::vector<table_holder*>& 
 // when the disk with it alone written keeps the rules: a logical partition
 // made primary is named by the MBR before the chain lets go of it (should a
 // later write fail and its way back too, the disk names it twice, but
-// never leaves it unnamed). But an MBR that lets go of a partition goes
-// after them all even then: the chain holds a primary partition made
-// logical before the MBR lets go of it (should the MBR's write fail, the
-// chain links for a while what lies outside the extended partition, but no
-// partition is lost). With them go the tables the disk holds in another
-// form whose links a smaller extended partition would leave outside
+// never leaves it unnamed). Where that MBR alone would break the rules
+// because it shrinks the extended partition (the last logical partition
+// made primary: the old chain still links it, outside the shrunk extended
+// partition), the MBR is written twice: first with the new partition and
+// the extended partition as the disk has it, which the chain as it was and
+// as it is to be both lie inside, then, after the EBRs, as composed. But an
+// MBR that lets go of a partition goes after them all even then: the chain
+// holds a primary partition made logical before the MBR lets go of it
+// (should the MBR's write fail, the chain links for a while what lies
+// outside the extended partition, but no partition is lost).
+// With them go the tables the disk holds in another form whose links a
+// smaller extended partition would leave outside
 // (take_in_links_left_outside).
 // The set is written as one change (engine/ptable/table_writes.h): checked
 // before the first write, and after a write the disk fails, the tables
@@ -709,10 +739,25 @@ void write_dirty_tables(table_walker& w) {
   if (!table_write_allowed(w.disk, root, pending)) return refuse();
   const auto mbr = std::find_if(composed.writes.begin(), composed.writes.end(),
                                 [](const table_write& t) { return t.table->is_root_table(); });
-  if (mbr != composed.writes.end() && !mbr_drops_partition(mbr->table) &&
-      (extended_grows(mbr->table) ||
-       (mbr_names_new_partition(mbr->table) && written_alone_keeps_rules(w.disk, {{mbr->sector, mbr->bytes}}))))
-    std::rotate(composed.writes.begin(), mbr, mbr + 1);
+  if (mbr != composed.writes.end() && !mbr_drops_partition(mbr->table)) {
+    if (extended_grows(mbr->table) ||
+        (mbr_names_new_partition(mbr->table) && written_alone_keeps_rules(w.disk, {{mbr->sector, mbr->bytes}}))) {
+      std::rotate(composed.writes.begin(), mbr, mbr + 1);
+    } else if (mbr_names_new_partition(mbr->table) && extended_shrinks(mbr->table)) {
+      // The first MBR must keep the rules alone and with the EBRs after it
+      // (the state should the last write fail).
+      table_write first{mbr->table, mbr->sector, with_extended_as_on_disk(*mbr), {}};
+      pending_tables before_last{{first.sector, first.bytes}};
+      for (const table_write& t : composed.writes)
+        if (&t != &*mbr) before_last.push_back({t.sector, t.bytes});
+      if (written_alone_keeps_rules(w.disk, {before_last.front()}) && written_alone_keeps_rules(w.disk, before_last)) {
+        const table_write last = *mbr;
+        composed.writes.erase(mbr);
+        composed.writes.insert(composed.writes.begin(), std::move(first));
+        composed.writes.push_back(last);
+      }
+    }
+  }
   if (table_write_collector* collector = table_write_collector::for_disk(w.disk)) {
     collector->hand_over(std::move(composed));
     return;

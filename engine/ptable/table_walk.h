@@ -8,7 +8,9 @@
 // root's second pass. Changed (dirty) tables are written when the walk has
 // brought every entry up to date, in an order that keeps the chain on the
 // disk sound whichever write fails: each EBR after the EBRs below it, and the
-// MBR last, or first when it grows the extended partition. They are written
+// MBR last, or first when it grows the extended partition or names a new
+// partition (twice, first and last, where it also shrinks the extended
+// partition: see table_walk.cpp write_dirty_tables). They are written
 // as one set (engine/ptable/table_writes.h): checked before the first write,
 // and after a write the disk fails, those written before it get back what
 // they held. Before any of them is written, the guard

@@ -57,7 +57,16 @@ bool put_sector_held(stddisk* disk, uint32_t sector, const std::vector<uint8_t>&
 }
 
 bool check_table_writes(stddisk* disk, table_write_set& set) {
-  for (table_write& w : set.writes) {
+  for (size_t i = 0; i < set.writes.size(); ++i) {
+    table_write& w = set.writes[i];
+    // A sector written twice is checked once: its later write goes over
+    // what the one before it put there.
+    const auto earlier = std::find_if(set.writes.rbegin() + std::ptrdiff_t(set.writes.size() - i), set.writes.rend(),
+                                      [&w](const table_write& e) { return e.sector == w.sector; });
+    if (earlier != set.writes.rend()) {
+      w.before = earlier->bytes;
+      continue;
+    }
     std::vector<uint8_t> now;
     if (!transfer_sector(disk, IO_READ, w.sector, now)) {
       w.table->flags |= TABLE_READ_ERROR;
@@ -161,6 +170,21 @@ bool check_table_writes_back(stddisk* disk, const table_write_set& set, const ta
   return false;
 }
 
+bool read_named_partitions(stddisk* disk, const pending_tables& pending, std::vector<named_partition>& named) {
+  named.clear();
+  const read_tree read(read_tables_as_written(disk, pending));
+  if (!read) return false;
+  visit_tree_entries(
+      disk,
+      [&](const tree_entry& e) {
+        if (e.region->is_partition() && e.region->sector_count != 0)
+          named.emplace_back(e.region->first_sector, e.region->sector_count);
+        return true;
+      },
+      read.get());
+  return every_table_read(disk, read.get());
+}
+
 bool rewrite_as_held(stddisk* disk, uint32_t sector) {
   std::vector<uint8_t> now;
   return transfer_sector(disk, IO_READ, sector, now) && transfer_sector(disk, IO_WRITE, sector, now);
@@ -188,6 +212,12 @@ bool read_chain_links(stddisk* disk, const pending_tables& pending, std::vector<
   return every_table_read(disk, read.get());
 }
 
+std::vector<named_partition> read_partitions(stddisk* disk, const pending_tables& pending) {
+  std::vector<named_partition> named;
+  read_named_partitions(disk, pending, named);
+  return named;
+}
+
 // The way back of a set of table writes (table_writes.h), as a list of
 // steps: each written sector gets back what it held, the last written
 // first, each flushed before the next, and made again while a flush fails
@@ -198,7 +228,12 @@ bool read_chain_links(stddisk* disk, const pending_tables& pending, std::vector<
 // not known), the step is skipped too, so that no table that stays as the
 // change left it loses the table it links or that links it; so is a step
 // after which the disk breaks a rule of MBR tables it keeps before it
-// while a table stays. Every other step goes on.
+// while a table stays, and one that leaves the disk naming a partition
+// fewer while a partition a table that stays let go of stays unnamed (the
+// MBR that named a logical partition made primary before the chain let go
+// of it, while the EBR that let go of it stays). A sector written twice
+// gets back what it held before the later write first, and nothing while
+// that one stays. Every other step goes on.
 //
 // What each sector holds is the record's (table_writes_done::held), and
 // follows the steps: a step that failed leaves what a read gives, or
@@ -273,6 +308,8 @@ class table_way_back {
   // extended partition, as the change left it, no longer holds).
   bool needs_a_table_that_stays(size_t i) {
     const uint32_t sector = set_.writes[i].sector;
+    for (size_t later = i + 1; later < set_.writes.size(); ++later)
+      if (set_.writes[later].sector == sector && done_.held[later] != table_held::before) return true;
     bool any = false;
     for (const table_write& w : set_.writes) any = any || (w.sector != sector && staying_at(w.sector) != SIZE_MAX);
     if (!any) return false;
@@ -300,7 +337,24 @@ class table_way_back {
           std::none_of(as_it_was.begin(), as_it_was.end(), [&](auto& w) { return same(w, l); }))
         return true;
     }
-    return false;
+    return loses_a_partition_let_go_of(i);
+  }
+
+  // Whether write i's step leaves a partition the disk names now named by
+  // no table while one the disk named before the change, and no longer
+  // names, stays unnamed: the change named its data elsewhere, at the
+  // partition the step would let go of.
+  bool loses_a_partition_let_go_of(size_t i) const {
+    const std::vector<named_partition> now = read_partitions(disk_, as_held(SIZE_MAX));
+    const std::vector<named_partition> after = read_partitions(disk_, as_held(i));
+    auto in = [](const std::vector<named_partition>& list, const named_partition& p) {
+      return std::find(list.begin(), list.end(), p) != list.end();
+    };
+    if (std::all_of(now.begin(), now.end(), [&](const named_partition& p) { return in(after, p); })) return false;
+    const std::vector<named_partition> as_it_was =
+        read_partitions(disk_, held_tables(set_, std::vector<table_held>(set_.writes.size(), table_held::before)));
+    return std::any_of(as_it_was.begin(), as_it_was.end(),
+                       [&](const named_partition& p) { return !in(now, p) && !in(after, p); });
   }
 
   stddisk* disk_;

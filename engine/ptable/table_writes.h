@@ -11,7 +11,9 @@
 // a device that fails fails then, with nothing changed. A change of several
 // steps (a partition moved: its data, then its tables, or the other way
 // round) checks its tables so before its first step, and writes them when
-// their turn comes.
+// their turn comes. A sector the set writes twice (the MBR, before the EBRs
+// and after them) is checked once; what it holds before its later write is
+// what the earlier one put there.
 //
 // A write counts only once the device has it: each one is flushed before
 // the next, which may rely on it. A write or flush that fails is gone back
@@ -26,8 +28,11 @@
 // device's chain links them before the step and after it, and it needs the
 // disk after it to keep the rules of MBR tables it keeps before it (an EBR
 // that links back a logical partition needs the MBR to hold the extended
-// partition that takes it): where one of those tables failed its way back
-// (or was skipped), the step is skipped, and every other goes on. A way
+// partition that takes it), nor leave a partition named by no table while
+// one that such a table let go of is unnamed (the MBR that named a logical
+// partition made primary, while the EBR that let go of it stays): where one
+// of those tables failed its way back (or was skipped), the step is
+// skipped, and every other goes on. A way
 // back with a step that failed or was skipped says so: the disk is marked
 // as one whose way back failed (stddisk::way_back_failed), which the
 // engine's answer tells.
@@ -41,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class stddisk;
@@ -114,6 +120,12 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set, bo
 // step was given up: the disk is marked as one whose way back failed.
 // Either way the disk's tables are marked unknown.
 bool take_back_table_writes(stddisk* disk, const table_write_set& set, table_writes_done& done);
+// The partitions a fresh start reads (the MBR's primary partitions and the
+// logical ones of its extended partition's chain) with the sectors given
+// read as they are given there, each by its first sector and count. False
+// when a table cannot be read, which may name anything.
+using named_partition = std::pair<uint64_t, uint64_t>;
+bool read_named_partitions(stddisk* disk, const pending_tables& pending, std::vector<named_partition>& named);
 // Reads the sector and writes it back as it is, unflushed: whether it reads
 // and takes a write.
 bool rewrite_as_held(stddisk* disk, uint32_t sector);
