@@ -7,7 +7,11 @@
 // A step counts only once the device has it: the data mover flushes its
 // writes when it ends, each table is flushed before the next
 // (engine/ptable/table_writes.h), and a flush that fails is a step that
-// failed, gone back on as a failed write is.
+// failed, gone back on as a failed write is; but for the last step of the
+// change, where the device kept its writes all the same (a read after a
+// failed flush gives what the device holds: the last table reads back as
+// written, or the target holds the data by its digests): the change is on
+// the disk, and done.
 //
 // The tables go after the data, so that they name the new place only once
 // it holds the data, unless the data goes over a table the disk's chain
@@ -20,9 +24,20 @@
 // The way back of a step that failed is a plan too, its steps in the order
 // the same rule gives, and a step that fails stops only the steps that need
 // it: a table needs the tables it links and those that link it on the
-// device, a table the data it names (engine/ptable/table_writes.h); every
-// other step goes on, so that each sector that takes a write gets back what
-// it held.
+// device, and the MBR whose extended partition bounds what it links, a
+// table the data it names (engine/ptable/table_writes.h); every other step
+// goes on, so that each sector that takes a write gets back what it held.
+// It decides from the record of what the change wrote and the device took
+// (each table's write and flush, and what a read gave after a flush that
+// failed), not from reading the tables again: a table that no longer reads
+// decides nothing. A step whose flush fails is made again while the device
+// lost it, in rounds, for the tables and the data alike; a step is given up
+// when its sector takes no write. A device that fails writes is tried at
+// most 16 times (failed_writes_per_piece) for each piece of the source, over
+// the way back and the copy to the new place together (engine/ops/
+// source_digests.h sizes the pieces), before that piece is given up: a
+// device that takes no more writes ends the way back in a bounded number
+// of writes, not one sector at a time.
 // - Where the data does not go over the source's own sectors, the source
 //   is whole whatever happened: the tables written get back what they held,
 //   the last first, so that they name the source again, and then the
@@ -56,7 +71,9 @@
 //   data goes there after all, as it does where a table that names the new
 //   place takes no write back, or another step of the way back fails while
 //   the tables on the device name the new place: that copy goes on past
-//   each sector the device fails, which it costs alone.
+//   each sector the device fails, which it costs alone, and leaves a
+//   sector of the source it cannot read as the first copy left it at the
+//   new place, where it may hold its data already.
 //
 // Between the first write of the data of a move over its own sectors (or
 // the first table write, where the tables go first) and the table write
