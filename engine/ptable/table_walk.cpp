@@ -613,7 +613,9 @@ bool mbr_names_new_partition(const table_holder* mbr) {
 // would leave.
 void take_in_links_left_outside(table_holder* root, std::vector<table_holder*>& order) {
   if (!root || std::find(order.begin(), order.end(), root) == order.end()) return;
-  const auto [now, was] = extended_of(root);
+  const extended_entries extended = extended_of(root);
+  const partition_entry* const now = extended.now;
+  const partition_entry* const was = extended.was;
   if (!now || !was || now->sector_count() == 0) return;
   // A link's sectors counted from the first sector of an extended entry.
   auto inside = [](const partition_entry& link, const partition_entry& extended) {
