@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # libxtst6 lets them click and type there, into their own windows and into
 # those of the programs they start.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
-      clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
+      libxxhash-dev clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 . tools/install_packages.sh
 # shellcheck disable=SC2086

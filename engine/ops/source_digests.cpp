@@ -1,8 +1,8 @@
 #include "engine/ops/source_digests.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
+#include <xxhash.h>
 
 namespace {
 
@@ -10,12 +10,8 @@ namespace {
 constexpr uint32_t least_piece_bytes = 512 * 1024;
 constexpr uint64_t most_pieces = 65536;
 
-constexpr uint64_t mix_multiplier = 0xBF58476D1CE4E5B9ull;
-
-uint64_t mixed(uint64_t h, uint64_t word) {
-  h = (h ^ word) * mix_multiplier;
-  return h ^ (h >> 31);
-}
+// The seed of a sector's digest: its offset, spread over the seed's bits.
+uint64_t seed_of(uint32_t offset) { return (uint64_t(offset) + 1) * 0x9E3779B97F4A7C15ull; }
 
 }  // namespace
 
@@ -34,24 +30,10 @@ bool source_digests::left_out(uint32_t offset) const {
   return std::find(left_out_.begin(), left_out_.end(), offset) != left_out_.end();
 }
 
-// A multiply-xorshift over the sector's 64-bit words in four lanes, which
-// the processor runs side by side, so that the digests keep pace with the
-// copy; the sector's place seeds them, so that data found at another
-// offset than its own does not pass. Sector sizes are multiples of 32
-// bytes.
+// XXH3 of the sector's bytes, seeded with its place, so that data found at
+// another offset than its own does not pass.
 uint64_t source_digests::sector_digest(uint32_t offset, const uint8_t* bytes) const {
-  uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ offset, 0xC2B2AE3D27D4EB4Full + offset, 0x165667B19E3779F9ull,
-                      0x27D4EB2F165667C5ull ^ (uint64_t(offset) << 32)};
-  for (size_t i = 0; i + 32 <= sector_size_; i += 32) {
-    for (int l = 0; l < 4; ++l) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i + 8 * size_t(l), sizeof word);
-      lane[l] = mixed(lane[l], word);
-    }
-  }
-  uint64_t h = mixed(lane[0], lane[1]);
-  h = mixed(h, lane[2]);
-  return mixed(h, lane[3]);
+  return XXH3_64bits_withSeed(bytes, sector_size_, seed_of(offset));
 }
 
 void source_digests::source_read(uint32_t first, uint32_t count, const uint8_t* bytes) {

@@ -8,11 +8,11 @@
 // source once, as a move apart does.
 //
 // A piece's digest covers the sectors of it the copy read (a copy cut
-// part-way read some pieces in part, or not at all): each sector's digest,
-// of its bytes and its place in the source, summed, so that the order the
-// copy reads them in does not matter. The sectors left out (those the data
-// mover writes at the new place otherwise than it reads them) count for
-// nothing.
+// part-way read some pieces in part, or not at all): each sector's digest
+// (XXH3 of its bytes, seeded with its place in the source), summed, so that
+// the order the copy reads them in does not matter. The sectors left out
+// (those the data mover writes at the new place otherwise than it reads
+// them) count for nothing.
 #pragma once
 
 #include "engine/resizer/partition_info.h"
