@@ -1,6 +1,8 @@
 #include "engine/ops/source_digests.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <xxhash.h>
 
@@ -9,6 +11,11 @@ namespace {
 // At least this many bytes a piece, and no more pieces than this.
 constexpr uint32_t least_piece_bytes = 512 * 1024;
 constexpr uint64_t most_pieces = 65536;
+
+// A read of the copy is digested by at most this many threads at once, each
+// given this many bytes at least.
+constexpr uint64_t most_digest_threads = 4;
+constexpr uint64_t least_part_bytes = 4 << 20;
 
 // The seed of a sector's digest: its offset, spread over the seed's bits.
 uint64_t seed_of(uint32_t offset) { return (uint64_t(offset) + 1) * 0x9E3779B97F4A7C15ull; }
@@ -37,15 +44,49 @@ uint64_t source_digests::sector_digest(uint32_t offset, const uint8_t* bytes) co
 }
 
 void source_digests::source_read(uint32_t first, uint32_t count, const uint8_t* bytes) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t offset = uint64_t(first) + i;
-    if (offset >= count_) break;
-    piece_record& p = pieces_[offset / piece_sectors_];
-    const uint32_t at = uint32_t(offset);
+  if (first >= count_ || count == 0) return;
+  count = std::min(count, count_ - first);
+  // A long read is digested in parts of whole pieces (each piece's record is
+  // one part's alone) by helper threads beside this one, and every part is
+  // done before the call returns, when the copy may reuse its buffer: the
+  // digests then cost the copy a fraction of their time.
+  const uint64_t bytes_read = uint64_t(count) * sector_size_;
+  const uint32_t parts =
+      uint32_t(std::min<uint64_t>({most_digest_threads, std::max(1u, std::thread::hardware_concurrency()),
+                                   std::max<uint64_t>(bytes_read / least_part_bytes, 1)}));
+  const uint32_t end = first + count;
+  const uint32_t first_piece = first / piece_sectors_, end_piece = (end - 1) / piece_sectors_ + 1;
+  const uint32_t part_pieces = (end_piece - first_piece + parts - 1) / parts;
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts);
+  uint32_t at = first;
+  for (uint32_t piece = first_piece; piece < end_piece; piece += part_pieces) {
+    const uint32_t part_end = uint32_t(std::min<uint64_t>(end, uint64_t(piece + part_pieces) * piece_sectors_));
+    const uint8_t* part_bytes = bytes + size_t(at - first) * sector_size_;
+    if (part_end == end) {
+      digest_run(at, part_end - at, part_bytes);
+    } else {
+      try {
+        helpers.emplace_back([this, at, part_end, part_bytes] { digest_run(at, part_end - at, part_bytes); });
+      } catch (const std::system_error&) {
+        digest_run(at, part_end - at, part_bytes);  // no thread to be had: here, then
+      }
+    }
+    at = part_end;
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void source_digests::digest_run(uint32_t first, uint32_t count, const uint8_t* bytes) {
+  const uint32_t end = first + count;
+  for (uint32_t at = first; at < end;) {
+    piece_record& p = pieces_[at / piece_sectors_];
+    const uint32_t run_end = uint32_t(std::min<uint64_t>(end, (uint64_t(at / piece_sectors_) + 1) * piece_sectors_));
     p.from = std::min(p.from, at);
-    p.to = std::max(p.to, at + 1);
-    ++p.sectors;
-    if (!left_out(at)) p.sum += sector_digest(at, bytes + size_t(i) * sector_size_);
+    p.to = std::max(p.to, run_end);
+    p.sectors += run_end - at;
+    for (; at < run_end; ++at)
+      if (!left_out(at)) p.sum += sector_digest(at, bytes + size_t(at - first) * sector_size_);
   }
 }
 
