@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PKGS="build-essential cmake ninja-build pkg-config libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
-      libgtest-dev googletest libgmock-dev fonts-liberation fdisk dosfstools ntfs-3g"
+      libxxhash-dev libgtest-dev googletest libgmock-dev fonts-liberation fdisk dosfstools ntfs-3g"
 . tools/install_packages.sh
 # shellcheck disable=SC2086
 qv_install_packages $PKGS

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # libxtst6 lets them click and type there, into their own windows and into
 # those of the programs they start.
 PKGS="build-essential cmake ninja-build pkg-config git libfox-1.6-dev libxft-dev libicu-dev libpng-dev zlib1g-dev
-      clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
+      libxxhash-dev clang clang-format-14 libclang-rt-14-dev libgtest-dev googletest libgmock-dev libbenchmark-dev
       xvfb xauth libxtst6 fonts-liberation fdisk dosfstools ntfs-3g mtools util-linux coreutils zip"
 . tools/install_packages.sh
 # shellcheck disable=SC2086
@@ -77,15 +77,17 @@ cmake --build build-asan-ubsan --target platform_tests engine_tests browser_test
 (cd build-asan-ubsan && LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --output-on-failure -j"$TEST_JOBS" --timeout "$TIMEOUT" -E '_NOT_BUILT$')
 
-# The data mover's I/O pipeline and copy writer once more under
-# ThreadSanitizer: their workers share the ring, the stored error and the
-# progress counts with the copying thread.  Only their test sources and
-# the engine's sources they use are built there, and only their suites
-# run; a suite with no test left, or a reported race, fails the run.
-TSAN_SUITES="WorkPipeline CopyWriter"
+# The data mover's I/O pipeline and copy writer, and the digests of a move
+# over its own sectors, once more under ThreadSanitizer: the pipeline's
+# workers share the ring, the stored error and the progress counts with the
+# copying thread, and the digests' helper threads share the pieces' records
+# of one read.  Only their test sources and the engine's sources they use
+# are built there, and only their suites run; a suite with no test left, or
+# a reported race, fails the run.
+TSAN_SUITES="WorkPipeline CopyWriter source_digests"
 configure build-tsan -DQV_SANITIZE=thread "${LINES_ONLY[@]}" \
-  -DQV_TEST_SOURCES='/engine/resizer/(work_pipeline|copy_writer)_test\.cpp$' \
-  -DQV_ENGINE_SOURCES='/engine/resizer/(work_pipeline|copy_writer|error)\.cpp$'
+  -DQV_TEST_SOURCES='/engine/(resizer/(work_pipeline|copy_writer)|ops/source_digests)_test\.cpp$' \
+  -DQV_ENGINE_SOURCES='/engine/(resizer/(work_pipeline|copy_writer|error)|ops/source_digests)\.cpp$'
 cmake --build build-tsan --target engine_tests -j"$JOBS"
 for suite in $TSAN_SUITES; do
   if ! build-tsan/tests/engine_tests --gtest_filter="$suite.*" --gtest_list_tests | grep -q '^  '; then

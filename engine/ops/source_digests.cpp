@@ -1,8 +1,10 @@
 #include "engine/ops/source_digests.h"
 
 #include <algorithm>
-#include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <xxhash.h>
 
 namespace {
 
@@ -10,12 +12,13 @@ namespace {
 constexpr uint32_t least_piece_bytes = 512 * 1024;
 constexpr uint64_t most_pieces = 65536;
 
-constexpr uint64_t mix_multiplier = 0xBF58476D1CE4E5B9ull;
+// A read of the copy is digested by at most this many threads at once, each
+// given this many bytes at least.
+constexpr uint64_t most_digest_threads = 4;
+constexpr uint64_t least_part_bytes = 4 << 20;
 
-uint64_t mixed(uint64_t h, uint64_t word) {
-  h = (h ^ word) * mix_multiplier;
-  return h ^ (h >> 31);
-}
+// The seed of a sector's digest: its offset, spread over the seed's bits.
+uint64_t seed_of(uint32_t offset) { return (uint64_t(offset) + 1) * 0x9E3779B97F4A7C15ull; }
 
 }  // namespace
 
@@ -34,36 +37,56 @@ bool source_digests::left_out(uint32_t offset) const {
   return std::find(left_out_.begin(), left_out_.end(), offset) != left_out_.end();
 }
 
-// A multiply-xorshift over the sector's 64-bit words in four lanes, which
-// the processor runs side by side, so that the digests keep pace with the
-// copy; the sector's place seeds them, so that data found at another
-// offset than its own does not pass. Sector sizes are multiples of 32
-// bytes.
+// XXH3 of the sector's bytes, seeded with its place, so that data found at
+// another offset than its own does not pass.
 uint64_t source_digests::sector_digest(uint32_t offset, const uint8_t* bytes) const {
-  uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ offset, 0xC2B2AE3D27D4EB4Full + offset, 0x165667B19E3779F9ull,
-                      0x27D4EB2F165667C5ull ^ (uint64_t(offset) << 32)};
-  for (size_t i = 0; i + 32 <= sector_size_; i += 32) {
-    for (int l = 0; l < 4; ++l) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i + 8 * size_t(l), sizeof word);
-      lane[l] = mixed(lane[l], word);
-    }
-  }
-  uint64_t h = mixed(lane[0], lane[1]);
-  h = mixed(h, lane[2]);
-  return mixed(h, lane[3]);
+  return XXH3_64bits_withSeed(bytes, sector_size_, seed_of(offset));
 }
 
 void source_digests::source_read(uint32_t first, uint32_t count, const uint8_t* bytes) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t offset = uint64_t(first) + i;
-    if (offset >= count_) break;
-    piece_record& p = pieces_[offset / piece_sectors_];
-    const uint32_t at = uint32_t(offset);
+  if (first >= count_ || count == 0) return;
+  count = std::min(count, count_ - first);
+  // A long read is digested in parts of whole pieces (each piece's record is
+  // one part's alone) by helper threads beside this one, and every part is
+  // done before the call returns, when the copy may reuse its buffer: the
+  // digests then cost the copy a fraction of their time.
+  const uint64_t bytes_read = uint64_t(count) * sector_size_;
+  const uint32_t parts =
+      uint32_t(std::min<uint64_t>({most_digest_threads, std::max(1u, std::thread::hardware_concurrency()),
+                                   std::max<uint64_t>(bytes_read / least_part_bytes, 1)}));
+  const uint32_t end = first + count;
+  const uint32_t first_piece = first / piece_sectors_, end_piece = (end - 1) / piece_sectors_ + 1;
+  const uint32_t part_pieces = (end_piece - first_piece + parts - 1) / parts;
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts);
+  uint32_t at = first;
+  for (uint32_t piece = first_piece; piece < end_piece; piece += part_pieces) {
+    const uint32_t part_end = uint32_t(std::min<uint64_t>(end, uint64_t(piece + part_pieces) * piece_sectors_));
+    const uint8_t* part_bytes = bytes + size_t(at - first) * sector_size_;
+    if (part_end == end) {
+      digest_run(at, part_end - at, part_bytes);
+    } else {
+      try {
+        helpers.emplace_back([this, at, part_end, part_bytes] { digest_run(at, part_end - at, part_bytes); });
+      } catch (const std::system_error&) {
+        digest_run(at, part_end - at, part_bytes);  // no thread to be had: here, then
+      }
+    }
+    at = part_end;
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void source_digests::digest_run(uint32_t first, uint32_t count, const uint8_t* bytes) {
+  const uint32_t end = first + count;
+  for (uint32_t at = first; at < end;) {
+    piece_record& p = pieces_[at / piece_sectors_];
+    const uint32_t run_end = uint32_t(std::min<uint64_t>(end, (uint64_t(at / piece_sectors_) + 1) * piece_sectors_));
     p.from = std::min(p.from, at);
-    p.to = std::max(p.to, at + 1);
-    ++p.sectors;
-    if (!left_out(at)) p.sum += sector_digest(at, bytes + size_t(i) * sector_size_);
+    p.to = std::max(p.to, run_end);
+    p.sectors += run_end - at;
+    for (; at < run_end; ++at)
+      if (!left_out(at)) p.sum += sector_digest(at, bytes + size_t(at - first) * sector_size_);
   }
 }
 

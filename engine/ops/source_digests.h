@@ -8,11 +8,11 @@
 // source once, as a move apart does.
 //
 // A piece's digest covers the sectors of it the copy read (a copy cut
-// part-way read some pieces in part, or not at all): each sector's digest,
-// of its bytes and its place in the source, summed, so that the order the
-// copy reads them in does not matter. The sectors left out (those the data
-// mover writes at the new place otherwise than it reads them) count for
-// nothing.
+// part-way read some pieces in part, or not at all): each sector's digest
+// (XXH3 of its bytes, seeded with its place in the source), summed, so that
+// the order the copy reads them in does not matter. The sectors left out
+// (those the data mover writes at the new place otherwise than it reads
+// them) count for nothing.
 #pragma once
 
 #include "engine/resizer/partition_info.h"
@@ -26,6 +26,8 @@ class source_digests final : public source_read_observer {
   // sectors the digests leave out.
   source_digests(uint32_t count, uint32_t sector_size, std::vector<uint32_t> left_out);
 
+  // Digested before it returns; a read of many mebibytes by a few threads
+  // at once.
   void source_read(uint32_t first, uint32_t count, const uint8_t* bytes) override;
 
   uint32_t pieces() const { return uint32_t(pieces_.size()); }
@@ -50,6 +52,8 @@ class source_digests final : public source_read_observer {
     uint32_t sectors = 0;                // how many reads of a sector it took
   };
   uint64_t sector_digest(uint32_t offset, const uint8_t* bytes) const;
+  // Records the read of count sectors from first.
+  void digest_run(uint32_t first, uint32_t count, const uint8_t* bytes);
 
   uint32_t sector_size_;
   uint32_t piece_sectors_ = 1;

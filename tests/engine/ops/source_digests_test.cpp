@@ -56,6 +56,40 @@ TEST(source_digests, FindAPieceReadInAnyOrderAndNothingElse) {
   }
 }
 
+// A read of many mebibytes is digested in parts on threads of its own: each
+// piece comes out as it does read a sector at a time, from the end down,
+// whichever part its sectors fell in, and still fails on one byte changed
+// at either end of it.
+TEST(source_digests, DigestALongReadAsOneSectorAtATime) {
+  constexpr uint32_t count = 40000;  // 39 whole pieces and one of 64 sectors
+  const std::vector<uint8_t> data = sectors(0, count);
+  source_digests long_reads(count, sector_bytes, {0, 5000});
+  long_reads.source_read(700, count - 700, data.data() + 700 * sector_bytes);
+  long_reads.source_read(0, 700, data.data());
+  source_digests one_by_one(count, sector_bytes, {0, 5000});
+  for (uint32_t at = count; at-- > 0;) one_by_one.source_read(at, 1, data.data() + size_t(at) * sector_bytes);
+  ASSERT_EQ(long_reads.pieces(), 40u);
+  for (uint32_t piece = 0; piece < long_reads.pieces(); ++piece) {
+    SCOPED_TRACE(piece);
+    uint32_t from = 0, to = 0, single_from = 0, single_to = 0;
+    ASSERT_TRUE(long_reads.read_run(piece, from, to));
+    ASSERT_TRUE(one_by_one.read_run(piece, single_from, single_to));
+    EXPECT_EQ(from, long_reads.piece_first(piece));
+    EXPECT_EQ(to - from, long_reads.piece_count(piece));
+    EXPECT_EQ(from, single_from);
+    EXPECT_EQ(to, single_to);
+    const uint8_t* held = data.data() + size_t(from) * sector_bytes;
+    EXPECT_TRUE(long_reads.holds(piece, held));
+    EXPECT_TRUE(one_by_one.holds(piece, held));
+    std::vector<uint8_t> changed(held, held + size_t(to - from) * sector_bytes);
+    changed[sector_bytes + 1] ^= 1;
+    EXPECT_FALSE(long_reads.holds(piece, changed.data()));
+    changed[sector_bytes + 1] ^= 1;
+    changed.back() ^= 1;
+    EXPECT_FALSE(long_reads.holds(piece, changed.data()));
+  }
+}
+
 TEST(source_digests, JudgeAPieceReadInPartOverThePartRead) {
   source_digests digests(2048, sector_bytes, {});
   const std::vector<uint8_t> data = sectors(0, 2048);
