@@ -537,11 +537,10 @@ bool change_plan::put_back_source_piece(uint32_t piece, bool first_round) {
   return write_wanted(disk_, first, held, wanted, failures_left) && found;
 }
 
+// The pieces of the source, as the digests take them (of a move apart too,
+// which keeps none).
 uint32_t change_plan::source_pieces() const {
-  if (digests_) return digests_->pieces();
-  // Pieces of about 512 KiB, as the digests take them.
-  const uint32_t sectors = std::max<uint32_t>(1, (512u << 10) / std::max<uint32_t>(disk_->sector_size, 1));
-  return std::max<uint32_t>(1, uint32_t((uint64_t(places_.source_count) + sectors - 1) / sectors));
+  return std::max<uint32_t>(1, source_digests::pieces_for(places_.source_count, disk_->sector_size));
 }
 
 uint32_t& change_plan::piece_failures_left(uint32_t piece) {

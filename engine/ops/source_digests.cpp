@@ -22,11 +22,22 @@ uint64_t seed_of(uint32_t offset) { return (uint64_t(offset) + 1) * 0x9E3779B97F
 
 }  // namespace
 
-source_digests::source_digests(uint32_t count, uint32_t sector_size, std::vector<uint32_t> left_out)
-    : sector_size_(sector_size), count_(count), left_out_(std::move(left_out)) {
+uint32_t source_digests::piece_sectors_for(uint32_t count, uint32_t sector_size) {
   const uint64_t least = std::max<uint32_t>(least_piece_bytes / std::max<uint32_t>(sector_size, 1), 1);
-  piece_sectors_ = uint32_t(std::max<uint64_t>(least, (uint64_t(count) + most_pieces - 1) / most_pieces));
-  pieces_.resize(size_t((uint64_t(count) + piece_sectors_ - 1) / piece_sectors_));
+  return uint32_t(std::max<uint64_t>(least, (uint64_t(count) + most_pieces - 1) / most_pieces));
+}
+
+uint32_t source_digests::pieces_for(uint32_t count, uint32_t sector_size) {
+  const uint32_t sectors = piece_sectors_for(count, sector_size);
+  return uint32_t((uint64_t(count) + sectors - 1) / sectors);
+}
+
+source_digests::source_digests(uint32_t count, uint32_t sector_size, std::vector<uint32_t> left_out)
+    : sector_size_(sector_size),
+      piece_sectors_(piece_sectors_for(count, sector_size)),
+      count_(count),
+      left_out_(std::move(left_out)) {
+  pieces_.resize(pieces_for(count, sector_size));
 }
 
 uint32_t source_digests::piece_count(uint32_t piece) const {

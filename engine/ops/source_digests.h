@@ -30,6 +30,10 @@ class source_digests final : public source_read_observer {
   // at once.
   void source_read(uint32_t first, uint32_t count, const uint8_t* bytes) override;
 
+  // The sectors of each piece, and the pieces, of a source of count sectors.
+  static uint32_t piece_sectors_for(uint32_t count, uint32_t sector_size);
+  static uint32_t pieces_for(uint32_t count, uint32_t sector_size);
+
   uint32_t pieces() const { return uint32_t(pieces_.size()); }
   // The piece's first sector and sector count, counted from the source's
   // first sector.

@@ -561,11 +561,14 @@ extended_entries extended_of(const table_holder* mbr) {
   return e;
 }
 
-// The MBR's extended partition grows: it keeps the first sector the disk
-// has for it, from which the links of its chain count, and ends later.
-bool extended_grows(const table_holder* mbr) {
+// How the end of the MBR's extended partition moves where it keeps the
+// first sector the disk has for it, from which the links of its chain
+// count: 1 later (it grows), -1 sooner (it shrinks), 0 neither, or its
+// start moves, or the disk or the MBR has none.
+int extended_end_moves(const table_holder* mbr) {
   const auto [now, was] = extended_of(mbr);
-  return now && was && now->relative_start() == was->relative_start() && now->sector_count() > was->sector_count();
+  if (!now || !was || now->relative_start() != was->relative_start()) return 0;
+  return now->sector_count() > was->sector_count() ? 1 : (now->sector_count() < was->sector_count() ? -1 : 0);
 }
 
 // The MBR lets go of a partition the disk has in it. In one set of tables
@@ -645,13 +648,6 @@ void take_in_links_left_outside(table_holder* root, std::vector<table_holder*>& 
     });
     order.insert(linking, t);
   }
-}
-
-// The MBR's extended partition shrinks: it keeps the first sector the disk
-// has for it, from which the links of its chain count, and ends sooner.
-bool extended_shrinks(const table_holder* mbr) {
-  const auto [now, was] = extended_of(mbr);
-  return now && was && now->relative_start() == was->relative_start() && now->sector_count() < was->sector_count();
 }
 
 // The MBR as composed, but for its extended entry, which keeps what the
@@ -742,10 +738,10 @@ void write_dirty_tables(table_walker& w) {
   const auto mbr = std::find_if(composed.writes.begin(), composed.writes.end(),
                                 [](const table_write& t) { return t.table->is_root_table(); });
   if (mbr != composed.writes.end() && !mbr_drops_partition(mbr->table)) {
-    if (extended_grows(mbr->table) ||
+    if (extended_end_moves(mbr->table) > 0 ||
         (mbr_names_new_partition(mbr->table) && written_alone_keeps_rules(w.disk, {{mbr->sector, mbr->bytes}}))) {
       std::rotate(composed.writes.begin(), mbr, mbr + 1);
-    } else if (mbr_names_new_partition(mbr->table) && extended_shrinks(mbr->table)) {
+    } else if (mbr_names_new_partition(mbr->table) && extended_end_moves(mbr->table) < 0) {
       // The first MBR must keep the rules alone and with the EBRs after it
       // (the state should the last write fail).
       table_write first{mbr->table, mbr->sector, with_extended_as_on_disk(*mbr), {}};

@@ -114,7 +114,6 @@ table_writes_done put_table_writes(stddisk* disk, const table_write_set& set, bo
     w.table->flags |= TABLE_WRITE_ERROR;
     tables_unknown(disk, set, done.had);
     done.tried = true;
-    done.tried_wrote = wrote;
     done.held[done.had] = wrote ? table_held::unknown : table_held::before;
     break;
   }
@@ -160,10 +159,12 @@ bool check_table_writes_back(stddisk* disk, const table_write_set& set, const ta
     for (size_t i = sectors.size(); i-- > 0;) {
       const auto held =
           std::find_if(known.begin(), known.end(), [&](const pending_table& t) { return t.sector == sectors[i]; });
-      std::vector<uint8_t> bytes = held == known.end() ? std::vector<uint8_t>{} : held->bytes;
-      if (held == known.end() ? !rewrite_as_held(disk, sectors[i])
-                              : !transfer_sector(disk, IO_WRITE, sectors[i], bytes))
-        return false;
+      if (held == known.end()) {
+        if (!rewrite_as_held(disk, sectors[i])) return false;
+        continue;
+      }
+      std::vector<uint8_t> bytes = held->bytes;
+      if (!transfer_sector(disk, IO_WRITE, sectors[i], bytes)) return false;
     }
     if (disk->flush()) return true;
   }
@@ -243,8 +244,8 @@ class table_way_back {
   table_way_back(stddisk* disk, const table_write_set& set, table_writes_done& done)
       : disk_(disk), set_(set), done_(done), unreadable_(set.writes.size(), 0), came_(set.writes.size(), 0) {
     done_.held.resize(set.writes.size(), table_held::before);
-    if (done.tried && done.had < set.writes.size())
-      held(done.had) = read_back(done.had, done.tried_wrote ? table_held::unknown : table_held::before);
+    // A sector that does not read holds what the record says.
+    if (done.tried && done.had < set.writes.size()) held(done.had) = read_back(done.had, held(done.had));
   }
 
   // Puts back write i, unless it holds what it held already (a sector that

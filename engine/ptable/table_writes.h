@@ -78,13 +78,13 @@ bool check_table_writes(stddisk* disk, table_write_set& set);
 enum class table_held : uint8_t { before, written, unknown };
 
 // How far the writes of a set went: the first `had` of them the device has
-// (each was flushed); with `tried`, the one after them was written too but
-// failed, or its flush did, so that its sector may hold either. `held` says
-// what each write's sector holds, and follows the way back's steps.
+// (each was flushed); with `tried`, the one after them was tried too and
+// failed: its write (it holds what it held), or its flush (it may hold
+// either). `held` says what each write's sector holds, and follows the way
+// back's steps.
 struct table_writes_done {
   size_t had = 0;
   bool tried = false;
-  bool tried_wrote = false;  // its write went through, its flush did not
   std::vector<table_held> held;
   bool all_of(const table_write_set& set) const { return had == set.writes.size(); }
 };
