@@ -50,16 +50,6 @@ const std::vector<crafted_table> two_logicals_linked_to_the_next = {
     {22528, {{0x83, 32, 4064}}},
 };
 
-// The three as sfdisk writes them, each EBR in the sector before its
-// logical partition (but the first, at the extended partition's start).
-const char* const three_logicals_by_sfdisk =
-    "x1 : start=2048, size=8192, type=83\n"
-    "x2 : start=12288, size=4096, type=83\n"
-    "x3 : start=16384, size=32768, type=5\n"
-    "x5 : start=16416, size=4064, type=83\n"
-    "x6 : start=22560, size=4064, type=83\n"
-    "x7 : start=28704, size=4064, type=83\n";
-
 struct layout {
   std::string name;
   const std::vector<crafted_table>* tables;  // null: script
@@ -71,7 +61,7 @@ const std::vector<layout>& layouts() {
   static const std::vector<layout> all = {
       {"ThreeLogicals", &three_logicals_linked_to_the_next, nullptr, 3},
       {"TwoLogicals", &two_logicals_linked_to_the_next, nullptr, 2},
-      {"ThreeLogicalsBySfdisk", nullptr, three_logicals_by_sfdisk, 3},
+      {"ThreeLogicalsBySfdisk", nullptr, three_logicals_after_primaries, 3},
   };
   return all;
 }

@@ -11,7 +11,7 @@
 // its EBR at 22559), each 4064 sectors; with a third logical, at 28704 (EBR
 // 28703), the changed logical's EBR links another.
 #include "engine/local/frimlok_test_hooks.h"
-#include "engine/support/marked_changes.h"
+#include "engine/support/faulted_changes.h"
 #include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
 
@@ -26,21 +26,6 @@
 namespace {
 
 constexpr uint32_t drive_index = marked_drive_index;
-
-const char* const two_logicals_after_primaries =
-    "x1 : start=2048, size=8192, type=83\n"
-    "x2 : start=12288, size=4096, type=83\n"
-    "x3 : start=16384, size=32768, type=5\n"
-    "x5 : start=16416, size=4064, type=83\n"
-    "x6 : start=22560, size=4064, type=83\n";
-
-const char* const three_logicals_after_primaries =
-    "x1 : start=2048, size=8192, type=83\n"
-    "x2 : start=12288, size=4096, type=83\n"
-    "x3 : start=16384, size=32768, type=5\n"
-    "x5 : start=16416, size=4064, type=83\n"
-    "x6 : start=22560, size=4064, type=83\n"
-    "x7 : start=28704, size=4064, type=83\n";
 
 struct layout {
   std::string name;
@@ -65,17 +50,7 @@ const std::vector<operation_parameter> l6_up = {{CMD_OP_START, 23552}};
 // MBR.
 const std::vector<operation_parameter> p2_made_logical = {{CMD_OP_PRIMARY, 0}};
 
-// A fault of the disk-access layer, set once the engine started.
-struct fault {
-  enum kind_t { writes, reads } kind;
-  uint64_t sector;
-  // How many of the sector's writes (or reads) go through before the rest
-  // fail; for reads, reads_before_way_back: as many as the change asks for
-  // before the first write that fails, so that they fail from its way back
-  // on.
-  uint32_t passing;
-};
-constexpr uint32_t reads_before_way_back = UINT32_MAX;
+using fault = sector_fault;
 
 struct record_case {
   std::string name;
@@ -97,121 +72,8 @@ struct record_case {
   friend void PrintTo(const record_case& c, std::ostream* os) { *os << c.name; }
 };
 
-class way_back_record : public marked_changes {
+class way_back_record : public faulted_changes {
  protected:
-  void begin(const char* script, bool journal) {
-    engine_.reset();
-    make(script);
-    start_engine(journal ? journal_on : journal_off);
-  }
-
-  // Asks for the change and, with the journal, commits it: the answer.
-  uint32_t run_change(const record_case& c, bool journal) {
-    if (!modify(c.number, c.parameters)) {
-      ADD_FAILURE() << "the change was refused when it was asked for";
-      return api_error();
-    }
-    engine_command(CMD_FINISH, 0);
-    if (!journal) return api_error();
-    EXPECT_EQ(api_error(), API_ERR_NONE);
-    engine_commit();
-    return api_error();
-  }
-
-  void set_faults(const std::vector<fault>& faults, const std::vector<uint32_t>& passing) {
-    for (size_t i = 0; i < faults.size(); ++i) {
-      const fault& f = faults[i];
-      if (f.kind == fault::writes)
-        ASSERT_TRUE(fk_test_fail_writes(drive_index, f.sector, f.sector, passing[i]));
-      else
-        ASSERT_TRUE(fk_test_fail_reads(drive_index, f.sector, f.sector, passing[i]));
-    }
-  }
-
-  // The index in `writes` of the first write that reached a failing sector
-  // once its passing writes were used up; writes.size(): none.
-  static size_t first_failed_write(const std::vector<fk_test_write>& writes, const std::vector<fault>& faults,
-                                   const std::vector<uint32_t>& passing) {
-    std::vector<uint32_t> left = passing;
-    for (size_t w = 0; w < writes.size(); ++w)
-      for (size_t i = 0; i < faults.size(); ++i) {
-        if (faults[i].kind != fault::writes) continue;
-        if (faults[i].sector < writes[w].first || faults[i].sector > writes[w].last) continue;
-        if (left[i] == 0) return w;
-        --left[i];
-      }
-    return writes.size();
-  }
-
-  // What a run of the change with the write faults of the case alone asked
-  // of the device.
-  struct faulty_run {
-    std::vector<fk_test_write> writes, reads;
-    uint32_t flushes = 0;
-    size_t failed = 0;  // the index of the first write that failed
-  };
-  faulty_run run_with_write_faults(const record_case& c, bool journal) {
-    begin(c.script, journal);
-    std::vector<fault> writes;
-    std::vector<uint32_t> passing;
-    for (const fault& f : c.faults)
-      if (f.kind == fault::writes) {
-        writes.push_back(f);
-        passing.push_back(f.passing);
-      }
-    set_faults(writes, passing);
-    const size_t reads_before = fk_test_read_log(drive_index).size();
-    const size_t writes_before = fk_test_write_log(drive_index).size();
-    const uint32_t flushes_before = fk_test_flush_count(drive_index);
-    EXPECT_NE(run_change(c, journal), API_ERR_NONE);
-    faulty_run run;
-    const std::vector<fk_test_write> read_log = fk_test_read_log(drive_index);
-    const std::vector<fk_test_write> write_log = fk_test_write_log(drive_index);
-    run.reads.assign(read_log.begin() + std::ptrdiff_t(reads_before), read_log.end());
-    run.writes.assign(write_log.begin() + std::ptrdiff_t(writes_before), write_log.end());
-    run.flushes = fk_test_flush_count(drive_index) - flushes_before;
-    run.failed = first_failed_write(run.writes, writes, passing);
-    EXPECT_LT(run.failed, run.writes.size()) << "no write failed";
-    return run;
-  }
-
-  // The passing count of each fault: for reads_before_way_back, the reads of
-  // its sector the change asks for before the first write that fails.
-  std::vector<uint32_t> passing_reads(const record_case& c, bool journal) {
-    std::vector<uint32_t> passing;
-    for (const fault& f : c.faults) passing.push_back(f.passing);
-    if (std::none_of(c.faults.begin(), c.faults.end(),
-                     [](const fault& f) { return f.passing == reads_before_way_back; }))
-      return passing;
-    const faulty_run run = run_with_write_faults(c, journal);
-    if (run.failed == run.writes.size()) return passing;
-    const uint64_t failed_at = run.writes[run.failed].order;
-    for (size_t i = 0; i < c.faults.size(); ++i) {
-      if (c.faults[i].passing != reads_before_way_back) continue;
-      passing[i] = uint32_t(std::count_if(run.reads.begin(), run.reads.end(), [&](const fk_test_write& r) {
-        return r.order < failed_at && c.faults[i].sector >= r.first && c.faults[i].sector <= r.last;
-      }));
-    }
-    return passing;
-  }
-
-  // The model is what a fresh start reads over the sectors whose reads
-  // still fail, and once they work again.
-  void expect_model_as_fresh_start_over_faults(const std::vector<fault>& faults, const std::string& when) {
-    ASSERT_TRUE(fk_test_fail_one_flush(drive_index, UINT32_MAX, false));
-    std::string bad;
-    for (const fault& f : faults)
-      if (f.kind == fault::reads) bad += (bad.empty() ? "" : ",") + std::to_string(f.sector);
-    if (bad.empty()) {
-      ASSERT_TRUE(fk_test_mend_sectors(drive_index));
-      expect_model_as_on_disk(when);
-      return;
-    }
-    expect_model_as_fresh_start(when + ", its sectors failing", drive() + "&bad=" + bad);
-    restart({drive()}, journal_off);
-    EXPECT_EQ(model_partitions(disk_id(1)), partitions_on_image()) << when << ", its sectors mended";
-  }
-
   // "0, 16384, 23584..27647, 21536..25599 a sector at a time" and the
   // like: the sectors of the writes, for a test's message.
   static std::string writes_text(const std::vector<fk_test_write>& writes) {

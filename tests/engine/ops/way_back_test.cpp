@@ -9,7 +9,7 @@
 // for the one sector no write can put back, and the model is what a fresh
 // start reads once the sectors work again.
 #include "engine/local/frimlok_test_hooks.h"
-#include "engine/support/marked_changes.h"
+#include "engine/support/faulted_changes.h"
 #include "engine/support/sector_marks.h"
 #include "engine/support/sfdisk_images.h"
 
@@ -84,27 +84,7 @@ const char* const three_logicals_far_apart =
     "x6 : start=22528, size=4096, type=83\n"
     "x7 : start=28672, size=4096, type=83\n";
 
-// Two primaries and an extended partition of two logicals, their EBRs at
-// 16384 and 22559: L6 moved down to 21536 over its own EBR has its tables
-// written first.
-const char* const two_primaries_and_two_logicals =
-    "x1 : start=2048, size=8192, type=83\n"
-    "x2 : start=12288, size=4096, type=83\n"
-    "x3 : start=16384, size=32768, type=5\n"
-    "x5 : start=16416, size=4064, type=83\n"
-    "x6 : start=22560, size=4064, type=83\n";
-
-// A fault of the disk-access layer, set once the engine started.
-struct fault {
-  enum kind_t { writes, reads } kind;
-  uint64_t sector;
-  // How many of the sector's writes (or reads) go through before the rest
-  // fail; for reads, reads_before_way_back: as many as the change asks for
-  // before the first write that fails (a dry run with the write faults
-  // alone counts them), so that they fail in its way back alone.
-  uint32_t passing;
-};
-constexpr uint32_t reads_before_way_back = UINT32_MAX;
+using fault = sector_fault;
 
 struct way_back_case {
   std::string name;
@@ -130,83 +110,8 @@ struct way_back_case {
   friend void PrintTo(const way_back_case& c, std::ostream* os) { *os << c.name; }
 };
 
-class way_back : public marked_changes {
+class way_back : public faulted_changes {
  protected:
-  // Asks for the change and, with the journal, commits it: the answer.
-  uint32_t run_change(const way_back_case& c, bool journal) {
-    if (!modify(c.number, c.parameters)) {
-      ADD_FAILURE() << "the change was refused when it was asked for";
-      return api_error();
-    }
-    engine_command(CMD_FINISH, 0);
-    if (!journal) return api_error();
-    EXPECT_EQ(api_error(), API_ERR_NONE);
-    engine_commit();
-    return api_error();
-  }
-
-  void begin(const char* script, bool journal) {
-    engine_.reset();
-    make(script);
-    start_engine(journal ? journal_on : journal_off);
-  }
-
-  void set_faults(const std::vector<fault>& faults, const std::vector<uint32_t>& passing) {
-    for (size_t i = 0; i < faults.size(); ++i) {
-      const fault& f = faults[i];
-      if (f.kind == fault::writes)
-        ASSERT_TRUE(fk_test_fail_writes(drive_index, f.sector, f.sector, passing[i]));
-      else
-        ASSERT_TRUE(fk_test_fail_reads(drive_index, f.sector, f.sector, passing[i]));
-    }
-  }
-
-  // The reads of each faulty sector the change asks for before the first
-  // write that fails, run with the write faults alone.
-  std::vector<uint32_t> passing_reads(const way_back_case& c, bool journal) {
-    std::vector<uint32_t> passing;
-    for (const fault& f : c.faults) passing.push_back(f.passing);
-    if (std::none_of(c.faults.begin(), c.faults.end(),
-                     [](const fault& f) { return f.passing == reads_before_way_back; }))
-      return passing;
-    begin(c.script, journal);
-    std::vector<fault> writes;
-    std::vector<uint32_t> writes_passing;
-    for (const fault& f : c.faults)
-      if (f.kind == fault::writes) {
-        writes.push_back(f);
-        writes_passing.push_back(f.passing);
-      }
-    set_faults(writes, writes_passing);
-    const size_t reads_before = fk_test_read_log(drive_index).size();
-    const size_t writes_before = fk_test_write_log(drive_index).size();
-    EXPECT_NE(run_change(c, journal), API_ERR_NONE);
-    const std::vector<fk_test_write> read_log = fk_test_read_log(drive_index);
-    const std::vector<fk_test_write> write_log = fk_test_write_log(drive_index);
-    // The first write that failed: the first that reaches a failing sector
-    // once its passing writes were used up.
-    uint64_t failed_at = UINT64_MAX;
-    std::vector<uint32_t> left = writes_passing;
-    for (size_t w = writes_before; w < write_log.size() && failed_at == UINT64_MAX; ++w)
-      for (size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].sector < write_log[w].first || writes[i].sector > write_log[w].last) continue;
-        if (left[i] == 0)
-          failed_at = write_log[w].order;
-        else
-          --left[i];
-      }
-    EXPECT_NE(failed_at, UINT64_MAX) << "no write failed";
-    for (size_t i = 0; i < c.faults.size(); ++i) {
-      if (c.faults[i].passing != reads_before_way_back) continue;
-      passing[i] = 0;
-      for (size_t r = reads_before; r < read_log.size(); ++r)
-        if (read_log[r].order < failed_at && c.faults[i].sector >= read_log[r].first &&
-            c.faults[i].sector <= read_log[r].last)
-          ++passing[i];
-    }
-    return passing;
-  }
-
   // Every partition the image's tables name holds its data where they name
   // it and every partition is named, but for the case's lost sector and
   // the partition its named risk leaves unnamed; the model is what a fresh
@@ -242,22 +147,6 @@ class way_back : public marked_changes {
       EXPECT_TRUE(sfdisk_verify(image("disk.img"), &verified)) << when << ": " << verified;
     }
     expect_model_as_fresh_start_over_faults(c.faults, when);
-  }
-
-  // The model is what a fresh start reads over the sectors whose reads
-  // still fail, and once they work again.
-  void expect_model_as_fresh_start_over_faults(const std::vector<fault>& faults, const std::string& when) {
-    std::string bad;
-    for (const fault& f : faults)
-      if (f.kind == fault::reads) bad += (bad.empty() ? "" : ",") + std::to_string(f.sector);
-    if (bad.empty()) {
-      ASSERT_TRUE(fk_test_mend_sectors(drive_index));
-      expect_model_as_on_disk(when);
-      return;
-    }
-    expect_model_as_fresh_start(when + ", its sectors failing", drive() + "&bad=" + bad);
-    restart({drive()}, journal_off);
-    EXPECT_EQ(model_partitions(disk_id(1)), partitions_on_image()) << when << ", its sectors mended";
   }
 
   void run_case(const way_back_case& c) {
@@ -429,7 +318,7 @@ std::vector<way_back_case> table_cases() {
       // the copy to the new place leaves 21576 as the first copy left it,
       // holding that sector's data.
       {"ASourceSectorFailingItsReadsForTheCopyToTheNewPlace",
-       two_primaries_and_two_logicals,
+       two_logicals_after_primaries,
        6,
        {{CMD_OP_START, 21536}},
        {{fault::writes, 23600, 0}, {fault::writes, 0, 2}, {fault::reads, 22600, 3}},

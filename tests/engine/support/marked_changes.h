@@ -28,6 +28,24 @@ inline const char* const two_logicals =
     "x5 : start=12288, size=8192, type=83\n"
     "x6 : start=22528, size=8192, type=7\n";
 
+// Two primaries and an extended partition of two logicals, as sfdisk
+// writes them: the EBRs at 16384 and 22559.
+inline const char* const two_logicals_after_primaries =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=12288, size=4096, type=83\n"
+    "x3 : start=16384, size=32768, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=22560, size=4064, type=83\n";
+
+// The same with a third logical, its EBR at 28703.
+inline const char* const three_logicals_after_primaries =
+    "x1 : start=2048, size=8192, type=83\n"
+    "x2 : start=12288, size=4096, type=83\n"
+    "x3 : start=16384, size=32768, type=5\n"
+    "x5 : start=16416, size=4064, type=83\n"
+    "x6 : start=22560, size=4064, type=83\n"
+    "x7 : start=28704, size=4064, type=83\n";
+
 class marked_changes : public engine_operations {
  protected:
   // The image from an sfdisk script, size_mib MiB, each partition's sectors
