@@ -67,11 +67,11 @@ engine_word change_attribute(X c, uint32_t code, OnOperation on_operation, Chang
 // A table that could not be written fails the command.
 uint32_t written_or_failed(bool written) { return written ? API_ERR_NONE : API_ERR_EXEC_FAILED; }
 
-// After a change of an entry: the disk's types normalised again and, for a
-// change of what the operating system mounts, the letter taken again.
-// written: whether the change's own table write went through.
-uint32_t settle_entry(holder* h, bool written, bool write, bool letter_again) {
-  if (!normalise_disk_types(h->disk, write)) written = false;
+// A change of an entry (change, given whether to write), with the disk's
+// types normalised again in the same set of tables and, for a change of
+// what the operating system mounts, the letter taken again.
+uint32_t settle_entry(holder* h, bool write, bool letter_again, const std::function<bool(bool write)>& change) {
+  const bool written = change_with_types(h->disk, write, change);
   if (letter_again) take_letter_again(h, write);
   return written_or_failed(written);
 }
@@ -155,7 +155,9 @@ engine_word set_hidden_command(X c, engine_word state) {
   const uint32_t hidden = uint32_t(state);
   return change_attribute(
       c, CMD_SET_HIDDEN, [hidden](prepared_operation& op) { op.hidden_state = hidden; },
-      [hidden](holder* h, bool write) { return settle_entry(h, h->set_hidden_state(hidden, write), write, true); },
+      [hidden](holder* h, bool write) {
+        return settle_entry(h, write, true, [h, hidden](bool now) { return h->set_hidden_state(hidden, now); });
+      },
       [hidden](holder* h) { return hidden_refusal(h, uint8_t(h->type()), hidden); });
 }
 
@@ -180,10 +182,11 @@ engine_word set_type_command(X c, engine_word type_word) {
       },
       [type, state_after](holder* h, bool write) {
         const uint32_t state = state_after(h->hidden_state());
-        if (state == h->hidden_state()) return settle_entry(h, h->set_type(type, write), write, true);
+        if (state == h->hidden_state())
+          return settle_entry(h, write, true, [h, type](bool now) { return h->set_type(type, now); });
         // One write of the table carries both.
         h->set_type(type, false);
-        return settle_entry(h, h->set_hidden_state(state, write), write, true);
+        return settle_entry(h, write, true, [h, state](bool now) { return h->set_hidden_state(state, now); });
       },
       [type, state_after](holder* h) { return hidden_refusal(h, type, state_after(h->hidden_state())); });
 }
@@ -193,7 +196,9 @@ engine_word set_slot_command(X c, engine_word slot_word) {
   const uint8_t slot = slot_word < table_slot_count ? uint8_t(slot_word) : no_slot;
   return change_attribute(
       c, CMD_SET_SLOT, [slot](prepared_operation& op) { op.slot = slot; },
-      [slot](holder* h, bool write) { return settle_entry(h, h->move_to_slot(slot, write), write, false); },
+      [slot](holder* h, bool write) {
+        return settle_entry(h, write, false, [h, slot](bool now) { return h->move_to_slot(slot, now); });
+      },
       [slot_word](holder* h) { return slot_refusal(h, slot_word); });
 }
 

@@ -124,6 +124,15 @@ bool normalise_disk_types(stddisk* disk, bool write) {
   return written;
 }
 
+bool change_with_types(stddisk* disk, bool write, const std::function<bool(bool write)>& change) {
+  bool written;
+  {
+    const deferred_table_writes deferred(disk);
+    written = change(write);
+  }
+  return normalise_disk_types(disk, write) && written;
+}
+
 void take_letter_again(holder* h, bool apply) {
   partition_record* record = record_of(h);
   if (!record) return;
@@ -152,16 +161,10 @@ bool remove_partition(holder* h, bool write) {
   if (write && record) remove_detail(listed_detail(record->detail));
 
   cursor().holder = holder_ref{};
-  // The deletion and the partition types it leaves (an extended partition
-  // whose chain no longer needs LBA types) reach the disk as one set of
-  // tables, which goes back whole: written as two, a second set that failed
-  // would answer as gone back on a deletion the disk holds.
-  bool written;
-  {
-    const deferred_table_writes deferred(disk);
-    written = h->delete_partition(write, false, nullptr);
-  }
-  if (!normalise_disk_types(disk, write)) written = false;
+  // With the partition types it leaves (an extended partition whose chain
+  // no longer needs LBA types).
+  const bool written =
+      change_with_types(disk, write, [h](bool write_now) { return h->delete_partition(write_now, false, nullptr); });
   if (computer && is_drive_letter(letter)) computer->free_letters |= 1u << (letter - first_letter);
   return written;
 }

@@ -71,6 +71,13 @@ class operation_run {
 // in the planned state, the boot flags as the change's write will give them
 // too. False when a table write failed.
 bool normalise_disk_types(stddisk* disk, bool write);
+// A change of the disk's entries (change, given whether to write) and the
+// type normalisation after it, reaching the disk as one set of tables: the
+// change's own walks write nothing, the normalisation's writes what both
+// changed, which the guard judges, and the way back takes back, as a whole.
+// Written as two, a second set that failed would answer as gone back on a
+// change the disk holds. False when a table write failed.
+bool change_with_types(stddisk* disk, bool write, const std::function<bool(bool write)>& change);
 
 // After a change of its type or visibility: a letter the partition's record
 // holds loses its pending mark and the partition takes its letter again
