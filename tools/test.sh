@@ -25,6 +25,17 @@ JOBS="${QV_JOBS:-$(nproc)}"
 # ended.
 TIMEOUT=30
 
+# The tests' images and homes go to a memory file system where there is
+# one (unless TMPDIR says otherwise): dozens of tests writing their images
+# at once on one disk wait on its write-back for most of their time (the
+# commit property test's blocks took 18 s each together against 6 s alone,
+# past the time limit among the rest of the suite), where each takes its own
+# time in memory. The tests of a block device's write-back make their loop
+# devices over files there alike.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
 # A new build folder is made for Ninja, which keeps every processor busy
 # across targets; one made before keeps the generator it has.
 configure() {

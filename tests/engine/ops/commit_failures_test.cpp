@@ -46,6 +46,7 @@ constexpr uint32_t drive_index = 1;
 
 class commit_failures : public engine_operations {
  public:
+  explicit commit_failures(bool images_on_disk = false) : engine_operations(images_on_disk) {}
   // The image as sfdisk made it, afresh: a copy of one made once, so that
   // no sector keeps what an earlier run of the test wrote there.
   void make_image() {
@@ -223,6 +224,9 @@ TEST_F(commit_failures, ACreationAtOnceWhoseNewTableTheDiskFailsAnswersTheFailur
 // the same journal commits, and the model and the disk agree.
 class failed_commits_mended : public commit_failures, public testing::WithParamInterface<journal_case> {
  protected:
+  // A memory file system lets a descriptor opened before the image was made
+  // immutable write all the same.
+  failed_commits_mended() : commit_failures(true) {}
   // The partitions as the model holds them and as sfdisk reads them.
   std::vector<seen_partition> model() { return model_partitions(disk_id(1)); }
   std::vector<seen_partition> disk() { return dumped_partitions(image("disk.img")); }

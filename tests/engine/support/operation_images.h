@@ -36,6 +36,8 @@ using operation_parameter = std::pair<uint32_t, engine_word>;
 
 class engine_operations : public testing::Test {
  protected:
+  // images_on_disk: the test's folder on a disk's file system (tool_temp_dir).
+  explicit engine_operations(bool images_on_disk = false) : dir_(images_on_disk) {}
   void TearDown() override { engine_.reset(); }
 
   // The path of the image called name in the test's folder.

@@ -175,8 +175,8 @@ void flock_holder::release() {
 
 bool file_lock_free(const std::string& path) { return run_tool({"flock", "-x", "-n", path, "true"}).exit_code == 0; }
 
-tool_temp_dir::tool_temp_dir() {
-  const char* base = std::getenv("TMPDIR");
+tool_temp_dir::tool_temp_dir(bool on_disk) {
+  const char* base = on_disk ? "/var/tmp" : std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/qv-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed: " + pattern);
   path_ = pattern;

@@ -43,7 +43,10 @@ bool file_lock_free(const std::string& path);
 // object goes; unique per object, so tests may run in parallel.
 class tool_temp_dir {
  public:
-  tool_temp_dir();
+  // In TMPDIR (else /tmp), which may be a memory file system; on_disk: in
+  // /var/tmp, on a disk's file system, for a test that needs what only such
+  // a one does (an immutable file whose open descriptors fail their writes).
+  explicit tool_temp_dir(bool on_disk = false);
   ~tool_temp_dir();
   tool_temp_dir(const tool_temp_dir&) = delete;
   tool_temp_dir& operator=(const tool_temp_dir&) = delete;
