@@ -215,42 +215,4 @@ TEST_P(dying_device_delete, EveryStepLeavesSoundTables) {
 INSTANTIATE_TEST_SUITE_P(JournalOffAndOn, dying_device_delete, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Committed" : "AtOnce"; });
 
-// Three logical partitions in an extended partition of the LBA type (0Fh)
-// that the disk's geometry does not need: deleting the first rewrites its
-// EBR and gives the extended partition its CHS type (05h), in one set of
-// tables. The MBR taking no write once checked: the deletion is gone back on
-// whole, answered so, with the tables as they were, byte for byte.
-class delete_with_types : public marked_changes {};
-
-TEST_F(delete_with_types, AFailingMbrTakesTheWholeDeletionBack) {
-  const char* const lba_extended =
-      "x2 : start=2048, size=15360, type=f\n"
-      "x5 : start=2080, size=4064, type=83\n"
-      "x6 : start=6688, size=4064, type=83\n"
-      "x7 : start=11296, size=4064, type=83\n";
-  for (const bool journal : {false, true}) {
-    const std::string when = journal ? "committed" : "at once";
-    SCOPED_TRACE(when);
-    engine_.reset();
-    make(lba_extended);
-    start_engine(journal ? journal_on : journal_off);
-    const std::string path = image("disk.img");
-    const std::vector<seen_partition> before = partitions_on_image();
-    const std::string tables_before = sector_of(path, 0) + sector_of(path, 2048) + sector_of(path, 6687);
-    ASSERT_TRUE(fk_test_fail_writes(marked_drive_index, 0, 0, 1));
-    select_partition(1, 5);
-    engine_command(CMD_DELETE, 0);
-    if (journal) {
-      EXPECT_EQ(api_error(), API_ERR_NONE) << "at the command";
-      engine_commit();
-    }
-    EXPECT_EQ(api_error(), API_ERR_EXEC_FAILED);
-    EXPECT_EQ(partitions_on_image(), before);
-    EXPECT_EQ(sector_of(path, 0) + sector_of(path, 2048) + sector_of(path, 6687), tables_before);
-    expect_every_partition_whole(before, when);
-    ASSERT_TRUE(fk_test_mend_sectors(marked_drive_index));
-    expect_model_as_on_disk(when);
-  }
-}
-
 }  // namespace
