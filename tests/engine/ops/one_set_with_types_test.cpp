@@ -41,22 +41,10 @@ const std::vector<types_case>& types_cases() {
   static const std::vector<types_case> cases = {
       // Deleting the first logical rewrites its EBR and gives the extended
       // partition its CHS type (05h).
-      {"ADeletionGivingTheExtendedItsChsType",
-       lba_extended,
-       32,
-       {0, 2048, 6687, 11295},
-       5,
-       CMD_DELETE,
-       0},
+      {"ADeletionGivingTheExtendedItsChsType", lba_extended, 32, {0, 2048, 6687, 11295}, 5, CMD_DELETE, 0},
       // The same extended partition, the type of its first logical changed:
       // its EBR gets the type, the extended partition its CHS type.
-      {"ATypeGivingTheExtendedItsChsType",
-       lba_extended,
-       32,
-       {0, 2048, 6687, 11295},
-       5,
-       CMD_SET_TYPE,
-       0x82},
+      {"ATypeGivingTheExtendedItsChsType", lba_extended, 32, {0, 2048, 6687, 11295}, 5, CMD_SET_TYPE, 0x82},
   };
   return cases;
 }
